@@ -1,0 +1,193 @@
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+
+#include <QFile>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kFullLength = qint64(gHeaderRec) * kBarRecordSize;
+
+BarFileHeader decode(const BarRecord& h, const QString& path) {
+    BarFileHeader r;
+    auto slot = [&](float v) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e6f)
+            raiseDamagedBarFile(path);
+        return int(rt::roundHalfEven(v));
+    };
+    r.count = slot(h.Volume);
+    if (r.count < 1) {
+        r.count = 0;
+        return r;
+    }
+    r.newest = slot(h.Close);
+    r.oldest = slot(h.Open);
+    if (r.count > gMaxBars || r.newest < 1 || r.newest > gMaxBars || r.oldest < 1 || r.oldest > gMaxBars)
+        raiseDamagedBarFile(path);
+    return r;
+}
+
+void encode(BarRecord& h, const BarFileHeader& r) {
+    h.Close = float(r.newest);
+    h.Open = float(r.oldest);
+    h.Volume = float(r.count);
+}
+
+int nextRec(int r) { return r >= gMaxBars ? 1 : r + 1; }
+int prevRec(int r) { return r <= 1 ? gMaxBars : r - 1; }
+
+} // namespace
+
+void raiseDamagedBarFile(const QString& path) {
+    rt::raise(rt::ErrDamagedFile, QStringLiteral("Damaged file: %1").arg(path));
+}
+
+bool BarFile::exists() const { return rt::fileExists(path_); }
+
+BarFileHeader BarFile::header() const {
+    if (rt::fileLength(path_) <= 0)
+        return {};
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
+    BarRecord h;
+    f.read(gHeaderRec, &h);
+    return decode(h, path_);
+}
+
+void BarFile::create(const BarRecord& bar) {
+    // The whole file in one write: the bar, 479 blank records, the header.
+    QByteArray data(int(kFullLength), '\0');
+    std::memcpy(data.data(), &bar, kBarRecordSize);
+    BarRecord h = bar;
+    encode(h, {1, 1, 1});
+    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWriteCreate);
+    for (int n = 1; n <= gHeaderRec; ++n)
+        f.write(n, data.constData() + (n - 1) * kBarRecordSize);
+}
+
+BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWriteCreate);
+    BarRecord hrec;
+    if (f.length() == 0) {
+        f.close();
+        create(bar);
+        return Created;
+    }
+    f.read(gHeaderRec, &hrec);
+    BarFileHeader h = decode(hrec, path_);
+    if (h.count < 1) {
+        f.close();
+        create(bar);
+        return Created;
+    }
+    BarRecord last;
+    f.read(h.newest, &last);
+    if (bar.key() > last.key()) {
+        if (h.count >= gMaxBars) {
+            f.write(h.oldest, &bar);
+            h.newest = h.oldest;
+            h.oldest = nextRec(h.oldest);
+            h.count = gMaxBars;
+        } else {
+            h.newest = nextRec(h.newest);
+            f.write(h.newest, &bar);
+            ++h.count;
+        }
+        // The other header fields keep what the buffer held: the bar that was
+        // newest before.
+        BarRecord out = last;
+        encode(out, h);
+        f.write(gHeaderRec, &out);
+        return Appended;
+    }
+    if (bar.key() == last.key()) {
+        BarRecord out = bar;
+        if (keepChip)
+            out.copyChipFrom(last);
+        f.write(h.newest, &out);
+        return Replaced;
+    }
+    return Older;
+}
+
+int BarFile::readInOrder(BarRecord* out, int capacity) const {
+    const qint64 len = rt::fileLength(path_);
+    if (len <= 0)
+        return 0;
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        rt::raise(rt::ErrPermissionDenied);
+    QByteArray data(int(kFullLength), '\0');
+    const qint64 got = file.read(data.data(), kFullLength);
+    if (got < 0)
+        rt::raise(rt::ErrPathFileAccess);
+    const auto* recs = reinterpret_cast<const BarRecord*>(data.constData());
+    const BarFileHeader h = decode(recs[gHeaderRec - 1], path_);
+    const int n = std::min(h.count, capacity);
+    int r = h.oldest;
+    for (int i = 0; i < n; ++i) {
+        out[i] = recs[r - 1];
+        r = nextRec(r);
+    }
+    return n;
+}
+
+std::vector<BarRecord> BarFile::readInOrder() const {
+    std::vector<BarRecord> v(gMaxBars);
+    v.resize(size_t(readInOrder(v.data(), gMaxBars)));
+    return v;
+}
+
+BarRecord BarFile::newest() const {
+    const BarFileHeader h = header();
+    if (h.count < 1)
+        return {};
+    return record(h.newest);
+}
+
+int BarFile::findByDate(int year, int month, int day) const {
+    const BarFileHeader h = header();
+    if (h.count < 1)
+        return 0;
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
+    int r = h.newest;
+    for (int i = 0; i < h.count; ++i) {
+        BarRecord b;
+        f.read(r, &b);
+        if (b.Year == year && b.Month == month && b.Day == day)
+            return r;
+        r = prevRec(r);
+    }
+    return 0;
+}
+
+BarRecord BarFile::record(int n) const {
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
+    BarRecord b;
+    f.read(n, &b);
+    return b;
+}
+
+void BarFile::writeRecord(int n, const BarRecord& bar) {
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
+    f.write(n, &bar);
+}
+
+void BarFile::dropNewest(int n) {
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
+    BarRecord hrec;
+    f.read(gHeaderRec, &hrec);
+    BarFileHeader h = decode(hrec, path_);
+    if (n < 1 || n >= h.count)
+        rt::raise(rt::ErrSubscript);
+    h.count -= n;
+    h.newest -= n;
+    if (h.newest < 1)
+        h.newest += gMaxBars;
+    encode(hrec, h);
+    f.write(gHeaderRec, &hrec);
+}

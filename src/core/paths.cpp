@@ -1,0 +1,58 @@
+#include "core/paths.h"
+#include "core/globals.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString programFolder() {
+    const QByteArray home = qgetenv("LUNVARA_HOME");
+    if (!home.isEmpty())
+        return QDir(QString::fromLocal8Bit(home)).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetPaths(const QString& appFolder) {
+    gAppPath = appFolder;
+    if (!gAppPath.endsWith(u'/'))
+        gAppPath += u'/';
+    gDownPath = rt::resolvePath(gAppPath, QStringLiteral("Down")) + u'/';
+    gIniPath = rt::resolvePath(gAppPath, QStringLiteral("INI")) + u'/';
+    gMePath = rt::resolvePath(gAppPath, QStringLiteral("Me")) + u'/';
+    gKdPath = rt::resolvePath(gAppPath, QStringLiteral("KD")) + u'/';
+    gInfoFile = rt::resolvePath(gAppPath, QStringLiteral("info.orv"));
+}
+
+void CreateWorkFolders() {
+    for (const char* name : {"Down", "INI", "Me", "Close", "Find"})
+        rt::makeDir(rt::resolvePath(gAppPath, QString::fromLatin1(name)));
+    // Paths resolved before the folders existed keep the canonical spelling.
+    SetPaths(gAppPath);
+}
+
+QString barFolder(int period) {
+    static const char* const names[4] = {"KD", "KD", "kw", "km"};
+    if (period < 1 || period > 3)
+        rt::raise(rt::ErrSubscript);
+    if (period == 1)
+        return gKdPath;
+    return rt::resolvePath(gAppPath, QString::fromLatin1(names[period])) + u'/';
+}
+
+void checkCode(const QString& code) {
+    if (!rt::isValidCode(code))
+        rt::raise(rt::ErrBadCode, QStringLiteral("Invalid stock code: \"%1\"").arg(code));
+}
+
+QString barFilePath(const QString& code, int period) {
+    const QString c = rt::rtrim(code);
+    checkCode(c);
+    const QString dir = barFolder(period);
+    return rt::resolvePath(dir, c + gPeriodExt[period]);
+}
+
+QString iniFile(const QString& name) { return rt::resolvePath(gIniPath, name); }
+QString meFile(const QString& name) { return rt::resolvePath(gMePath, name); }
+QString downFile(const QString& name) { return rt::resolvePath(gDownPath, name); }

@@ -1,0 +1,29 @@
+#pragma once
+// The program folder and the paths under it.
+#include <QString>
+
+// The folder of the executable, or the folder that LUNVARA_HOME names.
+QString programFolder();
+
+// Sets gAppPath (with a trailing '/') and the paths derived from it.
+void SetPaths(const QString& appFolder);
+
+// Creates Down, INI, Me, Close and Find when they are missing.
+void CreateWorkFolders();
+
+// The bar folder of a period (1 "KD", 2 "kw", 3 "km"), matched without regard
+// to case, with a trailing '/'.
+QString barFolder(int period);
+
+// The bar file of a stock and period. The code (trailing blanks removed) must
+// be 4 to 6 digits or capital letters: anything else is refused with the
+// failure "Invalid stock code" before any file is touched.
+QString barFilePath(const QString& code, int period);
+
+// A file in the INI, Me or Down folder, matched without regard to case.
+QString iniFile(const QString& name);
+QString meFile(const QString& name);
+QString downFile(const QString& name);
+
+// Refuses a code that cannot be part of a file name.
+void checkCode(const QString& code);

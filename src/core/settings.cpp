@@ -1,0 +1,223 @@
+#include "core/settings.h"
+#include "core/globals.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+#include "runtime/yield.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void fillRow(int16_t* row, std::initializer_list<int> values) {
+    int i = 0;
+    for (int v : values)
+        row[i++] = int16_t(v);
+}
+
+// A per-period table key: where its values go.
+struct TableKey {
+    const char* key;
+    int16_t* (*row)(int period);
+    int first, step, width;
+};
+
+int16_t* maRow(int p) { return gMAPeriods[p]; }
+int16_t* oscRow(int p) { return gOscPeriods[p]; }
+int16_t* macdRow(int p) { return gMacdPeriods[p]; }
+int16_t* momRow(int p) { return gMomPeriods[p]; }
+
+const TableKey kTableKeys[] = {
+    {"MA", maRow, 0, 1, 10},   {"MAQ", maRow, 6, 1, 10},   {"RSI", oscRow, 0, 1, 6},
+    {"KD", oscRow, 2, 3, 6},   {"BIAS", oscRow, 3, 1, 6},  {"MACD", macdRow, 0, 1, 6},
+    {"WILM", macdRow, 3, 1, 6}, {"MTM", momRow, 0, 1, 7},  {"OSC", momRow, 2, 1, 7},
+    {"DMI", momRow, 4, 1, 7},  {"VR", momRow, 5, 1, 7},
+};
+
+// The period row of a key with an optional "2" or "3" suffix; 0 when the
+// key is not `base` or `base` followed by a suffix.
+int periodOf(const QString& key, const char* base) {
+    const QString b = QString::fromLatin1(base);
+    if (key == b)
+        return 1;
+    if (key == b + u'2')
+        return 2;
+    if (key == b + u'3')
+        return 3;
+    return 0;
+}
+
+// Field i of a line; a missing field is "Subscript out of range".
+const QString& field(const QStringList& f, int i) {
+    if (i >= f.size())
+        rt::raise(rt::ErrSubscript);
+    return f[i];
+}
+
+void slotCheck(int slot, int width) {
+    if (slot < 0 || slot >= width)
+        rt::raise(rt::ErrSubscript);
+}
+
+void readLine(const QString& line) {
+    const QStringList f = line.split(u',');
+    const QString key = f[0].toUpper();
+    if (key == u"HOME") {
+        gHome = rt::trim(field(f, 1));
+        return;
+    }
+    if (key == u"WARN") {
+        gWarn = rt::wholeNumber(field(f, 1));
+        return;
+    }
+    if (key == u"UPDATE") {
+        gUpdate = rt::wholeNumber(field(f, 1));
+        return;
+    }
+    if (key == u"KODI") {
+        gKodi = rt::wholeNumber(field(f, 1));
+        return;
+    }
+    if (key == u"PLAY") {
+        gPlaySpeed[0] = float(rt::Val(field(f, 1)));
+        return;
+    }
+    if (key == u"BAOTA") {
+        (void)rt::Val(field(f, 1));
+        return;
+    }
+    if (key == u"SORT") {
+        int16_t keys[20] = {};
+        const int n = int(f.size()) - 1;
+        for (int i = 1; i <= n; ++i) {
+            slotCheck(i, 20);
+            gPanelOrder[0][i] = keys[i] = rt::wholeNumber(f[i]);
+        }
+        ApplySortKeys(keys, n);
+        return;
+    }
+    if (key == u"MAC") {
+        for (int i = 1; i < f.size(); ++i) {
+            slotCheck(i - 1, 10);
+            gMAColors[i - 1] = rt::ColorRef(rt::toInt32(rt::Val(f[i])));
+        }
+        return;
+    }
+    if (int p = periodOf(key, "SAR")) {
+        for (int i = 1; i < f.size(); ++i) {
+            slotCheck(i - 1, 3);
+            gSarParams[p][i - 1] = float(rt::Val(f[i]));
+        }
+        return;
+    }
+    if (int p = periodOf(key, "BOLL")) {
+        gBollParams[p][0] = float(std::floor(rt::strictNumber(field(f, 1))));
+        gBollParams[p][1] = float(rt::strictNumber(field(f, 2)));
+        return;
+    }
+    for (const TableKey& t : kTableKeys) {
+        if (int p = periodOf(key, t.key)) {
+            int16_t* row = t.row(p);
+            for (int i = 1; i < f.size(); ++i) {
+                const int slot = t.first + t.step * (i - 1);
+                slotCheck(slot, t.width);
+                row[slot] = rt::wholeNumber(f[i]);
+            }
+            return;
+        }
+    }
+    // Any other key is ignored.
+}
+
+} // namespace
+
+void ApplySortKeys(const int16_t* keys, int n) {
+    // Sorting "key as at least two digits" + "place as two digits" as text
+    // orders the places by indicator number, ties by place.
+    QStringList items;
+    for (int i = 1; i <= n; ++i)
+        items << QStringLiteral("%1%2").arg(int(keys[i]), 2, 10, QChar(u'0')).arg(i, 2, 10, QChar(u'0'));
+    std::sort(items.begin(), items.end());
+    for (int w = 1; w <= int(items.size()); ++w)
+        gPanelOrder[1][w] = int16_t(items[w - 1].right(2).toInt());
+}
+
+void SetDefaultSettings() {
+    gHome = QStringLiteral("0");
+    gPlaySpeed[0] = 2;
+    gWarn = 0;
+    gKodi = 1;
+    gUpdate = 1;
+    for (int k = 1; k <= 19; ++k)
+        gPanelOrder[0][k] = gPanelOrder[1][k] = int16_t(k);
+    for (int p = 1; p <= 3; ++p) {
+        fillRow(gMAPeriods[p], {5, 10, 20, 65, 0, 0, 5, 10, 20, 0});
+        fillRow(gOscPeriods[p], {6, 12, 9, 6, 12, 14});
+        fillRow(gMacdPeriods[p], {12, 26, 9, 12, 24, 0});
+        fillRow(gMomPeriods[p], {10, 10, 10, 10, 14, 26, 0});
+        gSarParams[p][0] = 0.02f;
+        gSarParams[p][1] = 0.2f;
+        gSarParams[p][2] = 0;
+        gBollParams[p][0] = 20;
+        gBollParams[p][1] = 2;
+    }
+    const int mac[10] = {14, 13, 10, 11, 12, 9, 14, 13, 10, 11};
+    for (int i = 0; i < 10; ++i)
+        gMAColors[i] = rt::QBColor(mac[i]);
+    for (int i = 0; i <= kMyWebButtons; ++i) {
+        gMyWebUrl[i].clear();
+        gMyWebButtons[i] = MyWebButton{};
+    }
+    gBars.fill(BarRecord{});
+    gBars2.fill(BarRecord{});
+    std::fill(&gIndVal[0][0], &gIndVal[0][0] + sizeof(gIndVal) / sizeof(float), 0.0f);
+    std::fill(&gMASeries[0][0], &gMASeries[0][0] + sizeof(gMASeries) / sizeof(float), 0.0f);
+}
+
+void ReadSettingsFile(const QString& path) {
+    const QStringList lines = rt::readTextLines(path);
+    for (const QString& line : lines) {
+        if (line.size() >= 4)
+            readLine(line);
+        rt::DoEvents();
+    }
+}
+
+void ReadMyWebFile(const QString& path) {
+    const QStringList lines = rt::readTextLines(path);
+    for (const QString& line : lines) {
+        const QStringList f = line.split(u',');
+        if (f.size() != 5) {
+            rt::MsgBox(line + QStringLiteral(" ->格式有誤，請確認！  "), rt::vbExclamation,
+                       QStringLiteral("我的查詢資料有誤"));
+            continue;
+        }
+        const int n = rt::wholeNumber(f[0]);
+        if (n < 1 || n > kMyWebButtons)
+            continue;
+        MyWebButton& b = gMyWebButtons[n];
+        b.defined = true;
+        b.caption = f[1];
+        b.back = rt::QBColor(rt::wholeNumber(f[2]));
+        b.tooltip = f[3];
+        gMyWebUrl[n] = f[4];
+    }
+}
+
+void LoadSettings() {
+    try {
+        SetDefaultSettings();
+        const QString orvw = rt::resolvePath(gIniPath, QStringLiteral("Orvw.ini"));
+        if (rt::fileExists(orvw))
+            ReadSettingsFile(orvw);
+        const QString myweb = rt::resolvePath(gIniPath, QStringLiteral("MyWeb.ini"));
+        if (rt::fileExists(myweb))
+            ReadMyWebFile(myweb);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrCheckINI"));
+    }
+}

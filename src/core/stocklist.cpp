@@ -1,0 +1,206 @@
+#include "core/stocklist.h"
+#include "core/globals.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QFile>
+#include <QHash>
+#include <cstring>
+
+std::vector<StockInfoRecord> readStockRecords(const QString& path) {
+    QFile f(path);
+    if (!f.exists())
+        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        rt::raise(rt::ErrPermissionDenied);
+    const QByteArray data = f.readAll();
+    const qsizetype n = data.size() / kStockRecordSize;
+    if (n > 32767)
+        rt::raise(rt::ErrOverflow);
+    std::vector<StockInfoRecord> recs(static_cast<size_t>(n));
+    if (n)
+        std::memcpy(recs.data(), data.constData(), size_t(n) * kStockRecordSize);
+    return recs;
+}
+
+void writeStockRecords(const QString& path, const std::vector<StockInfoRecord>& recs) {
+    QByteArray data(qsizetype(recs.size()) * kStockRecordSize, '\0');
+    if (!recs.empty())
+        std::memcpy(data.data(), recs.data(), data.size());
+    rt::writeAtomic(path, data);
+}
+
+void LoadStockList() {
+    try {
+        // The table is read whole without yielding: a reload started inside a
+        // yield must never see (or corrupt) a half-filled table.
+        if (!rt::fileExists(gInfoFile)) {
+            rt::RecordFile create(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWriteCreate);
+        }
+        const std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
+        std::vector<QString> codes(recs.size() + 1), names(recs.size() + 1);
+        std::vector<uint8_t> markets(recs.size() + 1);
+        for (size_t i = 0; i < recs.size(); ++i) {
+            codes[i + 1] = recs[i].code();
+            names[i + 1] = recs[i].name();
+            markets[i + 1] = recs[i].Market;
+        }
+        gStockCodes = std::move(codes);
+        gStockNames = std::move(names);
+        gStockMarkets = std::move(markets);
+        gStockCount = int16_t(recs.size());
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrCheckInf"));
+    }
+}
+
+StockInfoRecord readStockInfo(int n) {
+    rt::RecordFile f(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly);
+    if (n < 1 || n > f.count())
+        rt::raise(rt::ErrInputPastEnd);
+    StockInfoRecord r;
+    f.read(n, &r);
+    return r;
+}
+
+void writeStockInfo(int n, const StockInfoRecord& rec) {
+    rt::RecordFile f(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWrite);
+    if (n < 1 || n > f.count())
+        rt::raise(rt::ErrInputPastEnd);
+    f.write(n, &rec);
+}
+
+size_t sortedInsertPlace(const std::vector<StockInfoRecord>& recs, const QString& code) {
+    const QByteArray key = rt::fixedField(rt::rtrim(code), 6);
+    for (size_t i = 0; i < recs.size(); ++i)
+        if (std::memcmp(recs[i].Code, key.constData(), 6) > 0)
+            return i;
+    return recs.size();
+}
+
+void AddStockInfo(const QString& code, const QString& name, float capital) {
+    // The new list is written beside the old one and renamed over it, so a
+    // failure midway leaves the old list whole.
+    std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
+    StockInfoRecord rec;
+    rec.setCode(code);
+    rec.setName(name);
+    rec.setCapital(capital);
+    rec.Market = 0;
+    recs.insert(recs.begin() + ptrdiff_t(sortedInsertPlace(recs, code)), rec);
+    if (recs.size() > 32767)
+        rt::raise(rt::ErrOverflow);
+    writeStockRecords(gInfoFile, recs);
+    LoadStockList();
+}
+
+bool looksLikeCode(const QString& trimmed) {
+    const QString key = rt::padRight(trimmed, 6);
+    if (key.startsWith(QStringLiteral("0000")))
+        return true;
+    return rt::Val(trimmed) > 0;
+}
+
+int16_t FindCodeIndex(const QString& code) {
+    const QString key = rt::padRight(rt::trim(code), 6);
+    for (int i = 1; i <= gStockCount; ++i)
+        if (gStockCodes[size_t(i)] == key)
+            return int16_t(i);
+    return 0;
+}
+
+int16_t LookupStock(QString& text) {
+    text = rt::trim(text);
+    bool code = false;
+    try {
+        code = looksLikeCode(text);
+    } catch (const rt::Failure&) {
+        code = true; // a number too large for any type is still a number
+    }
+    if (code) {
+        const QString key = rt::padRight(text, 6);
+        for (int i = 1; i <= gStockCount; ++i) {
+            if (gStockCodes[size_t(i)] == key) {
+                gCurCode = rt::rtrim(gStockCodes[size_t(i)]);
+                return int16_t(i);
+            }
+        }
+        gCurCode.clear();
+        return 0;
+    }
+    NamePopupSeam& popup = namePopup();
+    popup.setSearchText(text);
+    popup.pressEnter();
+    const QString count = popup.countText();
+    if (count == QLatin1String("0"))
+        return 0;
+    if (count != QLatin1String("1"))
+        return -9999;
+    gCurCode = itemCode(popup.firstItem());
+    return int16_t(rt::Val(popup.lastIndexText()));
+}
+
+std::vector<int> searchNames(const QString& text) {
+    std::vector<int> hits;
+    for (int i = 1; i <= gStockCount; ++i)
+        if (gStockNames[size_t(i)].contains(text, Qt::CaseSensitive))
+            hits.push_back(i);
+    return hits;
+}
+
+QString itemCode(const QString& item) { return rt::rtrim(item.left(6)); }
+
+namespace {
+
+QHash<QString, StockBoxReceiver>& receivers() {
+    static QHash<QString, StockBoxReceiver> r;
+    return r;
+}
+
+// The popup's logic without a window: used until the chart window's popup
+// registers itself (and by tools that run without windows).
+class HeadlessPopup : public NamePopupSeam {
+public:
+    void setSearchText(const QString& text) override {
+        text_ = rt::trim(text);
+        hits_ = searchNames(text_);
+        if (hits_.size() == 1)
+            handCodeTo(tag_, rt::rtrim(gStockCodes[size_t(hits_[0])]), false);
+    }
+    void pressEnter() override {}
+    QString countText() const override { return QString::number(hits_.size()); }
+    QString lastIndexText() const override { return hits_.empty() ? QString() : QString::number(hits_.back()); }
+    QString firstItem() const override {
+        return hits_.empty() ? QString() : gStockCodes[size_t(hits_[0])] + gStockNames[size_t(hits_[0])];
+    }
+    void setTag(const QString& tag) override { tag_ = tag; }
+    QString tag() const override { return tag_; }
+
+private:
+    QString text_, tag_;
+    std::vector<int> hits_;
+};
+
+HeadlessPopup gHeadless;
+NamePopupSeam* gPopup = nullptr;
+
+} // namespace
+
+NamePopupSeam& namePopup() { return gPopup ? *gPopup : gHeadless; }
+void setNamePopup(NamePopupSeam* popup) { gPopup = popup; }
+
+void setStockBoxReceiver(const QString& tag, StockBoxReceiver receiver) {
+    if (receiver)
+        receivers().insert(tag, std::move(receiver));
+    else
+        receivers().remove(tag);
+}
+
+void handCodeTo(const QString& tag, const QString& code, bool picked) {
+    auto it = receivers().constFind(tag);
+    if (it != receivers().cend() && *it)
+        (*it)(code, picked);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// ROC and Gregorian dates.
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace rt {
+
+// The comparison key of a bar date: Year * 10000 + Month * 100 + Day
+// (ROC year: 1031201 is 1 December 2014).
+inline int dateKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }
+
+// ROC year = Gregorian year - 1911.
+inline int rocYear(int gregorianYear) { return gregorianYear - 1911; }
+
+// The seven-digit (yyyMMdd) or six-digit (yyMMdd) ROC text of a date typed by
+// the user or used in a file name; no date when the text is not one.
+std::optional<QDate> parseRocDate(const QString& text);
+
+// The seven-digit key of a Gregorian date: 2014-12-01 -> 1031201.
+int rocKey(const QDate& date);
+// The date of a seven-digit key; invalid when it is not a date.
+QDate fromRocKey(int key);
+
+// The ROC date as seven digits, zero-padded: "1031201".
+QString rocText(const QDate& date);
+
+// The Gregorian yyyymmdd number of a ROC key: 1031201 -> 20141201.
+inline int rocKeyTo8(int key) { return key + 19110000; }
+inline int key8ToRoc(int key8) { return key8 - 19110000; }
+
+// Weekday as the toolkit counts it: 1 Sunday ... 7 Saturday.
+int weekday(const QDate& date);
+
+} // namespace rt

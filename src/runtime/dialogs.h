@@ -1,0 +1,74 @@
+#pragma once
+// Message and input boxes behind one seam. Tests install a scripted seam that
+// records every box and answers from a script: no test opens a real modal box.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace rt {
+
+// Style bits of MsgBox (buttons + icon), as the toolkit numbers them.
+enum MsgStyle {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton2 = 256,
+};
+
+// Answers.
+enum MsgAnswer { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+class DialogSeam {
+public:
+    virtual ~DialogSeam() = default;
+    virtual int msgBox(const QString& text, int style, const QString& title) = 0;
+    // Returns the typed text; an empty text when cancelled.
+    virtual QString inputBox(const QString& prompt, const QString& title, const QString& deflt) = 0;
+};
+
+// The title used when a box names none: the program's name.
+inline const char* const kAppTitle = "Lunvara";
+
+int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+QString InputBox(const QString& prompt, const QString& title = QString(), const QString& deflt = QString());
+
+// Installs a seam (nullptr restores the real boxes); returns the previous one.
+DialogSeam* setDialogSeam(DialogSeam* seam);
+
+// Records every box and answers from a queue; an empty queue answers the
+// first button (OK / Yes) and an input box with its default.
+class ScriptedDialogs : public DialogSeam {
+public:
+    struct Box {
+        bool input = false;
+        QString text, title, deflt;
+        int style = 0;
+        int icon() const { return style & 0x70; }
+        int buttons() const { return style & 0x0F; }
+    };
+    std::vector<Box> boxes;
+    std::deque<int> answers;      // for message boxes
+    std::deque<QString> inputs;   // for input boxes
+
+    ScriptedDialogs();  // installs itself
+    ~ScriptedDialogs() override; // restores the previous seam
+
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& deflt) override;
+
+    QStringList texts() const;
+    const Box& last() const { return boxes.back(); }
+
+private:
+    DialogSeam* prev_;
+};
+
+} // namespace rt

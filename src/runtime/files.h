@@ -1,0 +1,63 @@
+#pragma once
+// Fixed-record files, cp950 text files with CR LF, atomic replacement and
+// file names matched without regard to case.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace rt {
+
+// The path of `name` inside `dir` (dir ends in '/'), matched without regard to
+// case against what is there; `name` as given when nothing matches, so that a
+// new file is created with the canonical spelling. `name` may hold several
+// components ("KD/2330.KD"): each is matched in turn.
+QString resolvePath(const QString& dir, const QString& name);
+
+bool fileExists(const QString& path);
+bool dirExists(const QString& path);
+qint64 fileLength(const QString& path); // -1 when absent
+
+// A random-access file of fixed-length records, numbered from 1.
+class RecordFile {
+public:
+    enum Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+    RecordFile() = default;
+    RecordFile(const QString& path, int recordSize, Mode mode);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens; failures are rt::Failure ("File not found", "Permission denied", ...).
+    void open(const QString& path, int recordSize, Mode mode);
+    void close();
+    bool isOpen() const { return f_ != nullptr; }
+
+    qint64 length() const;
+    int count() const; // whole records; a trailing partial record is ignored
+
+    // Reads record n into buf (recordSize bytes); past the end reads zeros.
+    void read(int n, void* buf) const;
+    void write(int n, const void* buf);
+    void flush();
+
+private:
+    std::FILE* f_ = nullptr;
+    int size_ = 0;
+    QString path_;
+};
+
+// Whole-file reads and writes.
+QByteArray readAll(const QString& path);                 // fails with "File not found"
+void writeAtomic(const QString& path, const QByteArray& data); // temp file + rename
+
+// cp950 text, one line per record. Reading accepts CR LF, LF or CR; writing
+// ends every line with CR LF and replaces the file atomically.
+QStringList readTextLines(const QString& path);
+void writeTextLines(const QString& path, const QStringList& lines);
+void appendTextLine(const QString& path, const QString& line);
+
+// Creates the folder when it is missing; fails with "Path not found".
+void makeDir(const QString& path);
+
+} // namespace rt

@@ -1,0 +1,36 @@
+#pragma once
+// Number text: the toolkit's Format patterns, its print form of a number and
+// the single-precision text form.
+#include <QString>
+#include <QStringView>
+
+namespace rt {
+
+// Format(value, pattern) for the patterns the program uses: "0", "00",
+// "0.00", "####0.00", "###,###,###", "#,###", "0.#0", "#.#0", "0.0%",
+// "##0.00%", "###.##%", "###0.00 %", "#:", "# 億", " ####0.0", ...
+// Rounding follows the number's decimal form, halves away from zero.
+// Literal characters of the pattern are kept; a pattern with ";" sections
+// picks the section for positive, negative and zero values.
+QString Format(double value, QStringView pattern);
+
+// The toolkit's Str form: a blank in place of the sign of a number that is
+// not negative, no decimal point for a whole number, no zero before the
+// point of a fraction below 1: 5 -> " 5", -2 -> "-2", 0.5 -> " .5".
+// Doubles show up to 15 significant digits.
+QString Str(double value);
+// The same for a single-precision value (7 significant digits).
+QString StrSingle(float value);
+
+// What Print writes for a number: Str followed by one blank.
+QString PrintForm(double value);
+
+// The shortest text with at most 7 significant digits that reads back as the
+// same single, as the toolkit converts a Single to text (CStr):
+// 12.35f -> "12.35", 435123456f -> "4.351235E+08", 0.5f -> "0.5".
+QString SingleText(float value);
+
+// The same for a Double with 15 significant digits.
+QString DoubleText(double value);
+
+} // namespace rt

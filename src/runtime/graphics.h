@@ -1,0 +1,97 @@
+#pragma once
+// Twips, the 16-colour palette and a twips canvas over a QImage.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+namespace rt {
+
+// Twips per pixel of the screen (15 at 96 dpi).
+double twipsPerPixel();
+// Overrides the screen's value (tests); 0 restores it.
+void setTwipsPerPixel(double tpp);
+inline int toPixels(double twips) { return int(twips / twipsPerPixel() + 0.5); }
+inline double toTwips(double pixels) { return pixels * twipsPerPixel(); }
+
+// A colour value as the settings hold it: 24 bits, red in the lowest byte.
+using ColorRef = uint32_t;
+inline ColorRef RGB(int r, int g, int b) { return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16); }
+inline QColor toQColor(ColorRef c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+inline ColorRef fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+// Palette colour n (0 black ... 15 white); n outside 0..15 is the failure
+// "Invalid procedure call or argument".
+ColorRef QBColor(int n);
+
+// A drawing surface in twips over an image, with the toolkit's drawing state.
+class TwipsCanvas {
+public:
+    TwipsCanvas() = default;
+    // widthTwips/heightTwips are turned into pixels with twipsPerPixel().
+    void resize(int widthPx, int heightPx);
+    int widthTwips() const;
+    int heightTwips() const;
+
+    QImage& image() { return img_; }
+    const QImage& image() const { return img_; }
+
+    ColorRef ForeColor = 0;
+    ColorRef BackColor = 0xFFFFFF;
+    int DrawStyle = 0;  // 0 solid, 2 dotted
+    int DrawWidth = 1;  // pixels
+    double CurrentX = 0, CurrentY = 0;
+    bool FontBold = false;
+    double FontSize = 9;
+    QString FontName;   // empty: the program's default CJK font
+
+    void Cls();                                             // fill with BackColor, CurrentX/Y = 0
+    void Line(double x1, double y1, double x2, double y2);  // in ForeColor
+    void Line(double x1, double y1, double x2, double y2, ColorRef color);
+    void LineTo(double x2, double y2);                      // from CurrentX/Y
+    void LineTo(double x2, double y2, ColorRef color);
+    void Box(double x1, double y1, double x2, double y2, ColorRef color);      // outline
+    void BoxFill(double x1, double y1, double x2, double y2, ColorRef color);  // filled
+    void PSet(double x, double y, ColorRef color);
+    void Circle(double x, double y, double radius, ColorRef color);
+    // Writes text at CurrentX/CurrentY (top of the text) and leaves CurrentX
+    // behind it.
+    void Print(const QString& text);
+    double TextWidth(const QString& text) const;
+    double TextHeight(const QString& text) const;
+
+    // The pixel colour at a twips position (tests).
+    QColor pixelAt(double x, double y) const;
+
+private:
+    friend class CanvasWidget;
+    QFont font() const;
+    QPen pen(ColorRef color) const;
+    void changed(); // asks the showing widget, if any, to repaint
+    QImage img_;
+    QWidget* view_ = nullptr;
+};
+
+// A widget that shows a canvas and keeps what was drawn (retained drawing).
+class CanvasWidget : public QWidget {
+public:
+    explicit CanvasWidget(QWidget* parent = nullptr);
+    TwipsCanvas& canvas() { return canvas_; }
+    void syncSize(); // grows the image to the widget's size, keeping its content
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    TwipsCanvas canvas_;
+};
+
+// The font family used for Traditional Chinese text ("" when none is
+// installed).
+QString cjkFontFamily();
+
+} // namespace rt

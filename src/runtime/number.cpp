@@ -1,0 +1,146 @@
+#include "runtime/number.h"
+#include "runtime/error.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace rt {
+
+namespace {
+// Length of the number at the start of s (after blanks), 0 when none.
+// Writes the plain ASCII digits into out.
+qsizetype scanNumber(QStringView s, qsizetype i, std::string& out) {
+    const qsizetype start = i;
+    auto at = [&](qsizetype k) -> QChar { return k < s.size() ? s[k] : QChar(u'\0'); };
+    if (at(i) == u'+' || at(i) == u'-') {
+        out += char(at(i).unicode());
+        ++i;
+    }
+    bool digits = false;
+    while (at(i).isDigit() && at(i).unicode() < 128) {
+        out += char(at(i).unicode());
+        ++i;
+        digits = true;
+    }
+    if (at(i) == u'.') {
+        out += '.';
+        ++i;
+        while (at(i).isDigit() && at(i).unicode() < 128) {
+            out += char(at(i).unicode());
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (at(i) == u'E' || at(i) == u'e' || at(i) == u'D' || at(i) == u'd') {
+        qsizetype j = i + 1;
+        std::string exp = "e";
+        if (at(j) == u'+' || at(j) == u'-') {
+            exp += char(at(j).unicode());
+            ++j;
+        }
+        if (at(j).isDigit() && at(j).unicode() < 128) {
+            while (at(j).isDigit() && at(j).unicode() < 128) {
+                exp += char(at(j).unicode());
+                ++j;
+            }
+            out += exp;
+            i = j;
+        }
+    }
+    return i - start;
+}
+} // namespace
+
+double Val(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i + 1 < text.size() && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h')) {
+        qint64 v = 0;
+        for (qsizetype k = i + 2; k < text.size(); ++k) {
+            int d = QChar(text[k]).isDigit() ? text[k].unicode() - '0'
+                    : (text[k].toUpper() >= u'A' && text[k].toUpper() <= u'F') ? text[k].toUpper().unicode() - 'A' + 10
+                                                                              : -1;
+            if (d < 0)
+                break;
+            v = v * 16 + d;
+        }
+        return double(v);
+    }
+    std::string num;
+    if (scanNumber(text, i, num) == 0)
+        return 0.0;
+    double v = std::strtod(num.c_str(), nullptr);
+    if (std::isinf(v))
+        raise(ErrOverflow);
+    return v;
+}
+
+bool isNumeric(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    std::string num;
+    qsizetype n = scanNumber(text, i, num);
+    if (n == 0)
+        return false;
+    i += n;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    return i == text.size();
+}
+
+double strictNumber(QStringView text) {
+    if (!isNumeric(text))
+        raise(ErrTypeMismatch);
+    return Val(text);
+}
+
+double roundHalfEven(double x) { return std::nearbyint(x); }
+
+int16_t toInt16(double x) {
+    double r = roundHalfEven(x);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        raise(ErrOverflow);
+    return int16_t(r);
+}
+
+int32_t toInt32(double x) {
+    double r = roundHalfEven(x);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        raise(ErrOverflow);
+    return int32_t(r);
+}
+
+int32_t intDiv(double a, double b) {
+    int32_t ia = toInt32(a);
+    int32_t ib = toInt32(b);
+    if (ib == 0)
+        raise(ErrDivByZero);
+    if (ia == INT32_MIN && ib == -1)
+        raise(ErrOverflow);
+    return ia / ib;
+}
+
+double fdiv(double a, double b) {
+    if (b == 0.0)
+        raise(ErrDivByZero);
+    double r = a / b;
+    if (!std::isfinite(r))
+        raise(ErrOverflow);
+    return r;
+}
+
+float fdivSingle(double a, double b) {
+    double r = fdiv(a, b);
+    if (std::fabs(r) > FLT_MAX)
+        raise(ErrOverflow);
+    return float(r);
+}
+
+int16_t wholeNumber(QStringView text) { return toInt16(Val(text)); }
+
+} // namespace rt

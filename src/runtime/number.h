@@ -1,0 +1,39 @@
+#pragma once
+// Numbers as the Parts read and convert them.
+#include <QStringView>
+#include <cstdint>
+
+namespace rt {
+
+// The leading-number parse: leading blanks skipped, optional sign, digits,
+// decimal point, exponent; a text that starts with anything else reads 0.
+// ("5日" reads 5, "0.5個月" reads 0.5, "" reads 0, "&H10" reads 16.)
+double Val(QStringView text);
+
+// True when the whole text (outer blanks allowed) is one number.
+bool isNumeric(QStringView text);
+
+// A strict number: the whole text must be a number, else "Type mismatch".
+double strictNumber(QStringView text);
+
+// Nearest whole number, halves to the even neighbour.
+double roundHalfEven(double x);
+
+// Checked conversions; out of range is the failure "Overflow".
+int16_t toInt16(double x);
+int32_t toInt32(double x);
+
+// a \ b: both operands rounded half to even, the quotient truncated toward
+// zero; a zero divisor is "Division by zero".
+int32_t intDiv(double a, double b);
+
+// Checked floating division: a zero divisor is "Division by zero",
+// a result beyond the type "Overflow".
+double fdiv(double a, double b);
+float fdivSingle(double a, double b);
+
+// A whole number as read from a settings file: leading-number parse,
+// rounded half to even, checked to 16 bits.
+int16_t wholeNumber(QStringView text);
+
+} // namespace rt

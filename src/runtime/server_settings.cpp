@@ -1,0 +1,49 @@
+#include "runtime/server_settings.h"
+#include "runtime/files.h"
+
+#include <QHash>
+
+namespace rt {
+
+namespace {
+QHash<QString, QString>& defaults() {
+    static QHash<QString, QString> d;
+    return d;
+}
+QHash<QString, QString>& values() {
+    static QHash<QString, QString> v;
+    return v;
+}
+} // namespace
+
+void loadServerSettings(const QString& iniDir) {
+    values().clear();
+    const QString path = resolvePath(iniDir, QStringLiteral("Server.ini"));
+    if (!fileExists(path))
+        return;
+    QStringList lines;
+    try {
+        lines = readTextLines(path);
+    } catch (...) {
+        return;
+    }
+    for (const QString& l : lines) {
+        const qsizetype comma = l.indexOf(u',');
+        if (comma <= 0)
+            continue;
+        values().insert(l.left(comma).trimmed().toUpper(), l.mid(comma + 1).trimmed());
+    }
+}
+
+QString serverSetting(const QString& key) {
+    const QString k = key.toUpper();
+    auto it = values().constFind(k);
+    if (it != values().cend())
+        return *it;
+    return defaults().value(k);
+}
+
+void setServerDefault(const QString& key, const QString& value) { defaults().insert(key.toUpper(), value); }
+void setServerSetting(const QString& key, const QString& value) { values().insert(key.toUpper(), value); }
+
+} // namespace rt

@@ -1,0 +1,73 @@
+#include "runtime/text.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace rt {
+
+// Qt's "Big5" follows the Windows code page 950 table (euro sign, the
+// extension characters); the name "CP950" maps to a different table.
+QString fromCp950(QByteArrayView bytes) {
+    QStringDecoder dec("Big5");
+    return dec.decode(bytes);
+}
+
+QByteArray toCp950(QStringView text) {
+    QStringEncoder enc("Big5");
+    return enc.encode(text);
+}
+
+int cp950Length(QStringView text) { return int(toCp950(text).size()); }
+
+QByteArray fixedField(QStringView text, int width) {
+    QByteArray out;
+    out.reserve(width);
+    QStringEncoder enc("Big5");
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QByteArray ch = enc.encode(text.mid(i, n));
+        if (out.size() + ch.size() > width)
+            break;
+        out += ch;
+        i += n;
+    }
+    while (out.size() < width)
+        out += ' ';
+    return out;
+}
+
+QString cutToField(QStringView text, int width) { return fromCp950(fixedField(text, width)); }
+
+QString ltrim(QStringView s) {
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return s.mid(i).toString();
+}
+
+QString rtrim(QStringView s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return s.left(n).toString();
+}
+
+QString trim(QStringView s) { return ltrim(rtrim(s)); }
+
+QString padRight(QStringView s, int n) {
+    QString r = s.left(n).toString();
+    while (r.size() < n)
+        r += u' ';
+    return r;
+}
+
+bool isValidCode(QStringView code) {
+    if (code.size() < 4 || code.size() > 6)
+        return false;
+    for (QChar c : code)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
+
+} // namespace rt

@@ -1,0 +1,35 @@
+#pragma once
+// cp950 (Big5) text and the fixed byte fields of the record files.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace rt {
+
+QString fromCp950(QByteArrayView bytes);
+QByteArray toCp950(QStringView text);
+
+// Length of the text in cp950 bytes (a Chinese character counts two).
+int cp950Length(QStringView text);
+
+// The text written into a field of `width` bytes: cut at a character
+// boundary (never inside a double-byte character) and padded with blanks.
+QByteArray fixedField(QStringView text, int width);
+
+// The text as it would come back from a field of `width` bytes.
+QString cutToField(QStringView text, int width);
+
+// Blank trimming as the toolkit's LTrim/RTrim/Trim do it: spaces only.
+QString ltrim(QStringView s);
+QString rtrim(QStringView s);
+QString trim(QStringView s);
+
+// Left-justified and blank-padded (or cut) to n characters.
+QString padRight(QStringView s, int n);
+
+// A stock code that may become part of a file name: 4 to 6 characters,
+// digits and capital letters only.
+bool isValidCode(QStringView code);
+
+} // namespace rt
