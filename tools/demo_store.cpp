@@ -1,1 +1,17 @@
-int main() { return 0; }
+// Makes the demo program folder: a synthetic store of about 2,000 stocks.
+#include "support/store.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lunvara-demo-store FOLDER [STOCKS]\n");
+        return 2;
+    }
+    const int stocks = argc > 2 ? std::atoi(argv[2]) : 2000;
+    generateStore(QString::fromLocal8Bit(argv[1]), stocks);
+    std::printf("demo store written to %s\n", argv[1]);
+    return 0;
+}
