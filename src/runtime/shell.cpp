@@ -1,0 +1,110 @@
+#include "runtime/shell.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace rt {
+
+namespace {
+
+class SystemShell : public ShellSeam {
+public:
+    bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
+    bool openPath(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    bool startProgram(const QString& program, const QStringList& args) override {
+        return QProcess::startDetached(program, args);
+    }
+};
+
+ShellSeam* g_seam = nullptr;
+
+ShellSeam& shell() {
+    static SystemShell system;
+    return g_seam ? *g_seam : system;
+}
+
+// Addresses come from settings and downloaded pages; anything that could run
+// a program or be taken for a command-line option is refused.
+bool isSafeUrl(const QString& url) {
+    if (url.isEmpty() || url.startsWith(u'-'))
+        return false;
+    for (QChar c : url)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    const qsizetype colon = url.indexOf(u':');
+    if (colon <= 0)
+        return false;
+    const QString scheme = url.left(colon).toLower();
+    if (scheme != u"http" && scheme != u"https" && scheme != u"file" && scheme != u"mailto")
+        return false;
+    const QUrl parsed(url);
+    return parsed.isValid() && parsed.scheme().toLower() == scheme;
+}
+
+} // namespace
+
+bool openUrl(const QString& url) {
+    if (!isSafeUrl(url))
+        return false;
+    return shell().openUrl(url);
+}
+
+bool openPath(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    return shell().openPath(path);
+}
+
+bool startProgram(const QString& program, const QStringList& args) {
+    if (program.isEmpty())
+        return false;
+    return shell().startProgram(program, args);
+}
+
+QString findProgram(const QStringList& candidates) {
+    for (const QString& name : candidates) {
+        if (name.isEmpty())
+            continue;
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+ShellSeam* setShellSeam(ShellSeam* seam) {
+    ShellSeam* prev = g_seam;
+    g_seam = seam;
+    return prev;
+}
+
+RecordingShell::RecordingShell() : prev_(setShellSeam(this)) {}
+
+RecordingShell::~RecordingShell() { setShellSeam(prev_); }
+
+bool RecordingShell::openUrl(const QString& url) {
+    calls.push_back({Call::Url, url, {}});
+    return succeed;
+}
+
+bool RecordingShell::openPath(const QString& path) {
+    calls.push_back({Call::Path, path, {}});
+    return succeed;
+}
+
+bool RecordingShell::startProgram(const QString& program, const QStringList& args) {
+    calls.push_back({Call::Program, program, args});
+    return succeed;
+}
+
+QStringList RecordingShell::urls() const {
+    QStringList out;
+    for (const Call& c : calls)
+        if (c.kind == Call::Url)
+            out << c.target;
+    return out;
+}
+
+} // namespace rt
