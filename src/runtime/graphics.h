@@ -31,7 +31,8 @@ ColorRef QBColor(int n);
 class TwipsCanvas {
 public:
     TwipsCanvas() = default;
-    // widthTwips/heightTwips are turned into pixels with twipsPerPixel().
+    // Sets the visible size; the image grows to it, keeping what was drawn,
+    // and never shrinks. widthTwips/heightTwips give the visible size.
     void resize(int widthPx, int heightPx);
     int widthTwips() const;
     int heightTwips() const;
@@ -72,6 +73,7 @@ private:
     QPen pen(ColorRef color) const;
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
+    QSize size_;
     QWidget* view_ = nullptr;
 };
 
@@ -79,7 +81,8 @@ private:
 class CanvasWidget : public QWidget {
 public:
     explicit CanvasWidget(QWidget* parent = nullptr);
-    TwipsCanvas& canvas() { return canvas_; }
+    // A hidden widget gets no resize events, so the size is also taken here.
+    TwipsCanvas& canvas() { syncSize(); return canvas_; }
     void syncSize(); // grows the image to the widget's size, keeping its content
 
 protected:

@@ -1,0 +1,252 @@
+#include "runtime/graphics.h"
+
+#include "runtime/error.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace rt {
+
+namespace {
+
+double gTwipsOverride = 0;
+
+// Twips to a pixel index. Rounds negative positions the same way as positive
+// ones, so that a line starting left of the surface keeps its slope.
+int px(double twips) { return int(std::floor(twips / twipsPerPixel() + 0.5)); }
+QPoint pxPoint(double x, double y) { return QPoint(px(x), px(y)); }
+
+// The rectangle between two corners with both corner pixels inside it.
+QRect cornersRect(double x1, double y1, double x2, double y2) {
+    const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+} // namespace
+
+double twipsPerPixel() {
+    if (gTwipsOverride > 0)
+        return gTwipsOverride;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const double dpi = screen->logicalDotsPerInch();
+            if (dpi > 0)
+                return 1440.0 / dpi;
+        }
+    }
+    return 15;
+}
+
+void setTwipsPerPixel(double tpp) { gTwipsOverride = tpp > 0 ? tpp : 0; }
+
+ColorRef QBColor(int n) {
+    static const ColorRef palette[16] = {
+        RGB(0, 0, 0),       RGB(0, 0, 128),   RGB(0, 128, 0),   RGB(0, 128, 128),
+        RGB(128, 0, 0),     RGB(128, 0, 128), RGB(128, 128, 0), RGB(192, 192, 192),
+        RGB(128, 128, 128), RGB(0, 0, 255),   RGB(0, 255, 0),   RGB(0, 255, 255),
+        RGB(255, 0, 0),     RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255),
+    };
+    if (n < 0 || n > 15)
+        raise(5, QStringLiteral("Invalid procedure call or argument"));
+    return palette[n];
+}
+
+// ---------------------------------------------------------------------------
+// TwipsCanvas
+
+void TwipsCanvas::resize(int widthPx, int heightPx) {
+    size_ = QSize(std::max(0, widthPx), std::max(0, heightPx));
+    // The image never shrinks: a surface made smaller and then larger again
+    // still shows what was drawn before.
+    const int w = std::max(size_.width(), img_.width());
+    const int h = std::max(size_.height(), img_.height());
+    if (w == 0 || h == 0 || (w == img_.width() && h == img_.height()))
+        return;
+    QImage grown(w, h, QImage::Format_RGB32);
+    grown.fill(toQColor(BackColor));
+    if (!img_.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, img_);
+    }
+    img_ = grown;
+    changed();
+}
+
+int TwipsCanvas::widthTwips() const { return int(std::lround(toTwips(size_.width()))); }
+int TwipsCanvas::heightTwips() const { return int(std::lround(toTwips(size_.height()))); }
+
+void TwipsCanvas::changed() {
+    if (view_)
+        view_->update();
+}
+
+QPen TwipsCanvas::pen(ColorRef color) const {
+    QPen pen(toQColor(color));
+    pen.setWidth(std::max(1, DrawWidth));
+    pen.setStyle(DrawStyle == 2 ? Qt::DotLine : Qt::SolidLine);
+    // A one-pixel flat-capped line leaves out its last pixel, as the toolkit's
+    // lines do; wider lines get round ends so that joined segments close up.
+    pen.setCapStyle(DrawWidth > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void TwipsCanvas::Cls() {
+    if (!img_.isNull())
+        img_.fill(toQColor(BackColor));
+    CurrentX = 0;
+    CurrentY = 0;
+    changed();
+}
+
+void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, ForeColor); }
+
+void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
+    if (!img_.isNull()) {
+        QPainter p(&img_);
+        p.setPen(pen(color));
+        p.drawLine(pxPoint(x1, y1), pxPoint(x2, y2));
+        changed();
+    }
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void TwipsCanvas::LineTo(double x2, double y2) { Line(CurrentX, CurrentY, x2, y2, ForeColor); }
+void TwipsCanvas::LineTo(double x2, double y2, ColorRef color) { Line(CurrentX, CurrentY, x2, y2, color); }
+
+void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
+    if (!img_.isNull()) {
+        const QRect r = cornersRect(x1, y1, x2, y2);
+        QPainter p(&img_);
+        p.setPen(pen(color));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        changed();
+    }
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
+    if (!img_.isNull()) {
+        QPainter p(&img_);
+        p.fillRect(cornersRect(x1, y1, x2, y2), toQColor(color));
+        changed();
+    }
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void TwipsCanvas::PSet(double x, double y, ColorRef color) {
+    if (!img_.isNull()) {
+        const QPoint c = pxPoint(x, y);
+        const int w = std::max(1, DrawWidth);
+        if (w == 1) {
+            if (img_.rect().contains(c))
+                img_.setPixel(c, toQColor(color).rgb());
+        } else {
+            QPainter p(&img_);
+            p.fillRect(QRect(c.x() - w / 2, c.y() - w / 2, w, w), toQColor(color));
+        }
+        changed();
+    }
+    CurrentX = x;
+    CurrentY = y;
+}
+
+void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
+    if (!img_.isNull()) {
+        QPainter p(&img_);
+        p.setPen(pen(color));
+        p.setBrush(Qt::NoBrush);
+        const int r = px(radius);
+        p.drawEllipse(pxPoint(x, y), r, r);
+        changed();
+    }
+    CurrentX = x;
+    CurrentY = y;
+}
+
+QFont TwipsCanvas::font() const {
+    QFont f(FontName.isEmpty() ? cjkFontFamily() : FontName);
+    // Points are 20 twips each, so the size follows the same twips-per-pixel
+    // as the coordinates whatever the image's own resolution says.
+    f.setPixelSize(std::max(1, int(std::lround(FontSize * 20 / twipsPerPixel()))));
+    f.setBold(FontBold);
+    return f;
+}
+
+void TwipsCanvas::Print(const QString& text) {
+    const QFont f = font();
+    const QFontMetricsF fm(f);
+    if (!img_.isNull() && !text.isEmpty()) {
+        QPainter p(&img_);
+        p.setFont(f);
+        p.setPen(toQColor(ForeColor));
+        p.drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
+        changed();
+    }
+    CurrentX += toTwips(fm.horizontalAdvance(text));
+}
+
+double TwipsCanvas::TextWidth(const QString& text) const {
+    return toTwips(QFontMetricsF(font()).horizontalAdvance(text));
+}
+
+double TwipsCanvas::TextHeight(const QString&) const { return toTwips(QFontMetricsF(font()).height()); }
+
+QColor TwipsCanvas::pixelAt(double x, double y) const {
+    const QPoint c = pxPoint(x, y);
+    if (!img_.rect().contains(c))
+        return QColor();
+    return QColor(img_.pixel(c));
+}
+
+// ---------------------------------------------------------------------------
+// CanvasWidget
+
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    canvas_.view_ = this;
+    syncSize();
+}
+
+void CanvasWidget::syncSize() { canvas_.resize(width(), height()); }
+
+void CanvasWidget::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.drawImage(e->rect(), canvas_.image(), e->rect());
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent* e) {
+    syncSize();
+    QWidget::resizeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
+QString cjkFontFamily() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QString();
+    static const QString family = [] {
+        for (const char* name : {"WenQuanYi Micro Hei", "Noto Sans CJK TC", "Noto Sans TC", "AR PL UMing TW"}) {
+            if (QFontDatabase::hasFamily(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        }
+        for (const QString& name : QFontDatabase::families()) {
+            if (QFontDatabase::writingSystems(name).contains(QFontDatabase::TraditionalChinese))
+                return name;
+        }
+        return QString();
+    }();
+    return family;
+}
+
+} // namespace rt
