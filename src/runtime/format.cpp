@@ -1,0 +1,364 @@
+#include "runtime/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+// A number as decimal digits: value = 0.digits x 10^point, digits without
+// leading or trailing zeros (empty for zero).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int point = 0;
+
+    bool isZero() const { return digits.empty(); }
+};
+
+void stripTrailingZeros(Decimal& d) {
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty())
+        d.point = 0;
+}
+
+// The shortest decimal text that reads back as the same value, as digits.
+template <typename T>
+Decimal toDecimal(T value) {
+    Decimal d;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    std::size_t i = 0;
+    if (text[i] == '-') {
+        d.negative = true;
+        ++i;
+    }
+    const std::size_t e = text.find('e');
+    for (; i < e; ++i)
+        if (text[i] != '.')
+            d.digits += text[i];
+    d.point = std::stoi(text.substr(e + 1)) + 1;
+    const auto first = d.digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        d.digits.clear();
+        d.point = 0;
+    }
+    stripTrailingZeros(d);
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero on the digit
+// that follows; a negative `keep` leaves zero.
+void roundDigits(Decimal& d, int keep) {
+    if (keep >= int(d.digits.size()))
+        return;
+    if (keep < 0) {
+        d.digits.clear();
+        d.point = 0;
+        return;
+    }
+    const bool up = d.digits[std::size_t(keep)] >= '5';
+    d.digits.resize(std::size_t(keep));
+    if (up) {
+        int k = keep - 1;
+        while (k >= 0 && d.digits[std::size_t(k)] == '9')
+            d.digits[std::size_t(k--)] = '0';
+        if (k >= 0) {
+            ++d.digits[std::size_t(k)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        }
+    }
+    stripTrailingZeros(d);
+}
+
+// Digits of a rounded number in the general form: plain up to `precision`
+// integer digits and down to 1E-04, otherwise d.dddE+nn.
+QString generalDigits(Decimal d, int precision, bool leadingZero) {
+    roundDigits(d, precision);
+    if (d.isZero())
+        return QStringLiteral("0");
+    const int exponent = d.point - 1;
+    const QString digits = QString::fromLatin1(d.digits.data(), qsizetype(d.digits.size()));
+    if (exponent >= precision || exponent < -4) {
+        QString out = digits.left(1);
+        if (digits.size() > 1)
+            out += u'.' + digits.mid(1);
+        out += exponent < 0 ? u"E-" : u"E+";
+        out += QString::number(std::abs(exponent)).rightJustified(2, u'0');
+        return out;
+    }
+    if (d.point <= 0)
+        return (leadingZero ? QStringLiteral("0.") : QStringLiteral(".")) + QString(-d.point, u'0') + digits;
+    if (d.point >= digits.size())
+        return digits + QString(d.point - digits.size(), u'0');
+    return digits.left(d.point) + u'.' + digits.mid(d.point);
+}
+
+template <typename T>
+QString printForm(T value, int precision) {
+    if (!std::isfinite(value))
+        return QString::number(double(value));
+    const Decimal d = toDecimal(value);
+    const bool negative = d.negative && !d.isZero();
+    return (negative ? u'-' : u' ') + generalDigits(d, precision, false);
+}
+
+template <typename T>
+QString textForm(T value, int precision) {
+    if (!std::isfinite(value))
+        return QString::number(double(value));
+    const Decimal d = toDecimal(value);
+    const QString body = generalDigits(d, precision, true);
+    return (d.negative && body != u"0" ? QStringLiteral("-") : QString()) + body;
+}
+
+// ---- Format patterns ----
+
+enum class Tok { Zero, Hash, Point, Comma, Percent, At, Literal };
+
+struct Token {
+    Tok kind;
+    QString text; // for literals
+};
+
+// Splits a pattern into its ";" sections; quotes and backslashes protect.
+std::vector<QStringView> splitSections(QStringView pattern) {
+    std::vector<QStringView> sections;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\\')
+            ++i;
+        else if (!quoted && c == u';') {
+            sections.push_back(pattern.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    sections.push_back(pattern.mid(start));
+    return sections;
+}
+
+// In a text section only "@" is a place; everything else stands as written.
+std::vector<Token> tokenize(QStringView section, bool textMode) {
+    std::vector<Token> tokens;
+    auto literal = [&](QStringView s) {
+        if (!tokens.empty() && tokens.back().kind == Tok::Literal)
+            tokens.back().text += s;
+        else
+            tokens.push_back({Tok::Literal, s.toString()});
+    };
+    bool seenPoint = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'\\') {
+            if (i + 1 < section.size())
+                literal(section.mid(++i, 1));
+        } else if (c == u'"') {
+            qsizetype end = section.indexOf(u'"', i + 1);
+            if (end < 0)
+                end = section.size();
+            literal(section.mid(i + 1, end - i - 1));
+            i = end;
+        } else if (c == u'@') {
+            tokens.push_back({Tok::At, {}});
+        } else if (textMode) {
+            literal(section.mid(i, 1));
+        } else if (c == u'0') {
+            tokens.push_back({Tok::Zero, {}});
+        } else if (c == u'#') {
+            tokens.push_back({Tok::Hash, {}});
+        } else if (c == u'.' && !seenPoint) {
+            seenPoint = true;
+            tokens.push_back({Tok::Point, {}});
+        } else if (c == u',' && !seenPoint) {
+            tokens.push_back({Tok::Comma, {}});
+        } else if (c == u'%') {
+            tokens.push_back({Tok::Percent, {}});
+        } else {
+            literal(section.mid(i, 1));
+        }
+    }
+    return tokens;
+}
+
+bool has(const std::vector<Token>& tokens, Tok kind) {
+    for (const Token& t : tokens)
+        if (t.kind == kind)
+            return true;
+    return false;
+}
+
+// "@" placeholders take the value's text right-aligned, blanks where the
+// text is shorter; a longer text spills out at the first placeholder.
+QString formatText(const QString& text, const std::vector<Token>& tokens) {
+    qsizetype places = 0;
+    for (const Token& t : tokens)
+        places += t.kind == Tok::At;
+    QString out;
+    qsizetype place = 0;
+    for (const Token& t : tokens) {
+        if (t.kind != Tok::At) {
+            out += t.text;
+            continue;
+        }
+        const qsizetype index = text.size() - places + place; // character for this place
+        if (place == 0 && index > 0)
+            out += text.left(index + 1);
+        else
+            out += index >= 0 ? text.mid(index, 1) : QStringLiteral(" ");
+        ++place;
+    }
+    return out;
+}
+
+QString formatNumber(Decimal d, bool showMinus, const std::vector<Token>& tokens) {
+    qsizetype intPlaces = 0, fracPlaces = 0, firstZero = -1;
+    bool afterPoint = false, grouping = false, digitsSeen = false;
+    for (const Token& t : tokens) {
+        switch (t.kind) {
+        case Tok::Point: afterPoint = true; break;
+        case Tok::Comma: grouping = true; break;
+        case Tok::Zero:
+        case Tok::Hash:
+            digitsSeen = true;
+            if (afterPoint) {
+                ++fracPlaces;
+            } else {
+                if (t.kind == Tok::Zero && firstZero < 0)
+                    firstZero = intPlaces;
+                ++intPlaces;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (!digitsSeen) {
+        // A pattern of literals only (such as blanks that hide a value).
+        QString out;
+        for (const Token& t : tokens)
+            out += t.kind == Tok::Literal ? t.text : t.kind == Tok::Point ? QStringLiteral(".")
+                                                    : t.kind == Tok::Percent ? QStringLiteral("%")
+                                                                             : QString();
+        return out;
+    }
+    if (has(tokens, Tok::Percent) && !d.isZero())
+        d.point += 2;
+    roundDigits(d, d.point + int(fracPlaces));
+
+    // Integer digits, padded with the zeros the "0" places demand.
+    std::string whole;
+    if (d.point > 0) {
+        whole = d.digits.substr(0, std::min<std::size_t>(d.digits.size(), std::size_t(d.point)));
+        whole.append(std::size_t(d.point) - whole.size(), '0');
+    }
+    const qsizetype forced = firstZero < 0 ? 0 : intPlaces - firstZero;
+    if (qsizetype(whole.size()) < forced)
+        whole.insert(0, std::size_t(forced - qsizetype(whole.size())), '0');
+
+    // Fraction digits; trailing zeros under "#" places are dropped.
+    std::string frac(std::size_t(fracPlaces), '0');
+    for (qsizetype k = 0; k < fracPlaces; ++k) {
+        const qsizetype index = qsizetype(d.point) + k;
+        if (index >= 0 && index < qsizetype(d.digits.size()))
+            frac[std::size_t(k)] = d.digits[std::size_t(index)];
+    }
+    qsizetype fracShown = fracPlaces;
+    {
+        qsizetype k = fracPlaces;
+        for (auto it = tokens.rbegin(); it != tokens.rend() && k > 0; ++it) {
+            if (it->kind == Tok::Zero)
+                break;
+            if (it->kind == Tok::Hash) {
+                if (frac[std::size_t(k - 1)] != '0')
+                    break;
+                fracShown = --k;
+            }
+        }
+    }
+
+    const qsizetype wholeLen = qsizetype(whole.size());
+    auto wholeDigit = [&](qsizetype i) { // digit i of `whole`, with its group comma
+        QString s(QChar(whole[std::size_t(i)]));
+        const qsizetype right = wholeLen - 1 - i;
+        if (grouping && right > 0 && right % 3 == 0)
+            s += u',';
+        return s;
+    };
+
+    QString out = showMinus ? QStringLiteral("-") : QString();
+    qsizetype intPlace = 0, fracPlace = 0;
+    afterPoint = false;
+    for (const Token& t : tokens) {
+        switch (t.kind) {
+        case Tok::Literal: out += t.text; break;
+        case Tok::Percent: out += u'%'; break;
+        case Tok::Comma: break;
+        case Tok::At: break;
+        case Tok::Point:
+            afterPoint = true;
+            out += u'.';
+            break;
+        case Tok::Zero:
+        case Tok::Hash:
+            if (afterPoint) {
+                if (fracPlace < fracShown)
+                    out += QChar(frac[std::size_t(fracPlace)]);
+                ++fracPlace;
+            } else {
+                // Digits line up to the right; extra ones go to the first place.
+                const qsizetype index = wholeLen - intPlaces + intPlace;
+                for (qsizetype i = intPlace == 0 ? 0 : index; i <= index; ++i)
+                    if (i >= 0)
+                        out += wholeDigit(i);
+                ++intPlace;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString Format(double value, QStringView pattern) {
+    if (pattern.isEmpty() || !std::isfinite(value))
+        return DoubleText(value);
+    const std::vector<QStringView> sections = splitSections(pattern);
+    QStringView section = sections[0];
+    bool showMinus = value < 0;
+    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        section = sections[1];
+        showMinus = false;
+    } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
+        section = sections[2];
+    }
+    const bool textMode = section.contains(u'@');
+    const std::vector<Token> tokens = tokenize(section, textMode);
+    if (textMode)
+        return formatText(DoubleText(showMinus ? value : std::abs(value)), tokens);
+    Decimal d = toDecimal(value);
+    d.negative = false;
+    return formatNumber(d, showMinus, tokens);
+}
+
+QString Str(double value) { return printForm(value, 15); }
+
+QString StrSingle(float value) { return printForm(value, 7); }
+
+QString PrintForm(double value) { return Str(value) + u' '; }
+
+QString SingleText(float value) { return textForm(value, 7); }
+
+QString DoubleText(double value) { return textForm(value, 15); }
+
+} // namespace rt

@@ -1,0 +1,154 @@
+#include "runtime/format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FormatCase {
+    double value;
+    const char16_t* pattern;
+    const char16_t* expected;
+};
+
+TEST(Format, Patterns) {
+    const FormatCase cases[] = {
+        // halves away from zero, on the number's decimal form
+        {2.5, u"0", u"3"},
+        {-2.5, u"0", u"-3"},
+        {0.125, u"0.00", u"0.13"},
+        {2.675, u"0.00", u"2.68"},
+        {double(2.675f), u"0.00", u"2.67"},
+        {-0.001, u"0.00", u"-0.00"},
+        {0.25, u"#.0", u".3"},
+        // "0" places pad, "#" places stay empty, extra digits spill left
+        {7, u"00", u"07"},
+        {103, u"#", u"103"},
+        {123456.78, u"####0.00", u"123456.78"},
+        {3.5, u"#####0.00", u"3.50"},
+        {0, u"#,###", u""},
+        {0, u"#########", u""},
+        {0, u"###,###,##0", u"0"},
+        // grouping
+        {1234567, u"###,###,###", u"1,234,567"},
+        {-1234567, u"#,###", u"-1,234,567"},
+        {999.5, u"#,###", u"1,000"},
+        {1e20, u"#,###", u"100,000,000,000,000,000,000"},
+        {-50000, u"###,###,##0", u"-50,000"},
+        // optional decimals: "#" drops trailing zeros only right of the last "0"
+        {0.5, u"#.#0", u".50"},
+        {12.3, u"#.#0", u"12.30"},
+        {5, u"0.#0", u"5.00"},
+        {0.1234, u"###.##%", u"12.34%"},
+        {-0.05, u"###.##%", u"-5.%"},
+        {0.001, u"###.##%", u".1%"},
+        {47.1, u"###.##", u"47.1"},
+        // per cent
+        {0.1234, u"0.0%", u"12.3%"},
+        {0.00125, u"##0.00%", u"0.13%"},
+        {0.0525, u"###0.00 %", u"5.25 %"},
+        {5.25, u"0.00 \\%", u"5.25 %"},
+        // literals stay in place; the minus sign leads
+        {0, u"#:", u":"},
+        {12, u"#:", u"12:"},
+        {0, u"(#)", u"()"},
+        {9, u"(#)", u"(9)"},
+        {3, u"# 億", u"3 億"},
+        {12.5, u" ####0.0", u" 12.5"},
+        {-12.5, u" ####0.0", u"- 12.5"},
+        {3, u"0 . ", u"3 . "},
+        {2026, u"####-", u"2026-"},
+        {5, u"00:", u"05:"},
+        {12.345, u"0.00)", u"12.35)"},
+        {-3, u"       ", u"       "},
+        // text places
+        {6, u"@@:", u" 6:"},
+        {12, u"@@:", u"12:"},
+        {123, u"@@:", u"123:"},
+        // sections: positive; negative; zero
+        {5, u"0.0;(0.0);-", u"5.0"},
+        {-5, u"0.0;(0.0);-", u"(5.0)"},
+        {0, u"0.0;(0.0);-", u"-"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(rt::Format(c.value, c.pattern), QString::fromUtf16(c.expected))
+            << c.value << " with \"" << QString::fromUtf16(c.pattern).toStdString() << '"';
+}
+
+struct TextCase {
+    double value;
+    const char* expected;
+};
+
+TEST(Format, StrOfDouble) {
+    const TextCase cases[] = {
+        {5, " 5"},
+        {-2, "-2"},
+        {0, " 0"},
+        {-0.0, " 0"},
+        {0.5, " .5"},
+        {-0.25, "-.25"},
+        {100, " 100"},
+        {0.1 + 0.2, " .3"},
+        {2.0 / 3.0, " .666666666666667"},
+        {123456789012345, " 123456789012345"},
+        {999999999999999.9, " 1E+15"},
+        {1e16, " 1E+16"},
+        {1e100, " 1E+100"},
+        {0.0001, " .0001"},
+        {0.00001, " 1E-05"},
+        {-1.5e-7, "-1.5E-07"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(rt::Str(c.value).toStdString(), c.expected) << c.value;
+    EXPECT_EQ(rt::PrintForm(0.5), " .5 ");
+    EXPECT_EQ(rt::PrintForm(-25), "-25 ");
+}
+
+TEST(Format, StrOfSingle) {
+    const TextCase cases[] = {
+        {1.0f / 3.0f, " .3333333"},
+        {2.675f, " 2.675"},
+        {-0.1f, "-.1"},
+        {1234567.0f, " 1234567"},
+        {12345678.0f, " 1.234568E+07"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(rt::StrSingle(float(c.value)).toStdString(), c.expected) << c.value;
+}
+
+TEST(Format, SingleText) {
+    const TextCase cases[] = {
+        {12.35f, "12.35"},
+        {0.5f, "0.5"},
+        {-0.25f, "-0.25"},
+        {0.1f, "0.1"},
+        {0, "0"},
+        {123456.0f, "123456"},
+        {1234567.0f, "1234567"},
+        {9999999.0f, "9999999"},
+        {12345678.0f, "1.234568E+07"},
+        {435123456.0f, "4.351235E+08"},
+        {99999999.0f, "1E+08"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1E-05"},
+        {7.5e10f, "7.5E+10"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(rt::SingleText(float(c.value)).toStdString(), c.expected) << c.value;
+}
+
+TEST(Format, DoubleText) {
+    const TextCase cases[] = {
+        {0.1 + 0.2, "0.3"},
+        {-2.5, "-2.5"},
+        {1234.5678, "1234.5678"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1E+15"},
+        {0.0001, "0.0001"},
+        {1e-5, "1E-05"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(rt::DoubleText(c.value).toStdString(), c.expected) << c.value;
+}
+
+} // namespace
