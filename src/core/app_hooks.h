@@ -6,3 +6,6 @@
 
 // Refill the main window's stock box from the stock table.
 inline std::function<void()> gRefillMainStockBox;
+
+// Show the maker's news page in the main window's embedded browser.
+inline std::function<void()> gShowMainNewsPage;
