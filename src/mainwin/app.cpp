@@ -1,0 +1,27 @@
+#include "mainwin/app.h"
+#include "mainwin/Form1.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <cstdlib>
+#include <unistd.h>
+
+int lunvaraMain(int argc, char** argv) {
+    // Chromium inside WebEngine cannot use its sandbox as root, and on a closed
+    // network it must not phone home.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-background-networking"))
+        flags += " --disable-background-networking";
+    if (geteuid() == 0 && !flags.contains("--no-sandbox"))
+        flags += " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lunvara"));
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    Form1& f = form1();
+    f.startUp(args.join(u' '));
+    return app.exec();
+}
