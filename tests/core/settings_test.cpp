@@ -1,0 +1,120 @@
+#include "core/globals.h"
+#include "core/settings.h"
+#include "runtime/dialogs.h"
+#include "runtime/graphics.h"
+#include "support/store.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    rt::ScriptedDialogs dialogs;
+    void load(const QStringList& orvw, const QStringList& myweb = {}) {
+        if (!orvw.isEmpty())
+            folder.writeText(QStringLiteral("INI/Orvw.ini"), orvw);
+        if (!myweb.isEmpty())
+            folder.writeText(QStringLiteral("INI/MyWeb.ini"), myweb);
+        LoadSettings();
+    }
+};
+
+TEST_F(SettingsTest, DefaultsWithoutAFile) {
+    load({});
+    EXPECT_TRUE(dialogs.boxes.empty());
+    for (int p = 1; p <= 3; ++p) {
+        const int ma[10] = {5, 10, 20, 65, 0, 0, 5, 10, 20, 0};
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(gMAPeriods[p][i], ma[i]);
+        const int osc[6] = {6, 12, 9, 6, 12, 14};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(gOscPeriods[p][i], osc[i]);
+        const int mom[7] = {10, 10, 10, 10, 14, 26, 0};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(gMomPeriods[p][i], mom[i]);
+        EXPECT_FLOAT_EQ(gSarParams[p][0], 0.02f);
+        EXPECT_FLOAT_EQ(gBollParams[p][0], 20);
+        EXPECT_FLOAT_EQ(gBollParams[p][1], 2);
+    }
+    const rt::ColorRef mac[10] = {65535, 16711935, 65280, 16776960, 255, 16711680, 65535, 16711935, 65280, 16776960};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(gMAColors[i], mac[i]);
+    for (int k = 1; k <= 19; ++k) {
+        EXPECT_EQ(gPanelOrder[0][k], k);
+        EXPECT_EQ(gPanelOrder[1][k], k);
+    }
+    EXPECT_EQ(gHome, QStringLiteral("0"));
+    EXPECT_EQ(gWarn, 0);
+    EXPECT_EQ(gKodi, 1);
+    EXPECT_FLOAT_EQ(gPlaySpeed[0], 2);
+}
+
+TEST_F(SettingsTest, KeysFillTheirSlots) {
+    load({"ma,8,21", "MA2,7", "KD,5,7", "MA3,1,2,3,4,5,6,77", "BIAS3,1,2,33", "MACD,5.5,4.5,abc",
+          "BOLL,20.7,2.5,9", "HOME, http://x/ ", "WARN,2", "PLAY,1.5", " MA,99", "XYZ,1", "KD",
+          "SAR2,0.03,0.3,5"});
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(gMAPeriods[1][0], 8);
+    EXPECT_EQ(gMAPeriods[1][1], 21);
+    EXPECT_EQ(gMAPeriods[1][2], 20);
+    EXPECT_EQ(gMAPeriods[2][0], 7);
+    EXPECT_EQ(gMAPeriods[2][1], 10);
+    EXPECT_EQ(gOscPeriods[1][2], 5);
+    EXPECT_EQ(gOscPeriods[1][5], 7);
+    EXPECT_EQ(gMAPeriods[3][6], 77);
+    EXPECT_EQ(gOscPeriods[3][5], 33);
+    EXPECT_EQ(gMacdPeriods[1][0], 6);
+    EXPECT_EQ(gMacdPeriods[1][1], 4);
+    EXPECT_EQ(gMacdPeriods[1][2], 0);
+    EXPECT_FLOAT_EQ(gBollParams[1][0], 20);
+    EXPECT_FLOAT_EQ(gBollParams[1][1], 2.5f);
+    EXPECT_EQ(gHome, QStringLiteral("http://x/"));
+    EXPECT_EQ(gWarn, 2);
+    EXPECT_FLOAT_EQ(gPlaySpeed[0], 1.5f);
+    EXPECT_FLOAT_EQ(gSarParams[2][2], 5);
+}
+
+TEST_F(SettingsTest, SortGivesPanelSlots) {
+    QString sort = QStringLiteral("SORT,2,1");
+    for (int i = 3; i <= 19; ++i)
+        sort += QStringLiteral(",%1").arg(i);
+    load({sort});
+    EXPECT_EQ(gPanelOrder[0][1], 2);
+    EXPECT_EQ(gPanelOrder[0][2], 1);
+    EXPECT_EQ(gPanelOrder[1][1], 2);
+    EXPECT_EQ(gPanelOrder[1][2], 1);
+    EXPECT_EQ(gPanelOrder[1][19], 19);
+}
+
+TEST_F(SettingsTest, FailuresEndLoadingAndKeepWhatWasRead) {
+    struct Case { const char* bad; } cases[] = {
+        {"KD,1,2,3"}, {"MA,40000"}, {"BOLL,20"}, {"BOLL,x,2"}, {"HOME"}, {"WARN"},
+    };
+    for (const Case& c : cases) {
+        dialogs.boxes.clear();
+        load({"MA,8", QString::fromUtf8(c.bad), "WARN,2"}, {"3,A,12,tip,http://a/****"});
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.bad;
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrCheckINI"));
+        EXPECT_EQ(gMAPeriods[1][0], 8) << c.bad;
+        EXPECT_EQ(gWarn, 0) << c.bad;
+        EXPECT_FALSE(gMyWebButtons[3].defined) << c.bad; // "MyWeb.ini" is not read
+    }
+}
+
+TEST_F(SettingsTest, MyWebButtons) {
+    load({}, {"3,A,12,提示,http://a/****", "31,B,1,x,y", "0,B,1,x,y", "1,2,3,4", "", "5,C,16,x,y", "6,D,1,x,y"});
+    EXPECT_TRUE(gMyWebButtons[3].defined);
+    EXPECT_EQ(gMyWebButtons[3].caption, QStringLiteral("A"));
+    EXPECT_EQ(gMyWebButtons[3].back, rt::QBColor(12));
+    EXPECT_EQ(gMyWebUrl[3], QStringLiteral("http://a/****"));
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1,2,3,4 ->格式有誤，請確認！  "));
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("我的查詢資料有誤"));
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral(" ->格式有誤，請確認！  "));
+    EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("ErrCheckINI")); // colour 16
+    EXPECT_FALSE(gMyWebButtons[6].defined);
+}
+
+} // namespace
