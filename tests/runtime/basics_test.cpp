@@ -1,0 +1,153 @@
+#include "runtime/dates.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+#include "runtime/yield.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Val, LeadingNumber) {
+    const std::pair<const char*, double> cases[] = {
+        {"5日", 5},      {"0.5個月", 0.5}, {"", 0},       {"abc", 0},     {"  -12.5x", -12.5},
+        {"+3", 3},       {".5", 0.5},      {"1e3", 1000}, {"1E+2zz", 100}, {"2e", 2},
+        {"0050", 50},    {"00001", 1},     {"- 5", 0},    {"&H10", 16},    {"12,345", 12},
+    };
+    for (auto [text, want] : cases)
+        EXPECT_DOUBLE_EQ(rt::Val(QString::fromUtf8(text)), want) << text;
+    EXPECT_TRUE(rt::isNumeric(QStringLiteral(" 2.5 ")));
+    EXPECT_FALSE(rt::isNumeric(QStringLiteral("2.5x")));
+    EXPECT_FALSE(rt::isNumeric(QString()));
+    EXPECT_THROW(rt::strictNumber(QStringLiteral("x")), rt::Failure);
+}
+
+TEST(Rounding, HalfToEvenAndCheckedConversions) {
+    EXPECT_EQ(rt::roundHalfEven(2.5), 2);
+    EXPECT_EQ(rt::roundHalfEven(3.5), 4);
+    EXPECT_EQ(rt::roundHalfEven(-2.5), -2);
+    EXPECT_EQ(rt::toInt16(32767.4), 32767);
+    EXPECT_EQ(rt::toInt16(-32768.5), -32768);
+    try {
+        rt::toInt16(32767.5);
+        FAIL();
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+    }
+    EXPECT_THROW(rt::toInt32(3e9), rt::Failure);
+    EXPECT_EQ(rt::intDiv(7.5, 2), 4);   // 8 \ 2
+    EXPECT_EQ(rt::intDiv(-7, 2), -3);
+    try {
+        rt::intDiv(1, 0.4);
+        FAIL();
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Division by zero"));
+    }
+    EXPECT_THROW(rt::fdiv(1, 0), rt::Failure);
+    EXPECT_THROW(rt::fdivSingle(1e300, 1), rt::Failure);
+}
+
+TEST(Cp950, RoundTripAndFixedFields) {
+    const QString s = QStringLiteral("台積電€碁");
+    const QByteArray b = rt::toCp950(s);
+    EXPECT_EQ(b.toHex(), QByteArray("a578bf6eb971a3e1f9d6"));
+    EXPECT_EQ(rt::fromCp950(b), s);
+    EXPECT_EQ(rt::cp950Length(QStringLiteral("A台")), 3);
+    const std::pair<const char*, const char*> cases[] = {
+        {"台積電子", "台積電"}, {"AB台積電", "AB台積"}, {"A台積電", "A台積 "}, {"", "      "}, {"12", "12    "},
+    };
+    for (auto [in, want] : cases)
+        EXPECT_EQ(rt::fromCp950(rt::fixedField(QString::fromUtf8(in), 6)), QString::fromUtf8(want)) << in;
+    EXPECT_EQ(rt::trim(QStringLiteral("  a b  ")), QStringLiteral("a b"));
+    EXPECT_EQ(rt::trim(QStringLiteral("\ta ")), QStringLiteral("\ta")); // blanks only
+}
+
+TEST(Codes, FileNameSafe) {
+    for (const char* ok : {"2330", "00632R", "0000", "00001", "1101B"})
+        EXPECT_TRUE(rt::isValidCode(QString::fromLatin1(ok))) << ok;
+    for (const char* bad : {"233", "1234567", "23 0", "../1", "ab12", "2330\n", ""})
+        EXPECT_FALSE(rt::isValidCode(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(Dates, RocForms) {
+    EXPECT_EQ(rt::dateKey(103, 12, 1), 1031201);
+    EXPECT_EQ(rt::parseRocDate(QStringLiteral("1031201")), QDate(2014, 12, 1));
+    EXPECT_EQ(rt::parseRocDate(QStringLiteral("991231")), QDate(2010, 12, 31));
+    EXPECT_FALSE(rt::parseRocDate(QStringLiteral("1031301")));
+    EXPECT_FALSE(rt::parseRocDate(QStringLiteral("10312a1")));
+    EXPECT_EQ(rt::rocText(QDate(2014, 12, 1)), QStringLiteral("1031201"));
+    EXPECT_EQ(rt::rocText(QDate(1999, 1, 2)), QStringLiteral("0880102"));
+    EXPECT_EQ(rt::fromRocKey(1151214), QDate(2026, 12, 14));
+    EXPECT_EQ(rt::rocKeyTo8(1031201), 20141201);
+    EXPECT_EQ(rt::weekday(QDate(2026, 12, 13)), 1); // Sunday
+    EXPECT_EQ(rt::weekday(QDate(2026, 12, 19)), 7); // Saturday
+}
+
+TEST(Files, CaseInsensitiveNamesAndTextLines) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    QDir().mkpath(root + QStringLiteral("kd"));
+    EXPECT_EQ(rt::resolvePath(root, QStringLiteral("KD/2330.KD")), root + QStringLiteral("kd/2330.KD"));
+    EXPECT_EQ(rt::resolvePath(root, QStringLiteral("KW")), root + QStringLiteral("KW"));
+
+    const QString p = root + QStringLiteral("t.txt");
+    rt::writeTextLines(p, {QStringLiteral("台積電"), QString(), QStringLiteral("x")});
+    EXPECT_EQ(rt::readAll(p), rt::toCp950(QStringLiteral("台積電")) + "\r\n\r\nx\r\n");
+    EXPECT_EQ(rt::readTextLines(p), (QStringList{QStringLiteral("台積電"), QString(), QStringLiteral("x")}));
+    rt::writeAtomic(p, "a\nb\r\nc");
+    EXPECT_EQ(rt::readTextLines(p), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("t.txt")}); // no temp left
+
+    try {
+        rt::readAll(root + QStringLiteral("none"));
+        FAIL();
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("File not found"));
+    }
+}
+
+TEST(Files, RecordFile) {
+    QTemporaryDir dir;
+    const QString p = dir.path() + QStringLiteral("/r.bin");
+    EXPECT_THROW(rt::RecordFile(p, 4, rt::RecordFile::ReadWrite), rt::Failure);
+    rt::RecordFile f(p, 4, rt::RecordFile::ReadWriteCreate);
+    EXPECT_EQ(f.count(), 0);
+    f.write(3, "abcd");
+    EXPECT_EQ(f.length(), 12);
+    char buf[4];
+    f.read(3, buf);
+    EXPECT_EQ(QByteArray(buf, 4), QByteArray("abcd"));
+    f.read(9, buf); // past the end reads zeros
+    EXPECT_EQ(QByteArray(buf, 4), QByteArray(4, '\0'));
+}
+
+TEST(Dialogs, ScriptedSeamRecordsAndAnswers) {
+    rt::ScriptedDialogs d;
+    d.answers.push_back(rt::vbNo);
+    d.inputs.push_back(QStringLiteral("typed"));
+    EXPECT_EQ(rt::MsgBox(QStringLiteral("確定？"), rt::vbYesNo + rt::vbQuestion, QStringLiteral("T")), rt::vbNo);
+    EXPECT_EQ(rt::MsgBox(QStringLiteral("ok")), rt::vbOK);
+    EXPECT_EQ(rt::InputBox(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("d")), QStringLiteral("typed"));
+    EXPECT_EQ(rt::InputBox(QStringLiteral("p")), QString());
+    ASSERT_EQ(d.boxes.size(), 4u);
+    EXPECT_EQ(d.boxes[0].icon(), rt::vbQuestion);
+    EXPECT_EQ(d.boxes[0].buttons(), rt::vbYesNo);
+    EXPECT_EQ(d.boxes[0].title, QStringLiteral("T"));
+}
+
+TEST(StoreWriteGuard, OneWriterAtATime) {
+    rt::StoreWriteGuard a(QStringLiteral("轉檔"));
+    EXPECT_TRUE(a.owns());
+    {
+        rt::StoreWriteGuard b(QStringLiteral("other"));
+        EXPECT_FALSE(b.owns());
+    }
+    EXPECT_EQ(rt::StoreWriteGuard::holder(), QStringLiteral("轉檔"));
+}
+
+} // namespace
