@@ -1,0 +1,403 @@
+#include "datafeed/frmMtnNum.h"
+#include "core/globals.h"
+#include "core/stocklist.h"
+#include "datafeed/code_maintenance.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/format.h"
+#include "runtime/graphics.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+#include "runtime/yield.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// A label that only captions the box beside it.
+QLabel* caption(const QString& text, QWidget* parent, double x, double y, double width) {
+    return place(new QLabel(text, parent), "", x, y, width, 300);
+}
+
+const QString kDone = QStringLiteral("代號重整完畢 !");
+const QString kBadNewCode = QStringLiteral("新代號必須不存在，且為４至６個英數字元！");
+const QString kBadName = QStringLiteral("公司名稱最多三個中文字（６個位元組）！");
+const QString kBadCapital = QStringLiteral("股本必須是 0 以上的數字！");
+
+bool ask(const QString& text, const QString& title) {
+    return rt::MsgBox(text, rt::vbQuestion | rt::vbYesNo, title) == rt::vbYes;
+}
+
+void warn(const rt::Failure& e, const QString& title) { rt::MsgBox(e.description(), rt::vbExclamation, title); }
+
+// Says what is wrong with a typed name or capital; true when both are sound.
+bool nameAndCapitalSound(const QString& name, const std::optional<float>& capital, const QString& title) {
+    if (!nameFits(name)) {
+        rt::MsgBox(kBadName, rt::vbCritical, title);
+        return false;
+    }
+    if (!capital) {
+        rt::MsgBox(kBadCapital, rt::vbCritical, title);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
+    setUpMaintenanceWindow(this, "frmMtnNum", QStringLiteral("代號維護"), 9930, 7950);
+
+    FrameList = place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
+    lblHeader = place(new QLabel(QStringLiteral("代號      名稱      股本(億)"), FrameList), "lblHeader", 120, 300, 3060, 240);
+    List1 = place(new QListWidget(FrameList), "List1", 120, 570, 3060, 6780);
+    Label9 = place(new QLabel(FrameList), "Label9", 120, 7410, 3060, 270);
+
+    FrameChange = place(new QGroupBox(QStringLiteral("代號資料變更/刪除"), this), "FrameChange", 3540, 60, 6270, 2280);
+    caption(QStringLiteral("處理對象："), FrameChange, 120, 330, 1080);
+    Text1 = place(new QLineEdit(FrameChange), "Text1", 1200, 300, 2400, 330);
+    Text1->setReadOnly(true);
+    FrameItems = place(new QGroupBox(QStringLiteral("變更的項目"), FrameChange), "FrameItems", 120, 720, 4560, 1440);
+    caption(QStringLiteral("公司名稱："), FrameItems, 120, 300, 1080);
+    Text2 = place(new QLineEdit(FrameItems), "Text2", 1200, 270, 1500, 330);
+    caption(QStringLiteral("股本(億)："), FrameItems, 120, 660, 1080);
+    Text3 = place(new QLineEdit(FrameItems), "Text3", 1200, 630, 1500, 330);
+    Text3->setAlignment(Qt::AlignRight);
+    caption(QStringLiteral("新  代  號："), FrameItems, 120, 1020, 1080);
+    Text4 = place(new QLineEdit(FrameItems), "Text4", 1200, 990, 1500, 330);
+    cmdChg = place(new QPushButton(QStringLiteral("確定變更"), FrameChange), "cmdChg", 4800, 840, 1320, 480);
+    cmdDel = place(new QPushButton(QStringLiteral("刪除代號"), FrameChange), "cmdDel", 4800, 1560, 1320, 480);
+
+    FrameNew = place(new QGroupBox(QStringLiteral("新增代號"), this), "FrameNew", 3540, 2400, 6270, 1140);
+    caption(QStringLiteral("新股票代號："), FrameNew, 120, 330, 1200);
+    Text5 = place(new QLineEdit(FrameNew), "Text5", 1320, 300, 1080, 330);
+    caption(QStringLiteral("名稱："), FrameNew, 2580, 330, 600);
+    Text6 = place(new QLineEdit(FrameNew), "Text6", 3180, 300, 1200, 330);
+    caption(QStringLiteral("股本(億)："), FrameNew, 120, 720, 1200);
+    Text7 = place(new QLineEdit(FrameNew), "Text7", 1320, 690, 1080, 330);
+    Text7->setAlignment(Qt::AlignRight);
+    cmdNew = place(new QPushButton(QStringLiteral("確定新增"), FrameNew), "cmdNew", 4800, 480, 1320, 480);
+
+    FrameStale = place(new QGroupBox(QStringLiteral("清理已下市代號／線圖"), this), "FrameStale", 3540, 3600, 6270, 3000);
+    caption(QStringLiteral("條件：超過               天無成交資料"), FrameStale, 120, 330, 3600);
+    txtUpDay = place(new QLineEdit(QStringLiteral("99"), FrameStale), "txtUpDay", 1080, 300, 660, 330);
+    txtUpDay->setAlignment(Qt::AlignCenter);
+    txtUpDay->setStyleSheet(QStringLiteral("color: red"));
+    Check1 = place(new QCheckBox(QStringLiteral("包含一般股票"), FrameStale), "Check1", 3840, 300, 2280, 330);
+    cmdFind = place(new QPushButton(QStringLiteral("開始搜尋"), FrameStale), "cmdFind", 120, 720, 1320, 420);
+    cmdFindDel = place(new QPushButton(QStringLiteral("執行刪除"), FrameStale), "cmdFindDel", 1560, 720, 1320, 420);
+    lblTot = place(new QLabel(FrameStale), "lblTot", 3000, 780, 1200, 300);
+    cmdExit = place(new QPushButton(QStringLiteral("離開"), FrameStale), "cmdExit", 4800, 720, 1320, 420);
+    List2 = place(new QListWidget(FrameStale), "List2", 120, 1260, 3000, 1620);
+    List3 = place(new QListWidget(FrameStale), "List3", 3240, 1260, 2880, 1620);
+
+    FrameDup = place(new QGroupBox(QStringLiteral("重複代號刪除"), this), "FrameDup", 3540, 6660, 6270, 1200);
+    cmdDup[0] = place(new QPushButton(QStringLiteral("開始過濾"), FrameDup), "cmdDup0", 120, 300, 1320, 400);
+    cmdDup[1] = place(new QPushButton(QStringLiteral("執行刪除"), FrameDup), "cmdDup1", 120, 740, 1320, 400);
+    Label1 = place(new QLabel(FrameDup), "Label1", 1560, 360, 900, 300);
+    List4 = place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
+
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(List1->row(it)); });
+    connect(cmdChg, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
+    connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
+    connect(cmdNew, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
+    connect(cmdDup[0], &QPushButton::clicked, this, [this] { cmdDup_Click(0); });
+    connect(cmdDup[1], &QPushButton::clicked, this, [this] { cmdDup_Click(1); });
+    connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(cmdFindDel, &QPushButton::clicked, this, [this] { cmdFindDel_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(txtUpDay, &QLineEdit::returnPressed, this, [this] { txtUpDay_Enter(); });
+
+    Form_Load();
+}
+
+void frmMtnNum::showEvent(QShowEvent* e) {
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    QWidget::showEvent(e);
+}
+
+void frmMtnNum::Form_Load() { refillList(); }
+
+void frmMtnNum::refillList() {
+    List1->clear();
+    try {
+        for (const StockInfoRecord& r : readStockRecords(gInfoFile))
+            List1->addItem(maintenanceItem(r));
+    } catch (const rt::Failure& e) {
+        warn(e, windowTitle());
+    }
+    Label9->setText(QString::number(List1->count()));
+}
+
+void frmMtnNum::clearSelection() {
+    selIndex_ = 0;
+    selRow_ = -1;
+    selRec_ = StockInfoRecord();
+    for (QLineEdit* t : {Text1, Text2, Text3, Text4})
+        t->clear();
+}
+
+void frmMtnNum::List1_Click(int row) {
+    QListWidgetItem* item = List1->item(row);
+    if (!item)
+        return;
+    const QString code = itemCode(item->text());
+    const int index = FindCodeIndex(code);
+    if (index == 0)
+        return;
+    StockInfoRecord rec;
+    try {
+        rec = readStockInfo(index);
+    } catch (const rt::Failure& e) {
+        warn(e, windowTitle());
+        return;
+    }
+    if (rt::rtrim(rec.code()) != code)
+        return; // the table is older than the file
+    selIndex_ = index;
+    selRow_ = row;
+    selRec_ = rec;
+    Text1->setText(rec.code() + rec.name());
+    Text2->setText(rt::rtrim(rec.name()));
+    Text3->setText(rt::SingleText(rec.Capital));
+    Text4->clear();
+}
+
+void frmMtnNum::cmdChg_Click() {
+    if (selIndex_ == 0)
+        return;
+    if (rt::trim(Text4->text()).isEmpty()) {
+        const QString title = QStringLiteral("項目變更");
+        const QString name = rt::trim(Text2->text());
+        const std::optional<float> capital = parseCapital(Text3->text());
+        if (!nameAndCapitalSound(name, capital, title))
+            return;
+        rt::StoreWriteGuard guard(windowTitle());
+        if (refuseWhenBusy(guard, title) || !ask(QStringLiteral("名稱與股本確定更新嗎？"), title))
+            return;
+        try {
+            changeNameCapital(selIndex_, selRec_.code(), name, *capital);
+            const int row = selRow_;
+            if (QListWidgetItem* item = List1->item(row))
+                item->setText(maintenanceItem(readStockInfo(selIndex_)));
+            List1_Click(row);
+        } catch (const rt::Failure& e) {
+            warn(e, title);
+        }
+        return;
+    }
+
+    const QString title = QStringLiteral("代號改變");
+    const QString code = rt::trim(Text4->text()).toUpper();
+    if (!rt::isValidCode(code) || FindCodeIndex(code) != 0) {
+        rt::MsgBox(kBadNewCode, rt::vbCritical, QStringLiteral("新代號錯誤"));
+        Text4->clear();
+        return;
+    }
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title) ||
+        !ask(QStringLiteral("此代號確定要改為: ") + Text4->text() + QStringLiteral("  ?"), title))
+        return;
+    try {
+        ChgNumGo(selIndex_, selRec_.code(), code);
+    } catch (const rt::Failure& e) {
+        warn(e, title);
+        return;
+    }
+    rt::MsgBox(kDone, rt::vbInformation, title);
+    refillList();
+    clearSelection();
+}
+
+void frmMtnNum::cmdDel_Click() {
+    if (selIndex_ == 0)
+        return;
+    const QString title = QStringLiteral("代號刪除");
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title) || !ask(QStringLiteral("此代號確定要刪除嗎？   "), title))
+        return;
+    const QString code = rt::rtrim(selRec_.code());
+    try {
+        deleteStock(selIndex_, code);
+    } catch (const rt::Failure& e) {
+        warn(e, title);
+        return;
+    }
+    delete List1->takeItem(selRow_);
+    Label9->setText(QString::number(List1->count()));
+    clearSelection();
+    rt::MsgBox(kDone, rt::vbInformation, title + code);
+}
+
+void frmMtnNum::cmdNew_Click() {
+    const QString title = QStringLiteral("取消新增");
+    const QString typed = rt::trim(Text5->text()).toUpper();
+    const QString code = rt::padRight(typed, 6);
+    const QString name = rt::trim(Text6->text());
+    const QString capitalText = Text7->text();
+    for (QLineEdit* t : {Text5, Text6, Text7})
+        t->clear();
+
+    if (typed.isEmpty() || rt::Val(typed) <= 0 || name.size() < 2) {
+        rt::MsgBox(QStringLiteral("新代號資料不全！"), rt::vbCritical, title);
+        return;
+    }
+    const std::optional<float> capital = parseCapital(capitalText);
+    if (!rt::isValidCode(typed) || FindCodeIndex(typed) != 0) {
+        rt::MsgBox(kBadNewCode, rt::vbCritical, title);
+        return;
+    }
+    if (!nameAndCapitalSound(name, capital, title))
+        return;
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title) ||
+        !ask(QStringLiteral("確定要新增此代號嗎？"), QStringLiteral("新增代號：") + code))
+        return;
+    try {
+        addStock(typed, name, *capital);
+    } catch (const rt::Failure& e) {
+        warn(e, title);
+        return;
+    }
+    List1->addItem(code + u' ' + name + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
+    Label9->setText(QString::number(List1->count()));
+    clearSelection();
+    rt::MsgBox(kDone, rt::vbInformation, QStringLiteral("代號新增"));
+}
+
+void frmMtnNum::cmdDup_Click(int index) {
+    if (index == 0) {
+        List4->clear();
+        List4->addItems(duplicateItems());
+        Label1->setText(QString::number(List4->count()));
+        return;
+    }
+    if (Label1->text().isEmpty())
+        cmdDup_Click(0);
+    if (Label1->text() == QLatin1String("0")) {
+        rt::MsgBox(QStringLiteral("無重複之代號！  "), rt::vbInformation);
+        return;
+    }
+    const QString title = QStringLiteral("刪除重複");
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title))
+        return;
+    try {
+        if (removeDuplicates() < 0)
+            return;
+    } catch (const rt::Failure& e) {
+        warn(e, title);
+        return;
+    }
+    refillList();
+    clearSelection();
+    // Filtered again, so that a second removal cannot overwrite the backup
+    // with the list already cleaned.
+    cmdDup_Click(0);
+    rt::MsgBox(QStringLiteral("重複代號已刪除！  "), rt::vbInformation, title);
+}
+
+void frmMtnNum::cmdFind_Click() {
+    const QString title = QStringLiteral("搜尋");
+    const std::optional<int> dayLimit = parseDayLimit(txtUpDay->text());
+    if (!dayLimit) {
+        rt::MsgBox(QStringLiteral("天數必須是 0 到 32767 的整數！  "), rt::vbExclamation, title);
+        return;
+    }
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title))
+        return;
+    // Orphans are judged against the stock list as it is on disk: without
+    // it every bar file would look orphaned.
+    std::vector<StockInfoRecord> recs;
+    try {
+        recs = readStockRecords(gInfoFile);
+    } catch (const rt::Failure&) {
+        recs.clear();
+    }
+    if (recs.empty()) {
+        rt::MsgBox(QStringLiteral("代號資料是空的或無法讀取，停止搜尋！  "), rt::vbExclamation, title);
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    List2->clear();
+    List3->clear();
+    lblTot->clear();
+    rt::DoEvents();
+    List3->hide();
+    QStringList orphans;
+    try {
+        orphans = orphanBarFiles(codeSet(recs), *dayLimit, today, [this](int n) {
+            lblTot->setText(QString::number(n));
+            rt::DoEvents();
+        });
+    } catch (const rt::Failure& e) {
+        List3->show();
+        warn(e, title);
+        return;
+    }
+    List3->show();
+    if (!orphans.isEmpty()) {
+        List3->addItems(orphans);
+        const bool yes = ask(QStringLiteral("共有 %1 個空白或無對應代號的線圖檔，確定要刪除嗎？").arg(orphans.size()), title);
+        List3->clear();
+        if (yes) {
+            QStringList failed;
+            for (const QString& p : deleteFiles(orphans, &failed))
+                List3->addItem(QStringLiteral("刪") + p);
+            if (!failed.isEmpty())
+                rt::MsgBox(QStringLiteral("檔案無法刪除：") + failed.join(QStringLiteral("\r\n")), rt::vbExclamation, title);
+        }
+    }
+    List2->addItems(staleCandidates(recs, *dayLimit, Check1->isChecked(), today));
+    lblTot->setText(QString::number(List2->count()));
+    rt::MsgBox(QStringLiteral("搜尋完成！ "), rt::vbInformation, title);
+}
+
+void frmMtnNum::cmdFindDel_Click() {
+    const QString title = QStringLiteral("代號清理");
+    // Only the listed stocks still in the table: a second run deletes nothing.
+    QSet<QString> codes;
+    for (int i = 0; i < List2->count(); ++i) {
+        const QString code = itemCode(List2->item(i)->text());
+        if (FindCodeIndex(code) != 0)
+            codes.insert(code);
+    }
+    if (codes.isEmpty()) {
+        rt::MsgBox(QStringLiteral("無可刪除之代號！  "), rt::vbExclamation, title);
+        return;
+    }
+    rt::StoreWriteGuard guard(windowTitle());
+    if (refuseWhenBusy(guard, title) ||
+        !ask(QStringLiteral("確定要刪除列出的 %1 個代號及其線圖嗎？").arg(codes.size()), title))
+        return;
+    try {
+        List3->addItems(deleteStocks(codes));
+    } catch (const rt::Failure& e) {
+        warn(e, title);
+        return;
+    }
+    refillList();
+    clearSelection();
+    rt::MsgBox(QStringLiteral("代號清理完成！  "), rt::vbInformation, title);
+}
+
+void frmMtnNum::cmdExit_Click() { close(); }
+
+void frmMtnNum::txtUpDay_Enter() { cmdFind->setFocus(); }
+
+frmMtnNum& mtnNumWindow() {
+    static QPointer<frmMtnNum> window;
+    if (!window)
+        window = new frmMtnNum;
+    return *window;
+}

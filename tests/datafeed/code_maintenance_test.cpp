@@ -1,0 +1,456 @@
+#include "core/app_hooks.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/code_maintenance.h"
+#include "datafeed/frmMtnNum.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "support/store.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList codesOf(const std::vector<StockInfoRecord>& recs) {
+    QStringList c;
+    for (const StockInfoRecord& r : recs)
+        c << rt::rtrim(r.code());
+    return c;
+}
+
+QStringList fileCodes() { return codesOf(readStockRecords(gInfoFile)); }
+
+std::vector<StockInfoRecord> records(const QStringList& codes) {
+    std::vector<StockInfoRecord> recs;
+    for (const QString& c : codes) {
+        StockInfoRecord r;
+        r.setCode(c);
+        r.setName(c + "名");
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+void setAge(const QString& path, int days) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+}
+
+// --- Pure helpers ---
+
+TEST(CodeMaintenanceInput, NewCodeMovesTheRecordToItsSortedPlace) {
+    const QStringList codes = {"1101", "1102", "1216", "2002", "2330", "2412"};
+    struct Case {
+        const char* code;
+        QStringList want;
+    } cases[] = {
+        {"1200", {"1101", "1102", "1200", "1216", "2002", "2412"}}, // several places earlier
+        {"2400", {"1101", "1102", "1216", "2002", "2400", "2412"}}, // between old and next: same place
+        {"3000", {"1101", "1102", "1216", "2002", "2412", "3000"}}, // after every code
+        {"11011", {"1101", "11011", "1102", "1216", "2002", "2412"}}, // a blank sorts first
+    };
+    for (const Case& c : cases) {
+        const auto out = withNewCode(records(codes), 5, c.code);
+        EXPECT_EQ(codesOf(out), c.want) << c.code;
+        const auto moved = std::find_if(out.begin(), out.end(), [&](auto& r) { return rt::rtrim(r.code()) == c.code; });
+        EXPECT_EQ(moved->name(), "2330名") << c.code; // the other fields stay
+    }
+    // Later code from an early place: the records in between move towards the start.
+    EXPECT_EQ(codesOf(withNewCode(records(codes), 1, "2100")),
+              QStringList({"1102", "1216", "2002", "2100", "2330", "2412"}));
+}
+
+TEST(CodeMaintenanceInput, DuplicatesKeepTheFirstOfEachRun) {
+    auto recs = records({"1101", "1101", "1102", "1103", "1103", "1103"});
+    recs[1].setName("second");
+    const auto out = withoutDuplicates(recs);
+    EXPECT_EQ(codesOf(out), QStringList({"1101", "1102", "1103"}));
+    EXPECT_EQ(out[0].name(), "1101名");
+}
+
+TEST(CodeMaintenanceInput, CapitalDayLimitAndName) {
+    EXPECT_EQ(parseCapital(""), 0.0f);
+    EXPECT_EQ(parseCapital(" 12.5 "), 12.5f);
+    for (const char* bad : {"abc", "12億", "-1", "1e9"})
+        EXPECT_FALSE(parseCapital(bad)) << bad;
+    EXPECT_EQ(parseDayLimit("99"), 99);
+    EXPECT_EQ(parseDayLimit("2.5"), 2); // halves to even
+    for (const char* bad : {"", "abc", "40000", "-5"})
+        EXPECT_FALSE(parseDayLimit(bad)) << bad;
+    EXPECT_TRUE(nameFits("台積電"));
+    EXPECT_TRUE(nameFits("TSMC01"));
+    EXPECT_FALSE(nameFits("台積電子"));
+    EXPECT_FALSE(nameFits("TSMC012"));
+}
+
+// --- The stock list and the bar files ---
+
+class CodeMaintenance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.writeStockList({{"0050", "台灣50", 500},
+                               {"1101", "台泥", 370},
+                               {"1102", "亞泥", 330},
+                               {"1216", "統一", 560},
+                               {"2002", "中鋼", 1540},
+                               {"2330", "台積電", 2590}});
+        LoadStockList();
+        for (int p = 1; p <= 3; ++p)
+            folder.writeBars("2330", p, {makeBar(1031205, 100 + p)});
+        folder.writeBars("1101", 1, makeDailyBars(5, 1031205));
+        gRefillMainStockBox = [this] { ++refills; };
+    }
+    void TearDown() override { gRefillMainStockBox = nullptr; }
+
+    static float closeOf(const QString& code, int period) { return BarFile(barFilePath(code, period)).newest().Close; }
+    static int rowOf(frmMtnNum& w, const QString& code) {
+        for (int i = 0; i < w.List1->count(); ++i)
+            if (itemCode(w.List1->item(i)->text()) == code)
+                return i;
+        return -1;
+    }
+
+    TempProgramFolder folder;
+    int refills = 0;
+};
+
+TEST_F(CodeMaintenance, NewCodeMovesTheRecordAndRenamesTheBarFiles) {
+    folder.writeBars("1234", 1, {makeBar(1001010, 7)}); // a leftover of no stock
+    ChgNumGo(6, "2330", "1234");
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1216", "1234", "2002"}));
+    EXPECT_EQ(rt::rtrim(gStockCodes[5]), "1234");
+    EXPECT_EQ(rt::rtrim(gStockNames[5]), "台積電");
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_FALSE(rt::fileExists(barFilePath("2330", p)));
+        EXPECT_EQ(closeOf("1234", p), 100 + p);
+    }
+    EXPECT_EQ(refills, 1);
+    EXPECT_TRUE(QDir(folder.path() + "KD").entryList({"*.~del"}, QDir::Files).isEmpty());
+}
+
+TEST_F(CodeMaintenance, FailedRenameLeavesTheListAndEveryFileAsTheyWere) {
+    const QByteArray list = rt::readAll(gInfoFile);
+    folder.writeBars("1234", 1, {makeBar(1001010, 7)});
+    QDir().mkpath(folder.path() + "kw/1234.KW"); // the week file cannot take the new name
+    EXPECT_THROW(ChgNumGo(6, "2330", "1234"), rt::Failure);
+    EXPECT_EQ(rt::readAll(gInfoFile), list);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(closeOf("2330", p), 100 + p);
+    EXPECT_EQ(closeOf("1234", 1), 7);
+    EXPECT_FALSE(rt::fileExists(barFilePath("1234", 3)));
+    EXPECT_EQ(refills, 0);
+}
+
+TEST_F(CodeMaintenance, ASelectionOlderThanTheListIsRefused) {
+    AddStockInfo("1103", "嘉泥", 80); // 2330 moves from 6 to 7
+    const QByteArray list = rt::readAll(gInfoFile);
+    EXPECT_THROW(changeNameCapital(6, "2330", "錯", 1), rt::Failure);
+    EXPECT_THROW(deleteStock(6, "2330"), rt::Failure);
+    EXPECT_THROW(ChgNumGo(6, "2330", "3000"), rt::Failure);
+    EXPECT_EQ(rt::readAll(gInfoFile), list);
+    EXPECT_TRUE(rt::fileExists(barFilePath("2330", 1)));
+}
+
+TEST_F(CodeMaintenance, DeleteRemovesTheRecordAndItsThreeFiles) {
+    const QStringList deleted = deleteStock(6, "2330");
+    EXPECT_EQ(deleted.size(), 3);
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1216", "2002"}));
+    EXPECT_EQ(gStockCount, 5);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_FALSE(rt::fileExists(barFilePath("2330", p)));
+    EXPECT_EQ(refills, 1);
+}
+
+TEST_F(CodeMaintenance, OrphanFilesAndStaleCandidates) {
+    const QDate today = QDate::currentDate();
+    folder.writeBars("9999", 1, {makeBar(1031205, 1)});
+    setAge(barFilePath("9999", 1), 100);
+    folder.writeBars("9998", 1, {makeBar(1031205, 1)});
+    setAge(barFilePath("9998", 1), 10);
+    folder.writeBytes("kw/1101.KW", QByteArray()); // empty, of a listed stock
+    folder.writeBytes("KD/notes.txt", "x");
+    const QStringList orphans = orphanBarFiles(codeSet(readStockRecords(gInfoFile)), 99, today);
+    EXPECT_EQ(orphans, QStringList({barFilePath("9999", 1), folder.path() + "kw/1101.KW"}));
+
+    // Candidates: an old daily file of a five-character code, a code
+    // beginning with "0", or any code when ordinary stocks are included; and
+    // every stock without a daily file.
+    folder.writeStockList({{"0050", "台灣50"}, {"1101", "台泥"}, {"11011", "台泥特"}, {"1102", "亞泥"}, {"2330", "台積電"}});
+    for (const char* c : {"0050", "11011", "1102", "1101"}) {
+        folder.writeBars(c, 1, {makeBar(1031205, 1)});
+        setAge(barFilePath(c, 1), QString(c) == "1101" ? 10 : 100);
+    }
+    QFile::remove(barFilePath("2330", 1));
+    const auto recs = readStockRecords(gInfoFile);
+    EXPECT_EQ(staleCandidates(recs, 99, false, today),
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "2330    台積電"}));
+    EXPECT_EQ(staleCandidates(recs, 99, true, today),
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "1102    亞泥  100 天", "2330    台積電"}));
+}
+
+TEST_F(CodeMaintenance, DeletingStaleStocksDropsEveryRecordOfTheirCodes) {
+    AddStockInfo("2330", "台積電", 1); // a duplicate
+    const QStringList deleted = deleteStocks({"2330", "1102"});
+    EXPECT_EQ(deleted.size(), 3);
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1216", "2002"}));
+    EXPECT_TRUE(deleteStocks({"2330"}).isEmpty());
+}
+
+// --- The window ---
+
+TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    EXPECT_EQ(w.windowTitle(), "代號維護");
+    EXPECT_EQ(w.List1->count(), 6);
+    EXPECT_EQ(w.Label9->text(), "6");
+    EXPECT_EQ(w.List1->item(1)->text(), "1101   台泥  370.0");
+    w.List1_Click(5);
+    EXPECT_EQ(w.selectedIndex(), 6);
+    EXPECT_EQ(w.Text1->text(), "2330  台積電");
+    EXPECT_EQ(w.Text2->text(), "台積電");
+    EXPECT_EQ(w.Text3->text(), "2590");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    w.cmdChg_Click(); // nothing selected
+    EXPECT_TRUE(dialogs.boxes.empty());
+    w.List1_Click(2);
+    w.Text2->setText("亞洲泥");
+    w.Text3->setText("12.5");
+    const QByteArray list = rt::readAll(gInfoFile);
+    dialogs.answers = {rt::vbNo};
+    w.cmdChg_Click();
+    EXPECT_EQ(dialogs.last().text, "名稱與股本確定更新嗎？");
+    EXPECT_EQ(dialogs.last().title, "項目變更");
+    EXPECT_EQ(rt::readAll(gInfoFile), list);
+
+    w.cmdChg_Click();
+    const StockInfoRecord r = readStockInfo(3);
+    EXPECT_EQ(rt::rtrim(r.name()), "亞洲泥");
+    EXPECT_EQ(r.Capital, 12.5f);
+    EXPECT_EQ(r.MarginCeiling, 31250);
+    EXPECT_EQ(rt::rtrim(gStockNames[3]), "亞洲泥");
+    EXPECT_EQ(w.List1->item(2)->text(), "1102   亞洲泥12.5");
+    EXPECT_EQ(w.Text2->text(), "亞洲泥");
+    EXPECT_EQ(refills, 1);
+
+    // Wrong input changes nothing.
+    struct Bad {
+        const char* name;
+        const char* capital;
+        const char* message;
+    } bad[] = {{"亞洲水泥", "12.5", "公司名稱最多三個中文字（６個位元組）！"}, {"亞泥", "十億", "股本必須是 0 以上的數字！"}};
+    const QByteArray changed = rt::readAll(gInfoFile);
+    for (const Bad& b : bad) {
+        w.Text2->setText(b.name);
+        w.Text3->setText(b.capital);
+        w.cmdChg_Click();
+        EXPECT_EQ(dialogs.last().text, b.message);
+        EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    }
+    EXPECT_EQ(rt::readAll(gInfoFile), changed);
+}
+
+TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    // A name typed as a code must not start a name search that hands a code
+    // to the main window.
+    int handed = 0;
+    setStockBoxReceiver("FORM1", [&](const QString&, bool) { ++handed; });
+    namePopup().setTag("FORM1");
+    const QByteArray list = rt::readAll(gInfoFile);
+    for (const char* code : {"123", "1234567", "12-4", "1101", "台積", "亞泥"}) {
+        w.List1_Click(5);
+        w.Text4->setText(code);
+        w.cmdChg_Click();
+        EXPECT_EQ(dialogs.last().text, "新代號必須不存在，且為４至６個英數字元！") << code;
+        EXPECT_EQ(dialogs.last().title, "新代號錯誤");
+        EXPECT_TRUE(w.Text4->text().isEmpty());
+    }
+    setStockBoxReceiver("FORM1", nullptr);
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(rt::readAll(gInfoFile), list);
+}
+
+TEST_F(CodeMaintenance, WindowGivesANewCode) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    w.List1_Click(5);
+    w.Text4->setText(" 00631l ");
+    w.cmdChg_Click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "此代號確定要改為:  00631l   ?");
+    EXPECT_EQ(dialogs.boxes[0].title, "代號改變");
+    EXPECT_EQ(dialogs.boxes[1].text, "代號重整完畢 !");
+    EXPECT_EQ(dialogs.boxes[1].icon(), rt::vbInformation);
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "00631L", "1101", "1102", "1216", "2002"}));
+    EXPECT_EQ(itemCode(w.List1->item(1)->text()), "00631L");
+    EXPECT_EQ(closeOf("00631L", 2), 102);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_TRUE(w.Text1->text().isEmpty());
+}
+
+TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    w.List1_Click(rowOf(w, "2330"));
+    w.cmdDel_Click();
+    EXPECT_EQ(dialogs.boxes[0].text, "此代號確定要刪除嗎？   ");
+    EXPECT_EQ(dialogs.last().title, "代號刪除2330");
+    EXPECT_EQ(w.List1->count(), 5);
+    EXPECT_EQ(w.Label9->text(), "5");
+    EXPECT_EQ(rowOf(w, "2330"), -1);
+    EXPECT_FALSE(rt::fileExists(barFilePath("2330", 1)));
+    const size_t boxes = dialogs.boxes.size();
+    w.cmdDel_Click(); // nothing selected any more
+    EXPECT_EQ(dialogs.boxes.size(), boxes);
+}
+
+TEST_F(CodeMaintenance, WindowAddsAStock) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    w.Text5->setText("1103");
+    w.Text6->setText("嘉泥");
+    w.Text7->setText("77.5");
+    w.cmdNew_Click();
+    EXPECT_EQ(dialogs.boxes[0].text, "確定要新增此代號嗎？");
+    EXPECT_EQ(dialogs.boxes[0].title, "新增代號：1103  ");
+    EXPECT_EQ(dialogs.last().title, "代號新增");
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1103", "1216", "2002", "2330"}));
+    EXPECT_EQ(readStockInfo(4).MarginCeiling, 193750);
+    EXPECT_EQ(w.List1->item(6)->text(), "1103   嘉泥    77.5");
+    EXPECT_EQ(w.Label9->text(), "7");
+    EXPECT_TRUE(w.Text5->text().isEmpty() && w.Text6->text().isEmpty() && w.Text7->text().isEmpty());
+
+    struct Bad {
+        const char* code;
+        const char* name;
+        const char* capital;
+        const char* message;
+    } bad[] = {
+        {"", "嘉泥", "", "新代號資料不全！"},
+        {"1105", "嘉", "", "新代號資料不全！"},
+        {"0000", "指數", "", "新代號資料不全！"},
+        {"1101", "台泥", "", "新代號必須不存在，且為４至６個英數字元！"},
+        {"1105 x", "某某", "", "新代號必須不存在，且為４至６個英數字元！"},
+        {"1105", "某某某某", "", "公司名稱最多三個中文字（６個位元組）！"},
+        {"1105", "某某", "abc", "股本必須是 0 以上的數字！"},
+    };
+    const QByteArray list = rt::readAll(gInfoFile);
+    for (const Bad& b : bad) {
+        w.Text5->setText(b.code);
+        w.Text6->setText(b.name);
+        w.Text7->setText(b.capital);
+        w.cmdNew_Click();
+        EXPECT_EQ(dialogs.last().text, b.message) << b.code << b.name;
+        EXPECT_EQ(dialogs.last().title, "取消新增");
+    }
+    EXPECT_EQ(rt::readAll(gInfoFile), list);
+}
+
+TEST_F(CodeMaintenance, WindowRemovesDuplicatesAfterABackup) {
+    rt::ScriptedDialogs dialogs;
+    auto recs = readStockRecords(gInfoFile);
+    recs.insert(recs.begin() + 2, recs[1]);
+    recs[2].setName("第二筆");
+    writeStockRecords(gInfoFile, recs);
+    LoadStockList();
+    const QByteArray before = rt::readAll(gInfoFile);
+
+    frmMtnNum w;
+    w.cmdDup_Click(0);
+    EXPECT_EQ(w.Label1->text(), "1");
+    EXPECT_EQ(w.List4->item(0)->text(), "1101  第二筆");
+    w.cmdDup_Click(1);
+    EXPECT_EQ(dialogs.last().text, "重複代號已刪除！  ");
+    EXPECT_EQ(dialogs.last().title, "刪除重複");
+    EXPECT_EQ(folder.readBytes("infow-bak.orv"), before);
+    EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1216", "2002", "2330"}));
+    EXPECT_EQ(rt::rtrim(readStockInfo(2).name()), "台泥");
+
+    // A second run finds nothing and keeps the backup.
+    w.cmdDup_Click(1);
+    EXPECT_EQ(dialogs.last().text, "無重複之代號！  ");
+    EXPECT_EQ(folder.readBytes("infow-bak.orv"), before);
+}
+
+TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
+    rt::ScriptedDialogs dialogs;
+    folder.writeBars("9999", 1, {makeBar(1031205, 1)});
+    setAge(barFilePath("9999", 1), 100);
+    folder.writeBytes("km/1101.KM", QByteArray());
+    frmMtnNum w;
+
+    dialogs.answers = {rt::vbNo};
+    w.cmdFind_Click();
+    EXPECT_EQ(dialogs.boxes[0].text, "共有 2 個空白或無對應代號的線圖檔，確定要刪除嗎？");
+    EXPECT_EQ(dialogs.last().text, "搜尋完成！ ");
+    EXPECT_TRUE(rt::fileExists(barFilePath("9999", 1)));
+    EXPECT_TRUE(folder.exists("km/1101.KM"));
+    EXPECT_EQ(w.List3->count(), 0);
+    // 0050, 1102, 1216 and 2002 have no daily file.
+    EXPECT_EQ(w.lblTot->text(), "4");
+
+    w.cmdFind_Click();
+    EXPECT_FALSE(rt::fileExists(barFilePath("9999", 1)));
+    EXPECT_FALSE(folder.exists("km/1101.KM"));
+    EXPECT_EQ(w.List3->item(0)->text(), "刪" + barFilePath("9999", 1));
+}
+
+TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    folder.writeStockList({});
+    setAge(barFilePath("2330", 1), 500);
+    w.cmdFind_Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "代號資料是空的或無法讀取，停止搜尋！  ");
+    EXPECT_TRUE(rt::fileExists(barFilePath("2330", 1)));
+
+    w.txtUpDay->setText("99999");
+    w.cmdFind_Click();
+    EXPECT_EQ(dialogs.last().text, "天數必須是 0 到 32767 的整數！  ");
+}
+
+TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    w.cmdFindDel_Click();
+    EXPECT_EQ(dialogs.last().text, "無可刪除之代號！  ");
+    EXPECT_EQ(dialogs.last().title, "代號清理");
+
+    setAge(barFilePath("2330", 1), 100);
+    w.Check1->setChecked(true);
+    w.cmdFind_Click();
+    ASSERT_EQ(w.List2->count(), 5); // 2330 by age, four without a daily file
+    dialogs.answers = {rt::vbNo};
+    w.cmdFindDel_Click();
+    EXPECT_EQ(dialogs.last().text, "確定要刪除列出的 5 個代號及其線圖嗎？");
+    EXPECT_EQ(gStockCount, 6);
+
+    w.cmdFindDel_Click();
+    EXPECT_EQ(dialogs.last().text, "代號清理完成！  ");
+    EXPECT_EQ(fileCodes(), QStringList({"1101"}));
+    EXPECT_EQ(w.List1->count(), 1);
+    EXPECT_EQ(w.List3->count(), 3); // the three files of 2330
+    w.cmdFindDel_Click();
+    EXPECT_EQ(dialogs.last().text, "無可刪除之代號！  ");
+}
+
+} // namespace
