@@ -150,6 +150,9 @@ void frmMtnNum::List1_Click(int row) {
     QListWidgetItem* item = List1->item(row);
     if (!item)
         return;
+    // Not found: nothing is selected, the boxes keep what they show.
+    selIndex_ = 0;
+    selRow_ = -1;
     const QString code = itemCode(item->text());
     const int index = FindCodeIndex(code);
     if (index == 0)

@@ -221,6 +221,11 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
     EXPECT_EQ(w.Text1->text(), "2330  台積電");
     EXPECT_EQ(w.Text2->text(), "台積電");
     EXPECT_EQ(w.Text3->text(), "2590");
+    // An item whose stock is gone selects nothing and leaves the boxes.
+    w.List1->addItem("9999   某某  1.0");
+    w.List1_Click(6);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_EQ(w.Text2->text(), "台積電");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
