@@ -58,9 +58,12 @@ std::optional<float> parseCapital(const QString& text) {
     const QString t = rt::trim(text);
     if (t.isEmpty())
         return 0.0f;
-    if (!rt::isNumeric(t))
-        return std::nullopt;
-    const double v = rt::strictNumber(t);
+    double v = 0;
+    try {
+        v = rt::strictNumber(t);
+    } catch (const rt::Failure&) {
+        return std::nullopt; // not a number, or beyond every type
+    }
     // The margin ceiling (capital x 2500) must fit its 32-bit field.
     if (!std::isfinite(v) || v < 0 || v * 2500.0 > double(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
@@ -69,9 +72,12 @@ std::optional<float> parseCapital(const QString& text) {
 
 std::optional<int> parseDayLimit(const QString& text) {
     const QString t = rt::trim(text);
-    if (!rt::isNumeric(t))
+    double v = 0;
+    try {
+        v = rt::roundHalfEven(rt::strictNumber(t));
+    } catch (const rt::Failure&) {
         return std::nullopt;
-    const double v = rt::roundHalfEven(rt::strictNumber(t));
+    }
     if (!(v >= 0 && v <= 32767))
         return std::nullopt;
     return int(v);

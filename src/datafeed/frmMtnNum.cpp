@@ -250,7 +250,13 @@ void frmMtnNum::cmdNew_Click() {
     for (QLineEdit* t : {Text5, Text6, Text7})
         t->clear();
 
-    if (typed.isEmpty() || rt::Val(typed) <= 0 || name.size() < 2) {
+    bool number = false; // the code begins with a number above 0
+    try {
+        number = rt::Val(typed) > 0;
+    } catch (const rt::Failure&) {
+        number = true; // too large for any type: the code form refuses it below
+    }
+    if (!number || name.size() < 2) {
         rt::MsgBox(QStringLiteral("新代號資料不全！"), rt::vbCritical, title);
         return;
     }

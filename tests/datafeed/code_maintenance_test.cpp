@@ -82,11 +82,11 @@ TEST(CodeMaintenanceInput, DuplicatesKeepTheFirstOfEachRun) {
 TEST(CodeMaintenanceInput, CapitalDayLimitAndName) {
     EXPECT_EQ(parseCapital(""), 0.0f);
     EXPECT_EQ(parseCapital(" 12.5 "), 12.5f);
-    for (const char* bad : {"abc", "12億", "-1", "1e9"})
+    for (const char* bad : {"abc", "12億", "-1", "1e9", "1e999"})
         EXPECT_FALSE(parseCapital(bad)) << bad;
     EXPECT_EQ(parseDayLimit("99"), 99);
     EXPECT_EQ(parseDayLimit("2.5"), 2); // halves to even
-    for (const char* bad : {"", "abc", "40000", "-5"})
+    for (const char* bad : {"", "abc", "40000", "-5", "1e999"})
         EXPECT_FALSE(parseDayLimit(bad)) << bad;
     EXPECT_TRUE(nameFits("台積電"));
     EXPECT_TRUE(nameFits("TSMC01"));
@@ -354,6 +354,7 @@ TEST_F(CodeMaintenance, WindowAddsAStock) {
         {"0000", "指數", "", "新代號資料不全！"},
         {"1101", "台泥", "", "新代號必須不存在，且為４至６個英數字元！"},
         {"1105 x", "某某", "", "新代號必須不存在，且為４至６個英數字元！"},
+        {"9e999999", "某某", "", "新代號必須不存在，且為４至６個英數字元！"},
         {"1105", "某某某某", "", "公司名稱最多三個中文字（６個位元組）！"},
         {"1105", "某某", "abc", "股本必須是 0 以上的數字！"},
     };
