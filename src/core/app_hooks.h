@@ -18,3 +18,10 @@ inline std::function<void(const QString& boxText, const QString& caption)> gChar
 inline std::function<bool()> gChartBollingerTicked;
 inline std::function<bool()> gChartIndexOverlayTicked;
 inline std::function<void()> gChartSetPic2;
+
+// The main window's web helpers: open an address in the external browser
+// (the caller's text is trimmed in place), open the mail program on the
+// feedback address, and whether the embedded browser has finished its page.
+inline std::function<void(QString& address)> gOpenWeb;
+inline std::function<void()> gSendMail;
+inline std::function<bool()> gMainPageDone;
