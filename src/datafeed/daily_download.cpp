@@ -1,0 +1,83 @@
+#include "datafeed/daily_download.h"
+#include "core/paths.h"
+#include "runtime/dates.h"
+#include "runtime/files.h"
+#include "runtime/http.h"
+#include "runtime/server_settings.h"
+
+#include <QFile>
+
+QString serverUrl(const char* key, const QString& path) {
+    QString base = rt::serverSetting(QString::fromLatin1(key)).trimmed();
+    if (base.isEmpty())
+        return QString();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return path.startsWith(u'/') ? base + path : base + u'/' + path;
+}
+
+QString emergingSheetUrl(const QDate& day) {
+    return serverUrl(kOtcHostKey, QStringLiteral("/web/emergingstock/historical/daily/EMDaily_dl.php?l=zh-tw&f=EMdes010.") +
+                                      day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-C.csv"));
+}
+
+QString emergingPageUrl() {
+    return serverUrl(kOtcHostKey, QStringLiteral("/web/emergingstock/historical/daily/EMDaily.php?l=zh-tw"));
+}
+
+QString makerDayFileUrl(const QDate& day) {
+    return serverUrl(kDataHostKey, QStringLiteral("log/") + rt::rocText(day) + QStringLiteral(".htm"));
+}
+
+QString chartPackagePageUrl() { return serverUrl(kWebHostKey, QStringLiteral("p_download.htm")); }
+
+QStringList missingDownloadHosts() {
+    QStringList keys;
+    for (const char* k : {kDataHostKey, kOtcHostKey})
+        if (rt::serverSetting(QString::fromLatin1(k)).trimmed().isEmpty())
+            keys << QString::fromLatin1(k);
+    return keys;
+}
+
+bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield) {
+    const QString path = downFile(QString::fromLatin1(kEmergingSheetName));
+    QFile::remove(path);
+    const QString url = emergingSheetUrl(day);
+    if (url.isEmpty())
+        return false;
+    rt::downloadToFile(url, path, nullptr, rt::defaultHttpOptions());
+    if (rt::fileLength(path) < kEmergingSheetMinBytes) {
+        // A second try; only a real answer replaces what the first left.
+        const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
+        if (r.ok())
+            rt::writeAtomic(path, r.body);
+        if (yield)
+            yield();
+    }
+    return rt::fileLength(path) > kEmergingSheetMinBytes;
+}
+
+DayFetchResult fetchDayFile(const QDate& day) {
+    DayFetchResult res;
+    const QString dayPath = downFile(dayFileName(day));
+    QFile::remove(dayPath);
+    const QString url = makerDayFileUrl(day);
+    if (url.isEmpty())
+        return res;
+    const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
+    if (!r.ok() || r.body.size() <= kDayFileMinBytes)
+        return res;
+    res.check = checkDailyQuoteFile(r.body);
+    if (!res.check.ok) {
+        res.outcome = DayFetch::NotForm;
+        return res;
+    }
+    const QString otcPath = downFile(QString::fromLatin1(kEmergingSheetName));
+    const QByteArray sheet = rt::fileExists(otcPath) ? rt::readAll(otcPath) : QByteArray();
+    const DayJoin j = joinEmergingSheet(r.body, sheet);
+    // The issued shares first: a day file in Down is the mark of a complete day.
+    rt::writeAtomic(downFile(issuedSharesFileName(day)), j.issuedFile);
+    rt::writeAtomic(dayPath, j.dayFile);
+    res.outcome = DayFetch::Downloaded;
+    return res;
+}

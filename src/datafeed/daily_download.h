@@ -1,0 +1,47 @@
+#pragma once
+// Fetching one day: the OTC exchange's emerging-market sheet into "otc.txt"
+// and the maker's day file, joined into the day file and the issued-shares
+// file in Down.
+#include "datafeed/daily_quote.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// "Server.ini" keys. Both hold the scheme and host ("https://host/"); the
+// maker's data server has no built-in host.
+inline const char* const kDataHostKey = "DATAHOST"; // the maker's data server (HTTPS)
+inline const char* const kOtcHostKey = "OTCHOST";   // the OTC exchange's report server (plain HTTP)
+inline const char* const kWebHostKey = "WEBHOST";   // the maker's web server
+
+// The base of a setting joined with a path; "" when the setting is empty.
+QString serverUrl(const char* key, const QString& path);
+
+QString emergingSheetUrl(const QDate& day);
+QString emergingPageUrl();   // the page shown after a failed download
+QString makerDayFileUrl(const QDate& day);
+QString chartPackagePageUrl(); // the download page of the full bar package
+
+// The keys of the hosts the daily download needs that are not set.
+QStringList missingDownloadHosts();
+
+// Fetches the emerging sheet of a day into "otc.txt" (deleted first); when
+// that gives less than 10000 bytes it is fetched a second time and `yield`
+// runs. True when the sheet holds more than 10000 bytes.
+bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield = {});
+
+enum class DayFetch {
+    Downloaded,   // the day file and the issued-shares file are written
+    NotDelivered, // nothing, or 50000 bytes or fewer: no day file
+    NotForm,      // large enough but not a day file (an error page): no day file
+};
+struct DayFetchResult {
+    DayFetch outcome = DayFetch::NotDelivered;
+    QuoteFileCheck check;
+};
+
+// Fetches the maker's day file of a day (deleting the old one first) and,
+// when it is a complete day file, appends the rows of "otc.txt" to it and
+// writes the day's issued-shares file.
+DayFetchResult fetchDayFile(const QDate& day);

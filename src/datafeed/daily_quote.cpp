@@ -1,0 +1,218 @@
+#include "datafeed/daily_quote.h"
+#include "runtime/dates.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+QString dayFileName(const QDate& day) { return rt::rocText(day) + QStringLiteral(".txt"); }
+QString issuedSharesFileName(const QDate& day) { return rt::rocText(day) + QStringLiteral("-F3.txt"); }
+
+namespace {
+
+// A price or volume field: a number that fits a single.
+bool numberField(QStringView s, float* out) {
+    if (!rt::isNumeric(s))
+        return false;
+    const double v = rt::Val(s);
+    const float f = float(v);
+    if (!std::isfinite(f))
+        return false;
+    *out = f;
+    return true;
+}
+
+bool isBlank(QStringView s) {
+    for (QChar c : s)
+        if (c != u' ' && c != u'\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
+LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
+    if (isBlank(line))
+        return LineFault::Blank;
+    const QStringList f = line.split(u',');
+    if (f.size() < 7)
+        return LineFault::TooFewFields;
+    QuoteLine q;
+    q.code = rt::trim(f[0]);
+    if (!rt::isValidCode(q.code))
+        return LineFault::BadCode;
+    q.name = rt::trim(f[1]);
+    if (!numberField(f[2], &q.open) || !numberField(f[3], &q.high) || !numberField(f[4], &q.low) ||
+        !numberField(f[5], &q.close) || !numberField(f[6], &q.volume))
+        return LineFault::NotNumber;
+    // The trades field is optional: missing or empty reads 0.
+    if (f.size() > 7 && !isBlank(f[7]) && !numberField(f[7], &q.trades))
+        return LineFault::NotNumber;
+    q.closeText = f[5];
+    q.volumeText = f[6];
+    if (out)
+        *out = std::move(q);
+    return LineFault::None;
+}
+
+BarRecord quoteBar(const QuoteLine& q, int year, int month, int day) {
+    BarRecord b;
+    b.Year = int16_t(year);
+    b.Month = int16_t(month);
+    b.Day = int16_t(day);
+    b.Open = q.open;
+    b.High = q.high;
+    b.Low = q.low;
+    b.Close = q.close;
+    b.Volume = q.volume;
+    b.Trades = q.trades;
+    return b;
+}
+
+QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
+    QuoteFileCheck r;
+    r.size = data.size();
+    if (r.size <= kDayFileMinBytes)
+        return r;
+    const QString text = rt::fromCp950(data);
+    int lineNo = 0;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        ++lineNo;
+        const QString line = text.mid(start, end - start);
+        const LineFault f = parseQuoteLine(line);
+        if (f != LineFault::None && f != LineFault::Blank) {
+            r.line = lineNo;
+            r.fault = f;
+            r.text = line;
+            return r;
+        }
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    r.ok = true;
+    return r;
+}
+
+QuoteFileCheck checkDailyQuoteFilePath(const QString& path) {
+    const qint64 len = rt::fileLength(path);
+    if (len <= kDayFileMinBytes) {
+        QuoteFileCheck r;
+        r.size = std::max<qint64>(len, 0);
+        return r;
+    }
+    return checkDailyQuoteFile(rt::readAll(path));
+}
+
+QString lineFaultText(LineFault f) {
+    switch (f) {
+    case LineFault::None: return QString();
+    case LineFault::Blank: return QStringLiteral("空白行");
+    case LineFault::TooFewFields: return QStringLiteral("欄位不足");
+    case LineFault::BadCode: return QStringLiteral("代號不正確");
+    case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
+    }
+    return QString();
+}
+
+QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text) {
+    return QStringLiteral("%1 第 %2 行（%3）：%4").arg(fileName).arg(line).arg(lineFaultText(f), text.left(60));
+}
+
+// --- The emerging-market sheet ---
+
+QStringList splitAtQuotes(const QString& line) { return line.split(u'"'); }
+
+namespace {
+
+// A numeric field of the sheet: blanks and digit-grouping commas removed.
+QString plainNumber(const QString& s) {
+    QString t = rt::trim(s);
+    t.remove(u',');
+    return t;
+}
+
+} // namespace
+
+bool parseEmergingLine(const QString& line, EmergingRow* out) {
+    const QStringList e = splitAtQuotes(line);
+    if (e.size() < 35)
+        return false;
+    auto field = [&](int k) { return e[2 * k - 1]; };
+    if (!(rt::Val(rt::trim(field(1))) > 0))
+        return false;
+    EmergingRow r;
+    r.code = rt::trim(field(1));
+    r.name = rt::trim(field(2));
+    r.open = plainNumber(field(5));
+    r.high = plainNumber(field(9));
+    r.low = plainNumber(field(10));
+    r.close = plainNumber(field(11));
+    r.volumeShares = rt::Val(plainNumber(field(12)));
+    r.trades = rt::Val(plainNumber(field(14)));
+    r.issuedShares = rt::Val(plainNumber(field(15)));
+    *out = std::move(r);
+    return true;
+}
+
+QString emergingQuoteLine(const EmergingRow& row) {
+    if (!(row.volumeShares > 0))
+        return QString();
+    const QString volume = rt::SingleText(float(row.volumeShares / 1000.0));
+    const QString trades = QString::number(qint64(rt::roundHalfEven(row.trades)));
+    const QString line = QStringList{row.code, row.name, row.open, row.high, row.low, row.close, volume, trades}.join(u',');
+    // A row that would not read back as a stock (odd code, a name with a
+    // comma, a price that is not a number) stays out of the day file.
+    if (parseQuoteLine(line) != LineFault::None)
+        return QString();
+    return line;
+}
+
+QString issuedSharesLine(const EmergingRow& row) {
+    if (!(row.issuedShares > 0) || !rt::isValidCode(row.code))
+        return QString();
+    const double v = row.issuedShares;
+    const QString num = v == std::floor(v) && v < 1e15 ? QString::number(qint64(v)) : QString::number(v, 'f', 6);
+    QString text = num;
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return row.code + u',' + text;
+}
+
+DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet) {
+    DayJoin j;
+    j.dayFile = makerDayFile;
+    if (!j.dayFile.isEmpty() && !j.dayFile.endsWith('\n') && !j.dayFile.endsWith('\r'))
+        j.dayFile += "\r\n";
+    const QString sheet = rt::fromCp950(emergingSheet);
+    const QStringList lines = sheet.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString& l : lines) {
+        EmergingRow row;
+        if (!parseEmergingLine(l, &row))
+            continue;
+        const QString q = emergingQuoteLine(row);
+        if (!q.isEmpty()) {
+            j.dayFile += rt::toCp950(q) + "\r\n";
+            ++j.quoteLines;
+        }
+        const QString s = issuedSharesLine(row);
+        if (!s.isEmpty()) {
+            j.issuedFile += rt::toCp950(s) + "\r\n";
+            ++j.issuedLines;
+        }
+    }
+    return j;
+}

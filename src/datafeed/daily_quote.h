@@ -1,0 +1,99 @@
+#pragma once
+// The day's quote file ("1031201.txt" in Down): one stock a line, "code,
+// name,open,high,low,close,volume[,trades]". It is the maker's day file as
+// received followed by the emerging-market lines that the download appends;
+// the issued shares of the emerging stocks go to "1031201-F3.txt".
+#include "core/records.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// A day file counts as complete only above this size.
+inline constexpr qint64 kDayFileMinBytes = 50000;
+// The emerging sheet counts as delivered only above this size.
+inline constexpr qint64 kEmergingSheetMinBytes = 10000;
+
+// "1031201.txt" and "1031201-F3.txt".
+QString dayFileName(const QDate& day);
+QString issuedSharesFileName(const QDate& day);
+// The scratch file of the emerging sheet.
+inline const char* const kEmergingSheetName = "otc.txt";
+
+// One line of a day file.
+struct QuoteLine {
+    QString code;      // trimmed: 4 to 6 digits or capital letters
+    QString name;      // trimmed
+    float open = 0, high = 0, low = 0, close = 0, volume = 0, trades = 0;
+    QString closeText, volumeText; // the fields as written in the file
+};
+
+enum class LineFault {
+    None,
+    Blank,        // nothing but blanks: carries no stock
+    TooFewFields, // fewer than seven fields
+    BadCode,      // the code is not 4 to 6 digits or capital letters
+    NotNumber,    // a price, volume or trades field is not a number
+};
+
+// Reads a line; `out` is filled only when the line is a stock (None).
+LineFault parseQuoteLine(const QString& line, QuoteLine* out = nullptr);
+
+// The bar of a line for a day (ROC year); chip fields 0.
+BarRecord quoteBar(const QuoteLine& q, int year, int month, int day);
+
+// Result of checking a whole file.
+struct QuoteFileCheck {
+    bool ok = false;
+    qint64 size = 0;
+    int line = 0;          // first line that is not a stock (1-based), 0 when none
+    LineFault fault = LineFault::None;
+    QString text;          // that line
+};
+
+// Whether the bytes have the form of a complete day file: larger than
+// kDayFileMinBytes and every line that is not blank a stock. Blank lines are
+// allowed (they carry nothing).
+QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
+QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
+
+// A short reason for a fault, for messages ("欄位不足", ...).
+QString lineFaultText(LineFault f);
+// "1031201.txt 第 3 行（欄位不足）：<line>" naming the file and the line.
+QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text);
+
+// --- The emerging-market sheet ---
+
+// The line split at every double quote: element 0 before the first quote,
+// element 2k-1 the k-th field.
+QStringList splitAtQuotes(const QString& line);
+
+struct EmergingRow {
+    QString code, name;
+    QString open, high, low, close; // as text, blanks and grouping commas removed
+    double volumeShares = 0;
+    double trades = 0;
+    double issuedShares = 0;
+};
+
+// A used row: at least 17 quoted fields and a code field whose number is
+// above 0. No row for a header, a title or a short line.
+bool parseEmergingLine(const QString& line, EmergingRow* out);
+
+// The day-file line of a row ("" when it traded nothing, or when the line
+// would not read back as a stock).
+QString emergingQuoteLine(const EmergingRow& row);
+// The issued-shares line of a row ("" when there are none).
+QString issuedSharesLine(const EmergingRow& row);
+
+struct DayJoin {
+    QByteArray dayFile;    // the maker's file followed by the emerging lines
+    QByteArray issuedFile; // one line per emerging stock with issued shares
+    int quoteLines = 0;
+    int issuedLines = 0;
+};
+
+// Appends the emerging sheet's rows to the maker's day file (both as bytes
+// received); a day file whose last line lacks its line end gets one first.
+DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet);

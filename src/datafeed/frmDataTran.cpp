@@ -1,0 +1,605 @@
+#include "datafeed/frmDataTran.h"
+#include "core/app_hooks.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "datafeed/daily_convert.h"
+#include "datafeed/daily_download.h"
+#include "datafeed/daily_range.h"
+#include "datafeed/weekmonth.h"
+#include "overview/frmInfSet2.h"
+#include "runtime/dates.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/graphics.h"
+#include "runtime/number.h"
+#include "runtime/shell.h"
+#include "runtime/text.h"
+#include "runtime/yield.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+
+namespace {
+
+frmDataTran* gInstance = nullptr;
+
+int px(double twips) { return rt::toPixels(twips); }
+
+void place(QWidget* w, double x, double y, double width, double height) {
+    w->setGeometry(px(x), px(y), px(width), px(height));
+}
+
+QLabel* label(QWidget* parent, const QString& text, double x, double y, double width, double height = 255) {
+    auto* l = new QLabel(text, parent);
+    place(l, x, y, width, height);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, double x, double y, double width = 1215,
+                    double height = 420) {
+    auto* b = new QPushButton(text, parent);
+    place(b, x, y, width, height);
+    return b;
+}
+
+const QString kLf = QStringLiteral("\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("日資料轉檔"));
+    setFixedSize(px(6225), px(7770));
+
+    // Dates.
+    Frame1[0] = new QGroupBox(QStringLiteral("選擇日期"), this);
+    place(Frame1[0], 120, 60, 5985, 1455);
+    Label1[0] = label(Frame1[0], QStringLiteral("目前日Ｋ線最後一筆日期："), 240, 300, 2520);
+    Label2 = label(Frame1[0], QString(), 2760, 300, 1500);
+    Label1[1] = label(Frame1[0], QStringLiteral("本次要下載／轉檔的日期： ( 格式：年月日，例 1031201 )"), 240, 620, 5600);
+    Label1[2] = label(Frame1[0], QStringLiteral("開始："), 240, 1010, 600);
+    Text1 = new QLineEdit(Frame1[0]);
+    place(Text1, 840, 960, 1215, 330);
+    Label1[3] = label(Frame1[0], QStringLiteral("結束："), 2280, 1010, 600);
+    Text2 = new QLineEdit(Frame1[0]);
+    place(Text2, 2880, 960, 1215, 330);
+    for (QLineEdit* t : {Text1, Text2}) {
+        t->setMaxLength(7);
+        t->setAlignment(Qt::AlignCenter);
+    }
+    cmdExit = button(this, QStringLiteral("離開"), 4680, 960);
+    cmdOK = button(this, QStringLiteral("確定"), 4680, 960);
+    cmdOK->hide();
+    cmdRefresh = button(this, QStringLiteral("自動"), 4680, 960);
+    cmdRefresh->hide();
+    List4 = new QListWidget(this);
+    List4->setSortingEnabled(true);
+    List4->hide();
+
+    // Download and conversion.
+    Frame1[1] = new QGroupBox(QStringLiteral("下載／轉檔"), this);
+    place(Frame1[1], 120, 1575, 5985, 4800);
+    Label1[4] = label(Frame1[1], QStringLiteral("下載位置："), 240, 320, 1080);
+    const char* const sources[3] = {"TW", "USA", "TW(old)"};
+    for (int i = 0; i < 3; ++i) {
+        optWWW[size_t(i)] = new QRadioButton(QString::fromLatin1(sources[i]), Frame1[1]);
+        place(optWWW[size_t(i)], 1320 + i * 1080, 300, 1000, 300);
+        connect(optWWW[size_t(i)], &QRadioButton::clicked, this, [this, i] { selectSource(i); });
+    }
+    optWWW[1]->setEnabled(false);
+    optWWW[2]->hide();
+    cmdData = button(Frame1[1], QStringLiteral("下載"), 240, 720);
+    cmdTranGo = button(Frame1[1], QStringLiteral("轉檔"), 1560, 720);
+    Label1[5] = label(Frame1[1], QStringLiteral("待轉資料："), 3000, 800, 1080);
+    lblDay = label(Frame1[1], QString(), 4080, 800, 900);
+    List1 = new QListWidget(Frame1[1]);
+    place(List1, 240, 1260, 1815, 1800);
+    Label1[6] = label(Frame1[1], QStringLiteral("新上市代號："), 2160, 1260, 1200);
+    lblNew = label(Frame1[1], QString(), 3360, 1260, 600);
+    Label1[10] = label(Frame1[1], QStringLiteral("( 自動加入代號檔 )"), 3960, 1260, 1900);
+    List2 = new QListWidget(Frame1[1]);
+    place(List2, 2160, 1560, 3645, 1500);
+    Label1[11] = label(Frame1[1], QStringLiteral("股票名稱變更："), 240, 3120, 1800);
+    List3 = new QListWidget(Frame1[1]);
+    place(List3, 240, 3380, 5565, 600);
+    List3->setSortingEnabled(true);
+    List5 = new QListWidget(this);
+    List5->setSortingEnabled(true);
+    List5->hide();
+    Label1[7] = label(Frame1[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, 4020, 5600, 190);
+    Label1[8] = label(Frame1[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, 4210, 5600, 190);
+    Label1[9] = label(Frame1[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, 4400, 5600, 190);
+    Label1[12] = label(Frame1[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, 4590, 5600, 190);
+
+    // Progress.
+    Frame1[2] = new QGroupBox(QStringLiteral("進度"), this);
+    place(Frame1[2], 120, 6435, 5985, 1215);
+    lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 240, 300, 600);
+    lblPrgDate = label(Frame1[2], QString(), 840, 300, 1500);
+    lblPrg1[1] = label(Frame1[2], QStringLiteral("處理項目："), 2400, 300, 1080);
+    lblPrgItem = label(Frame1[2], QString(), 3480, 300, 2400);
+    lblPrg1[2] = label(Frame1[2], QStringLiteral("進度："), 240, 760, 600);
+    lblPrg0 = label(Frame1[2], QString(), 840, 720, kProgressTrackTwips, 300);
+    lblPrg0->setFrameShape(QFrame::Panel);
+    lblPrg0->setFrameShadow(QFrame::Sunken);
+    lblPrg = label(lblPrg0, QString(), 30, 30, 15, 240);
+    lblPrg->setAutoFillBackground(true);
+    lblPrg->setStyleSheet(QStringLiteral("background-color: #000080;"));
+    lblPrg->hide();
+
+    // Handlers.
+    connect(cmdExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] {
+        try {
+            DownReCheck();
+            reportRejectedFiles();
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbCritical);
+        }
+    });
+    connect(cmdData, &QPushButton::clicked, this, [this] { cmdData_Click(); });
+    connect(cmdTranGo, &QPushButton::clicked, this, [this] { cmdTranGo_Click(); });
+    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text2->setFocus(); });
+    connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        Text2->setText(QString::number(qint64(rt::Val(item->text()))));
+    });
+    esc_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc_, &QShortcut::activated, this, [this] { close(); });
+}
+
+frmDataTran::~frmDataTran() {
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+bool frmDataTran::keyPreview() const { return esc_->isEnabled(); }
+void frmDataTran::setKeyPreview(bool on) { esc_->setEnabled(on); }
+
+void frmDataTran::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, px(twips))); }
+
+void frmDataTran::updateButtons() {
+    // A conversion keeps "下載" and its own button; a download keeps "轉檔".
+    cmdData->setEnabled(!noChart_ && busy_ != Busy::Convert);
+    cmdTranGo->setEnabled(busy_ == Busy::Idle);
+}
+
+void frmDataTran::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    closeWhenIdle_ = false;
+    if (loaded_)
+        return;
+    loaded_ = true;
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    Form_Load();
+}
+
+void frmDataTran::closeEvent(QCloseEvent* e) {
+    // The work in progress owns this window's lists: it is only hidden now
+    // and closes when the work has ended.
+    if (busy_ != Busy::Idle) {
+        closeWhenIdle_ = true;
+        hide();
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void frmDataTran::selectSource(int index) {
+    source = index;
+    optWWW[size_t(index)]->setChecked(true);
+    try {
+        writeDownloadSource(index);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical);
+    }
+}
+
+void frmDataTran::Form_Load() {
+    try {
+        selectSource(readDownloadSource());
+        const QString calendar = barFilePath(QString::fromLatin1(kCalendarStock), 1);
+        if (rt::fileLength(calendar) == 0)
+            QFile::remove(calendar);
+        if (rt::fileExists(calendar)) {
+            DownReCheck();
+            reportRejectedFiles();
+            if (chartTooOld(startDate, dailyToday())) {
+                rt::MsgBox(QStringLiteral("您的線圖檔太舊！ 建議下載最新線圖檔，可節省轉檔時間！ ") + kLf + kLf +
+                               QStringLiteral("可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓取檔。"),
+                           rt::vbExclamation, QStringLiteral("線圖太舊"));
+                const QString page = chartPackagePageUrl();
+                if (!page.isEmpty())
+                    rt::openUrl(page);
+            }
+        } else {
+            rt::MsgBox(QStringLiteral("線圖檔尚未安裝！請下載最新線圖檔，否則無歷史線圖資料！ ") + kLf + kLf +
+                           QStringLiteral("可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓縮。"),
+                       rt::vbCritical, QStringLiteral("無線圖檔"));
+            const QString page = chartPackagePageUrl();
+            if (!page.isEmpty())
+                rt::openUrl(page);
+            noChart_ = true;
+            updateButtons();
+            cmdExit->setFocus();
+        }
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical);
+    }
+}
+
+void frmDataTran::DownReCheck() {
+    List1->clear();
+    lblDay->clear();
+    calendarNewest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).newest();
+    Label2->setText(newestDayText(calendarNewest));
+    newestKey_ = calendarNewest.key();
+    const QDate today = dailyToday();
+    const DailyRange r = proposeRange(calendarNewest, today);
+    startDate = r.start;
+    endDate = r.end;
+    Text1->setText(QString::number(rt::rocKey(startDate)));
+    Text2->setText(QString::number(rt::rocKey(endDate)));
+    for (const QDate& d : daysOf(startDate, endDate, true))
+        QueueDailyFile(rt::rocText(d));
+}
+
+void frmDataTran::QueueDailyFile(const QString& rocText) {
+    const QString name = rocText + QStringLiteral(".txt");
+    const QString path = downFile(name);
+    const QuoteFileCheck c = checkDailyQuoteFilePath(path);
+    if (!c.ok) {
+        if (c.fault != LineFault::None)
+            rejectedFiles_ << describeRejectedLine(name, c.line, c.fault, c.text);
+        return;
+    }
+    if (!List1->findItems(name, Qt::MatchExactly).isEmpty())
+        return;
+    List1->addItem(name);
+    lblDay->setText(QString::number(List1->count()));
+}
+
+void frmDataTran::reportRejectedFiles() {
+    if (rejectedFiles_.isEmpty())
+        return;
+    const QString text = QStringLiteral("下列日資料檔不是日行情格式，未列入待轉資料：") + kLf + kLf +
+                         rejectedFiles_.join(kLf);
+    rejectedFiles_.clear();
+    rt::MsgBox(text, rt::vbExclamation, QStringLiteral("資料檔錯誤"));
+}
+
+namespace {
+QDate boxDate(const QLineEdit* box) {
+    const std::optional<QDate> d = typedDate(box->text());
+    if (!d)
+        rt::raise(rt::ErrTypeMismatch, QStringLiteral("日期錯誤：\"%1\"").arg(box->text()));
+    return *d;
+}
+} // namespace
+
+void frmDataTran::cmdOK_Click() {
+    lblDay->clear();
+    List1->clear();
+    startDate = boxDate(Text1);
+    endDate = boxDate(Text2);
+    for (const QDate& d : daysOf(startDate, endDate, false))
+        QueueDailyFile(rt::rocText(d));
+}
+
+void frmDataTran::Text2_Enter() {
+    try {
+        cmdOK_Click();
+        reportRejectedFiles();
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical);
+    }
+    cmdData->setFocus();
+}
+
+void frmDataTran::cmdData_Click() {
+    if (busy_ != Busy::Idle)
+        return;
+    const QStringList missing = missingDownloadHosts();
+    if (!missing.isEmpty()) {
+        rt::MsgBox(QStringLiteral("尚未設定下載伺服器，無法下載日資料！   ") + kLf + kLf +
+                       QStringLiteral("請在 INI 資料夾的 Server.ini 設定：") + missing.join(QStringLiteral("、")),
+                   rt::vbExclamation, QStringLiteral("下載"));
+        return;
+    }
+    if (source != 0) {
+        rt::MsgBox(QStringLiteral("此下載位置沒有日資料檔，請選擇 TW。   "), rt::vbExclamation, QStringLiteral("下載"));
+        return;
+    }
+    busy_ = Busy::Download;
+    updateButtons();
+    try {
+        cmdOK_Click();
+        const QDate today = dailyToday();
+        for (const QDate& d : daysOf(startDate, endDate, true)) {
+            if (d > today)
+                break; // nothing is published for days to come
+            if (rt::weekday(d) == 2) {
+                // A new week: the days of last week are converted (and their
+                // chip data merged) first.
+                bool earlier = false;
+                for (int i = 0; i < List1->count(); ++i)
+                    if (itemDate(List1->item(i)->text()).key() < rt::rocKey(d))
+                        earlier = true;
+                if (earlier) {
+                    rt::MsgBox(QStringLiteral("請先將上週資料轉完，再繼續下載本週日資料！   "), rt::vbExclamation,
+                               QStringLiteral("提醒..."));
+                    break;
+                }
+            }
+            lblDay->setText(QStringLiteral("下載"));
+            rt::DoEvents();
+            if (!fetchEmergingSheet(d, [] { rt::DoEvents(); }))
+                continue;
+            const DayFetchResult r = fetchDayFile(d);
+            const QString name = dayFileName(d);
+            if (r.outcome == DayFetch::Downloaded) {
+                if (List1->findItems(name, Qt::MatchExactly).isEmpty())
+                    List1->addItem(name);
+                lblDay->setText(QString::number(List1->count()));
+            } else if (r.outcome == DayFetch::NotForm) {
+                rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
+            }
+        }
+        reportRejectedFiles();
+        if (List1->count() == 0) {
+            lblDay->setText(QStringLiteral("尚無"));
+            rt::MsgBox(QStringLiteral("可能原因：") + kCrLf + kCrLf +
+                           QStringLiteral("興櫃行情尚未產生／日資料尚未上傳／起訖日期錯誤／其它...   ") + kCrLf + kCrLf +
+                           QStringLiteral("若<興櫃行情>已產生，請到<Facebook粉絲團>通知版主確認！"),
+                       rt::vbExclamation, QStringLiteral("下載失敗"));
+            rt::openUrl(emergingPageUrl());
+            lblDay->clear();
+            cmdExit->setFocus();
+        } else {
+            if (gShowMainNewsPage)
+                gShowMainNewsPage();
+            rt::MsgBox(QStringLiteral("點 [轉檔] 即開始轉檔！   "), rt::vbInformation, QStringLiteral("下載完畢"));
+            cmdTranGo->setFocus();
+        }
+    } catch (const rt::Failure& e) {
+        rejectedFiles_.clear();
+        rt::MsgBox(e.description(), rt::vbCritical);
+    }
+    busy_ = Busy::Idle;
+    updateButtons();
+    if (closeWhenIdle_)
+        close();
+}
+
+void frmDataTran::restoreAfterConversion() {
+    busy_ = Busy::Idle;
+    updateButtons();
+    lblPrgDate->clear();
+    lblPrgItem->clear();
+    setProgress(15);
+    lblPrg->hide();
+    cmdExit->setFocus();
+    setKeyPreview(true);
+}
+
+void frmDataTran::cmdTranGo_Click() {
+    if (busy_ != Busy::Idle)
+        return;
+    rt::StoreWriteGuard guard(QStringLiteral("日資料轉檔"));
+    if (!guard.owns()) {
+        rt::MsgBox(rt::StoreWriteGuard::holder() + QStringLiteral(" 執行中，請待其完成後再轉檔！   "), rt::vbExclamation,
+                   QStringLiteral("轉換中止"));
+        return;
+    }
+    busy_ = Busy::Convert;
+    setKeyPreview(false);
+    lblPrg->show();
+    updateButtons();
+
+    bool alert = false;
+    try {
+        QListWidgetItem* sel = List1->currentItem();
+        const int n = sel && sel->isSelected() ? List1->row(sel) + 1 : List1->count();
+        if (n < 1) {
+            rt::MsgBox(QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"), rt::vbExclamation, QStringLiteral("轉換中止"));
+        } else if (rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
+                   calendarNewest.MarginBal < 1 &&
+                   rt::MsgBox(QStringLiteral("上週五之資券及外資尚未轉入！如現在轉檔週線將無資券資料，確認要轉檔嗎？ "),
+                              rt::vbExclamation | rt::vbYesNo, QStringLiteral("轉檔確認")) == rt::vbNo) {
+            // declined
+        } else {
+            lblNew->clear();
+            // The queue as it stands now: a rebuild during a yield changes
+            // nothing of this run.
+            QStringList items;
+            for (int i = 0; i < List1->count(); ++i)
+                items << rt::trim(List1->item(i)->text());
+            const QString lastQueued = items.back();
+            bool converted = false;
+            for (int i = 0; i < n; ++i) {
+                const QString dateText = items[i].section(u'.', 0, 0);
+                lblPrgDate->setText(dateText);
+                if (i < List1->count())
+                    List1->setCurrentRow(i);
+                const FileResult r = ConvertDailyFile(downFile(items[i]), dateText);
+                if (r == FileResult::Stopped) {
+                    converted = false;
+                    break;
+                }
+                if (r == FileResult::Skipped)
+                    continue;
+                converted = true;
+                if (List5->count() > 0) {
+                    lblPrgItem->setText(QStringLiteral("加入新上市代號"));
+                    std::vector<NewCode> codes;
+                    for (int k = 0; k < List5->count(); ++k) {
+                        const QString e = List5->item(k)->text();
+                        codes.push_back({e.section(u',', 0, 0), e.section(u',', 1), QString(), QString()});
+                    }
+                    addNewCodes(codes);
+                }
+                DataTranWeekChk();
+            }
+            // Names from the day file listed last, however far the run went.
+            const QString lastPath = downFile(lastQueued);
+            if (rt::fileExists(lastPath))
+                for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
+                    List3->addItem(e);
+            if (gRefillMainStockBox)
+                gRefillMainStockBox();
+            if (converted) {
+                rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
+                DownReCheck();
+                reportRejectedFiles();
+            }
+            alert = true;
+        }
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+    }
+    restoreAfterConversion();
+    if (alert)
+        showAlertList();
+    if (closeWhenIdle_)
+        close();
+}
+
+frmDataTran::FileResult frmDataTran::ConvertDailyFile(const QString& path, const QString& dateText) {
+    if (!rt::fileExists(path)) {
+        rt::MsgBox(QStringLiteral("找不到解壓縮後的資料檔！"), rt::vbExclamation, QStringLiteral("轉換中止"));
+        return FileResult::Stopped;
+    }
+    const QString fileName = path.section(u'/', -1);
+    const QStringList lines = rt::readTextLines(path);
+    const double step = lines.isEmpty() ? 0 : double(kProgressTrackTwips - 60) / double(lines.size());
+    const ItemDate date = itemDate(dateText);
+    // A day that cannot be a trading day would put a bar in the wrong place
+    // of every file (a future date even hides the days before it).
+    const QString refused = refusedDayReason(date, dailyToday());
+    if (!refused.isEmpty()) {
+        rt::MsgBox(fileName + QStringLiteral("：") + refused + QStringLiteral("，不轉檔。   "), rt::vbExclamation,
+                   QStringLiteral("轉換中止"));
+        return FileResult::Skipped;
+    }
+    lblPrgItem->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
+    if (date.key() == newestKey_ &&
+        rt::MsgBox(QStringLiteral("目前要轉的資料檔收盤日與線圖檔最後一筆相同，請確認是否要取代？"),
+                   rt::vbExclamation | rt::vbYesNo, QStringLiteral("重覆轉檔")) == rt::vbNo)
+        return FileResult::Stopped;
+    setProgress(15);
+    lblNew->clear();
+    List2->clear();
+    List5->clear();
+
+    const DayConversion c = convertDayLines(lines, fileName, date, [&](int line, int) {
+        setProgress(line * step);
+        rt::DoEvents();
+    });
+    for (const NewCode& nc : c.newCodes) {
+        List5->addItem(nc.code + u',' + nc.name);
+        List2->addItem(newCodeListEntry(nc));
+    }
+    if (List2->count() > 0)
+        List2->setCurrentRow(List2->count() - 1);
+    lblNew->setText(c.newCodes.empty() ? QString() : QString::number(List5->count()));
+    if (!c.rejected.empty()) {
+        QStringList text;
+        for (const RejectedLine& r : c.rejected)
+            text << describeRejectedLine(fileName, r.line, r.fault, r.text);
+        rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + text.join(kLf), rt::vbExclamation,
+                   QStringLiteral("DataTranGo:"));
+    }
+    if (c.failed) {
+        rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
+        return FileResult::Stopped;
+    }
+    Label2->setText(QStringLiteral("%1-%2-%3").arg(date.year).arg(date.month).arg(date.day));
+    if (date.key() > newestKey_)
+        newestKey_ = date.key();
+    return FileResult::Converted;
+}
+
+void frmDataTran::DataTranWeekChk() {
+    const std::optional<PeriodDecision> d = calendarPeriodDecision();
+    if (!d)
+        return;
+    periodTarget = d->target;
+    bool week = d->week == WeekAction::Build;
+    if (d->week == WeekAction::Ask) {
+        const QDate t(d->target.Year + 1911, d->target.Month, d->target.Day);
+        week = rt::MsgBox(QStringLiteral("請確認：") + QLocale::system().toString(t, QLocale::ShortFormat) +
+                              QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"),
+                          rt::vbQuestion | rt::vbOKCancel, QStringLiteral("週線轉換確認")) == rt::vbOK;
+    }
+    if (week)
+        BuildPeriodBars(1);
+    if (d->month) {
+        BuildPeriodBars(2);
+        if (rt::MsgBox(QStringLiteral("是否要自動刪除過期之資料檔？ ") + kCrLf + kCrLf +
+                           QStringLiteral("(日行情、資券法人等檔案，存在Down資料夾，亦可自行手動刪除)"),
+                       rt::vbQuestion | rt::vbYesNo, QStringLiteral("刪除舊檔確認")) == rt::vbYes)
+            PurgeOldDownloads();
+    }
+}
+
+void frmDataTran::BuildPeriodBars(int period) {
+    lblPrgItem->setText(QStringLiteral("[") + periodParams(period).word + QStringLiteral("]") +
+                        QStringLiteral(" 線轉換"));
+    setProgress(15);
+    const double step = gStockCount > 0 ? double(kProgressTrackTwips - 60) / gStockCount : 0;
+    buildPeriodBars(period, periodTarget, [&](int i, int) {
+        setProgress(i * step);
+        rt::DoEvents();
+    });
+}
+
+void frmDataTran::PurgeOldDownloads() {
+    lblPrgItem->setText(QStringLiteral("清理過期日資料..."));
+    int count = 0;
+    for (const QString& name : purgeCandidates(gDownPath, QDateTime::currentDateTime())) {
+        lblPrgItem->setText(name);
+        if (QFile::remove(gDownPath + name))
+            ++count;
+    }
+    lblPrgItem->setText(QStringLiteral("刪除過期檔案數量：") + QString::number(count));
+}
+
+void frmDataTran::showAlertList() {
+    if (gWarn >= 2)
+        return;
+    if (gWarn == 1) {
+        frmInfSet2& w = alertListWindow();
+        if (rt::Val(w.lblWarn->text()) > 0)
+            w.show();
+        else
+            closeAlertList();
+        return;
+    }
+    alertListWindow().show();
+}
+
+frmDataTran& dataTranWindow() {
+    if (!gInstance)
+        gInstance = new frmDataTran;
+    return *gInstance;
+}
+
+bool dataTranWindowExists() { return gInstance != nullptr; }
+
+void showDataTran() {
+    frmDataTran& w = dataTranWindow();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}

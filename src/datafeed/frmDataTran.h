@@ -1,0 +1,109 @@
+#pragma once
+// The daily-data window "日資料轉檔": proposes the days still missing from
+// the calendar stock's daily bars, downloads them ("下載") and converts the
+// queued day files into the daily, weekly and monthly bars ("轉檔").
+#include "core/records.h"
+#include "datafeed/daily_quote.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QWidget>
+#include <array>
+
+class frmDataTran : public QWidget {
+public:
+    explicit frmDataTran(QWidget* parent = nullptr);
+    ~frmDataTran() override;
+
+    // Controls, named as the rest of the program knows them.
+    std::array<QGroupBox*, 3> Frame1{};
+    std::array<QLabel*, 13> Label1{};
+    QLabel* Label2 = nullptr;   // the newest converted day, "103-12-5"
+    QLineEdit* Text1 = nullptr; // start date (ROC)
+    QLineEdit* Text2 = nullptr; // end date (ROC)
+    QPushButton* cmdExit = nullptr;
+    QPushButton* cmdOK = nullptr;      // hidden: rebuilds the queue from the date boxes
+    QPushButton* cmdRefresh = nullptr; // hidden: DownReCheck
+    QListWidget* List4 = nullptr;      // hidden
+    std::array<QRadioButton*, 3> optWWW{};
+    QPushButton* cmdData = nullptr;    // "下載"
+    QPushButton* cmdTranGo = nullptr;  // "轉檔"
+    QLabel* lblDay = nullptr;
+    QListWidget* List1 = nullptr;      // the queue of day files
+    QLabel* lblNew = nullptr;
+    QListWidget* List2 = nullptr;      // new codes of the file being converted
+    QListWidget* List3 = nullptr;      // name changes (sorted)
+    QListWidget* List5 = nullptr;      // hidden: "code,name" of the new codes (sorted)
+    std::array<QLabel*, 3> lblPrg1{};
+    QLabel* lblPrgDate = nullptr;
+    QLabel* lblPrgItem = nullptr;
+    QLabel* lblPrg0 = nullptr;         // progress track
+    QLabel* lblPrg = nullptr;          // progress bar inside it
+
+    // Window state.
+    QDate startDate, endDate;
+    int source = 0;
+    BarRecord calendarNewest;
+    BarRecord periodTarget; // T: the periods built now end on its date
+
+    // Proposes the range from the calendar stock's newest bar and rebuilds the queue.
+    void DownReCheck();
+    // Queues the day file of a date (seven-digit ROC text) when it is a
+    // complete day file and not queued yet.
+    void QueueDailyFile(const QString& rocText);
+    // Rebuilds the queue from the two date boxes; a box without a date fails.
+    void cmdOK_Click();
+    void cmdData_Click();
+    void cmdTranGo_Click();
+    // After a converted day: builds the week and month bars that are due.
+    void DataTranWeekChk();
+    void BuildPeriodBars(int period); // ending on periodTarget
+    void PurgeOldDownloads();
+
+    // Whether Esc closes the window (off while a conversion runs).
+    bool keyPreview() const;
+    bool downloading() const { return busy_ == Busy::Download; }
+    bool converting() const { return busy_ == Busy::Convert; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    enum class Busy { Idle, Download, Convert };
+    enum class FileResult { Converted, Stopped, Skipped };
+
+    void Form_Load();
+    void selectSource(int index);
+    void setKeyPreview(bool on);
+    void setProgress(double twips);
+    void updateButtons();
+    void restoreAfterConversion();
+    void reportRejectedFiles();
+    FileResult ConvertDailyFile(const QString& path, const QString& dateText);
+    void showAlertList();
+    void Text2_Enter();
+
+    Busy busy_ = Busy::Idle;
+    bool loaded_ = false;
+    bool noChart_ = false;       // "無線圖檔": no downloading in this opening
+    bool closeWhenIdle_ = false; // closed while busy: closes when the work ends
+    int newestKey_ = 0;          // the date Label2 shows, as a key
+    QShortcut* esc_ = nullptr;
+    QStringList rejectedFiles_;  // day files not queued for their form
+};
+
+// The daily-data window (created on first use). Showing it runs its opening
+// steps: showDataTran() creates, shows and raises it.
+frmDataTran& dataTranWindow();
+bool dataTranWindowExists();
+void showDataTran();
+
+// Width of the progress track in twips.
+inline constexpr int kProgressTrackTwips = 5100;

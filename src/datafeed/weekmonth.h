@@ -1,0 +1,64 @@
+#pragma once
+// Week and month bars, built from the daily bars when the calendar stock
+// ("0050") shows that a week or a month has ended; and the purge of old
+// downloads that follows a month.
+#include "core/records.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+inline const char* const kCalendarStock = "0050";
+
+// Week (1) or month (any other).
+struct PeriodParams {
+    int barPeriod;     // 2 week files, 3 month files
+    int maxEarlier;    // earlier days a period bar gathers at most
+    QString word;      // "週" or "月"
+};
+PeriodParams periodParams(int period);
+
+// The period bar of a stock from its daily bars (oldest first): the bar of
+// the target day T and the days before it whose date is later than the
+// previous period's end E (at most maxEarlier of them). None when the stock
+// has no bar on T.
+std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int prevEndKey,
+                                   int maxEarlier);
+
+// What the calendar stock's daily bars ask for after a converted day.
+enum class WeekAction { None, Build, Ask };
+struct PeriodDecision {
+    WeekAction week = WeekAction::None;
+    bool month = false;
+    BarRecord target; // T, the bar before the newest; the periods end on it
+};
+// newest D and the bar before it T; weekNewest the newest bar of the calendar
+// stock's week file (none when it has no bars: then no week is built).
+PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
+                             const std::optional<BarRecord>& weekNewest);
+// The calendar stock's daily bars as the decision needs them; none when it
+// holds fewer than two bars.
+std::optional<PeriodDecision> calendarPeriodDecision();
+
+struct PeriodBuild {
+    int written = 0;   // stocks whose period file got the bar
+    int noBar = 0;     // stocks without a bar on T
+};
+
+// Writes the period bar ending on T into every stock's period file: a bar of
+// the same date replaces the newest, a newer one is appended, an older one
+// is skipped, decided by each stock's own file. onStock(i, count) after every
+// stock: the caller's progress and yield.
+PeriodBuild buildPeriodBars(int period, const BarRecord& target,
+                            const std::function<void(int i, int count)>& onStock = {});
+
+// --- Old downloads ---
+
+// The files that the daily and chip downloads write into Down: day files,
+// the emerging sheet, issued-shares files, chip reports and their texts.
+bool isDownloadFile(const QString& fileName);
+// Those of them last modified more than 20 calendar days before now.
+QStringList purgeCandidates(const QString& downDir, const QDateTime& now);

@@ -1,0 +1,144 @@
+// The day file's line form, the file check before queueing, and the join of
+// the emerging sheet into the day file and the issued-shares file.
+#include "datafeed/daily_quote.h"
+#include "daily_test_support.h"
+#include "runtime/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    LineFault fault;
+    const char* code;
+    float close, trades;
+};
+
+TEST(DailyQuoteLine, FormOfALine) {
+    const LineCase cases[] = {
+        {"2330,台積電,500,510,495,505,30000,12000", LineFault::None, "2330", 505, 12000},
+        {"2330,台積電,500,510,495,505,30000", LineFault::None, "2330", 505, 0},   // trades optional
+        {"2330,台積電,500,510,495,505,30000,", LineFault::None, "2330", 505, 0},  // empty trades
+        {" 2330 ,台積電,500,510,495,505,30000,1", LineFault::None, "2330", 505, 1}, // code trimmed
+        {"00001,櫃買指,100,101,99,100.5,3000,1", LineFault::None, "00001", 100.5f, 1},
+        {"91011C,Ａ股,1,1,1,1.25,3,1", LineFault::None, "91011C", 1.25f, 1},
+        {"2330,台積電,500,510,495,505", LineFault::TooFewFields, "", 0, 0},
+        {"<html><head><title>404 Not Found</title></head>", LineFault::TooFewFields, "", 0, 0},
+        {"23 30,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
+        {"2330a,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
+        {"../x,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
+        {"233,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
+        {"1234567,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
+        {"2330,台積電,--,510,495,505,30000,1", LineFault::NotNumber, "", 0, 0},
+        {"2330,台積電,500,510,495,505元,30000,1", LineFault::NotNumber, "", 0, 0},
+        {"2330,台積電,500,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
+        {"2330,台積電,500,510,495,1e50,30000,1", LineFault::NotNumber, "", 0, 0},
+        {"   ", LineFault::Blank, "", 0, 0},
+    };
+    for (const LineCase& c : cases) {
+        QuoteLine q;
+        EXPECT_EQ(parseQuoteLine(QString::fromUtf8(c.line), &q), c.fault) << c.line;
+        if (c.fault == LineFault::None) {
+            EXPECT_EQ(q.code, QString::fromLatin1(c.code)) << c.line;
+            EXPECT_FLOAT_EQ(q.close, c.close) << c.line;
+            EXPECT_FLOAT_EQ(q.trades, c.trades) << c.line;
+        }
+    }
+}
+
+TEST(DailyQuoteLine, BarOfALineHasNoChipFields) {
+    QuoteLine q;
+    ASSERT_EQ(parseQuoteLine(QStringLiteral("1101,台泥,30.1,31,29.5,30.5,1234.5,77"), &q), LineFault::None);
+    const BarRecord b = quoteBar(q, 103, 12, 1);
+    EXPECT_EQ(b.key(), 1031201);
+    EXPECT_FLOAT_EQ(b.Open, 30.1f);
+    EXPECT_FLOAT_EQ(b.High, 31);
+    EXPECT_FLOAT_EQ(b.Low, 29.5f);
+    EXPECT_FLOAT_EQ(b.Close, 30.5f);
+    EXPECT_FLOAT_EQ(b.Volume, 1234.5f);
+    EXPECT_FLOAT_EQ(b.Trades, 77);
+    EXPECT_EQ(b.MarginBal, 0);
+    EXPECT_EQ(q.closeText, QStringLiteral("30.5"));
+    EXPECT_EQ(q.volumeText, QStringLiteral("1234.5"));
+}
+
+TEST(DailyQuoteFile, SizeAndFormDecide) {
+    const QStringList good = {QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                              QStringLiteral("2330,台積電,500,510,495,505,30000,1")};
+    EXPECT_TRUE(checkDailyQuoteFile(dayFileBytes(good)).ok);
+
+    // Exactly 50000 bytes is not a complete file; one byte more is.
+    QByteArray exact;
+    const QByteArray line = rt::toCp950(good[0]) + "\r\n";
+    while (exact.size() + line.size() <= 50000)
+        exact += line;
+    while (exact.size() < 50000)
+        exact += "\n";
+    EXPECT_FALSE(checkDailyQuoteFile(exact).ok);
+    EXPECT_TRUE(checkDailyQuoteFile(exact + "\n").ok);
+
+    // An error page however large.
+    QByteArray page = "<!DOCTYPE html>\r\n<html><body>\r\n";
+    while (page.size() <= 60000)
+        page += "<p>Service temporarily unavailable, please try again later.</p>\r\n";
+    const QuoteFileCheck html = checkDailyQuoteFile(page);
+    EXPECT_FALSE(html.ok);
+    EXPECT_EQ(html.line, 1);
+    EXPECT_EQ(html.fault, LineFault::TooFewFields);
+
+    // A file cut off in its last line names that line.
+    QByteArray cut = dayFileBytes(good);
+    const int lines = int(cut.count('\n'));
+    cut += rt::toCp950(QStringLiteral("2317,鴻海,100,101"));
+    const QuoteFileCheck c = checkDailyQuoteFile(cut);
+    EXPECT_FALSE(c.ok);
+    EXPECT_EQ(c.line, lines + 1);
+    EXPECT_EQ(c.text, QStringLiteral("2317,鴻海,100,101"));
+    EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), c.line, c.fault, c.text),
+              QStringLiteral("1031201.txt 第 %1 行（欄位不足）：2317,鴻海,100,101").arg(c.line));
+
+    // Blank lines carry nothing and do not spoil a file.
+    QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";
+    EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
+}
+
+TEST(DailyEmergingSheet, FieldsAreBetweenQuotes) {
+    const QStringList e = splitAtQuotes(QStringLiteral("\"a\",\"b,c\",\"\""));
+    ASSERT_EQ(e.size(), 7);
+    EXPECT_EQ(e[1], QStringLiteral("a"));
+    EXPECT_EQ(e[3], QStringLiteral("b,c"));
+    EXPECT_EQ(e[5], QString());
+
+    EmergingRow r;
+    EXPECT_FALSE(parseEmergingLine(QStringLiteral("\"6999\",\"短列\",\"10\""), &r));
+}
+
+TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
+    const QByteArray maker = rt::toCp950(QStringLiteral("1101,台泥,30,31,29,30.5,1000,10\r\n2330,台積電,500,510,495,505,30000,1"));
+    const DayJoin j = joinEmergingSheet(maker, emergingSheetBytes());
+    // The maker's last line gets its line end before the appended rows.
+    EXPECT_EQ(rt::fromCp950(j.dayFile),
+              QStringLiteral("1101,台泥,30,31,29,30.5,1000,10\r\n2330,台積電,500,510,495,505,30000,1\r\n"
+                             "6508,惠光,25.20,25.90,25.00,25.50,12.345,8\r\n"
+                             "6609,瀧澤科,1010.00,1020.00,1000.00,1015.00,2,6\r\n"));
+    // 7402 traded nothing but has issued shares; 6609 has none; the row with
+    // an odd code gives neither.
+    EXPECT_EQ(rt::fromCp950(j.issuedFile), QStringLiteral("6508,80000000\r\n7402,15000000\r\n"));
+    EXPECT_EQ(j.quoteLines, 2);
+    EXPECT_EQ(j.issuedLines, 2);
+}
+
+TEST(DailyEmergingSheet, RowThatWouldSpoilTheDayFileIsLeftOut) {
+    EmergingRow r;
+    r.code = QStringLiteral("6508");
+    r.name = QStringLiteral("惠,光");
+    r.open = r.high = r.low = r.close = QStringLiteral("25");
+    r.volumeShares = 5000;
+    EXPECT_EQ(emergingQuoteLine(r), QString());
+    r.name = QStringLiteral("惠光");
+    r.close = QStringLiteral("---");
+    EXPECT_EQ(emergingQuoteLine(r), QString());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Day files, emerging sheets and a fixed "today" for the daily-update tests.
+#include "datafeed/daily_range.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QStringList>
+#include <ostream>
+
+// Readable strings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// The lines as a day file (cp950, CR LF), repeated until it is larger than
+// minBytes: a repeated line converts to the same bar again.
+inline QByteArray dayFileBytes(const QStringList& lines, qint64 minBytes = 50000) {
+    QByteArray once;
+    for (const QString& l : lines)
+        once += rt::toCp950(l) + "\r\n";
+    QByteArray out = once;
+    while (out.size() <= minBytes)
+        out += once;
+    return out;
+}
+
+// The emerging-sheet fixture, padded with note lines past the 10000 bytes
+// that make a delivered sheet.
+inline QByteArray emergingSheetBytes(qint64 minBytes = 10000) {
+    QByteArray out = rt::readAll(QStringLiteral(LUNVARA_FIXTURES "/daily/emerging_sheet.csv"));
+    while (out.size() <= minBytes)
+        out += rt::toCp950(QStringLiteral("\"說明\",\"本資訊僅供參考\"\r\n"));
+    return out;
+}
+
+// Makes dailyToday() a fixed date for as long as it lives.
+struct FixedToday {
+    explicit FixedToday(const QDate& d) { setDailyClock([d] { return d; }); }
+    ~FixedToday() { setDailyClock({}); }
+};
+
+inline QDate rocDate(int key) { return QDate(key / 10000 + 1911, key / 100 % 100, key % 100); }
