@@ -7,10 +7,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QStringList>
-#include <ostream>
-
-// Readable strings in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // The lines as a day file (cp950, CR LF), repeated until it is larger than
 // minBytes: a repeated line converts to the same bar again.
