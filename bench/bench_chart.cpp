@@ -1,0 +1,97 @@
+// Speed of a chart repaint: loading a stock's 480 daily bars with their
+// derived series, and one whole PaintChart on a full-HD chart window.
+#include "chart/paint.h"
+#include "chartwin/Form2.h"
+#include "chartwin/layout.h"
+#include "core/barload.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/stocklist.h"
+#include "runtime/files.h"
+#include "runtime/graphics.h"
+#include "support/store.h"
+
+#include <QApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A small synthetic store made the program folder once for all benchmarks.
+struct Store {
+    Store() {
+        generateStore(folder.path(), 10);
+        SetDefaultSettings();
+        LoadStockList();
+    }
+    TempProgramFolder folder;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+const QString kCode = QStringLiteral("1101");
+
+// The reference: reading the bar file's 31,746 bytes.
+void BM_ReadBarFile(benchmark::State& state) {
+    store();
+    const QString path = barFilePath(kCode, 1);
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll());
+    }
+}
+BENCHMARK(BM_ReadBarFile);
+
+// Argument 1: the alternative indicator mode, whose pressure and support
+// lines need no tick rounding (shows what the rounding costs).
+void BM_LoadStockBars(benchmark::State& state) {
+    store();
+    gPeriod = 1;
+    gAltMode = state.range(0) ? -1 : 0;
+    for (auto _ : state) {
+        QString code = kCode;
+        LoadStockBars(code);
+        benchmark::DoNotOptimize(gMASeries[1][gBarCount]);
+    }
+    gAltMode = 0;
+    if (gBarCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
+
+void BM_PaintChart(benchmark::State& state) {
+    store();
+    rt::setTwipsPerPixel(15);
+    setScreenPixelsForTests(QSize(1920, 1080));
+    Form2& w = chartWindow();
+    w.resize(1920, 1080);
+    w.Form_Resize();
+    gPeriod = 1;
+    gCurCode = kCode;
+    for (auto _ : state) {
+        PaintChart();
+        benchmark::DoNotOptimize(gLastBarX);
+    }
+    if (gBarCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_PaintChart)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

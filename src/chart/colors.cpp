@@ -1,0 +1,53 @@
+#include "chart/colors.h"
+#include "chartwin/Form2.h"
+#include "chartwin/layout.h"
+#include "runtime/yield.h"
+
+#include <algorithm>
+
+rt::ColorRef gChartColors[9] = {};
+rt::ColorRef gBarColors[6] = {};
+rt::ColorRef gLineColorsA[7] = {};
+
+ColorScheme colorScheme(int16_t mode) {
+    const bool white = mode == -1;
+    static const int kChartWhite[9] = {15, 12, 9, 9, 0, 4, 7, 2, 11};
+    static const int kChartBlack[9] = {0, 12, 7, 11, 14, 7, 8, 10, 15};
+    static const int kBarWhite[5] = {2, 4, 9, 4, 2};
+    static const int kBarBlack[5] = {15, 4, 9, 12, 10};
+    ColorScheme s{};
+    for (int i = 0; i < 9; ++i)
+        s.chart[i] = rt::QBColor(white ? kChartWhite[i] : kChartBlack[i]);
+    if (!white)
+        s.chart[6] = rt::RGB(37, 37, 37); // a grid darker than any palette grey
+    for (int i = 0; i < 5; ++i)
+        s.bar[i] = rt::QBColor(white ? kBarWhite[i] : kBarBlack[i]);
+    s.lineA[5] = rt::QBColor(white ? 5 : 13);
+    s.lineA[6] = rt::QBColor(white ? 6 : 14);
+    return s;
+}
+
+void ApplyColorScheme(int16_t mode) {
+    const ColorScheme s = colorScheme(mode);
+    std::copy(std::begin(s.chart), std::end(s.chart), gChartColors);
+    std::copy(std::begin(s.bar), std::end(s.bar), gBarColors);
+    std::copy(std::begin(s.lineA), std::end(s.lineA), gLineColorsA);
+    rt::DoEvents();
+    chartWindow().applySchemeColours();
+}
+
+rt::TwipsCanvas& chartCanvas() { return chartWindow().canvas(); }
+
+void MoveToCell(float row, float col, rt::TwipsCanvas& g) {
+    g.CurrentX = cellX(col);
+    g.CurrentY = cellY(row);
+}
+
+void MoveToRightCell(float row, rt::TwipsCanvas& g) {
+    g.CurrentX = gLabelX;
+    g.CurrentY = cellY(row);
+}
+
+void SetQBForeColor(int16_t n, rt::TwipsCanvas& g) { g.ForeColor = rt::QBColor(n); }
+
+void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g) { g.ForeColor = colour; }

@@ -1,0 +1,71 @@
+#pragma once
+// The chart's layout, scales and texts as functions of the bars and
+// settings: what the painter draws, before it is drawn (twips).
+#include "core/records.h"
+#include "runtime/graphics.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// Horizontal layout of the bars on screen.
+struct BarLayout {
+    float pitch = 0;         // twips per bar slot, a whole number
+    int16_t bodyWidth = 0;   // at least one screen pixel
+    int16_t bodyHalf = 0;
+    int16_t firstBar = 1;
+};
+BarLayout barLayout(int16_t plotWidth, int16_t barsShown, int16_t barCount, double twipsPerPixelX);
+
+// Left edge of bar slot n.
+int16_t slotLeft(int slot, float pitch);
+
+// Highest High, lowest Low and largest Volume of the bars on screen; with
+// every bar on screen (barsShown of 480 or more) the range record's.
+struct ScreenRange {
+    float high = 0, low = 0, volume = 0;
+};
+ScreenRange screenRange(const BarRecord* bars, int firstBar, int barCount, int16_t barsShown,
+                        const BarRecord& rangeBar);
+
+// Price band from y 800 (top) to 3440: an empty range counts as 11.
+struct PriceScale {
+    float top = 0, range = 11, step = 1, scale = 240;
+};
+PriceScale priceScale(float high, float low);
+int16_t priceY(float price, const PriceScale& s);
+
+// The volume scale's top for the largest volume on screen.
+float volumeTop(float largest);
+// Height in twips of a volume box above y 4810.
+int16_t volumeHeight(float volume, float volStep);
+
+// Label texts: 12 prices from the top down, 5 volumes from the top down.
+std::vector<QString> priceLabels(const PriceScale& s);
+std::vector<QString> volumeLabels(float volTop, float volStep);
+
+// One candle of the "Ｋ線" style.
+struct Candle {
+    int16_t x1 = 0, xm = 0, x2 = 0;
+    int16_t yO = 0, yC = 0, yH = 0, yL = 0;
+    int16_t volumeTop = 0; // y of the volume box's top
+    bool rising = false;   // the close stands higher on screen than the open
+};
+Candle candle(const BarRecord& bar, int slot, const BarLayout& layout, const PriceScale& s, float volStep);
+
+// Date axis: the slot of every bar whose month (day chart) or ROC year (week
+// and month charts) differs from the last one marked, and that number.
+struct DateMark {
+    int slot = 0;
+    QString text;
+};
+std::vector<DateMark> dateMarks(const BarRecord* bars, int firstBar, int barCount, int period);
+
+// A text of the legend column at a text cell.
+struct CellText {
+    float row = 0, col = 1;
+    rt::ColorRef colour = 0;
+    QString text;
+};
+// The legend titles of the price area for the period's settings.
+std::vector<CellText> priceLegend(bool bollinger, int period);

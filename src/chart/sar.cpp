@@ -1,0 +1,4 @@
+#include "chart/sar.h"
+
+// Stand-in: no SAR dots yet.
+void DrawSAR() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Parabolic SAR dots on the price area (while "SAR" is ticked).
+void DrawSAR();

@@ -1,0 +1,56 @@
+#include "chartwin/handoff.h"
+#include "chart/paint.h"
+#include "chartwin/Form2.h"
+#include "core/globals.h"
+#include "runtime/text.h"
+
+#include <QComboBox>
+
+QString browseItemCode(const QString& item) {
+    QString code = item.left(6);
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code.at(i).unicode() > 0x7F) {
+            code.truncate(i);
+            break;
+        }
+    }
+    return rt::trim(code);
+}
+
+QString stockListItem(int n) {
+    return rt::padRight(rt::rtrim(gStockCodes[size_t(n)]), 6) + rt::rtrim(gStockNames[size_t(n)]);
+}
+
+void ChartListHandOff(const ChartHandOff& h) {
+    // The window exists before the caller's period is set: loading it
+    // starts on the day chart.
+    Form2& w = chartWindow();
+    if (h.period >= 1 && h.period <= 3)
+        gPeriod = h.period;
+    w.Combo1->clear();
+    w.Combo1->addItems(h.items);
+    if (h.tag)
+        w.Tag = *h.tag;
+    if (h.pick >= 0 && h.pick < h.items.size())
+        w.setListIndex(h.pick);
+    if (h.repaint == ChartHandOff::LegendAndPaint)
+        DrawPriceLegend();
+    if (h.repaint != ChartHandOff::None)
+        PaintChart();
+    w.showMaximized();
+    w.raise();
+    w.activateWindow();
+}
+
+void OpenChartOnStockList() {
+    if (Form2* w = loadedChartWindow()) {
+        w->showMaximized();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    ChartHandOff h;
+    for (int i = 1; i <= gStockCount; ++i)
+        h.items << stockListItem(i);
+    ChartListHandOff(h);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A chart window on a small temporary store, on a fixed 1920 x 1080 screen
+// at 15 twips per pixel, with scripted message boxes.
+#include "chartwin/Form2.h"
+#include "chartwin/layout.h"
+#include "core/barload.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/stocklist.h"
+#include "runtime/dialogs.h"
+#include "runtime/graphics.h"
+#include "support/store.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+class ChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::setTwipsPerPixel(15);
+        setScreenPixelsForTests(QSize(1920, 1080));
+        SetDefaultSettings();
+        store.writeStockList({{"0000", "加權指", 0, 0},
+                              {"1101", "台泥", 100, 1},
+                              {"2330", "台積電", 2593, 1},
+                              {"3008", "大立光", 13, 1}});
+        LoadStockList();
+        gBarsShown = 180;
+        gChartType = 0;
+        gPanelType = 1;
+        gDrawMode = 0;
+        w = &chartWindow();
+        w->resize(1920, 1050);
+    }
+    void TearDown() override {
+        closeWindow();
+        setScreenPixelsForTests(QSize());
+        rt::setTwipsPerPixel(0);
+    }
+    static void closeWindow() {
+        if (Form2* f = loadedChartWindow())
+            f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    rt::ColorRef at(double x, double y) { return rt::fromQColor(w->canvas().pixelAt(x, y)); }
+
+    TempProgramFolder store;
+    rt::ScriptedDialogs dialogs;
+    Form2* w = nullptr;
+};
