@@ -5,8 +5,13 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
+#include "mainwin/Form1O.h"
 #include "mainwin/browser.h"
+#include "mainwin/chart_link.h"
 #include "mainwin/items.h"
+#include "mainwin/links.h"
+#include "mainwin/tool_windows.h"
+#include "mainwin/web.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -19,12 +24,52 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 
 namespace {
 Form1* gForm1 = nullptr;
 int px(double twips) { return rt::toPixels(twips); }
+int twips(int pixels) { return int(rt::toTwips(pixels) + 0.5); }
+
+// Button rows of the link toolbar (twips).
+constexpr int kRowY[3] = {30, 390, 750};
+constexpr int kButtonW = 360, kButtonH = 330;
+constexpr int kComboW = 2600;
+
+// Runs a command of the tool menu: a failure is shown under "Tool Err".
+template <class F> void toolCommand(F&& f) {
+    try {
+        f();
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("Tool Err"));
+    } catch (const std::exception& e) {
+        rt::MsgBox(QString::fromLocal8Bit(e.what()), rt::vbExclamation, QStringLiteral("Tool Err"));
+    }
+}
+
+// Runs a command whose failure is not reported.
+template <class F> void quietCommand(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+QString aboutText() {
+    return QStringList{
+        QStringLiteral("本程式尚在開發測試階段，若有任何問題或建議，或發現任何  "),
+        QStringLiteral("錯誤，可透過 Mail 或討論區聯絡，以便於修正改進參考。"),
+        QString(),
+        QStringLiteral("聲明：本程式所提供之資料僅供參考，將盡力維持其正確性，"),
+        QStringLiteral("　　　惟若資料有誤時不負任何責任！使用前請先行評估。"),
+        QString(),
+        QStringLiteral(" 　★☆  投資前多蒐集資料，有利投資風險之評估  ☆★"),
+    }.join(u'\n');
+}
 } // namespace
 
 QString stockItemText(int index) {
@@ -39,56 +84,30 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designedCaption());
     setStyleSheet(QStringLiteral("QMainWindow { background: palette(tooltip-base); color: blue; }"));
+    registerLinkDefaults();
 
-    Frame1 = new QFrame(this);
+    Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setAutoFillBackground(true);
+    Frame1->installEventFilter(this);
     setCentralWidget(Frame1);
 
-    Frame2 = new QFrame(Frame1);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(px(48), px(192), px(14000), px(1110));
-
-    // Link buttons in three rows of the toolbar, user buttons below them.
-    for (int i = 0; i < 43; ++i) {
-        auto* b = new QPushButton(QString::number(i), Frame2);
-        b->setObjectName(QStringLiteral("cmdInf_%1").arg(i));
-        b->setGeometry(px(30 + (i % 22) * 600), px(30 + (i / 22) * 360), px(600), px(330));
-        cmdInf[size_t(i)] = b;
-    }
-    for (int i = 0; i <= 30; ++i) {
-        auto* b = new QPushButton(i == 0 ? QStringLiteral("我") : QString::number(i), Frame2);
-        b->setObjectName(QStringLiteral("cmdMyWeb_%1").arg(i));
-        b->setToolTip(i == 0 ? QStringLiteral("自定我的網頁按鈕") : QStringLiteral("自定按鈕"));
-        b->setStyleSheet(QStringLiteral("background: white"));
-        b->setGeometry(px(30 + i * 360), px(750), px(360), px(330));
-        cmdMyWeb[size_t(i)] = b;
-    }
-    static const char* const meFaces[13] = {"自", "全", "▲", "▼", "日", "資", "K", "行", "選", "群", "測", "設", "計"};
-    for (int i = 0; i < 13; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(meFaces[i]), Frame2);
-        b->setObjectName(QStringLiteral("cmdME_%1").arg(i));
-        b->setGeometry(px(11300 + (i % 7) * 360), px(750 - (i / 7) * 360), px(360), px(330));
-        cmdME[size_t(i)] = b;
-    }
-    Combo1 = new QComboBox(Frame2);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setGeometry(px(13300), px(30), px(2400), px(330));
-    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        int k = 13;
-        Combo1_KeyPress(k);
-    });
+    buildToolbar();
 
     WebBrowser1 = createEmbeddedBrowser(Frame1);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->onBeforeNavigate = [this](const QString& url) { WebBrowser1_BeforeNavigate(url); };
+    WebBrowser1->onCommandStateChange = [this] { WebBrowser1_CommandStateChange(); };
+    WebBrowser1->onDocumentComplete = [this](const QString&) { WebBrowser1_DocumentComplete(); };
 
     File1 = new QListWidget(this);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(px(9228), px(900), px(3876), px(6210));
     File1->setStyleSheet(QStringLiteral("color: red; background: rgb(192,192,192)"));
     File1->hide();
+    connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { File1_Click(item->text()); });
+
+    buildMenus();
 
     gForm1 = this;
     setNamePopup(&form2Key());
@@ -98,13 +117,162 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
         Combo1_KeyPress(k);
     });
     gRefillMainStockBox = [this] { fillStockBox(); };
+    gShowMainNewsPage = [this] {
+        const QString news = newsPageAddress().url;
+        WebBrowser1->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
+    };
+    installWebHooks();
 }
 
 Form1::~Form1() {
     setStockBoxReceiver(QStringLiteral("FORM1"), nullptr);
     gRefillMainStockBox = nullptr;
+    gShowMainNewsPage = nullptr;
     if (gForm1 == this)
         gForm1 = nullptr;
+}
+
+void Form1::buildToolbar() {
+    Frame2 = new QFrame(Frame1);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(px(48), px(192), px(14000), px(1110));
+
+    auto place = [](QPushButton* b, int x, int row) { b->setGeometry(px(x), px(kRowY[row]), px(kButtonW), px(kButtonH)); };
+
+    // Link buttons: 0..21 on the first row, 22..42 on the second, then the
+    // stock box.
+    for (int i = 0; i < kLinkTools; ++i) {
+        const LinkTool& t = linkTool(i);
+        QString face = QString::fromUtf8(t.face);
+        if (face.isEmpty())
+            face = i == 42 ? QStringLiteral("✉") : QStringLiteral("粉");
+        auto* b = new QPushButton(face, Frame2);
+        b->setObjectName(QStringLiteral("cmdInf_%1").arg(i));
+        b->setToolTip(QString::fromUtf8(t.tip));
+        place(b, 30 + (i % 22) * kButtonW, i / 22);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdInf_Click(i); });
+        cmdInf[size_t(i)] = b;
+    }
+    const int comboX = 30 + 21 * kButtonW + 90;
+    Combo1 = new QComboBox(Frame2);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setGeometry(px(comboX), px(kRowY[1]), px(kComboW), px(kButtonH));
+    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        int k = 13;
+        Combo1_KeyPress(k);
+    });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            Combo1_Click();
+    });
+
+    // Tool buttons: the list commands beside the stock box, the windows after
+    // the first row of link buttons.
+    static const char* const faces[13][2] = {
+        {"自", "自選股"}, {"全", "全部股票"}, {"▲", "上支股票"}, {"▼", "下支股票"},
+        {"日", "日資料轉檔"}, {"資", "資券法人轉檔"}, {"K", "K線圖"}, {"行", "行情表"},
+        {"選", "條件選股"}, {"群", "自選股"}, {"測", "定期定額測試"}, {"設", "設定"}, {"計", "計算機"},
+    };
+    for (int i = 0; i < 13; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(faces[i][0]), Frame2);
+        b->setObjectName(QStringLiteral("cmdME_%1").arg(i));
+        b->setToolTip(QString::fromUtf8(faces[i][1]));
+        if (i < 4)
+            place(b, comboX + kComboW + 90 + i * kButtonW, 1);
+        else
+            place(b, 30 + 22 * kButtonW + 90 + (i - 4) * kButtonW, 0);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdME_Click(i); });
+        cmdME[size_t(i)] = b;
+    }
+
+    // The user's buttons on the third row: "我" opens their editor.
+    for (int i = 0; i <= kMyWebButtons; ++i) {
+        auto* b = new QPushButton(i == 0 ? QStringLiteral("我") : QString::number(i), Frame2);
+        b->setObjectName(QStringLiteral("cmdMyWeb_%1").arg(i));
+        b->setToolTip(i == 0 ? QStringLiteral("自定我的網頁按鈕") : QStringLiteral("自定按鈕"));
+        b->setStyleSheet(QStringLiteral("background: white"));
+        place(b, 30 + i * kButtonW, 2);
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdMyWeb_Click(i); });
+        cmdMyWeb[size_t(i)] = b;
+    }
+    Frame2->installEventFilter(this);
+}
+
+void Form1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    auto item = [this](QMenu* m, const QString& text, std::function<void()> f, QKeySequence key = {}) {
+        QAction* a = m->addAction(text);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [f = std::move(f)] { f(); });
+        return a;
+    };
+    auto tool = [this](ToolWindow w) { return [w] { toolCommand([w] { showToolWindow(w); }); }; };
+    auto quiet = [](ToolWindow w) { return [w] { quietCommand([w] { showToolWindow(w); }); }; };
+
+    QMenu* down = bar->addMenu(QStringLiteral("下載(&D)"));
+    item(down, QStringLiteral("日資料　"), quiet(ToolWindow::DataTran), Qt::Key_F2);
+    item(down, QStringLiteral("資券法人"), quiet(ToolWindow::DataGrp), Qt::Key_F3);
+    down->addSeparator();
+    down->addAction(QStringLiteral("檢查更新程式"))->setEnabled(false);
+
+    connect(bar->addAction(QStringLiteral("線圖(&K)")), &QAction::triggered, this, [this] { chartCommand(); });
+
+    QMenu* info = bar->addMenu(QStringLiteral("資訊(&I)"));
+    mInfo[0] = item(info, QStringLiteral("行情表"), [this] { mInfo_Click(0); }, Qt::Key_F4);
+    mInfo[1] = item(info, QStringLiteral("類股比較　"), [this] { mInfo_Click(1); });
+    mInfo[2] = item(info, QStringLiteral("工具列-個股相關資訊"), [this] { mInfo_Click(2); }, Qt::Key_F6);
+
+    QMenu* acc = bar->addMenu(QStringLiteral("帳管(&M)"));
+    item(acc, QStringLiteral("交易記錄 (尚未完工)　"), quiet(ToolWindow::Form3));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
+    item(tools, QStringLiteral("條件選股　"), tool(ToolWindow::Find), Qt::Key_F7);
+    item(tools, QStringLiteral("自選股"), tool(ToolWindow::InfSet), Qt::Key_F8);
+    item(tools, QStringLiteral("警示股"), tool(ToolWindow::InfSet2), Qt::Key_F11);
+    item(tools, QStringLiteral("定期定額測試"), tool(ToolWindow::Timer));
+    tools->addSeparator();
+    item(tools, QStringLiteral("計算機"), [] { toolCommand([] { startCalculator(); }); });
+    item(tools, QStringLiteral("代號維護"), tool(ToolWindow::MtnNum));
+    item(tools, QStringLiteral("錯誤K線刪除"), tool(ToolWindow::DataErr));
+    tools->addSeparator();
+    item(tools, QStringLiteral("設定"), tool(ToolWindow::Form2Set), Qt::Key_F9);
+
+    QMenu* help = bar->addMenu(QStringLiteral("說明(&H)"));
+    item(help, QStringLiteral("功能說明 (網站)　"), [this] { openPage(helpPageAddress()); }, Qt::Key_F1);
+    help->addSeparator();
+    item(help, QStringLiteral("◆版主的賣場◆"), [this] { openPage(linkToolAddress(40, QString())); });
+    help->addSeparator();
+    help->addAction(QStringLiteral("ORV 首頁"))->setVisible(false);
+    item(help, QStringLiteral("ORV 首頁"), [this] { openPage(makerHomeAddress()); });
+    item(help, QStringLiteral("ORV 粉絲團"), [this] { openPage(linkToolAddress(41, QString())); });
+    help->addSeparator();
+    item(help, QStringLiteral("問題反應或建議"), [] { SendMail(); });
+    help->addSeparator();
+    item(help, QStringLiteral("關於程式　"), [] { rt::MsgBox(aboutText(), rt::vbOKOnly, QStringLiteral("關於程式")); });
+
+    QMenu* net = bar->addMenu(QStringLiteral("連結(&L)"));
+    for (int i = 0; i < kNetMenuItems; ++i) {
+        if (netMenuCaption(i) == u"-") {
+            m5NetWeb[size_t(i)] = net->addSeparator();
+            continue;
+        }
+        m5NetWeb[size_t(i)] = item(net, netMenuCaption(i), [this, i] { m5NetWeb_Click(i); });
+        m5NetWeb[size_t(i)]->setVisible(!netMenuHidden(i));
+    }
+
+    static const char* const lr[9] = {"│", "←上頁", "下頁→", "╳停止", "◇重整", "▲首頁", "▂小", "█大", "│"};
+    for (int i = 0; i < 9; ++i) {
+        m8LR[size_t(i)] = bar->addAction(QString::fromUtf8(lr[i]));
+        connect(m8LR[size_t(i)], &QAction::triggered, this, [this, i] { m8LR_Click(i); });
+    }
+    for (int i : {0, 1, 2, 8})
+        m8LR[size_t(i)]->setEnabled(false);
+
+    // Closing the main window ends the program.
+    connect(bar->addAction(QStringLiteral("結  束")), &QAction::triggered, this, [this] { close(); });
 }
 
 void Form1::startUp(const QString& commandLine) {
@@ -146,14 +314,13 @@ void Form1::startUp(const QString& commandLine) {
         if (rt::fileLength(kbars) > 0) {
             const QStringList lines = rt::readTextLines(kbars);
             if (!lines.isEmpty())
-                gBarsShown = rt::toInt16(rt::Val(lines[0]));
+                gBarsShown = rt::wholeNumber(lines[0]);
         }
         if (gBarsShown == 0)
             gBarsShown = std::min<int16_t>(180, gMaxBars);
         // 11. The news page, with the browser's own dialogs silenced.
         WebBrowser1->setSilent(true);
-        const QString host = rt::serverSetting(QStringLiteral("WEBHOST"));
-        WebBrowser1->navigate(host.isEmpty() ? QStringLiteral("about:blank") : host + QStringLiteral("NEW.htm"));
+        gShowMainNewsPage();
         // 12, 13.
         fillStockBox();
         refreshWatchLists();
@@ -163,13 +330,31 @@ void Form1::startUp(const QString& commandLine) {
 }
 
 void Form1::fillStockBox() {
-    Combo1->clear();
-    for (int i = 1; i <= gStockCount; ++i) {
-        if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
-            continue;
-        Combo1->addItem(stockItemText(i));
+    {
+        // Adding to an empty box would select its first entry.
+        const QSignalBlocker block(Combo1);
+        Combo1->clear();
+        for (int i = 1; i <= gStockCount; ++i) {
+            if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
+                continue;
+            Combo1->addItem(stockItemText(i));
+            if (Combo1->count() == 1)
+                Combo1->setCurrentIndex(-1);
+            rt::DoEvents();
+        }
+        Combo1->setCurrentIndex(-1);
     }
-    Combo1->setCurrentIndex(-1);
+}
+
+void Form1::resetMyWebButtons() {
+    for (int n = 1; n <= kMyWebButtons; ++n) {
+        gMyWebButtons[n] = MyWebButton{};
+        gMyWebUrl[n].clear();
+        QPushButton* b = cmdMyWeb[size_t(n)];
+        b->setText(QString::number(n));
+        b->setToolTip(QString());
+        b->setStyleSheet(QStringLiteral("background: white"));
+    }
 }
 
 void Form1::applyMyWebButtons() {
@@ -207,8 +392,7 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     if (i <= 0)
         return;
     Combo1->setEditText(stockItemText(i));
-    if (cmdInf_Click)
-        cmdInf_Click(curTool);
+    cmdInf_Click(curTool);
     rt::DoEvents();
     selectEntryOf(gStockCodes[size_t(i)]);
 }
@@ -222,25 +406,239 @@ void Form1::selectEntryOf(const QString& code6) {
             Combo1->setEditText(text);
             return;
         }
+        rt::DoEvents();
     }
 }
 
+void Form1::Combo1_Click() { cmdTool(curTool); }
+
+void Form1::selectIndex(int k) {
+    if (k == Combo1->currentIndex()) {
+        Combo1->setEditText(Combo1->itemText(k));
+        Combo1_Click();
+    } else {
+        Combo1->setCurrentIndex(k);
+    }
+}
+
+void Form1::openPage(const PageAddress& a) {
+    if (a.url.isEmpty() && !a.missingKey.isEmpty()) {
+        rt::MsgBox(QStringLiteral("此網頁的網址尚未設定：INI\\Server.ini 的 ") + a.missingKey + QStringLiteral("   "),
+                   rt::vbExclamation);
+        return;
+    }
+    QString url = a.url;
+    OpenWeb(url);
+}
+
+void Form1::cmdTool(int index) {
+    curTool = index;
+    const QString code = rt::trim(Combo1->currentText().left(6));
+    gCurCode = code;
+    if (index >= 0 && index < kLinkTools) {
+        if (clearsCurTool(index))
+            curTool = 0;
+        if (linkTool(index).kind == LinkTool::OwnChart) {
+            try {
+                chartLink().openOnItem(Combo1->currentText());
+            } catch (const rt::Failure& e) {
+                rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("Err"));
+            }
+            return;
+        }
+        if (linkTool(index).kind == LinkTool::Mail) {
+            SendMail();
+            return;
+        }
+    }
+    openPage(linkToolAddress(index, code));
+    WebBrowser1->setFocus();
+}
+
+void Form1::cmdMyWeb_Click(int n) {
+    if (n == 0) {
+        showMyWebEditor();
+        return;
+    }
+    curTool = kUserToolBase + n;
+    cmdTool(kUserToolBase + n);
+}
+
+void Form1::cmdME_Click(int index) {
+    const int count = Combo1->count();
+    switch (index) {
+    case 0:
+        if (File1->isHidden()) {
+            refreshWatchLists();
+            File1->show();
+            File1->raise();
+        } else {
+            File1->hide();
+        }
+        return;
+    case 1: fillStockBox(); return;
+    case 2:
+        if (count > 0)
+            selectIndex(Combo1->currentIndex() <= 0 ? count - 1 : Combo1->currentIndex() - 1);
+        return;
+    case 3:
+        if (count > 0)
+            selectIndex(Combo1->currentIndex() < 0 || Combo1->currentIndex() >= count - 1 ? 0 : Combo1->currentIndex() + 1);
+        return;
+    case 4: toolCommand([] { showToolWindow(ToolWindow::DataTran); }); return;
+    case 5: toolCommand([] { showToolWindow(ToolWindow::DataGrp); }); return;
+    case 6: chartCommand(); return;
+    case 7: toolCommand([] { showToolWindow(ToolWindow::Over); }); return;
+    case 8: toolCommand([] { showToolWindow(ToolWindow::Find); }); return;
+    case 9: toolCommand([] { showToolWindow(ToolWindow::InfSet); }); return;
+    case 10: toolCommand([] { showToolWindow(ToolWindow::Timer); }); return;
+    case 11: toolCommand([] { showToolWindow(ToolWindow::Form2Set); }); return;
+    case 12: toolCommand([] { startCalculator(); }); return;
+    default: return;
+    }
+}
+
+void Form1::File1_Click(const QString& fileName) {
+    const QString path = gMePath + fileName;
+    File1->hide();
+    rt::DoEvents();
+    QStringList lines;
+    try {
+        if (rt::fileLength(path) < 4) {
+            rt::MsgBox(QStringLiteral("此自選檔內無資料！   "), rt::vbExclamation, QStringLiteral("無資料"));
+            return;
+        }
+        lines = rt::readTextLines(path);
+    } catch (const rt::Failure& e) {
+        // Removed or locked since the chooser listed it: the box stays as it was.
+        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("無資料"));
+        return;
+    }
+    {
+        const QSignalBlocker block(Combo1);
+        Combo1->clear();
+        for (const QString& line : lines)
+            if (!line.isEmpty())
+                Combo1->addItem(line);
+        Combo1->setCurrentIndex(-1);
+    }
+    if (Combo1->count() > 0)
+        Combo1->setCurrentIndex(0);
+}
+
+void Form1::mInfo_Click(int index) {
+    switch (index) {
+    case 0: quietCommand([] { showToolWindow(ToolWindow::Over); }); break;
+    case 1: quietCommand([] { showToolWindow(ToolWindow::Kind); }); break;
+    case 2: toggleToolbar(); break;
+    default: break;
+    }
+}
+
+void Form1::m5NetWeb_Click(int item) { openPage(netMenuAddress(item)); }
+
+void Form1::m8LR_Click(int index) {
+    switch (index) {
+    case 1: WebBrowser1->goBack(); break;
+    case 2: WebBrowser1->goForward(); break;
+    case 3: WebBrowser1->stop(); break;
+    case 4: WebBrowser1->refresh(); break;
+    case 5: {
+        QString home = homeAddress(gHome);
+        OpenWeb(home);
+        break;
+    }
+    case 6: zoomBy(-1); break;
+    case 7: zoomBy(+1); break;
+    default: break; // the two "│" items
+    }
+}
+
+void Form1::zoomBy(int step) {
+    zoomLevel = std::clamp(WebBrowser1->zoomLevel() + step, 0, 4);
+    m8LR[8]->setText(zoomMarks[zoomLevel]);
+    WebBrowser1->setZoomLevel(zoomLevel);
+}
+
+void Form1::chartCommand() {
+    try {
+        chartLink().openOnStockList();
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("Err"));
+    }
+}
+
+void Form1::WebBrowser1_BeforeNavigate(const QString& url) {
+    gPageDone = 0;
+    Frame1->setTitle(QStringLiteral("網址:  ") + url);
+}
+
+void Form1::WebBrowser1_CommandStateChange() {
+    m8LR[1]->setEnabled(WebBrowser1->canGoBack());
+    m8LR[2]->setEnabled(WebBrowser1->canGoForward());
+}
+
+void Form1::WebBrowser1_DocumentComplete() {
+    m8LR[8]->setText(zoomMarks[zoomLevel]);
+    rt::DoEvents();
+    gPageDone = -1;
+    // No keystroke is sent anywhere: the page takes the focus only when the
+    // main window is the active one and nothing in it holds the focus.
+    if (isActiveWindow() && !focusWidget())
+        WebBrowser1->setFocus();
+}
+
+void Form1::placeBrowser(int topTwips, int heightTwips) {
+    const int width = twips(Frame1->width()) - 90;
+    if (width > 0 && heightTwips > 0)
+        WebBrowser1->setGeometry(px(45), px(topTwips), px(width), px(heightTwips));
+}
+
 void Form1::layoutForSize() {
-    const int tpp = int(rt::twipsPerPixel());
-    const int f1w = Frame1->width() * tpp, f1h = Frame1->height() * tpp;
-    const int bw = f1w - 90;
+    const int bw = twips(Frame1->width()) - 90;
     if (bw > 45)
         Frame2->resize(px(bw - 45), Frame2->height());
-    const int barH = Frame2->height() * tpp;
-    const int top = !Frame2->isHidden() ? barH + 240 : 210;
-    const int h = !Frame2->isHidden() ? f1h - barH - 300 : f1h - 240;
-    if (bw > 0 && h > 0)
-        WebBrowser1->setGeometry(px(45), px(top), px(bw), px(h));
+    const int f1h = twips(Frame1->height()), barH = twips(Frame2->height());
+    if (!Frame2->isHidden())
+        placeBrowser(barH + 240, f1h - barH - 300);
+    else
+        placeBrowser(210, f1h - 240);
+}
+
+void Form1::toggleToolbar() {
+    Frame2->setHidden(!Frame2->isHidden());
+    const int f1h = twips(Frame1->height()), barH = twips(Frame2->height());
+    if (!Frame2->isHidden()) {
+        placeBrowser(barH + 240, f1h - barH - 300);
+    } else {
+        placeBrowser(210, f1h - 270);
+        File1->hide();
+    }
 }
 
 void Form1::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     layoutForSize();
+}
+
+void Form1::keyPressEvent(QKeyEvent* e) {
+    // A key that reaches the window itself belongs in the stock box.
+    Combo1->setFocus();
+    QMainWindow::keyPressEvent(e);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) {
+        // A click on the bare main frame shows or hides the toolbar; one on
+        // the toolbar's own empty area does nothing.
+        if (watched == Frame2)
+            return true;
+        if (watched == Frame1) {
+            toggleToolbar();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void Form1::closeEvent(QCloseEvent* e) {

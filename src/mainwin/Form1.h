@@ -3,15 +3,16 @@
 // embedded browser.
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QString>
-#include <QStringList>
 #include <array>
-#include <functional>
 
 class EmbeddedBrowser;
+class QAction;
+struct PageAddress;
 
 class Form1 : public QMainWindow {
 public:
@@ -21,16 +22,24 @@ public:
     static QString designedCaption();
 
     // Controls named as the rest of the program knows them.
-    QFrame* Frame1 = nullptr;
-    QFrame* Frame2 = nullptr;
-    QComboBox* Combo1 = nullptr;
+    QGroupBox* Frame1 = nullptr; // its title shows the address the browser loads
+    QFrame* Frame2 = nullptr;    // the link toolbar
+    QComboBox* Combo1 = nullptr; // the stock box
     EmbeddedBrowser* WebBrowser1 = nullptr;
     QListWidget* File1 = nullptr; // the watch-list chooser over "*.me"
     std::array<QPushButton*, 43> cmdInf{};
     std::array<QPushButton*, 31> cmdMyWeb{};
     std::array<QPushButton*, 13> cmdME{};
-    QString Tag; // "1" while the chart window exists
-    int curTool = 0;
+    // Menu "資訊(&I)": 0 quote table, 1 sector comparison, 2 toolbar toggle.
+    std::array<QAction*, 3> mInfo{};
+    // Menu "連結(&L)".
+    std::array<QAction*, 37> m5NetWeb{};
+    // The browser items of the menu bar: 0 "│", 1 back, 2 forward, 3 stop,
+    // 4 reload, 5 home, 6 smaller, 7 larger, 8 "│" showing the zoom mark.
+    std::array<QAction*, 9> m8LR{};
+
+    int curTool = 0;  // the link tool last run
+    int zoomLevel = 0; // the browser's text size last set, 0..4
     QString zoomMarks[5];
 
     // The start-up sequence; the command line is given in its original case.
@@ -38,14 +47,31 @@ public:
 
     // The stock-box fill: every stock but the indexes ("000..."), nothing selected.
     void fillStockBox();
-    // Applies the user's link buttons read from "MyWeb.ini".
+    // The user's link buttons: back to their numbers on white with no
+    // tooltip, and the definitions in gMyWebButtons applied.
+    void resetMyWebButtons();
     void applyMyWebButtons();
 
     // The stock box's key handler (Enter: 13).
     void Combo1_KeyPress(int& keyAscii);
+    // A stock chosen in the box: the tool last used opens its page for it.
+    void Combo1_Click();
 
-    // Runs link tool `index` for the stock box's stock (the link toolbar).
-    std::function<void(int index)> cmdInf_Click;
+    // Link tools: 0..42 the toolbar's buttons, 81..110 the user buttons.
+    void cmdInf_Click(int index) { cmdTool(index); }
+    void cmdTool(int index);
+    void cmdMyWeb_Click(int n);
+    void cmdME_Click(int index);
+    // A watch-list file picked in the chooser.
+    void File1_Click(const QString& fileName);
+    void mInfo_Click(int index);
+    void m5NetWeb_Click(int item);
+    void m8LR_Click(int index);
+
+    // Shows or hides the link toolbar and places the browser.
+    void toggleToolbar();
+    // Brings up the chart window, or opens it on the whole stock list.
+    void chartCommand();
 
     // Re-reads the Me folder into the watch-list chooser.
     void refreshWatchLists();
@@ -53,12 +79,25 @@ public:
     // Places the browser and the toolbar for the window's size.
     void layoutForSize();
 
+    // The embedded browser's events.
+    void WebBrowser1_BeforeNavigate(const QString& url);
+    void WebBrowser1_CommandStateChange();
+    void WebBrowser1_DocumentComplete();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void buildToolbar();
+    void buildMenus();
     void selectEntryOf(const QString& code6);
+    void selectIndex(int k);
+    void placeBrowser(int topTwips, int heightTwips);
+    void openPage(const PageAddress& a);
+    void zoomBy(int step);
 };
 
 // The main window (created on first use).

@@ -1,6 +1,8 @@
 #include "mainwin/browser.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineHistory>
@@ -13,8 +15,14 @@ class SilentPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     bool silent = false;
+    std::function<void(const QUrl&)> beforeNavigate;
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame && beforeNavigate)
+            beforeNavigate(url);
+        return true;
+    }
     void javaScriptAlert(const QUrl& origin, const QString& msg) override {
         if (!silent)
             QWebEnginePage::javaScriptAlert(origin, msg);
@@ -22,8 +30,14 @@ protected:
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override {
         return silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
     }
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& deflt, QString* result) override {
+        return silent ? false : QWebEnginePage::javaScriptPrompt(origin, msg, deflt, result);
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
+
+// Text sizes 0 (smallest) to 4 (largest); 2 is the normal size.
+constexpr double kFactors[5] = {0.7, 0.85, 1.0, 1.2, 1.5};
 
 class WebEngineBrowser : public EmbeddedBrowser {
 public:
@@ -34,9 +48,13 @@ public:
         page_ = new SilentPage(view_);
         view_->setPage(page_);
         lay->addWidget(view_);
-        connect(view_, &QWebEngineView::urlChanged, this, [this](const QUrl& u) {
+        setFocusProxy(view_);
+        // windowCloseRequested is left unanswered: a page cannot close the browser.
+        page_->beforeNavigate = [this](const QUrl& u) {
             if (onBeforeNavigate)
                 onBeforeNavigate(u.toString());
+        };
+        connect(view_, &QWebEngineView::urlChanged, this, [this](const QUrl&) {
             if (onCommandStateChange)
                 onCommandStateChange();
         });
@@ -54,9 +72,13 @@ public:
     void goForward() override { view_->forward(); }
     void stop() override { view_->stop(); }
     void refresh() override { view_->reload(); }
-    void setZoomLevel(int level) override {
-        static const double factors[5] = {0.7, 0.85, 1.0, 1.2, 1.5};
-        view_->setZoomFactor(factors[std::clamp(level, 0, 4)]);
+    void setZoomLevel(int level) override { view_->setZoomFactor(kFactors[std::clamp(level, 0, 4)]); }
+    int zoomLevel() const override {
+        int best = 0;
+        for (int i = 1; i < 5; ++i)
+            if (std::abs(kFactors[i] - view_->zoomFactor()) < std::abs(kFactors[best] - view_->zoomFactor()))
+                best = i;
+        return best;
     }
     bool canGoBack() const override { return view_->history()->canGoBack(); }
     bool canGoForward() const override { return view_->history()->canGoForward(); }

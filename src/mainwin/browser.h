@@ -17,11 +17,13 @@ public:
     virtual void stop() = 0;
     virtual void refresh() = 0;
     virtual void setZoomLevel(int level) = 0; // 0..4
+    virtual int zoomLevel() const = 0;
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
 
     // Events: before a navigation (the address), a page loaded (the address),
-    // the back/forward state changed.
+    // the back/forward state changed. A page's request to close the browser
+    // window is refused: the browser stays.
     std::function<void(const QString&)> onBeforeNavigate;
     std::function<void(const QString&)> onDocumentComplete;
     std::function<void()> onCommandStateChange;
@@ -38,16 +40,19 @@ class RecordingBrowser : public EmbeddedBrowser {
 public:
     using EmbeddedBrowser::EmbeddedBrowser;
     QStringList visited;
+    QStringList commands; // "back", "forward", "stop", "refresh"
     int zoom = 2;
     bool silent = false;
+    bool canBack = false, canForward = false;
     void setSilent(bool s) override { silent = s; }
     void navigate(const QString& url) override;
     QString currentUrl() const override { return visited.isEmpty() ? QString() : visited.back(); }
-    void goBack() override {}
-    void goForward() override {}
-    void stop() override {}
-    void refresh() override {}
+    void goBack() override { commands << QStringLiteral("back"); }
+    void goForward() override { commands << QStringLiteral("forward"); }
+    void stop() override { commands << QStringLiteral("stop"); }
+    void refresh() override { commands << QStringLiteral("refresh"); }
     void setZoomLevel(int level) override { zoom = level; }
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
+    int zoomLevel() const override { return zoom; }
+    bool canGoBack() const override { return canBack; }
+    bool canGoForward() const override { return canForward; }
 };

@@ -1,0 +1,50 @@
+#include "mainwin/tool_windows.h"
+#include "accounts/Form3.h"
+#include "chartwin/Form2Set.h"
+#include "datafeed/frmDataErr.h"
+#include "datafeed/frmDataGrp.h"
+#include "datafeed/frmDataTran.h"
+#include "datafeed/frmMtnNum.h"
+#include "overview/Over.h"
+#include "overview/frmInfSet.h"
+#include "overview/frmInfSet2.h"
+#include "overview/frmKind.h"
+#include "runtime/error.h"
+#include "runtime/shell.h"
+#include "screening/Find.h"
+#include "screening/frmTimer.h"
+
+namespace {
+void bringUp(QWidget& w) {
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+} // namespace
+
+void showToolWindow(ToolWindow w) {
+    switch (w) {
+    case ToolWindow::DataTran: showDataTran(); return;
+    case ToolWindow::DataGrp: bringUp(chipDataWindow()); return;
+    case ToolWindow::Over: bringUp(quoteTableWindow()); return;
+    case ToolWindow::Kind: bringUp(sectorComparisonWindow()); return;
+    case ToolWindow::InfSet: bringUp(watchGroupWindow()); return;
+    case ToolWindow::InfSet2: bringUp(alertListWindow()); return;
+    case ToolWindow::Find: bringUp(screeningWindow()); return;
+    case ToolWindow::Timer: bringUp(backTestWindow()); return;
+    case ToolWindow::Form3: bringUp(accountBookWindow()); return;
+    case ToolWindow::MtnNum: bringUp(mtnNumWindow()); return;
+    case ToolWindow::DataErr: bringUp(dataErrWindow()); return;
+    case ToolWindow::Form2Set: bringUp(chartSettingsWindow()); return;
+    }
+}
+
+void startCalculator() {
+    const QString calc = rt::findProgram({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                          QStringLiteral("galculator"), QStringLiteral("xcalc")});
+    if (calc.isEmpty())
+        rt::raise(rt::ErrFileNotFound, QStringLiteral("找不到計算機程式"));
+    if (!rt::startProgram(calc))
+        rt::raise(rt::ErrFileNotFound, QStringLiteral("無法啟動計算機程式：") + calc);
+}

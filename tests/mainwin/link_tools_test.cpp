@@ -1,0 +1,272 @@
+// The link tools, the user buttons and the pages they open.
+#include "mainwin/links.h"
+#include "mainwin/web.h"
+#include "mainwin_fixture.h"
+
+#include <QUrl>
+
+namespace {
+
+struct ToolCase {
+    int index;
+    const char* url; // nullptr: no page
+    int curToolAfter;
+};
+
+const QString kMail = QStringLiteral("mailto:maker@example.test?Subject=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("關於Lunvara～"))) + QStringLiteral("&Body=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("我的問題或建議：")));
+
+const ToolCase kTools[] = {
+    {0, "https://host-intraday.test/stock/sto0/ock0/sid2330.html", 0},
+    {1, "https://host-broker.test/Z/ZC/ZCW/ZCWG/ZCWG_2330_5.asp.htm", 1},
+    {2, "https://host-portal.test/n/j/2330/h.html", 2},
+    {3, "https://host-finance.test/z/zc/zcv/zcv_2330_E_1.djhtm", 3},
+    {4, "https://host-nvesto.test/finance/f00036.aspx?s=2330", 4},
+    {5, "https://host-quotes.test/pf/n2/legal.phtml?sno=2330", 5},
+    {6, "https://host-chips.test/TWStock/StockChips.aspx?SymId=2330#SubMain", 6},
+    {7, "https://host-broker.test/z/ZC/ZCO/ZCO_2330.djhtm", 7},
+    {8, "https://host-nvesto.test/finance/f00034.aspx?s=2330", 8},
+    {9, "https://host-portal.test/d/s/earning_2330.html", 9},
+    {10, "https://host-nvesto.test/finance/f00029.aspx?s=2330", 10},
+    {11, "https://host-broker.test/z/zc/zcq/zcq_2330.djhtm", 11},
+    {12, "https://host-nvesto.test/finance/f00040.aspx?s=2330", 12},
+    {13, "https://host-portal.test/d/s/company_2330.html", 13},
+    {14, "https://host-broker.test/z/zc/zca/zca_2330.djhtm", 14},
+    {15, "https://host-portal.test/d/s/dividend_2330.html", 15},
+    {16, nullptr, 0},
+    {17, "https://host-chartstudy.test/JavascriptGraphic/chartstudy.aspx?country=tw&market=tw&code=2330&divwidth=1260&divheight=390", 17},
+    {18, "https://host-moneydj.test/Z/ZC/ZCW/ZCW_2330.djHTM", 18},
+    {19, "https://host-broker.test/Z/ZG/ZG_EH.djhtm", 0},
+    {20, "https://host-aftermarket.test/Sewizard/StockDoc/TradeDoc.html", 0},
+    {21, "https://host-broker.test/z/zk/zk0/zkHome.djhtm", 0},
+    {22, "https://host-moneydj.test/z/zk/zkmap.asp", 0},
+    {23, "https://host-cmoney.test/screeners/", 0},
+    {24, "https://host-yuanta.test/z/zk/zkStudy.htm", 0},
+    {25, "https://link25.test/", 0},
+    {26, "https://link26.test/", 0},
+    {27, "https://host-funddj.test/iquote/iQuote.djhtm", 0},
+    {28, "https://host-cmoney.test/finance/technicalanalysis.aspx?s=2330", 28},
+    {29, "https://host-cycle.test/m/zh_tw", 0},
+    {30, "https://host-bank.test/foreign_exchange.jsp", 0},
+    {31, "https://webhost.test/date.htm", 0},
+    {32, "https://host-broker.test/z/ze/zej/zej.djhtm", 0},
+    {33, "https://host-broker.test/z/zc/zch/zch_2330.djhtm", 33},
+    {34, "https://host-broker.test/z/zc/zcs/zcs_2330.djhtm", 34},
+    {35, "https://host-warrant.test/Query.aspx", 0},
+    {36, "https://host-portal.test/d/i/hot.html", 0},
+    {37, "https://host-quotes.test/pf/qt/CatIdx.phtml?TO=T&hot=7", 0},
+    {38, "https://host-quotes.test/pf/qt/CatIdx.phtml?TO=O&hot=10", 0},
+    {39, "https://host-expert.test/dval/Apro2.asp", 0},
+    {40, "https://link40.test/", 0},
+    {41, "https://link41.test/", 0},
+    {42, "mail", 0},
+};
+static_assert(std::size(kTools) == kLinkTools);
+
+using LinkToolsTest = MainWindowTest;
+
+} // namespace
+
+// Every tool of the toolbar with the stock 2330 in the box (after another
+// tool was in use), and then with each market index in the box.
+TEST_F(LinkToolsTest, EveryToolOpensItsPageAndKeepsOrClearsTheToolInUse) {
+    Form1& f = start();
+    for (const ToolCase& c : kTools) {
+        SCOPED_TRACE(c.index);
+        f.curTool = 7;
+        shell.calls.clear();
+        chart.clear();
+        f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+        f.cmdInf_Click(c.index);
+        EXPECT_EQ(f.curTool, c.curToolAfter);
+        EXPECT_EQ(gCurCode, QStringLiteral("2330"));
+        if (!c.url) {
+            EXPECT_TRUE(shell.calls.empty());
+            EXPECT_EQ(chart, QStringList{QStringLiteral("2330  台積電")});
+        } else {
+            const QString url = c.index == 42 ? kMail : QString::fromLatin1(c.url);
+            EXPECT_EQ(shell.urls(), QStringList{url});
+        }
+
+        // The indexes have no pages of their own: every tool that opens a
+        // page opens the market's overview page.
+        for (const auto& [box, page] : {std::pair{"0000  加權指", "https://market-tse.test/"},
+                                        std::pair{"00001 櫃買指", "https://market-otc.test/"}}) {
+            shell.calls.clear();
+            f.Combo1->setEditText(QString::fromUtf8(box));
+            f.cmdInf_Click(c.index);
+            if (c.index == 42)
+                EXPECT_EQ(shell.urls(), QStringList{kMail});
+            else if (c.url)
+                EXPECT_EQ(shell.urls(), QStringList{QString::fromLatin1(page)});
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+}
+
+TEST(LinkAddresses, ChartCodeOfToolSeventeen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2330", "2330"}, {"2300", "1023"}, {"2800", "1028"}, {"4000", "00001"}, {"1040", "00001"}, {"00631", "00631"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(chartCode(QString::fromLatin1(code)), QString::fromLatin1(expected)) << code;
+}
+
+TEST(LinkAddresses, CodeIsPercentEncodedInEveryPlaceholder) {
+    EXPECT_EQ(fillCode(QStringLiteral("https://h.test/a/****/b?s=****"), QStringLiteral("2330")),
+              QStringLiteral("https://h.test/a/2330/b?s=2330"));
+    EXPECT_EQ(fillCode(QStringLiteral("https://h.test/?s=****"), QStringLiteral("a&b c")),
+              QStringLiteral("https://h.test/?s=a%26b%20c"));
+    // Only four stars in a row are the placeholder.
+    EXPECT_EQ(fillCode(QStringLiteral("https://h.test/?s=***"), QStringLiteral("2330")), QStringLiteral("https://h.test/?s=***"));
+}
+
+TEST(LinkAddresses, OnlyWellFormedWebAddressesAreHandedOn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://h.test/a?s=2330", "https://h.test/a?s=2330"},
+        {"  http://h.test/  ", "http://h.test/"},
+        {"https://h.test/a b", "https://h.test/a%20b"},
+        {"file:///tmp/page.htm", "file:///tmp/page.htm"},
+        {"mailto:a@b.test?Subject=x", "mailto:a@b.test?Subject=x"},
+        {"--user-data-dir=/tmp/x", ""},
+        {"-https://h.test/", ""},
+        {"javascript:alert(1)", ""},
+        {"about:blank", ""},
+        {"ftp://h.test/", ""},
+        {"h.test/page", ""},
+        {"https:///no-host", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(safeAddress(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(LinkAddresses, HomeCommandTarget) {
+    rt::setServerSetting(QStringLiteral("WEBHOST"), QStringLiteral("https://maker.test/"));
+    rt::setServerSetting(QStringLiteral("MAKERHOME"), QStringLiteral("https://maker.test/home.htm"));
+    EXPECT_EQ(homeAddress(QStringLiteral("0")), QStringLiteral("about:blank"));
+    EXPECT_EQ(homeAddress(QStringLiteral("1")), QStringLiteral("https://maker.test/NEW.htm"));
+    EXPECT_EQ(homeAddress(QStringLiteral("2")), QStringLiteral("https://maker.test/home.htm"));
+    EXPECT_EQ(homeAddress(QStringLiteral("https://mine.test/")), QStringLiteral("https://mine.test/"));
+}
+
+TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {
+    Form1& f = start();
+    // The first stock chosen after start-up opens the intraday page.
+    pick(3);
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://host-intraday.test/stock/sto0/ock0/sid2330.html")});
+
+    // After a general page, the chart and the mail button: the intraday page.
+    for (int tool : {19, 31, 16, 42}) {
+        SCOPED_TRACE(tool);
+        f.cmdInf_Click(tool);
+        shell.calls.clear();
+        pick(f.Combo1->currentIndex() == 3 ? 1 : 3);
+        ASSERT_EQ(shell.urls().size(), 1);
+        EXPECT_TRUE(shell.urls()[0].startsWith(QStringLiteral("https://host-intraday.test/"))) << shell.urls()[0].toStdString();
+    }
+
+    // After a per-stock tool: that tool for the next stock.
+    f.cmdInf_Click(33);
+    shell.calls.clear();
+    pick(2);
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://host-broker.test/z/zc/zch/zch_2303.djhtm")});
+}
+
+TEST_F(LinkToolsTest, UserButtonsPutTheCodeInTheirAddressAndStayInUse) {
+    Form1& f = start();
+    gMyWebUrl[5] = QStringLiteral("https://mine.test/q?s=****&t=****");
+    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    f.cmdMyWeb_Click(5);
+    EXPECT_EQ(f.curTool, 85);
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://mine.test/q?s=2330&t=2330")});
+
+    shell.calls.clear();
+    pick(2);
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://mine.test/q?s=2303&t=2303")});
+    EXPECT_EQ(f.curTool, 85);
+
+    // A button without an address opens nothing.
+    shell.calls.clear();
+    f.cmdMyWeb_Click(6);
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LinkToolsTest, NamedBrowserGetsTheAddressAsItsOnlyArgumentAndNeverAnOption) {
+    Form1& f = start();
+    rt::setServerSetting(QStringLiteral("BROWSER"), QStringLiteral("true"));
+    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    f.cmdInf_Click(4);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].kind, rt::RecordingShell::Call::Program);
+    EXPECT_TRUE(shell.calls[0].target.endsWith(QStringLiteral("/true")));
+    EXPECT_EQ(shell.calls[0].args, QStringList{QStringLiteral("https://host-nvesto.test/finance/f00036.aspx?s=2330")});
+
+    // Addresses from "MyWeb.ini" and the HOME setting that would read as a
+    // switch of the browser are not handed on.
+    shell.calls.clear();
+    gMyWebUrl[3] = QStringLiteral("--user-data-dir=/tmp/x ****");
+    f.cmdMyWeb_Click(3);
+    gHome = QStringLiteral(" --incognito");
+    f.m8LR_Click(5);
+    EXPECT_TRUE(shell.calls.empty());
+
+    // A button without an address starts the browser on its own page.
+    f.cmdMyWeb_Click(4);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_TRUE(shell.calls[0].args.isEmpty());
+}
+
+TEST_F(LinkToolsTest, NoBrowserIsReportedAndAnUnsetSiteIsNamed) {
+    Form1& f = start();
+    shell.succeed = false;
+    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    f.cmdInf_Click(0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("瀏覽器")));
+    EXPECT_EQ(f.curTool, 0);
+    EXPECT_EQ(gCurCode, QStringLiteral("2330"));
+
+    rt::setServerSetting(QStringLiteral("BROWSER"), QStringLiteral("no-such-browser-program"));
+    shell.succeed = true;
+    f.cmdInf_Click(1);
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_TRUE(shell.calls.size() == 1u); // the first attempt only
+
+    rt::setServerSetting(QStringLiteral("BROWSER"), QString());
+    rt::setServerSetting(QStringLiteral("HOST_BROKER"), QString());
+    f.cmdInf_Click(1);
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("HOST_BROKER")));
+}
+
+TEST_F(LinkToolsTest, GeneralSitesMenuOpensItsAddressWithoutTouchingTheTool) {
+    Form1& f = start();
+    rt::setServerSetting(QStringLiteral("NET19"), QStringLiteral("https://search.test/"));
+    f.curTool = 9;
+    f.m5NetWeb_Click(19);
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://search.test/")});
+    EXPECT_EQ(f.curTool, 9);
+    EXPECT_EQ(f.m5NetWeb[19]->text(), QStringLiteral("Google 搜尋"));
+    EXPECT_TRUE(f.m5NetWeb[6]->isSeparator());
+    EXPECT_FALSE(f.m5NetWeb[36]->isVisible());
+
+    f.m5NetWeb_Click(3);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("NET03")));
+}
+
+TEST_F(LinkToolsTest, MailSubjectAndBodyArePercentEncoded) {
+    start();
+    SendMail();
+    ASSERT_EQ(shell.urls().size(), 1);
+    const QString mail = shell.urls()[0];
+    EXPECT_FALSE(mail.contains(u'關'));
+    const QUrl url(mail);
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(url.path(), QStringLiteral("maker@example.test"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(url.query(QUrl::FullyEncoded).toLatin1()),
+              QStringLiteral("Subject=關於Lunvara～&Body=我的問題或建議："));
+}
