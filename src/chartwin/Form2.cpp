@@ -160,7 +160,7 @@ void Form2::buildPriceStrip() {
     for (int i = 0; i < 17; ++i) {
         Label1[i] = new QLabel(QString::fromUtf8(captions[i]), Frame1);
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        setTextColour(Label1[i], rt::QBColor(15));
+        setTextColour(Label1[i], rt::QBColor(8)); // readable on either background
     }
     // Left to right: date, then open, high, low, close and volume in their
     // brackets, the change, and the chart type at the end.
@@ -287,8 +287,11 @@ void Form2::applySchemeColours() {
     setBackground(Frame4[1], back);
     for (QLabel* l : Label1)
         setBackground(l, back);
+    // A new background colour erases a picture, as it always has; its
+    // painter draws it again.
     for (rt::CanvasWidget* p : Pic) {
         p->canvas().BackColor = back;
+        p->canvas().Cls();
         setBackground(p, back);
     }
 }

@@ -177,6 +177,8 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     EXPECT_EQ(at(gPlotLeft, 735), rt::QBColor(4));
     for (rt::CanvasWidget* p : w->Pic)
         EXPECT_EQ(p->canvas().BackColor, rt::QBColor(15));
+    // The new background erases the pictures.
+    EXPECT_EQ(rt::fromQColor(w->Pic[1]->canvas().pixelAt(gPlotLeft - 15, gRowHeight / 2.0)), rt::QBColor(15));
     EXPECT_EQ(w->mStripColors[1], rt::QBColor(2));
     w->cmdBaoTa_Click(0);
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
