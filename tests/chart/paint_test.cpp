@@ -161,6 +161,15 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     EXPECT_EQ(gIndVal[9][gFirstBar - 1], 7);
     std::swap(gPanelOrder[1][4], gPanelOrder[1][7]);
 
+    // Without bars the pictures, the frame and the readout still run, the
+    // panel kind does not.
+    gBarCount = 0;
+    calls.clear();
+    panel = false;
+    drawSubPanelsWith(pictures, [&] { panel = true; });
+    EXPECT_EQ(calls.size(), 19u);
+    EXPECT_FALSE(panel);
+
     EXPECT_FALSE(panelPainter(0));
     EXPECT_FALSE(panelPainter(13));
     EXPECT_TRUE(panelPainter(12));
