@@ -112,24 +112,23 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     gForm1 = this;
     setNamePopup(&form2Key());
     setStockBoxReceiver(QStringLiteral("FORM1"), [this](const QString& code, bool) {
+        ++handOvers_;
         Combo1->setEditText(code);
         int k = 13;
         Combo1_KeyPress(k);
     });
     gRefillMainStockBox = [this] { fillStockBox(); };
-    gShowMainNewsPage = [this] {
-        const QString news = newsPageAddress().url;
-        WebBrowser1->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
-    };
+    gShowMainNewsPage = [this] { showNewsPage(); };
     installWebHooks();
 }
 
 Form1::~Form1() {
+    if (gForm1 != this)
+        return;
     setStockBoxReceiver(QStringLiteral("FORM1"), nullptr);
     gRefillMainStockBox = nullptr;
     gShowMainNewsPage = nullptr;
-    if (gForm1 == this)
-        gForm1 = nullptr;
+    gForm1 = nullptr;
 }
 
 void Form1::buildToolbar() {
@@ -320,13 +319,18 @@ void Form1::startUp(const QString& commandLine) {
             gBarsShown = std::min<int16_t>(180, gMaxBars);
         // 11. The news page, with the browser's own dialogs silenced.
         WebBrowser1->setSilent(true);
-        gShowMainNewsPage();
+        showNewsPage();
         // 12, 13.
         fillStockBox();
         refreshWatchLists();
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrLoad"));
     }
+}
+
+void Form1::showNewsPage() {
+    const QString news = newsPageAddress().url;
+    WebBrowser1->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
 }
 
 void Form1::fillStockBox() {
@@ -388,8 +392,11 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
         return;
     form2Key().setTag(QStringLiteral("FORM1"));
     text = rt::trim(text);
+    // A name that only one stock has comes back through the name popup as a
+    // code while the lookup runs; that inner Enter has shown the stock.
+    const int handOvers = handOvers_;
     const int16_t i = LookupStock(text);
-    if (i <= 0)
+    if (i <= 0 || handOvers_ != handOvers)
         return;
     Combo1->setEditText(stockItemText(i));
     cmdInf_Click(curTool);

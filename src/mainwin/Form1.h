@@ -45,6 +45,9 @@ public:
     // The start-up sequence; the command line is given in its original case.
     void startUp(const QString& commandLine);
 
+    // The maker's news page in the embedded browser.
+    void showNewsPage();
+
     // The stock-box fill: every stock but the indexes ("000..."), nothing selected.
     void fillStockBox();
     // The user's link buttons: back to their numbers on white with no
@@ -98,6 +101,8 @@ private:
     void placeBrowser(int topTwips, int heightTwips);
     void openPage(const PageAddress& a);
     void zoomBy(int step);
+
+    int handOvers_ = 0; // codes handed to the stock box by the name popup
 };
 
 // The main window (created on first use).

@@ -1,0 +1,378 @@
+// The main window's stock box, tool buttons, menus, toolbar and browser.
+#include "chartwin/Form2Key.h"
+#include "mainwin/web.h"
+#include "mainwin_fixture.h"
+#include "runtime/error.h"
+#include "runtime/graphics.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+namespace {
+
+using StockBoxTest = MainWindowTest;
+using CommandsTest = MainWindowTest;
+using BrowserTest = MainWindowTest;
+
+const QString kIntraday = QStringLiteral("https://host-intraday.test/stock/sto0/ock0/sid");
+QString intraday(const char* code) { return kIntraday + QString::fromLatin1(code) + QStringLiteral(".html"); }
+
+QAction* menuItem(Form1& f, const QString& text) {
+    for (QAction* top : f.menuBar()->actions()) {
+        if (top->text() == text)
+            return top;
+        if (QMenu* m = top->menu())
+            for (QAction* a : m->actions())
+                if (a->text() == text)
+                    return a;
+    }
+    return nullptr;
+}
+
+QWidget* visibleWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == title && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(StockBoxTest, EnterShowsTheStockOnceAndSelectsItsEntry) {
+    Form1& f = start();
+    enter(QString());
+    enter(QStringLiteral("9999"));
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("9999"));
+    EXPECT_TRUE(shell.calls.empty());
+
+    enter(QStringLiteral(" 2303 "));
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2303  聯電"));
+    EXPECT_EQ(f.Combo1->currentIndex(), 2);
+    EXPECT_EQ(shell.urls(), QStringList{intraday("2303")});
+    EXPECT_EQ(gCurCode, QStringLiteral("2303"));
+
+    // The next stock down the list.
+    shell.calls.clear();
+    f.cmdME_Click(3);
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
+}
+
+TEST_F(StockBoxTest, NameOfOneStockOpensItsPageOnce) {
+    Form1& f = start();
+    enter(QStringLiteral("積"));
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
+}
+
+TEST_F(StockBoxTest, BlanksListEveryStockInTheNamePopup) {
+    start();
+    enter(QStringLiteral("   "));
+    EXPECT_TRUE(form2Key().isVisible());
+    EXPECT_EQ(form2Key().countText(), QStringLiteral("6"));
+    EXPECT_TRUE(shell.calls.empty());
+    form2Key().hide();
+}
+
+TEST_F(StockBoxTest, ArrowsWrapAroundAndOpenThePageOfTheStockReached) {
+    Form1& f = start();
+    // (entry selected before, button, entry after): 2 is "▲", 3 is "▼".
+    const int cases[][3] = {{-1, 3, 0}, {-1, 2, 3}, {0, 2, 3}, {3, 3, 0}, {1, 3, 2}, {2, 2, 1}};
+    const char* codes[] = {"0050", "1101", "2303", "2330"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << " " << c[1]);
+        {
+            const QSignalBlocker quiet(f.Combo1);
+            f.Combo1->setCurrentIndex(c[0]);
+        }
+        shell.calls.clear();
+        f.cmdME_Click(c[1]);
+        EXPECT_EQ(f.Combo1->currentIndex(), c[2]);
+        EXPECT_EQ(shell.urls(), QStringList{intraday(codes[c[2]])});
+    }
+
+    // One entry: each arrow stays on it and opens its page again.
+    f.Combo1->clear();
+    f.Combo1->addItem(QStringLiteral("1101  台泥"));
+    for (int button : {2, 3}) {
+        shell.calls.clear();
+        f.cmdME_Click(button);
+        EXPECT_EQ(shell.urls(), QStringList{intraday("1101")});
+    }
+    // An empty box: nothing.
+    f.Combo1->clear();
+    shell.calls.clear();
+    f.cmdME_Click(2);
+    f.cmdME_Click(3);
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(StockBoxTest, WatchListReplacesTheBoxAndShowsItsFirstStock) {
+    Form1& f = start();
+    folder.writeText(QStringLiteral("Me/grp.me"), {QStringLiteral("2330  台積電"), QString(), QStringLiteral("1101  台泥"), QString()});
+    f.cmdME_Click(0);
+    ASSERT_TRUE(f.File1->isVisible());
+    ASSERT_EQ(f.File1->count(), 1);
+    f.File1_Click(QStringLiteral("grp.me"));
+    EXPECT_TRUE(f.File1->isHidden());
+    ASSERT_EQ(f.Combo1->count(), 2);
+    EXPECT_EQ(f.Combo1->itemText(1), QStringLiteral("1101  台泥"));
+    EXPECT_EQ(f.Combo1->currentIndex(), 0);
+    EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
+
+    // Enter on a stock the list does not hold keeps the selection.
+    shell.calls.clear();
+    enter(QStringLiteral("2303"));
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2303  聯電"));
+    EXPECT_EQ(f.Combo1->currentIndex(), 0);
+    EXPECT_EQ(shell.urls(), QStringList{intraday("2303")});
+
+    // "全" brings every stock back with nothing chosen.
+    f.cmdME_Click(1);
+    EXPECT_EQ(f.Combo1->count(), 4);
+    EXPECT_EQ(f.Combo1->currentIndex(), -1);
+}
+
+TEST_F(StockBoxTest, WatchListOfUnderFourBytesIsReportedAndTheBoxStays) {
+    Form1& f = start();
+    for (const char* bytes : {"", "1", "12\r"}) {
+        SCOPED_TRACE(bytes);
+        folder.writeBytes(QStringLiteral("Me/short.me"), QByteArray(bytes));
+        dialogs.boxes.clear();
+        f.File1_Click(QStringLiteral("short.me"));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("此自選檔內無資料！   "));
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("無資料"));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(f.Combo1->count(), 4);
+    }
+    // Removed after the chooser listed it: the same, nothing lost.
+    dialogs.boxes.clear();
+    f.File1_Click(QStringLiteral("gone.me"));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(f.Combo1->count(), 4);
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
+    Form1& f = start();
+    struct Case {
+        const char* item;
+        QKeySequence key;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"日資料　", Qt::Key_F2, "日資料轉檔"},
+        {"資券法人", Qt::Key_F3, "資券法人"},
+        {"行情表", Qt::Key_F4, "行情表"},
+        {"類股比較　", {}, "類股比較"},
+        {"交易記錄 (尚未完工)　", {}, "交易記錄 -> 尚未完工！"},
+        {"條件選股　", Qt::Key_F7, "條件選股 (Find60.ini)"},
+        {"自選股", Qt::Key_F8, "自選股設定"},
+        {"警示股", Qt::Key_F11, "警示股"},
+        {"定期定額測試", {}, "定期定額測試"},
+        {"代號維護", {}, "代號維護"},
+        {"錯誤K線刪除", {}, "錯誤Ｋ線刪除"},
+        {"設定", Qt::Key_F9, "設定"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction* a = menuItem(f, QString::fromUtf8(c.item));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->shortcut(), c.key);
+        a->trigger();
+        QWidget* w = visibleWindow(QString::fromUtf8(c.title));
+        ASSERT_TRUE(w);
+        // Once: a second opening brings the same window up.
+        w->hide();
+        a->trigger();
+        EXPECT_EQ(visibleWindow(QString::fromUtf8(c.title)), w);
+        w->close();
+    }
+
+    // The tool buttons open the same windows.
+    const std::pair<int, const char*> buttons[] = {{4, "日資料轉檔"}, {5, "資券法人"}, {7, "行情表"},
+                                                   {8, "條件選股 (Find60.ini)"}, {9, "自選股設定"},
+                                                   {10, "定期定額測試"}, {11, "設定"}};
+    for (const auto& [index, title] : buttons) {
+        SCOPED_TRACE(title);
+        f.cmdME_Click(index);
+        QWidget* w = visibleWindow(QString::fromUtf8(title));
+        ASSERT_TRUE(w);
+        w->close();
+    }
+
+    QAction* help = menuItem(f, QStringLiteral("功能說明 (網站)　"));
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    shell.calls.clear();
+    help->trigger();
+    EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://webhost.test/p_menu.htm")});
+    EXPECT_EQ(menuItem(f, QStringLiteral("工具列-個股相關資訊"))->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_FALSE(menuItem(f, QStringLiteral("檢查更新程式"))->isEnabled());
+}
+
+TEST_F(CommandsTest, CalculatorIsStartedOrItsAbsenceReported) {
+    Form1& f = start();
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin;
+    qputenv("PATH", bin.path().toLocal8Bit());
+    f.cmdME_Click(12);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Tool Err"));
+
+    QFile calc(bin.path() + QStringLiteral("/xcalc"));
+    ASSERT_TRUE(calc.open(QIODevice::WriteOnly));
+    calc.write("#!/bin/sh\n");
+    calc.close();
+    calc.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    menuItem(f, QStringLiteral("計算機"))->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].kind, rt::RecordingShell::Call::Program);
+    EXPECT_EQ(shell.calls[0].target, bin.path() + QStringLiteral("/xcalc"));
+    EXPECT_TRUE(shell.calls[0].args.isEmpty());
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+TEST_F(CommandsTest, ChartCommandAndOwnChartTool) {
+    Form1& f = start();
+    menuItem(f, QStringLiteral("線圖(&K)"))->trigger();
+    f.cmdME_Click(6);
+    EXPECT_EQ(chart, (QStringList{QStringLiteral("list"), QStringLiteral("list")}));
+
+    chart.clear();
+    f.Combo1->setEditText(QStringLiteral("1101  台泥"));
+    f.curTool = 5;
+    f.cmdInf_Click(16);
+    EXPECT_EQ(chart, QStringList{QStringLiteral("1101  台泥")});
+    EXPECT_EQ(f.curTool, 0);
+    EXPECT_EQ(gCurCode, QStringLiteral("1101"));
+    EXPECT_TRUE(shell.calls.empty());
+
+    chartLink().openOnStockList = [] { rt::raise(rt::ErrFileNotFound, QStringLiteral("File not found")); };
+    f.chartCommand();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Err"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("File not found"));
+}
+
+TEST_F(CommandsTest, AboutBoxAndMailItem) {
+    Form1& f = start();
+    menuItem(f, QStringLiteral("關於程式　"))->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("關於程式"));
+    EXPECT_EQ(dialogs.last().style, rt::vbOKOnly);
+    const QStringList lines = dialogs.last().text.split(u'\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("本程式尚在開發測試階段，若有任何問題或建議，或發現任何  "));
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_EQ(lines[6], QStringLiteral(" 　★☆  投資前多蒐集資料，有利投資風險之評估  ☆★"));
+
+    f.curTool = 4;
+    menuItem(f, QStringLiteral("問題反應或建議"))->trigger();
+    ASSERT_EQ(shell.urls().size(), 1);
+    EXPECT_TRUE(shell.urls()[0].startsWith(QStringLiteral("mailto:maker@example.test?Subject=")));
+    EXPECT_EQ(f.curTool, 4);
+}
+
+TEST_F(CommandsTest, ToolbarToggleMovesTheBrowser) {
+    Form1& f = start();
+    f.resize(1200, 800);
+    f.layoutForSize();
+    const int barH = int(rt::toTwips(f.Frame2->height()) + 0.5);
+    const QRect shown = f.WebBrowser1->geometry();
+    EXPECT_EQ(shown.top(), rt::toPixels(barH + 240));
+
+    f.cmdME_Click(0); // the chooser is up
+    menuItem(f, QStringLiteral("工具列-個股相關資訊"))->trigger();
+    EXPECT_TRUE(f.Frame2->isHidden());
+    EXPECT_TRUE(f.File1->isHidden());
+    const QRect hidden = f.WebBrowser1->geometry();
+    EXPECT_EQ(hidden.top(), rt::toPixels(210));
+
+    // A resize gives the hidden toolbar's browser 30 twips more.
+    f.layoutForSize();
+    EXPECT_EQ(f.WebBrowser1->height() - hidden.height(), rt::toPixels(30));
+
+    // A click on the bare frame brings it back; one on the toolbar's own
+    // empty area does nothing.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Frame1, &press);
+    EXPECT_FALSE(f.Frame2->isHidden());
+    EXPECT_EQ(f.WebBrowser1->geometry(), shown);
+    QApplication::sendEvent(f.Frame2, &press);
+    EXPECT_FALSE(f.Frame2->isHidden());
+}
+
+TEST_F(BrowserTest, ZoomStepsWithinZeroToFourAndShowsItsMark) {
+    Form1& f = start();
+    // (browser's level, item: 6 smaller / 7 larger, level after, mark)
+    const std::tuple<int, int, int, const char*> cases[] = {
+        {2, 6, 1, "▄"}, {0, 6, 0, "▂"}, {1, 6, 0, "▂"}, {2, 7, 3, "▇"}, {3, 7, 4, "█"}, {4, 7, 4, "█"},
+    };
+    for (const auto& [level, item, after, mark] : cases) {
+        SCOPED_TRACE(testing::Message() << level << " " << item);
+        browser->zoom = level;
+        f.m8LR_Click(item);
+        EXPECT_EQ(browser->zoom, after);
+        EXPECT_EQ(f.zoomLevel, after);
+        EXPECT_EQ(f.m8LR[8]->text(), QString::fromUtf8(mark));
+    }
+}
+
+TEST_F(BrowserTest, CommandsEventsAndHome) {
+    Form1& f = start();
+    EXPECT_FALSE(f.m8LR[1]->isEnabled());
+    EXPECT_FALSE(f.m8LR[2]->isEnabled());
+    for (int i : {1, 2, 3, 4, 0, 8})
+        f.m8LR_Click(i);
+    EXPECT_EQ(browser->commands, (QStringList{QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("stop"),
+                                              QStringLiteral("refresh")}));
+    browser->canBack = true;
+    browser->onCommandStateChange();
+    EXPECT_TRUE(f.m8LR[1]->isEnabled());
+    EXPECT_FALSE(f.m8LR[2]->isEnabled());
+
+    // Before a page: not done, the address in the frame's caption.
+    f.WebBrowser1_BeforeNavigate(QStringLiteral("https://news.test/a.htm"));
+    EXPECT_EQ(gPageDone, 0);
+    EXPECT_EQ(f.Frame1->title(), QStringLiteral("網址:  https://news.test/a.htm"));
+    f.zoomLevel = 3;
+    f.WebBrowser1_DocumentComplete();
+    EXPECT_EQ(gPageDone, -1);
+    EXPECT_EQ(f.m8LR[8]->text(), QStringLiteral("▇"));
+
+    // Home: in the external browser, by the HOME setting; a blank page is
+    // not worth opening.
+    const std::pair<const char*, const char*> homes[] = {
+        {"1", "https://webhost.test/NEW.htm"}, {"2", "https://makerhome.test/"}, {"https://mine.test/", "https://mine.test/"}, {"0", nullptr}};
+    for (const auto& [home, url] : homes) {
+        shell.calls.clear();
+        gHome = QString::fromLatin1(home);
+        f.m8LR_Click(5);
+        EXPECT_EQ(shell.urls(), url ? QStringList{QString::fromLatin1(url)} : QStringList()) << home;
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(BrowserTest, AFinishedPageLeavesTheFocusWhereTheUserIs) {
+    Form1& f = start();
+    QApplication::setActiveWindow(&f);
+    f.Combo1->setFocus();
+    ASSERT_TRUE(f.Combo1->hasFocus());
+    browser->navigate(QStringLiteral("https://news.test/"));
+    EXPECT_TRUE(f.Combo1->hasFocus());
+    EXPECT_EQ(gPageDone, -1);
+
+    // A key that reaches the window itself goes to the stock box.
+    f.WebBrowser1->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&f, &key);
+    EXPECT_TRUE(f.Combo1->hasFocus());
+}

@@ -1,0 +1,100 @@
+// The start-up sequence of the main window.
+#include "core/paths.h"
+#include "mainwin_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+using StartUpTest = MainWindowTest;
+
+QStringList boxItems(const Form1& f) {
+    QStringList items;
+    for (int i = 0; i < f.Combo1->count(); ++i)
+        items << f.Combo1->itemText(i);
+    return items;
+}
+} // namespace
+
+TEST_F(StartUpTest, SwitchWordInAnyCaseAndPlaceSetsTheAlternativeMode) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {"kzq", true}, {"KZQ", true}, {"-x kZq", true}, {"abckzqdef", true}, {"KZ Q", false},
+    };
+    for (const auto& [args, alt] : cases) {
+        SCOPED_TRACE(args);
+        Form1& f = start(QString::fromLatin1(args));
+        EXPECT_EQ(gAltMode, alt ? -1 : 0);
+        EXPECT_EQ(f.windowTitle(), Form1::designedCaption() + (alt ? QStringLiteral("  KZQ") : QString()));
+    }
+}
+
+TEST_F(StartUpTest, BarsShownFromTheZoomFile) {
+    // (contents, or nullptr for no file) -> bars shown
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, 180}, {"", 180}, {"0", 180}, {"abc", 180}, {"240", 240}, {"  60 bars", 60}, {"239.5", 240},
+    };
+    for (const auto& [text, bars] : cases) {
+        SCOPED_TRACE(text ? text : "(none)");
+        QFile::remove(folder.path() + QStringLiteral("INI/K-BarS.ini"));
+        if (text)
+            folder.writeBytes(QStringLiteral("INI/K-BarS.ini"), QByteArray(text));
+        gBarsShown = -1;
+        start();
+        EXPECT_EQ(gBarsShown, bars);
+        EXPECT_EQ(gPanelType, 1);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(StartUpTest, FailureStopsTheRemainingStepsUnderErrLoad) {
+    folder.writeText(QStringLiteral("INI/K-BarS.ini"), {QStringLiteral("99999")});
+    Form1& f = start();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrLoad"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    // Stock table and settings were loaded; the stock box was not filled.
+    EXPECT_EQ(gStockCount, 6);
+    EXPECT_EQ(f.Combo1->count(), 0);
+    EXPECT_TRUE(browser->visited.isEmpty());
+}
+
+TEST_F(StartUpTest, StockBoxHoldsEveryStockButTheIndexesWithNothingChosen) {
+    folder.writeText(QStringLiteral("INI/Server.ini"), {QStringLiteral("WEBHOST,https://maker.test/")});
+    Form1& f = start();
+    EXPECT_EQ(boxItems(f), (QStringList{QStringLiteral("0050  台灣50"), QStringLiteral("1101  台泥"),
+                                        QStringLiteral("2303  聯電"), QStringLiteral("2330  台積電")}));
+    EXPECT_EQ(f.Combo1->currentIndex(), -1);
+    EXPECT_TRUE(f.Combo1->currentText().isEmpty());
+    EXPECT_TRUE(gCurCode.isEmpty());
+    EXPECT_TRUE(shell.calls.empty());
+    // The news page in the embedded browser, silently.
+    EXPECT_TRUE(browser->silent);
+    EXPECT_EQ(browser->visited, QStringList{QStringLiteral("https://maker.test/NEW.htm")});
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(StartUpTest, ProgramFolderFromTheEnvironmentWithItsWorkFolders) {
+    QTemporaryDir home;
+    const QString root = home.path() + u'/';
+    QDir().mkpath(root + QStringLiteral("me"));
+    QFile mine(root + QStringLiteral("me/mine.me"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("2330  台積電\r\n");
+    mine.close();
+    qputenv("LUNVARA_HOME", home.path().toLocal8Bit());
+
+    Form1& f = start();
+    EXPECT_EQ(gAppPath, root);
+    for (const char* name : {"Down", "INI", "Close", "Find"})
+        EXPECT_TRUE(QDir(root + QString::fromLatin1(name)).exists()) << name;
+    // The existing folder is kept under its own spelling, with its files.
+    EXPECT_FALSE(QDir(root + QStringLiteral("Me")).exists());
+    EXPECT_EQ(gMePath, root + QStringLiteral("me/"));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("me/mine.me")));
+    ASSERT_EQ(f.File1->count(), 1);
+    EXPECT_EQ(f.File1->item(0)->text(), QStringLiteral("mine.me"));
+    EXPECT_TRUE(f.File1->isHidden());
+    // The bar folders are not made here.
+    EXPECT_FALSE(QDir(root + QStringLiteral("KD")).exists());
+}
