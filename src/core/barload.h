@@ -39,7 +39,7 @@ extern int16_t gChartType;
 // and loads as a file without bars.
 void LoadStockBars(QString& code);
 
-// --- The pieces, as functions of their inputs. ---
+// --- The steps of a load, as functions of their inputs. ---
 
 // A bar file read whole: its header record and its bars oldest first in
 // bars[1..count] (the rest blank).
