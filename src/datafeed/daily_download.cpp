@@ -59,8 +59,9 @@ bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield) {
 
 DayFetchResult fetchDayFile(const QDate& day) {
     DayFetchResult res;
+    // A day file got earlier stays until a sound one replaces it: a server
+    // that fails now must not cost a day already downloaded.
     const QString dayPath = downFile(dayFileName(day));
-    QFile::remove(dayPath);
     const QString url = makerDayFileUrl(day);
     if (url.isEmpty())
         return res;

@@ -33,15 +33,15 @@ bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield = {
 
 enum class DayFetch {
     Downloaded,   // the day file and the issued-shares file are written
-    NotDelivered, // nothing, or 50000 bytes or fewer: no day file
-    NotForm,      // large enough but not a day file (an error page): no day file
+    NotDelivered, // nothing, or 50000 bytes or fewer: no new day file
+    NotForm,      // large enough but not a day file (an error page): no new day file
 };
 struct DayFetchResult {
     DayFetch outcome = DayFetch::NotDelivered;
     QuoteFileCheck check;
 };
 
-// Fetches the maker's day file of a day (deleting the old one first) and,
-// when it is a complete day file, appends the rows of "otc.txt" to it and
-// writes the day's issued-shares file.
+// Fetches the maker's day file of a day and, when it is a complete day file,
+// appends the rows of "otc.txt" to it and writes it and the day's
+// issued-shares file (replacing those of an earlier download).
 DayFetchResult fetchDayFile(const QDate& day);

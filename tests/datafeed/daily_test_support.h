@@ -1,12 +1,14 @@
 #pragma once
 // Day files, emerging sheets and a fixed "today" for the daily-update tests.
 #include "datafeed/daily_range.h"
+#include "datafeed/frmDataTran.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QStringList>
+#include <memory>
 
 // The lines as a day file (cp950, CR LF), repeated until it is larger than
 // minBytes: a repeated line converts to the same bar again.
@@ -36,3 +38,26 @@ struct FixedToday {
 };
 
 inline QDate rocDate(int key) { return QDate(key / 10000 + 1911, key / 100 % 100, key % 100); }
+
+// Opens the daily-data window on a fixed today.
+class DailyWindowOpener {
+public:
+    frmDataTran& openOn(int todayKey) {
+        today_.reset(); // before the new clock: its end restores the real one
+        today_ = std::make_unique<FixedToday>(rocDate(todayKey));
+        frmDataTran& w = dataTranWindow();
+        w.show();
+        return w;
+    }
+
+private:
+    std::unique_ptr<FixedToday> today_;
+};
+
+// The queue's items in order.
+inline QStringList queueItems(const frmDataTran& w) {
+    QStringList items;
+    for (int i = 0; i < w.List1->count(); ++i)
+        items << w.List1->item(i)->text();
+    return items;
+}

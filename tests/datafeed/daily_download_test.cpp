@@ -1,0 +1,242 @@
+// The daily download against a local HTTP and HTTPS server: one day's fetch
+// and join, and the window's "下載" over a range of days.
+#include "core/app_hooks.h"
+#include "core/globals.h"
+#include "core/stocklist.h"
+#include "datafeed/daily_download.h"
+#include "datafeed/frmDataTran.h"
+#include "daily_test_support.h"
+#include "runtime/dialogs.h"
+#include "runtime/http.h"
+#include "runtime/server_settings.h"
+#include "runtime/shell.h"
+#include "support/store.h"
+#include "support/test_server.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kSheetPath = QStringLiteral("web/emergingstock/historical/daily/EMDaily_dl.php");
+
+QByteArray makerDay(const QString& extraCode = QString()) {
+    QStringList lines = {QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10")};
+    if (!extraCode.isEmpty())
+        lines << extraCode + QStringLiteral(",某股,10,11,9,10,100,1");
+    return dayFileBytes(lines);
+}
+
+class DailyDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = std::make_unique<QTemporaryDir>();
+        server_ = std::make_unique<TestServer>(root_->path());
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        root_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->started()) << server_->errorText().toStdString();
+        QDir(root_->path()).removeRecursively();
+        QDir().mkpath(root_->path());
+        savedOptions_ = rt::defaultHttpOptions();
+        rt::defaultHttpOptions().caFile = server_->caFile();
+        rt::defaultHttpOptions().connectTimeoutSec = 5;
+        rt::defaultHttpOptions().totalTimeoutSec = 10;
+        rt::setServerSetting(QString::fromLatin1(kDataHostKey), server_->httpsUrl(QStringLiteral("/")));
+        rt::setServerSetting(QString::fromLatin1(kOtcHostKey), server_->httpUrl(QString()));
+        rt::setServerSetting(QString::fromLatin1(kWebHostKey), QString());
+    }
+    void TearDown() override {
+        if (dataTranWindowExists())
+            delete &dataTranWindow();
+        gShowMainNewsPage = nullptr;
+        rt::defaultHttpOptions() = savedOptions_;
+        for (const char* k : {kDataHostKey, kOtcHostKey, kWebHostKey})
+            rt::setServerSetting(QString::fromLatin1(k), QString());
+    }
+    // Serves a file at a path of the server.
+    void serve(const QString& path, const QByteArray& data) {
+        const QString full = root_->path() + u'/' + path;
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        rt::writeAtomic(full, data);
+    }
+    void serveDay(int key, const QByteArray& data) {
+        serve(QStringLiteral("log/%1.htm").arg(key), data);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> root_;
+    static inline std::unique_ptr<TestServer> server_;
+    rt::HttpOptions savedOptions_;
+    TempProgramFolder folder;
+};
+
+TEST_F(DailyDownload, FetchesAndJoinsADay) {
+    serve(kSheetPath, emergingSheetBytes());
+    serveDay(1031201, makerDay());
+    const QDate day = rocDate(1031201);
+    int yields = 0;
+    ASSERT_TRUE(fetchEmergingSheet(day, [&] { ++yields; }));
+    EXPECT_EQ(yields, 0); // the first fetch delivered: no second one
+    const DayFetchResult r = fetchDayFile(day);
+    EXPECT_EQ(r.outcome, DayFetch::Downloaded);
+    const QStringList lines = folder.readText(QStringLiteral("Down/1031201.txt"));
+    EXPECT_EQ(lines.first(), QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"));
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{QStringLiteral("6508,惠光,25.20,25.90,25.00,25.50,12.345,8"),
+                           QStringLiteral("6609,瀧澤科,1010.00,1020.00,1000.00,1015.00,2,6")}));
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/1031201-F3.txt")),
+              (QStringList{QStringLiteral("6508,80000000"), QStringLiteral("7402,15000000")}));
+    EXPECT_TRUE(checkDailyQuoteFilePath(gDownPath + QStringLiteral("1031201.txt")).ok);
+}
+
+TEST_F(DailyDownload, WhatIsNotADayFileIsNotKept) {
+    serve(kSheetPath, emergingSheetBytes());
+    // An error page larger than any day file.
+    QByteArray page = "<html><body><h1>503 Service Unavailable</h1>\r\n";
+    while (page.size() <= 60000)
+        page += "<p>The server is busy, please try again later.</p>\r\n";
+    serveDay(1031201, page);
+    DayFetchResult r = fetchDayFile(rocDate(1031201));
+    EXPECT_EQ(r.outcome, DayFetch::NotForm);
+    EXPECT_EQ(r.check.line, 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031201.txt")));
+
+    // Too short, missing: not delivered, and a day file got earlier stays.
+    const QByteArray earlier = makerDay();
+    folder.writeBytes(QStringLiteral("Down/1031202.txt"), earlier);
+    serveDay(1031202, earlier.left(50000));
+    EXPECT_EQ(fetchDayFile(rocDate(1031202)).outcome, DayFetch::NotDelivered);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202.txt")), earlier);
+    EXPECT_EQ(fetchDayFile(rocDate(1031203)).outcome, DayFetch::NotDelivered);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031203.txt")));
+}
+
+TEST_F(DailyDownload, EmergingSheetMustExceedTenThousandBytes) {
+    const QDate day = rocDate(1031201);
+    int yields = 0;
+    EXPECT_FALSE(fetchEmergingSheet(day, [&] { ++yields; })); // missing: fetched twice
+    EXPECT_EQ(yields, 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/otc.txt")));
+    serve(kSheetPath, emergingSheetBytes().left(10000));
+    EXPECT_FALSE(fetchEmergingSheet(day));
+    serve(kSheetPath, emergingSheetBytes().left(10001));
+    EXPECT_TRUE(fetchEmergingSheet(day));
+}
+
+TEST_F(DailyDownload, ServerThatDoesNotAnswerIsNoHang) {
+    rt::defaultHttpOptions().totalTimeoutSec = 1;
+    rt::setServerSetting(QString::fromLatin1(kOtcHostKey), server_->httpUrl(QStringLiteral("/hang?x=")));
+    EXPECT_FALSE(fetchEmergingSheet(rocDate(1031201)));
+}
+
+TEST_F(DailyDownload, NoHostsNoDownload) {
+    rt::setServerSetting(QString::fromLatin1(kDataHostKey), QString());
+    EXPECT_EQ(missingDownloadHosts(), QStringList{QString::fromLatin1(kDataHostKey)});
+    EXPECT_EQ(makerDayFileUrl(rocDate(1031201)), QString());
+    rt::setServerSetting(QString::fromLatin1(kDataHostKey), QStringLiteral("https://data.example/base/"));
+    EXPECT_EQ(makerDayFileUrl(rocDate(1031201)), QStringLiteral("https://data.example/base/log/1031201.htm"));
+    EXPECT_TRUE(missingDownloadHosts().isEmpty());
+}
+
+// --- The window's "下載" ---
+
+class DailyDownloadWindow : public DailyDownload {
+protected:
+    void SetUp() override {
+        DailyDownload::SetUp();
+        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+        LoadStockList();
+        folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031204));
+    }
+    DailyWindowOpener opener;
+    rt::ScriptedDialogs dialogs;
+    rt::RecordingShell shell;
+};
+
+TEST_F(DailyDownloadWindow, WithoutTheDataServerNothingIsFetched) {
+    rt::setServerSetting(QString::fromLatin1(kDataHostKey), QString());
+    serve(kSheetPath, emergingSheetBytes());
+    frmDataTran& w = opener.openOn(1031205);
+    w.cmdData->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("DATAHOST")));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_TRUE(QDir(gDownPath).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
+    serve(kSheetPath, emergingSheetBytes());
+    for (int key : {1031205, 1031206, 1031208, 1031209})
+        serveDay(key, makerDay());
+    folder.writeBytes(QStringLiteral("Down/1031205.txt"), makerDay());
+    int news = 0;
+    gShowMainNewsPage = [&] { ++news; };
+    frmDataTran& w = opener.openOn(1031209);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031205.txt")});
+    w.Text1->setText(QStringLiteral("1031205"));
+    w.Text2->setText(QStringLiteral("1031209"));
+    w.cmdData->click();
+    EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031205.txt"), QStringLiteral("1031206.txt")}));
+    EXPECT_EQ(w.lblDay->text(), QStringLiteral("2"));
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("提醒..."));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請先將上週資料轉完，再繼續下載本週日資料！   "));
+    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載完畢"));
+    EXPECT_EQ(dialogs.boxes[1].icon(), rt::vbInformation);
+    EXPECT_EQ(news, 1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031206-F3.txt")));
+    EXPECT_TRUE(w.cmdTranGo->isEnabled());
+}
+
+TEST_F(DailyDownloadWindow, MondaysOwnFileDoesNotStopTheWeek) {
+    serve(kSheetPath, emergingSheetBytes());
+    for (int key : {1031208, 1031209})
+        serveDay(key, makerDay());
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), makerDay());
+    frmDataTran& w = opener.openOn(1031209);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    w.cmdData->click();
+    EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("下載完畢"));
+}
+
+TEST_F(DailyDownloadWindow, NothingObtainedSaysSo) {
+    // The maker answers with an error page; the days to come are not asked for.
+    serve(kSheetPath, emergingSheetBytes());
+    QByteArray page = "<html>\r\n";
+    while (page.size() <= 60000)
+        page += "<p>no data</p>\r\n";
+    serveDay(1031205, page);
+    frmDataTran& w = opener.openOn(1031205);
+    w.Text2->setText(QStringLiteral("1031231"));
+    w.cmdData->click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("資料檔錯誤"));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("1031205.txt 第 1 行")));
+    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載失敗"));
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("可能原因：\r\n\r\n")));
+    EXPECT_EQ(shell.urls(), QStringList{server_->httpUrl(QStringLiteral("/web/emergingstock/historical/daily/EMDaily.php?l=zh-tw"))});
+    EXPECT_EQ(w.lblDay->text(), QString());
+    EXPECT_EQ(w.List1->count(), 0);
+}
+
+TEST_F(DailyDownloadWindow, BadDateBoxIsReported) {
+    frmDataTran& w = opener.openOn(1031205);
+    w.Text1->setText(QStringLiteral("1031341"));
+    w.cmdData->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("1031341")));
+    EXPECT_TRUE(w.cmdData->isEnabled());
+    EXPECT_TRUE(w.cmdTranGo->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The daily-data window: opening, the queue, and "轉檔" with what follows it.
+#include "core/app_hooks.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/frmDataTran.h"
+#include "daily_test_support.h"
+#include "overview/frmInfSet2.h"
+#include "runtime/dialogs.h"
+#include "runtime/server_settings.h"
+#include "runtime/shell.h"
+#include "runtime/yield.h"
+#include "support/store.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kWeb = QStringLiteral("https://web.example/");
+
+// A day's quote lines for the stocks of the fixture and one new listing.
+QByteArray dayOf(float close) {
+    const QString c = QString::number(close);
+    return dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,%1,9000,5").arg(c),
+                         QStringLiteral("1101,台泥,30,31,29,%1,1000,10").arg(c),
+                         QStringLiteral("6666,新秀,10,11,9,%1,100,1").arg(c)});
+}
+
+class DailyWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                               {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1}});
+        LoadStockList();
+        calendarUntil(1031205);
+        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
+        rt::setServerSetting(QStringLiteral("WEBHOST"), kWeb);
+        gWarn = 2;
+    }
+    void TearDown() override {
+        if (dataTranWindowExists())
+            delete &dataTranWindow();
+        if (alertListExists())
+            delete &alertListWindow();
+        gRefillMainStockBox = nullptr;
+        rt::setServerSetting(QStringLiteral("WEBHOST"), QString());
+        gWarn = 0;
+    }
+    // Daily bars of 0050 and 1101 up to a day, with chip data merged.
+    void calendarUntil(int key) {
+        std::vector<BarRecord> bars = makeDailyBars(30, key);
+        for (BarRecord& b : bars)
+            b.MarginBal = 100;
+        folder.writeBars(QStringLiteral("0050"), 1, bars);
+        folder.writeBars(QStringLiteral("1101"), 1, bars);
+    }
+    BarRecord newest(const char* code, int period = 1) {
+        return BarFile(barFilePath(QString::fromLatin1(code), period)).newest();
+    }
+    QStringList titles() const {
+        QStringList t;
+        for (const auto& b : dialogs.boxes)
+            t << b.title;
+        return t;
+    }
+    bool restored(const frmDataTran& w) {
+        return w.cmdTranGo->isEnabled() && w.cmdData->isEnabled() && w.keyPreview() && !w.lblPrg->isVisible() &&
+               !w.converting();
+    }
+
+    TempProgramFolder folder;
+    DailyWindowOpener opener;
+    rt::ScriptedDialogs dialogs;
+    rt::RecordingShell shell;
+};
+
+TEST_F(DailyWindow, OpeningProposesTheRangeAndQueuesReadyFiles) {
+    folder.writeText(QStringLiteral("INI/DL_Pos.ini"), {QStringLiteral("5")});
+    folder.writeBytes(QStringLiteral("Down/1031206.txt"), dayOf(1));
+    folder.writeBytes(QStringLiteral("Down/1031207.txt"), dayOf(1)); // a Sunday: never looked at
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(1));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(1).left(50000));
+    folder.writeBytes(QStringLiteral("Down/1031210.txt"), dayOf(1));
+    frmDataTran& w = opener.openOn(1031210);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("日資料轉檔"));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("103-12-5"));
+    EXPECT_EQ(w.Text1->text(), QStringLiteral("1031206"));
+    EXPECT_EQ(w.Text2->text(), QStringLiteral("1031210"));
+    EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031206.txt"), QStringLiteral("1031208.txt"),
+                                     QStringLiteral("1031210.txt")}));
+    EXPECT_EQ(w.lblDay->text(), QStringLiteral("3"));
+    EXPECT_TRUE(w.optWWW[0]->isChecked());
+    EXPECT_EQ(folder.readText(QStringLiteral("INI/DL_Pos.ini")), QStringList{QStringLiteral("0")});
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // The date boxes take Sundays in; a click on an item sets the end box.
+    w.Text1->setText(QStringLiteral("1031207"));
+    w.cmdOK_Click();
+    EXPECT_EQ(queueItems(w).first(), QStringLiteral("1031207.txt"));
+    w.List1->itemClicked(w.List1->item(1));
+    EXPECT_EQ(w.Text2->text(), QStringLiteral("1031208"));
+}
+
+TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
+    QByteArray page = "<html>\r\n";
+    while (page.size() <= 60000)
+        page += "<p>error</p>\r\n";
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), page);
+    frmDataTran& w = opener.openOn(1031208);
+    EXPECT_EQ(w.List1->count(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("資料檔錯誤"));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("1031208.txt 第 1 行")));
+}
+
+TEST_F(DailyWindow, MissingOrOldChart) {
+    // An empty calendar file is removed and reported; downloading is off.
+    folder.writeBytes(QStringLiteral("KD/0050.KD"), QByteArray());
+    frmDataTran& w = opener.openOn(1031208);
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/0050.KD")));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("無線圖檔"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    EXPECT_FALSE(w.cmdData->isEnabled());
+    EXPECT_EQ(w.Text1->text(), QString());
+    EXPECT_EQ(shell.urls(), QStringList{kWeb + QStringLiteral("p_download.htm")});
+    delete &w;
+
+    // Sixteen days behind: advised to take the full package.
+    dialogs.boxes.clear();
+    calendarUntil(1031120);
+    opener.openOn(1031207);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("線圖太舊"));
+    delete &dataTranWindow();
+    dialogs.boxes.clear();
+    opener.openOn(1031206);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    frmDataTran& w = opener.openOn(1031209);
+    ASSERT_EQ(w.List1->count(), 2);
+    int refills = 0;
+    gRefillMainStockBox = [&] {
+        // Still inside the run: the store is held, "下載" and "轉檔" are off
+        // and Esc does not close the window.
+        ++refills;
+        EXPECT_EQ(rt::StoreWriteGuard::holder(), QStringLiteral("日資料轉檔"));
+        EXPECT_TRUE(w.converting());
+        EXPECT_FALSE(w.cmdData->isEnabled());
+        EXPECT_FALSE(w.cmdTranGo->isEnabled());
+        EXPECT_FALSE(w.keyPreview());
+    };
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("轉 換 完 畢 ！      "));
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(newest("0050").key(), 1031209);
+    EXPECT_FLOAT_EQ(newest("1101").Close, 62);
+    EXPECT_EQ(newest("6666").key(), 1031209);
+    // Monday's conversion built the week that ended on Friday.
+    EXPECT_EQ(newest("0050", 2).key(), 1031205);
+    EXPECT_EQ(newest("1101", 2).key(), 1031205);
+    EXPECT_FALSE(folder.exists(QStringLiteral("kw/6666.KW")));
+    // The new listing joined the stock list and the group.
+    EXPECT_GT(FindCodeIndex(QStringLiteral("6666")), 0);
+    EXPECT_EQ(folder.readText(QStringLiteral("Me/新股.me")), QStringList{QStringLiteral("6666  新秀")});
+    // The next range is proposed: nothing left to convert.
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("103-12-9"));
+    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_TRUE(restored(w));
+    EXPECT_EQ(rt::StoreWriteGuard::holder(), QString());
+}
+
+TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
+    frmDataTran& w = opener.openOn(1031209);
+    // Nothing queued.
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"));
+    EXPECT_TRUE(restored(w));
+
+    // The same day again, declined.
+    dialogs.boxes.clear();
+    folder.writeBytes(QStringLiteral("Down/1031205.txt"), dayOf(70));
+    w.Text1->setText(QStringLiteral("1031205"));
+    w.cmdOK_Click();
+    dialogs.answers = {rt::vbNo};
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("重覆轉檔")});
+    EXPECT_FLOAT_EQ(newest("0050").Close, makeDailyBars(30, 1031205).back().Close);
+    EXPECT_TRUE(restored(w));
+
+    // A short line stops the file with its code in the title.
+    dialogs.boxes.clear();
+    QByteArray bad = dayOf(71);
+    bad += rt::toCp950(QStringLiteral("1101,台泥,30,31,29\r\n"));
+    folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
+    w.cmdTranGo->click(); // queued while it was sound
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
+    EXPECT_FLOAT_EQ(newest("0050").Close, 71);
+    EXPECT_TRUE(restored(w));
+
+    // Another writer holds the store.
+    dialogs.boxes.clear();
+    {
+        rt::StoreWriteGuard other(QStringLiteral("代號維護"));
+        w.cmdTranGo->click();
+    }
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("代號維護")));
+    EXPECT_TRUE(restored(w));
+}
+
+TEST_F(DailyWindow, SelectedItemLimitsTheRun) {
+    for (int key : {1031208, 1031209, 1031210})
+        folder.writeBytes(QStringLiteral("Down/%1.txt").arg(key), dayOf(float(key % 100)));
+    frmDataTran& w = opener.openOn(1031210);
+    ASSERT_EQ(w.List1->count(), 3);
+    w.List1->setCurrentRow(1);
+    w.cmdTranGo->click();
+    EXPECT_EQ(newest("0050").key(), 1031209);
+}
+
+TEST_F(DailyWindow, FridayWithoutChipDataAsksFirst) {
+    std::vector<BarRecord> bars = makeDailyBars(30, 1031205); // MarginBal 0 on the Friday
+    folder.writeBars(QStringLiteral("0050"), 1, bars);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    frmDataTran& w = opener.openOn(1031208);
+    dialogs.answers = {rt::vbNo};
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
+    EXPECT_EQ(newest("0050").key(), 1031205);
+    EXPECT_TRUE(restored(w));
+}
+
+TEST_F(DailyWindow, DaysThatCannotBeTradingDaysAreRefused) {
+    folder.writeBytes(QStringLiteral("Down/1031207.txt"), dayOf(1)); // Sunday
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62)); // after today
+    frmDataTran& w = opener.openOn(1031208);
+    w.Text1->setText(QStringLiteral("1031207"));
+    w.Text2->setText(QStringLiteral("1031209"));
+    w.cmdOK_Click();
+    ASSERT_EQ(w.List1->count(), 3);
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("轉換中止"), QStringLiteral("轉換中止"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("1031207.txt：該日為星期日")));
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("1031209.txt：該日尚未到來")));
+    EXPECT_EQ(newest("0050").key(), 1031208);
+}
+
+TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
+    calendarUntil(1031128);
+    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    for (const char* name : {"1031001.txt", "1031001~1030901_20.csv"}) {
+        folder.writeBytes(QStringLiteral("Down/") + QString::fromLatin1(name), "x");
+        QFile f(gDownPath + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    frmDataTran& w = opener.openOn(1031201);
+    w.cmdTranGo->click();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
+    const BarRecord m = newest("1101", 3);
+    EXPECT_EQ(m.key(), 1031128);
+    EXPECT_FLOAT_EQ(m.Volume, 2700); // no earlier month bar: T and 26 days before it
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031001.txt")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031001~1030901_20.csv")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031201.txt")));
+}
+
+TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
+    // The Monday after the last week bar's week was a holiday.
+    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50)});
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    calendarUntil(1031205);
+    frmDataTran& w = opener.openOn(1031209);
+    dialogs.answers = {rt::vbCancel};
+    w.Text1->setText(QStringLiteral("1031209"));
+    w.cmdOK_Click();
+    w.cmdTranGo->click();
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("週線轉換確認"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("請確認：")));
+    EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbOKCancel);
+    EXPECT_EQ(newest("0050", 2).key(), 1031128);
+}
+
+TEST_F(DailyWindow, AlertListAsWarnSays) {
+    const struct {
+        int warn;
+        bool exists, shown;
+    } cases[] = {{0, true, true}, {1, false, false}, {2, false, false}};
+    for (const auto& c : cases) {
+        gWarn = int16_t(c.warn);
+        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+        calendarUntil(1031205);
+        frmDataTran& w = opener.openOn(1031208);
+        w.cmdTranGo->click();
+        EXPECT_EQ(alertListExists(), c.exists) << c.warn;
+        if (alertListExists()) {
+            EXPECT_EQ(alertListWindow().isVisible(), c.shown);
+            delete &alertListWindow();
+        }
+        delete &w;
+    }
+}
+
+} // namespace
