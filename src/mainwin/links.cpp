@@ -241,3 +241,8 @@ void registerLinkDefaults() {
     rt::setServerDefault(QStringLiteral("HELPPAGE"), QStringLiteral("p_menu.htm"));
     rt::setServerDefault(QStringLiteral("MYWEB_SAMPLE"), QStringLiteral("q/bc?s=****"));
 }
+
+namespace {
+// The defaults are in place before anything reads a setting.
+const bool gDefaultsRegistered = (registerLinkDefaults(), true);
+} // namespace

@@ -71,5 +71,6 @@ QString feedbackMailto();
 // The sample line of the user-button editor.
 QString myWebSampleLine();
 
-// Registers the defaults of every key above (idempotent).
+// Registers the defaults of every key above (done at program start;
+// idempotent).
 void registerLinkDefaults();

@@ -96,10 +96,11 @@ TEST_F(LinkToolsTest, EveryToolOpensItsPageAndKeepsOrClearsTheToolInUse) {
             shell.calls.clear();
             f.Combo1->setEditText(QString::fromUtf8(box));
             f.cmdInf_Click(c.index);
-            if (c.index == 42)
+            if (c.index == 42) {
                 EXPECT_EQ(shell.urls(), QStringList{kMail});
-            else if (c.url)
+            } else if (c.url) {
                 EXPECT_EQ(shell.urls(), QStringList{QString::fromLatin1(page)});
+            }
         }
     }
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
