@@ -8,47 +8,127 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+
 namespace {
-float num(const QString& s) { return float(rt::Val(s)); }
+
+// The price's decimal text as the program writes a single (at most seven
+// significant digits): its integer part and its decimals as digit strings.
+// Plain character work: the bar loader snaps a price for every bar it loads.
+struct PriceText {
+    long long ip = 0;  // integer part
+    char dec[24] = {}; // decimals, without trailing zeros
+    int decLen = 0;
+    bool point = false;
+};
+
+PriceText priceText(float price) {
+    PriceText t;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(price), std::chars_format::scientific);
+    const char* e = std::find(buf, res.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+    char digits[16];
+    int n = 0;
+    for (const char* c = buf; c < e && n < 15; ++c)
+        if (*c != '.')
+            digits[n++] = *c;
+    int pointAt = exponent + 1;
+    if (n > 7) { // seven significant digits, halves away from zero
+        const bool up = digits[7] >= '5';
+        n = 7;
+        if (up) {
+            int k = 6;
+            while (k >= 0 && digits[k] == '9')
+                digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                std::memmove(digits + 1, digits, size_t(n));
+                digits[0] = '1';
+                ++n;
+                ++pointAt;
+            }
+        }
+    }
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    // Beyond the plain form (E notation) or a whole number: no point.
+    if (exponent >= 7 || exponent < -4 || pointAt >= n)
+        return t;
+    t.point = true;
+    for (int i = 0; i < pointAt; ++i)
+        t.ip = t.ip * 10 + (digits[i] - '0');
+    for (int i = pointAt; i < 0; ++i)
+        t.dec[t.decLen++] = '0';
+    for (int i = std::max(pointAt, 0); i < n; ++i)
+        t.dec[t.decLen++] = digits[i];
+    return t;
+}
+
+// Digits [from, to) of the decimals as a whole number (missing digits are 0).
+long long digitsValue(const PriceText& t, int from, int to) {
+    long long v = 0;
+    for (int i = from; i < to; ++i)
+        v = v * 10 + (i < t.decLen ? t.dec[i] - '0' : 0);
+    return v;
+}
+
+// value / 10^places in single precision, as reading its decimal text gives.
+float decimal(long long value, int places) {
+    static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21};
+    return float(double(value) / pow10[places]);
+}
+
 } // namespace
 
 float RoundToTick(float price) {
-    QString t = rt::SingleText(price);
-    const qsizetype dot = t.indexOf(u'.');
-    if (dot < 0 || t.contains(u'E'))
+    const PriceText t = priceText(price);
+    if (!t.point)
         return price;
     if (price < 0)
         return 0;
-    const QString ip = t.left(dot);
-    const QString dec = t.mid(dot + 1);
+    const int n = t.decLen;
     if (price <= 9.99f) {
-        const QString d = dec + QStringLiteral("00");
-        const float cut = num(ip + u'.' + d.left(2));
-        const float rem = num(QStringLiteral("0.00") + d.mid(2));
+        // Cut after the second decimal; the rest placed after "0.00".
+        const float cut = decimal(t.ip * 100 + digitsValue(t, 0, 2), 2);
+        const int m = std::max(n - 2, 0);
+        const float rem = decimal(digitsValue(t, 2, 2 + m), 2 + m);
         return rem > 0.004f ? cut + 0.01f : cut;
     }
     if (price <= 99.99f) {
-        const float cut = num(ip + u'.' + dec.left(1));
-        const float rem = num(QStringLiteral("0.0") + dec.mid(1));
+        // Cut after the first decimal; the rest placed after "0.0".
+        const float cut = decimal(t.ip * 10 + digitsValue(t, 0, 1), 1);
+        const int m = std::max(n - 1, 0);
+        const float rem = decimal(digitsValue(t, 1, 1 + m), 1 + m);
         const bool band2 = price <= 49.99f;
-        const float tick = band2 ? 0.05f : 0.1f;
-        return rem > (band2 ? 0.02f : 0.04f) ? cut + tick : cut;
+        return rem > (band2 ? 0.02f : 0.04f) ? cut + (band2 ? 0.05f : 0.1f) : cut;
     }
+    const float ip = decimal(t.ip, 0);
+    const float frac = decimal(digitsValue(t, 0, n), n); // "0." and the decimals
     if (price <= 499.99f) {
-        float f = num(QStringLiteral("0.") + dec);
+        float f = frac;
         float h = 0;
         if (f > 0.5f) {
             f -= 0.5f;
             h = 0.5f;
         }
-        return f > 0.2f ? num(ip) + h + 0.5f : num(ip) + h;
+        return f > 0.2f ? ip + h + 0.5f : ip + h;
     }
-    if (price <= 999.99f) {
-        const float rem = num(QStringLiteral("0.") + dec);
-        return rem > 0.4f ? num(ip) + 1 : num(ip);
-    }
-    const float cut = num(ip.left(ip.size() - 1)) * 10;
-    const float rem = num(ip.right(1) + u'.' + dec);
+    if (price <= 999.99f)
+        return frac > 0.4f ? ip + 1 : ip;
+    // The integer part without its last digit, times 10; the last digit and
+    // the decimals are the remainder.
+    const float cut = decimal(t.ip / 10, 0) * 10;
+    long long scale = 1;
+    for (int i = 0; i < n; ++i)
+        scale *= 10;
+    const float rem = decimal((t.ip % 10) * scale + digitsValue(t, 0, n), n);
     return rem > 2 ? cut + 5 : cut;
 }
 

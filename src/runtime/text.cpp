@@ -7,14 +7,43 @@ namespace rt {
 
 // Qt's "Big5" follows the Windows code page 950 table (euro sign, the
 // extension characters); the name "CP950" maps to a different table.
+// Making a converter looks the codec up by name: keep one of each. Each call
+// starts from a clean state.
+namespace {
+QStringDecoder& decoder() {
+    thread_local QStringDecoder dec("Big5");
+    dec.resetState();
+    return dec;
+}
+QStringEncoder& encoder() {
+    thread_local QStringEncoder enc("Big5");
+    enc.resetState();
+    return enc;
+}
+} // namespace
+
 QString fromCp950(QByteArrayView bytes) {
-    QStringDecoder dec("Big5");
-    return dec.decode(bytes);
+    bool ascii = true;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    return decoder().decode(bytes);
 }
 
 QByteArray toCp950(QStringView text) {
-    QStringEncoder enc("Big5");
-    return enc.encode(text);
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1();
+    return encoder().encode(text);
 }
 
 int cp950Length(QStringView text) { return int(toCp950(text).size()); }
@@ -22,10 +51,9 @@ int cp950Length(QStringView text) { return int(toCp950(text).size()); }
 QByteArray fixedField(QStringView text, int width) {
     QByteArray out;
     out.reserve(width);
-    QStringEncoder enc("Big5");
     for (qsizetype i = 0; i < text.size();) {
         qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        QByteArray ch = enc.encode(text.mid(i, n));
+        QByteArray ch = toCp950(text.mid(i, n));
         if (out.size() + ch.size() > width)
             break;
         out += ch;
