@@ -25,3 +25,13 @@ inline std::function<void()> gChartSetPic2;
 inline std::function<void(QString& address)> gOpenWeb;
 inline std::function<void()> gSendMail;
 inline std::function<bool()> gMainPageDone;
+
+// The main window's operations that the chart window and the name popup
+// use: put a text into the stock box and press Enter there, run a link tool
+// (cmdInf_Click), whether the link toolbar shows, the toolbar toggle
+// (mInfo_Click 2), and the keyboard focus into the embedded browser.
+inline std::function<void(const QString& boxText)> gMainStockBoxEnter;
+inline std::function<void(int index)> gMainLinkTool;
+inline std::function<bool()> gMainToolbarVisible;
+inline std::function<void()> gMainToggleToolbar;
+inline std::function<void()> gMainFocusBrowser;

@@ -84,7 +84,6 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designedCaption());
     setStyleSheet(QStringLiteral("QMainWindow { background: palette(tooltip-base); color: blue; }"));
-    registerLinkDefaults();
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -113,12 +112,15 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
     setNamePopup(&form2Key());
     setStockBoxReceiver(QStringLiteral("FORM1"), [this](const QString& code, bool) {
         ++handOvers_;
-        Combo1->setEditText(code);
-        int k = 13;
-        Combo1_KeyPress(k);
+        enterStock(code);
     });
     gRefillMainStockBox = [this] { fillStockBox(); };
     gShowMainNewsPage = [this] { showNewsPage(); };
+    gMainStockBoxEnter = [this](const QString& text) { enterStock(text); };
+    gMainLinkTool = [this](int index) { cmdInf_Click(index); };
+    gMainToolbarVisible = [this] { return !Frame2->isHidden(); };
+    gMainToggleToolbar = [this] { mInfo_Click(2); };
+    gMainFocusBrowser = [this] { WebBrowser1->setFocus(); };
     installWebHooks();
 }
 
@@ -128,6 +130,11 @@ Form1::~Form1() {
     setStockBoxReceiver(QStringLiteral("FORM1"), nullptr);
     gRefillMainStockBox = nullptr;
     gShowMainNewsPage = nullptr;
+    gMainStockBoxEnter = nullptr;
+    gMainLinkTool = nullptr;
+    gMainToolbarVisible = nullptr;
+    gMainToggleToolbar = nullptr;
+    gMainFocusBrowser = nullptr;
     gForm1 = nullptr;
 }
 
@@ -402,6 +409,12 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     cmdInf_Click(curTool);
     rt::DoEvents();
     selectEntryOf(gStockCodes[size_t(i)]);
+}
+
+void Form1::enterStock(const QString& text) {
+    Combo1->setEditText(text);
+    int k = 13;
+    Combo1_KeyPress(k);
 }
 
 void Form1::selectEntryOf(const QString& code6) {

@@ -57,6 +57,8 @@ public:
 
     // The stock box's key handler (Enter: 13).
     void Combo1_KeyPress(int& keyAscii);
+    // Writes the text into the stock box and presses Enter there.
+    void enterStock(const QString& text);
     // A stock chosen in the box: the tool last used opens its page for it.
     void Combo1_Click();
 

@@ -1,5 +1,6 @@
 // The main window's stock box, tool buttons, menus, toolbar and browser.
 #include "chartwin/Form2Key.h"
+#include "core/app_hooks.h"
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
@@ -375,4 +376,29 @@ TEST_F(BrowserTest, AFinishedPageLeavesTheFocusWhereTheUserIs) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(&f, &key);
     EXPECT_TRUE(f.Combo1->hasFocus());
+}
+
+TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsHooks) {
+    Form1& f = start();
+    gMainStockBoxEnter(QStringLiteral("1101"));
+    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("1101  台泥"));
+    gMainLinkTool(33);
+    EXPECT_EQ(shell.urls(), (QStringList{intraday("1101"), QStringLiteral("https://host-broker.test/z/zc/zch/zch_1101.djhtm")}));
+    EXPECT_TRUE(gMainToolbarVisible());
+    gMainToggleToolbar();
+    EXPECT_FALSE(gMainToolbarVisible());
+
+    shell.calls.clear();
+    QString address = QStringLiteral("  https://page.test/x  ");
+    gOpenWeb(address);
+    EXPECT_EQ(address, QStringLiteral("https://page.test/x"));
+    gSendMail();
+    ASSERT_EQ(shell.urls().size(), 2);
+    EXPECT_EQ(shell.urls()[0], address);
+    EXPECT_TRUE(shell.urls()[1].startsWith(QStringLiteral("mailto:")));
+
+    f.WebBrowser1_BeforeNavigate(QStringLiteral("https://news.test/"));
+    EXPECT_FALSE(gMainPageDone());
+    f.WebBrowser1_DocumentComplete();
+    EXPECT_TRUE(gMainPageDone());
 }

@@ -62,11 +62,7 @@ protected:
 
     // Picks entry k of the stock box as the user does.
     void pick(int k) { win->Combo1->setCurrentIndex(k); }
-    void enter(const QString& text) {
-        win->Combo1->setEditText(text);
-        int key = 13;
-        win->Combo1_KeyPress(key);
-    }
+    void enter(const QString& text) { win->enterStock(text); }
 
     TempProgramFolder folder;
     rt::ScriptedDialogs dialogs;
