@@ -1,4 +1,5 @@
 // The main window's stock box, tool buttons, menus, toolbar and browser.
+#include "chartwin/Form2.h"
 #include "chartwin/Form2Key.h"
 #include "core/app_hooks.h"
 #include "mainwin/web.h"
@@ -7,6 +8,7 @@
 #include "runtime/graphics.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -401,4 +403,27 @@ TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsHooks) {
     EXPECT_FALSE(gMainPageDone());
     f.WebBrowser1_DocumentComplete();
     EXPECT_TRUE(gMainPageDone());
+}
+
+// The chart command and the own-chart tool on the real chart window.
+TEST_F(CommandsTest, ChartWindowOpensOnTheWholeListOrOnTheBoxStock) {
+    chartLink() = saved;
+    for (const char* code : {"0000", "2330"})
+        folder.writeBars(QString::fromLatin1(code), 1, makeDailyBars(60, 1131129));
+    Form1& f = start();
+    f.chartCommand();
+    Form2* chartWin = loadedChartWindow();
+    ASSERT_TRUE(chartWin);
+    EXPECT_TRUE(chartWin->isVisible());
+    ASSERT_EQ(chartWin->Combo1->count(), 6);
+    EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("0000  加權指"));
+    EXPECT_EQ(chartWin->Combo1->currentIndex(), 0);
+
+    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    f.cmdInf_Click(16);
+    ASSERT_EQ(chartWin->Combo1->count(), 1);
+    EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(gCurCode, QStringLiteral("2330"));
+    EXPECT_TRUE(shell.calls.empty());
+    chartWin->close();
 }
