@@ -175,8 +175,14 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
         serveDay(key, makerDay());
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), makerDay());
     int news = 0;
-    gShowMainNewsPage = [&] { ++news; };
     frmDataTran& w = opener.openOn(1031209);
+    gShowMainNewsPage = [&] {
+        // Still downloading: "轉檔" waits, the rest of the window does not.
+        ++news;
+        EXPECT_TRUE(w.downloading());
+        EXPECT_FALSE(w.cmdTranGo->isEnabled());
+        EXPECT_TRUE(w.cmdExit->isEnabled());
+    };
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031205.txt")});
     w.Text1->setText(QStringLiteral("1031205"));
     w.Text2->setText(QStringLiteral("1031209"));

@@ -13,6 +13,7 @@
 #include "runtime/yield.h"
 #include "support/store.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
@@ -216,6 +217,20 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("代號維護")));
     EXPECT_TRUE(restored(w));
+}
+
+TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    frmDataTran& w = opener.openOn(1031208);
+    gRefillMainStockBox = [&] {
+        w.cmdExit->click();
+        EXPECT_FALSE(w.isVisible());
+    };
+    w.cmdTranGo->click();
+    EXPECT_EQ(newest("0050").key(), 1031208);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dataTranWindowExists());
 }
 
 TEST_F(DailyWindow, SelectedItemLimitsTheRun) {
