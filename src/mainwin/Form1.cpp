@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <functional>
 
 namespace {
 Form1* gForm1 = nullptr;
@@ -341,20 +342,18 @@ void Form1::showNewsPage() {
 }
 
 void Form1::fillStockBox() {
-    {
-        // Adding to an empty box would select its first entry.
-        const QSignalBlocker block(Combo1);
-        Combo1->clear();
-        for (int i = 1; i <= gStockCount; ++i) {
-            if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
-                continue;
-            Combo1->addItem(stockItemText(i));
-            if (Combo1->count() == 1)
-                Combo1->setCurrentIndex(-1);
-            rt::DoEvents();
-        }
-        Combo1->setCurrentIndex(-1);
+    // Adding to an empty box would select its first entry: no page may open.
+    const QSignalBlocker block(Combo1);
+    Combo1->clear();
+    for (int i = 1; i <= gStockCount; ++i) {
+        if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
+            continue;
+        Combo1->addItem(stockItemText(i));
+        if (Combo1->count() == 1)
+            Combo1->setCurrentIndex(-1);
+        rt::DoEvents();
     }
+    Combo1->setCurrentIndex(-1);
 }
 
 void Form1::resetMyWebButtons() {
