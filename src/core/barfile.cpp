@@ -5,6 +5,10 @@
 #include "runtime/number.h"
 
 #include <QFile>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 
@@ -65,8 +69,7 @@ void BarFile::create(const BarRecord& bar) {
     encode(h, {1, 1, 1});
     std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWriteCreate);
-    for (int n = 1; n <= gHeaderRec; ++n)
-        f.write(n, data.constData() + (n - 1) * kBarRecordSize);
+    f.write(1, data.constData(), gHeaderRec);
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
@@ -115,17 +118,31 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
 }
 
 int BarFile::readInOrder(BarRecord* out, int capacity) const {
-    const qint64 len = rt::fileLength(path_);
-    if (len <= 0)
-        return 0;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
+    // The whole file in one read; a short file reads zeros past its end.
+    std::array<BarRecord, gHeaderRec> recs;
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
         rt::raise(rt::ErrPermissionDenied);
-    QByteArray data(int(kFullLength), '\0');
-    const qint64 got = file.read(data.data(), kFullLength);
-    if (got < 0)
-        rt::raise(rt::ErrPathFileAccess);
-    const auto* recs = reinterpret_cast<const BarRecord*>(data.constData());
+    }
+    ssize_t got = 0;
+    while (got < kFullLength) {
+        const ssize_t r = ::read(fd, reinterpret_cast<char*>(recs.data()) + got, size_t(kFullLength - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            ::close(fd);
+            rt::raise(rt::ErrPathFileAccess);
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    if (got == 0)
+        return 0;
+    std::memset(reinterpret_cast<char*>(recs.data()) + got, 0, size_t(kFullLength - got));
     const BarFileHeader h = decode(recs[gHeaderRec - 1], path_);
     const int n = std::min(h.count, capacity);
     int r = h.oldest;

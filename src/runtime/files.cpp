@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,29 +67,28 @@ RecordFile::~RecordFile() { close(); }
 void RecordFile::open(const QString& path, int recordSize, Mode mode) {
     close();
     const QByteArray p = QFile::encodeName(path);
-    const char* m = mode == ReadOnly ? "rb" : "r+b";
-    f_ = std::fopen(p.constData(), m);
-    if (!f_ && mode == ReadWriteCreate && errno == ENOENT)
-        f_ = std::fopen(p.constData(), "w+b");
-    if (!f_)
+    int flags = mode == ReadOnly ? O_RDONLY : O_RDWR;
+    if (mode == ReadWriteCreate)
+        flags |= O_CREAT;
+    fd_ = ::open(p.constData(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0)
         raiseErrno(errno);
     size_ = recordSize;
     path_ = path;
 }
 
 void RecordFile::close() {
-    if (f_) {
-        std::fclose(f_);
-        f_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
 qint64 RecordFile::length() const {
-    if (!f_)
+    if (fd_ < 0)
         raise(ErrBadFileName);
-    std::fflush(f_);
     struct stat st {};
-    if (fstat(fileno(f_), &st) != 0)
+    if (fstat(fd_, &st) != 0)
         raiseErrno(errno);
     return st.st_size;
 }
@@ -96,33 +96,30 @@ qint64 RecordFile::length() const {
 int RecordFile::count() const { return int(length() / size_); }
 
 void RecordFile::read(int n, void* buf) const {
-    if (!f_)
+    if (fd_ < 0)
         raise(ErrBadFileName);
     if (n < 1)
         raise(ErrBadRecordLength, QStringLiteral("Bad record number"));
-    std::memset(buf, 0, size_t(size_));
-    if (std::fseek(f_, long(n - 1) * size_, SEEK_SET) != 0)
+    const ssize_t got = ::pread(fd_, buf, size_t(size_), off_t(n - 1) * size_);
+    if (got < 0)
         raiseErrno(errno);
-    size_t got = std::fread(buf, 1, size_t(size_), f_);
-    if (got < size_t(size_) && std::ferror(f_))
-        raiseErrno(errno);
+    if (got < size_) // past the end reads zeros
+        std::memset(static_cast<char*>(buf) + got, 0, size_t(size_ - got));
 }
 
-void RecordFile::write(int n, const void* buf) {
-    if (!f_)
+void RecordFile::write(int n, const void* buf) { write(n, buf, 1); }
+
+void RecordFile::write(int n, const void* buf, int count) {
+    if (fd_ < 0)
         raise(ErrBadFileName);
-    if (n < 1)
+    if (n < 1 || count < 0)
         raise(ErrBadRecordLength, QStringLiteral("Bad record number"));
-    if (std::fseek(f_, long(n - 1) * size_, SEEK_SET) != 0)
-        raiseErrno(errno);
-    if (std::fwrite(buf, 1, size_t(size_), f_) != size_t(size_))
+    const size_t bytes = size_t(size_) * size_t(count);
+    if (::pwrite(fd_, buf, bytes, off_t(n - 1) * size_) != ssize_t(bytes))
         raiseErrno(errno);
 }
 
-void RecordFile::flush() {
-    if (f_ && std::fflush(f_) != 0)
-        raiseErrno(errno);
-}
+void RecordFile::flush() {}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

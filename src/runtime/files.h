@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 
 namespace rt {
 
@@ -31,7 +30,7 @@ public:
     // Opens; failures are rt::Failure ("File not found", "Permission denied", ...).
     void open(const QString& path, int recordSize, Mode mode);
     void close();
-    bool isOpen() const { return f_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
 
     qint64 length() const;
     int count() const; // whole records; a trailing partial record is ignored
@@ -39,10 +38,12 @@ public:
     // Reads record n into buf (recordSize bytes); past the end reads zeros.
     void read(int n, void* buf) const;
     void write(int n, const void* buf);
+    // Writes `count` consecutive records from record n on in one call.
+    void write(int n, const void* buf, int count);
     void flush();
 
 private:
-    std::FILE* f_ = nullptr;
+    int fd_ = -1;
     int size_ = 0;
     QString path_;
 };
