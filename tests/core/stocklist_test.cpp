@@ -4,6 +4,7 @@
 #include "runtime/files.h"
 #include "support/store.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -116,10 +117,11 @@ TEST_F(StockListTest, ItemCodeKeepsSixCharacterCodes) {
 TEST_F(StockListTest, UnreadableListIsReportedUnderItsTitle) {
     rt::ScriptedDialogs dialogs;
     load({{"1101", "台泥"}});
-    QFile::setPermissions(gInfoFile, QFileDevice::Permissions());
-    if (QFile(gInfoFile).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    // A folder in place of the list cannot be read, whatever the user's rights.
+    QFile::remove(gInfoFile);
+    QDir().mkpath(gInfoFile);
     LoadStockList();
+    EXPECT_EQ(gStockCount, 1); // the table as it was
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrCheckInf"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
