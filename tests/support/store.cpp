@@ -60,7 +60,8 @@ TempProgramFolder::TempProgramFolder(bool withBarFolders) {
 
 TempProgramFolder::~TempProgramFolder() = default;
 
-void TempProgramFolder::writeStockList(const std::vector<StockSpec>& stocks) {
+namespace {
+void writeSpecs(const std::vector<StockSpec>& stocks) {
     std::vector<StockInfoRecord> recs;
     for (const StockSpec& s : stocks) {
         StockInfoRecord r;
@@ -72,6 +73,9 @@ void TempProgramFolder::writeStockList(const std::vector<StockSpec>& stocks) {
     }
     writeStockRecords(gInfoFile, recs);
 }
+} // namespace
+
+void TempProgramFolder::writeStockList(const std::vector<StockSpec>& stocks) { writeSpecs(stocks); }
 
 void TempProgramFolder::writeBars(const QString& code, int period, const std::vector<BarRecord>& bars) {
     BarFile f(barFilePath(code, period));
@@ -172,16 +176,7 @@ void generateStore(const QString& folder, int stocks, int bars, int endKey) {
     std::sort(specs.begin(), specs.end(), [](const StockSpec& a, const StockSpec& b) {
         return a.code.leftJustified(6, u' ') < b.code.leftJustified(6, u' ');
     });
-    std::vector<StockInfoRecord> recs;
-    for (const StockSpec& s : specs) {
-        StockInfoRecord r;
-        r.setCode(s.code);
-        r.setName(s.name);
-        r.setCapital(s.capital);
-        r.Market = s.market;
-        recs.push_back(r);
-    }
-    writeStockRecords(gInfoFile, recs);
+    writeSpecs(specs);
 
     const std::vector<BarRecord> calendar = makeDailyBars(bars, endKey);
     for (const StockSpec& s : specs) {
