@@ -128,6 +128,13 @@ QString describeRejectedLine(const QString& fileName, int line, LineFault f, con
     return QStringLiteral("%1 第 %2 行（%3）：%4").arg(fileName).arg(line).arg(lineFaultText(f), text.left(60));
 }
 
+QString messageList(const QStringList& items, int most) {
+    QString text = items.mid(0, most).join(u'\n');
+    if (items.size() > most)
+        text += QStringLiteral("\n（另有 %1 行）").arg(items.size() - most);
+    return text;
+}
+
 // --- The emerging-market sheet ---
 
 QStringList splitAtQuotes(const QString& line) { return line.split(u'"'); }

@@ -63,6 +63,9 @@ QString lineFaultText(LineFault f);
 // "1031201.txt 第 3 行（欄位不足）：<line>" naming the file and the line.
 QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text);
 
+// Items of a message, one a line: at most `most` of them, then how many more.
+QString messageList(const QStringList& items, int most = 20);
+
 // --- The emerging-market sheet ---
 
 // The line split at every double quote: element 0 before the first quote,

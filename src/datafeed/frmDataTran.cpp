@@ -274,7 +274,7 @@ void frmDataTran::reportRejectedFiles() {
     if (rejectedFiles_.isEmpty())
         return;
     const QString text = QStringLiteral("下列日資料檔不是日行情格式，未列入待轉資料：") + kLf + kLf +
-                         rejectedFiles_.join(kLf);
+                         messageList(rejectedFiles_);
     rejectedFiles_.clear();
     rt::MsgBox(text, rt::vbExclamation, QStringLiteral("資料檔錯誤"));
 }
@@ -517,7 +517,7 @@ frmDataTran::FileResult frmDataTran::ConvertDailyFile(const QString& path, const
         QStringList text;
         for (const RejectedLine& r : c.rejected)
             text << describeRejectedLine(fileName, r.line, r.fault, r.text);
-        rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + text.join(kLf), rt::vbExclamation,
+        rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
     }
     if (c.failed) {

@@ -103,6 +103,16 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
 }
 
+TEST(DailyQuoteFile, LongListsAreCutInMessages) {
+    QStringList items;
+    for (int i = 1; i <= 25; ++i)
+        items << QString::number(i);
+    const QString text = messageList(items);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1\n2\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("20\n（另有 5 行）")));
+    EXPECT_EQ(messageList(items.mid(0, 2)), QStringLiteral("1\n2"));
+}
+
 TEST(DailyEmergingSheet, FieldsAreBetweenQuotes) {
     const QStringList e = splitAtQuotes(QStringLiteral("\"a\",\"b,c\",\"\""));
     ASSERT_EQ(e.size(), 7);
