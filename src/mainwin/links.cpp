@@ -4,12 +4,15 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 using K = LinkTool::Kind;
 
-// Site-address settings. The sites are someone else's: their addresses are
-// the user's to fill in "Server.ini".
+// Site-address settings. A site whose address is public and fixed gets it as
+// the default; the others (and the maker's own pages) are the user's to fill
+// in "Server.ini", and a line there overrides any default.
 constexpr const char* kIntraday = "HOST_INTRADAY";
 constexpr const char* kBroker = "HOST_BROKER";
 constexpr const char* kPortal = "HOST_PORTAL";
@@ -77,48 +80,67 @@ const LinkTool kTools[kLinkTools] = {
 };
 
 // Menu "連結(&L)": "-" is a separator; hidden items need no address.
+// The default address is empty where the caption names no site whose
+// address is certain.
 struct NetItem {
     const char* caption;
     bool hidden;
+    const char* address;
 };
 const NetItem kNet[kNetMenuItems] = {
-    {"奇摩股市", false},
-    {"三大法人買賣超", false},
-    {"融資、融券餘額", false},
-    {"臺灣證券交易所", false},
-    {"櫃檯買賣中心", false},
-    {"公開資訊觀測站", false},
-    {"-", false},
-    {"Goodinfo! 台灣股市資訊網", false},
-    {"各銀行利率查詢", false},
-    {"匯率查詢", false},
-    {"-", false},
-    {"股票相關名詞", true},
-    {"選股大師-選股學院 (教學)", false},
-    {"技術分析學院 (教學)", false},
-    {"中國信託基金理財網", true},
-    {"FundDJ-基智網 (基金理財)", false},
-    {"股票投資討論區", false},
-    {"阿北網咖--股票軟體指標研討", true},
-    {"-", false},
-    {"Google 搜尋", false},
-    {"-", false},
-    {"新聞--蘋果即時新聞", false},
-    {"新聞--聯合新聞網", false},
-    {"新聞--ETtoday 東森新聞報", true},
-    {"旅遊--360度虛擬實景旅遊網", false},
-    {"氣象--中央氣象局", false},
-    {"交通--高速公路即時路況", false},
-    {"交通--高鐵", false},
-    {"交通--台鐵火車時刻", false},
-    {"交通--統聯客運", false},
-    {"交通--台北大眾運輸查詢系統", false},
-    {"地圖--UrMap 地圖網", false},
-    {"地圖--Google 地圖", false},
-    {"地圖--台灣電子地圖服務網", false},
-    {"對獎--統一發票 / 彩券", false},
-    {"實用網站連結", false},
-    {"網路安全診斷室", true},
+    {"奇摩股市", false, "https://tw.stock.yahoo.com/"},
+    {"三大法人買賣超", false, ""},
+    {"融資、融券餘額", false, ""},
+    {"臺灣證券交易所", false, "https://www.twse.com.tw/"},
+    {"櫃檯買賣中心", false, "https://www.tpex.org.tw/"},
+    {"公開資訊觀測站", false, "https://mops.twse.com.tw/"},
+    {"-", false, ""},
+    {"Goodinfo! 台灣股市資訊網", false, "https://goodinfo.tw/"},
+    {"各銀行利率查詢", false, ""},
+    {"匯率查詢", false, ""},
+    {"-", false, ""},
+    {"股票相關名詞", true, ""},
+    {"選股大師-選股學院 (教學)", false, ""},
+    {"技術分析學院 (教學)", false, ""},
+    {"中國信託基金理財網", true, ""},
+    {"FundDJ-基智網 (基金理財)", false, "https://www.funddj.com/"},
+    {"股票投資討論區", false, ""},
+    {"阿北網咖--股票軟體指標研討", true, ""},
+    {"-", false, ""},
+    {"Google 搜尋", false, "https://www.google.com.tw/"},
+    {"-", false, ""},
+    {"新聞--蘋果即時新聞", false, ""},
+    {"新聞--聯合新聞網", false, "https://udn.com/"},
+    {"新聞--ETtoday 東森新聞報", true, ""},
+    {"旅遊--360度虛擬實景旅遊網", false, ""},
+    {"氣象--中央氣象局", false, "https://www.cwa.gov.tw/"},
+    {"交通--高速公路即時路況", false, "https://1968.freeway.gov.tw/"},
+    {"交通--高鐵", false, "https://www.thsrc.com.tw/"},
+    {"交通--台鐵火車時刻", false, "https://tip.railway.gov.tw/tra-tip-web/tip"},
+    {"交通--統聯客運", false, "https://www.ubus.com.tw/"},
+    {"交通--台北大眾運輸查詢系統", false, ""},
+    {"地圖--UrMap 地圖網", false, ""},
+    {"地圖--Google 地圖", false, "https://www.google.com.tw/maps"},
+    {"地圖--台灣電子地圖服務網", false, ""},
+    {"對獎--統一發票 / 彩券", false, "https://invoice.etax.nat.gov.tw/"},
+    {"實用網站連結", false, ""},
+    {"網路安全診斷室", true, ""},
+};
+
+// Built-in site addresses and whole pages. HOST_INTRADAY stays empty: its
+// tool's path and the user-button sample's path belong to two different
+// portals, so no one address serves both.
+const std::pair<const char*, const char*> kSiteDefaults[] = {
+    {kPortal, "https://tw.stock.yahoo.com/"},
+    {kFinance, "https://www.moneydj.com/"},
+    {kBroker, "https://www.moneydj.com/"},
+    {kMoneyDj, "https://www.moneydj.com/"},
+    {kFundDj, "https://www.funddj.com/"},
+    {kChartStudy, "https://www.cnyes.com/"},
+    {kCMoney, "https://www.cmoney.tw/"},
+    {kCycle, "https://index.ndc.gov.tw/"},
+    {"MARKET_TSE", "https://tw.stock.yahoo.com/quote/%5ETWII"},
+    {"MARKET_OTC", "https://tw.stock.yahoo.com/quote/%5ETWOII"},
 };
 
 const QString kCodeMark = QStringLiteral("****");
@@ -126,6 +148,8 @@ const QString kCodeMark = QStringLiteral("****");
 bool isWholeAddress(const QString& t) { return t.contains(QStringLiteral("://")) || t.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive); }
 
 QString setting(const char* key) { return rt::serverSetting(QString::fromLatin1(key)).trimmed(); }
+
+QByteArray netMenuKey(int item) { return QStringLiteral("NET%1").arg(item, 2, 10, QChar(u'0')).toLatin1(); }
 
 PageAddress wholeSetting(const char* key) {
     const QString v = setting(key);
@@ -203,8 +227,7 @@ QString netMenuCaption(int item) { return QString::fromUtf8(kNet[item].caption);
 bool netMenuHidden(int item) { return kNet[item].hidden; }
 
 PageAddress netMenuAddress(int item) {
-    const QByteArray key = QStringLiteral("NET%1").arg(item, 2, 10, QChar(u'0')).toLatin1();
-    return wholeSetting(key.constData());
+    return wholeSetting(netMenuKey(item).constData());
 }
 
 PageAddress newsPageAddress() { return siteAddress(kMaker, rt::serverSetting(QStringLiteral("NEWSPAGE"))); }
@@ -237,6 +260,10 @@ QString myWebSampleLine() {
 void registerLinkDefaults() {
     for (int i = 0; i < kLinkTools; ++i)
         rt::setServerDefault(linkTemplateKey(i), QString::fromLatin1(kTools[i].path));
+    for (int i = 0; i < kNetMenuItems; ++i)
+        rt::setServerDefault(QString::fromLatin1(netMenuKey(i)), QString::fromLatin1(kNet[i].address));
+    for (const auto& [key, address] : kSiteDefaults)
+        rt::setServerDefault(QString::fromLatin1(key), QString::fromLatin1(address));
     rt::setServerDefault(QStringLiteral("NEWSPAGE"), QStringLiteral("NEW.htm"));
     rt::setServerDefault(QStringLiteral("HELPPAGE"), QStringLiteral("p_menu.htm"));
     rt::setServerDefault(QStringLiteral("MYWEB_SAMPLE"), QStringLiteral("q/bc?s=****"));

@@ -3,6 +3,7 @@
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -143,6 +144,89 @@ TEST(LinkAddresses, OnlyWellFormedWebAddressesAreHandedOn) {
         EXPECT_EQ(safeAddress(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
+// With no "Server.ini" every page that has a built-in address, keyed by the
+// setting that holds it; the stock is 2330.
+const std::pair<const char*, const char*> kBuiltInPages[] = {
+    {"LINK01", "https://www.moneydj.com/Z/ZC/ZCW/ZCWG/ZCWG_2330_5.asp.htm"},
+    {"LINK02", "https://tw.stock.yahoo.com/n/j/2330/h.html"},
+    {"LINK03", "https://www.moneydj.com/z/zc/zcv/zcv_2330_E_1.djhtm"},
+    {"LINK07", "https://www.moneydj.com/z/ZC/ZCO/ZCO_2330.djhtm"},
+    {"LINK09", "https://tw.stock.yahoo.com/d/s/earning_2330.html"},
+    {"LINK11", "https://www.moneydj.com/z/zc/zcq/zcq_2330.djhtm"},
+    {"LINK13", "https://tw.stock.yahoo.com/d/s/company_2330.html"},
+    {"LINK14", "https://www.moneydj.com/z/zc/zca/zca_2330.djhtm"},
+    {"LINK15", "https://tw.stock.yahoo.com/d/s/dividend_2330.html"},
+    {"LINK17", "https://www.cnyes.com/JavascriptGraphic/chartstudy.aspx?country=tw&market=tw&code=2330&divwidth=1260&divheight=390"},
+    {"LINK18", "https://www.moneydj.com/Z/ZC/ZCW/ZCW_2330.djHTM"},
+    {"LINK19", "https://www.moneydj.com/Z/ZG/ZG_EH.djhtm"},
+    {"LINK21", "https://www.moneydj.com/z/zk/zk0/zkHome.djhtm"},
+    {"LINK22", "https://www.moneydj.com/z/zk/zkmap.asp"},
+    {"LINK23", "https://www.cmoney.tw/screeners/"},
+    {"LINK27", "https://www.funddj.com/iquote/iQuote.djhtm"},
+    {"LINK28", "https://www.cmoney.tw/finance/technicalanalysis.aspx?s=2330"},
+    {"LINK29", "https://index.ndc.gov.tw/m/zh_tw"},
+    {"LINK32", "https://www.moneydj.com/z/ze/zej/zej.djhtm"},
+    {"LINK33", "https://www.moneydj.com/z/zc/zch/zch_2330.djhtm"},
+    {"LINK34", "https://www.moneydj.com/z/zc/zcs/zcs_2330.djhtm"},
+    {"LINK36", "https://tw.stock.yahoo.com/d/i/hot.html"},
+    {"NET00", "https://tw.stock.yahoo.com/"},
+    {"NET03", "https://www.twse.com.tw/"},
+    {"NET04", "https://www.tpex.org.tw/"},
+    {"NET05", "https://mops.twse.com.tw/"},
+    {"NET07", "https://goodinfo.tw/"},
+    {"NET15", "https://www.funddj.com/"},
+    {"NET19", "https://www.google.com.tw/"},
+    {"NET22", "https://udn.com/"},
+    {"NET25", "https://www.cwa.gov.tw/"},
+    {"NET26", "https://1968.freeway.gov.tw/"},
+    {"NET27", "https://www.thsrc.com.tw/"},
+    {"NET28", "https://tip.railway.gov.tw/tra-tip-web/tip"},
+    {"NET29", "https://www.ubus.com.tw/"},
+    {"NET32", "https://www.google.com.tw/maps"},
+    {"NET34", "https://invoice.etax.nat.gov.tw/"},
+    {"MARKET_TSE", "https://tw.stock.yahoo.com/quote/%5ETWII"},
+    {"MARKET_OTC", "https://tw.stock.yahoo.com/quote/%5ETWOII"},
+};
+
+// Every built-in page is a well-formed https address that is handed on to the
+// browser unchanged, and no other tool or menu item has one; a stock code
+// with characters of its own reaches the address percent-encoded.
+TEST(LinkAddresses, BuiltInPagesAreWellFormedHttpsAddresses) {
+    QTemporaryDir noSettings;
+    rt::loadServerSettings(noSettings.path());
+    const QString code = QStringLiteral("2330");
+
+    QStringList built;
+    auto add = [&](const QString& key, const PageAddress& a) {
+        if (a.url.isEmpty())
+            return;
+        built << key + u' ' + a.url;
+        const QUrl u(a.url, QUrl::StrictMode);
+        EXPECT_TRUE(u.isValid() && u.scheme() == u"https" && !u.host().isEmpty()) << key.toStdString();
+        EXPECT_EQ(safeAddress(a.url), a.url) << key.toStdString();
+    };
+    for (int i = 0; i < kLinkTools; ++i)
+        add(linkTemplateKey(i), linkToolAddress(i, code));
+    for (int i = 0; i < kNetMenuItems; ++i)
+        add(QStringLiteral("NET%1").arg(i, 2, 10, QChar(u'0')), netMenuAddress(i));
+    add(QStringLiteral("MARKET_TSE"), marketPageFor(QStringLiteral("0000")));
+    add(QStringLiteral("MARKET_OTC"), marketPageFor(QStringLiteral("00001")));
+
+    QStringList expected;
+    for (const auto& [key, url] : kBuiltInPages)
+        expected << QString::fromLatin1(key) + u' ' + QString::fromLatin1(url);
+    EXPECT_EQ(built.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+
+    const QString odd = QStringLiteral("12 3&");
+    for (int i = 0; i < kLinkTools; ++i) {
+        const QString url = linkToolAddress(i, odd).url;
+        if (url.isEmpty() || linkTool(i).kind != LinkTool::PerStock)
+            continue;
+        EXPECT_TRUE(url.contains(QStringLiteral("12%203%26"))) << url.toStdString();
+        EXPECT_EQ(safeAddress(url), url);
+    }
+}
+
 TEST(LinkAddresses, HomeCommandTarget) {
     rt::setServerSetting(QStringLiteral("WEBHOST"), QStringLiteral("https://maker.test/"));
     rt::setServerSetting(QStringLiteral("MAKERHOME"), QStringLiteral("https://maker.test/home.htm"));
@@ -254,6 +338,8 @@ TEST_F(LinkToolsTest, GeneralSitesMenuOpensItsAddressWithoutTouchingTheTool) {
     EXPECT_TRUE(f.m5NetWeb[6]->isSeparator());
     EXPECT_FALSE(f.m5NetWeb[36]->isVisible());
 
+    // A blank line in "Server.ini" takes away the built-in address.
+    rt::setServerSetting(QStringLiteral("NET03"), QString());
     f.m5NetWeb_Click(3);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("NET03")));
