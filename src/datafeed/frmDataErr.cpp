@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,20 +27,29 @@ const QString kTitle = QStringLiteral("錯誤處理");
 frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
     setUpMaintenanceWindow(this, "frmDataErr", QStringLiteral("錯誤Ｋ線刪除"), 7260, 2535);
 
-    Frame1 = place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 4080, 1860);
-    Label1 = place(new QLabel(QStringLiteral("選擇刪除對象："), Frame1), "Label1", 120, 360, 1560, 300);
-    Combo1 = place(new QComboBox(Frame1), "Combo1", 1740, 330, 1500, 330);
+    // Left: the choices, the buttons and the progress; right: the
+    // explanation, tall and wide enough for its lines without scrolling.
+    Frame1 = place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 3660, 1560);
+    Label1 = place(new QLabel(QStringLiteral("選擇刪除對象："), Frame1), "Label1", 120, 330, 1380, 300);
+    Combo1 = place(new QComboBox(Frame1), "Combo1", 1560, 300, 1500, 330);
     Combo1->addItems({QStringLiteral(" 日 線"), QStringLiteral(" 週 線"), QStringLiteral(" 月 線")});
-    Label2 = place(new QLabel(QStringLiteral("刪除筆數："), Frame1), "Label2", 120, 840, 1560, 300);
-    Combo2 = place(new QComboBox(Frame1), "Combo2", 1740, 810, 1500, 330);
+    Label2 = place(new QLabel(QStringLiteral("刪除筆數："), Frame1), "Label2", 120, 750, 1380, 300);
+    Combo2 = place(new QComboBox(Frame1), "Combo2", 1560, 720, 1500, 330);
     Combo2->addItem(QStringLiteral(" 1"));
-    Label3 = place(new QLabel(QStringLiteral("( 目前此種線圖最後日期是：                      )"), Frame1), "Label3", 120,
-                   1380, 3900, 300);
-    Label4 = place(new QLabel(Frame1), "Label4", 2700, 1380, 1140, 300);
+    const QString prefix = QStringLiteral("( 目前此種線圖最後日期是：");
+    const QString gap = QStringLiteral("                      ");
+    Label3 = place(new QLabel(prefix + gap + u')', Frame1), "Label3", 120, 1170, 3480, 300);
+    // The date stands in the blank gap of Label3, wherever the font puts it.
+    const QFontMetrics fm = Label3->fontMetrics();
+    Label4 = place(new QLabel(Frame1), "Label4", 120, 1170, 0, 300);
+    Label4->setGeometry(Label3->x() + fm.horizontalAdvance(prefix), Label3->y(), fm.horizontalAdvance(gap),
+                        Label3->height());
+    Label4->setAlignment(Qt::AlignCenter);
 
-    Frame2 = place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 4320, 60, 2820, 1500);
-    Text1 = place(new QPlainTextEdit(Frame2), "Text1", 60, 240, 2700, 1200);
+    Frame2 = place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 3900, 60, 3240, 2400);
+    Text1 = place(new QPlainTextEdit(Frame2), "Text1", 60, 240, 3120, 2100);
     Text1->setReadOnly(true);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setPlainText(QStringLiteral(" 1. 轉換後若發現收盤資料錯誤，\r\n"
                                        "     可將最後錯誤部分刪除。\r\n"
                                        " 2. 若其中漏轉某一日資料，將該\r\n"
@@ -48,9 +58,9 @@ frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
                                        "刪除完後，重作轉換，日期切記\r\n"
                                        "須連貫！\r\n"));
 
-    cmdDelGo = place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 4320, 1620, 1320, 420);
-    cmdExit = place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 5820, 1620, 1320, 420);
-    ProgressBar1 = place(new QProgressBar(this), "ProgressBar1", 120, 2040, 7020, 180);
+    cmdDelGo = place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 360, 1740, 1320, 420);
+    cmdExit = place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 2220, 1740, 1320, 420);
+    ProgressBar1 = place(new QProgressBar(this), "ProgressBar1", 120, 2280, 3660, 180);
     ProgressBar1->setTextVisible(false);
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { Combo1_Click(); });
