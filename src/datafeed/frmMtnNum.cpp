@@ -11,6 +11,7 @@
 #include "runtime/yield.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,23 @@ namespace {
 // A label that only captions the box beside it.
 QLabel* caption(const QString& text, QWidget* parent, double x, double y, double width) {
     return place(new QLabel(text, parent), "", x, y, width, 300);
+}
+
+// The list items line up in columns by their byte widths (a Chinese
+// character counts two): a font whose Chinese characters are twice as wide
+// as a digit keeps the columns under the header.
+QFont columnFont(const QFont& base) {
+    for (const char* family : {"細明體", "MingLiU", "WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK TC"}) {
+        const QString f = QString::fromUtf8(family);
+        if (QFontDatabase::hasFamily(f)) {
+            QFont font = base;
+            font.setFamily(f);
+            return font;
+        }
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF());
+    return font;
 }
 
 const QString kDone = QStringLiteral("代號重整完畢 !");
@@ -104,6 +122,9 @@ frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
     cmdDup[1] = place(new QPushButton(QStringLiteral("執行刪除"), FrameDup), "cmdDup1", 120, 740, 1320, 400);
     Label1 = place(new QLabel(FrameDup), "Label1", 1560, 360, 900, 300);
     List4 = place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, List1, List2, List4})
+        w->setFont(columnFont(font()));
 
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(List1->row(it)); });
     connect(cmdChg, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
