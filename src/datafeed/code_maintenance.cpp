@@ -333,7 +333,9 @@ QStringList staleCandidates(const std::vector<StockInfoRecord>& recs, int dayLim
             continue;
         }
         const int age = fileAgeDays(daily, today);
-        if (age > dayLimit && (code.size() == 5 || code.startsWith(u'0') || includeOrdinary))
+        // Ordinary stocks have four characters; longer codes (warrants and
+        // the like) and index and fund codes ("0...") run out and go.
+        if (age > dayLimit && (code.size() > 4 || code.startsWith(u'0') || includeOrdinary))
             items << r.code() + QStringLiteral("  ") + r.name() + QString::number(age) + QStringLiteral(" 天");
     }
     return items;

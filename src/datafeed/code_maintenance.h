@@ -123,7 +123,7 @@ QStringList orphanBarFiles(const QSet<QString>& codes, int dayLimit, const QDate
 // Deletes the files; returns those deleted (the others are in `failed`).
 QStringList deleteFiles(const QStringList& paths, QStringList* failed = nullptr);
 // The stocks that look delisted: a daily file older than `dayLimit` for a
-// five-character code, a code beginning with "0", or any code with
+// code longer than four characters, a code beginning with "0", or any code with
 // `includeOrdinary` ("code  name age 天"); every stock without a daily file
 // ("code  name").
 QStringList staleCandidates(const std::vector<StockInfoRecord>& recs, int dayLimit, bool includeOrdinary,

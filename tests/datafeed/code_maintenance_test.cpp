@@ -183,20 +183,26 @@ TEST_F(CodeMaintenance, OrphanFilesAndStaleCandidates) {
     const QStringList orphans = orphanBarFiles(codeSet(readStockRecords(gInfoFile)), 99, today);
     EXPECT_EQ(orphans, QStringList({barFilePath("9999", 1), folder.path() + "kw/1101.KW"}));
 
-    // Candidates: an old daily file of a five-character code, a code
+    // Candidates: an old daily file of a code longer than four characters, a code
     // beginning with "0", or any code when ordinary stocks are included; and
     // every stock without a daily file.
-    folder.writeStockList({{"0050", "台灣50"}, {"1101", "台泥"}, {"11011", "台泥特"}, {"1102", "亞泥"}, {"2330", "台積電"}});
-    for (const char* c : {"0050", "11011", "1102", "1101"}) {
+    folder.writeStockList({{"0050", "台灣50"},
+                           {"1101", "台泥"},
+                           {"11011", "台泥特"},
+                           {"1102", "亞泥"},
+                           {"2330", "台積電"},
+                           {"700001", "權證"}});
+    for (const char* c : {"0050", "11011", "1102", "1101", "700001"}) {
         folder.writeBars(c, 1, {makeBar(1031205, 1)});
         setAge(barFilePath(c, 1), QString(c) == "1101" ? 10 : 100);
     }
     QFile::remove(barFilePath("2330", 1));
     const auto recs = readStockRecords(gInfoFile);
     EXPECT_EQ(staleCandidates(recs, 99, false, today),
-              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "2330    台積電"}));
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "2330    台積電", "700001  權證  100 天"}));
     EXPECT_EQ(staleCandidates(recs, 99, true, today),
-              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "1102    亞泥  100 天", "2330    台積電"}));
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "1102    亞泥  100 天", "2330    台積電",
+                           "700001  權證  100 天"}));
 }
 
 TEST_F(CodeMaintenance, DeletingStaleStocksDropsEveryRecordOfTheirCodes) {
