@@ -7,6 +7,14 @@
 
 #include <QFile>
 
+namespace {
+// The OTC exchange's report server is public; the maker's data server has no
+// host until one is configured.
+const bool gOtcHostDefault = (rt::setServerDefault(QString::fromLatin1(kOtcHostKey),
+                                                   QStringLiteral("http://www.tpex.org.tw/")),
+                              true);
+} // namespace
+
 QString serverUrl(const char* key, const QString& path) {
     QString base = rt::serverSetting(QString::fromLatin1(key)).trimmed();
     if (base.isEmpty())

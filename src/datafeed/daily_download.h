@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <functional>
 
-// "Server.ini" keys. Both hold the scheme and host ("https://host/"); the
+// "Server.ini" keys. Each holds the scheme and host ("https://host/"); the
 // maker's data server has no built-in host.
 inline const char* const kDataHostKey = "DATAHOST"; // the maker's data server (HTTPS)
 inline const char* const kOtcHostKey = "OTCHOST";   // the OTC exchange's report server (plain HTTP)

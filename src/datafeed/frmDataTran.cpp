@@ -122,12 +122,14 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     // Progress.
     Frame1[2] = new QGroupBox(QStringLiteral("進度"), this);
     place(Frame1[2], 120, 6435, 5985, 1215);
-    lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 240, 300, 600);
-    lblPrgDate = label(Frame1[2], QString(), 840, 300, 1500);
+    // The track is nearly as wide as the frame: it and the labels beside it
+    // start further left than in the frames above.
+    lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 150, 300, 600);
+    lblPrgDate = label(Frame1[2], QString(), 750, 300, 1500);
     lblPrg1[1] = label(Frame1[2], QStringLiteral("處理項目："), 2400, 300, 1080);
     lblPrgItem = label(Frame1[2], QString(), 3480, 300, 2400);
-    lblPrg1[2] = label(Frame1[2], QStringLiteral("進度："), 240, 760, 600);
-    lblPrg0 = label(Frame1[2], QString(), 840, 720, kProgressTrackTwips, 300);
+    lblPrg1[2] = label(Frame1[2], QStringLiteral("進度："), 150, 760, 600);
+    lblPrg0 = label(Frame1[2], QString(), 750, 720, kProgressTrackTwips, 300);
     lblPrg0->setFrameShape(QFrame::Panel);
     lblPrg0->setFrameShadow(QFrame::Sunken);
     lblPrg = label(lblPrg0, QString(), 30, 30, 15, 240);

@@ -104,7 +104,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
 
 bool isDownloadFile(const QString& fileName) {
     static const QRegularExpression re(
-        QStringLiteral("^(otc\\.txt|\\d{6,7}(-(F3|C1|C2|F1|F2|T3|T31|T2|T21))?\\.(txt|csv|htm))$"),
+        QStringLiteral("^(otc\\.txt|\\d{6,7}(-(F3|C1|C2|F0|F1|F2|F2-|T3|T31|T2|T21))?\\.(txt|csv|htm))$"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(fileName).hasMatch();
 }

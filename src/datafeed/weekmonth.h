@@ -58,7 +58,8 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target,
 // --- Old downloads ---
 
 // The files that the daily and chip downloads write into Down: day files,
-// the emerging sheet, issued-shares files, chip reports and their texts.
+// the emerging sheet, issued-shares files, chip reports and their texts
+// (the older "-F0" texts and the "-F2-" scratch text included).
 bool isDownloadFile(const QString& fileName);
 // Those of them last modified more than 20 calendar days before now.
 QStringList purgeCandidates(const QString& downDir, const QDateTime& now);

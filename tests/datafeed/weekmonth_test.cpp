@@ -169,6 +169,7 @@ TEST(WeekMonthPurge, OnlyOldDownloadsOfThisProgram) {
         {"1031201.txt", true},     {"991201.txt", true},        {"1031201-F3.txt", true},
         {"otc.txt", true},         {"OTC.TXT", true},           {"1031201-C1.csv", true},
         {"1031201-F2.htm", true},  {"1031201-T31.txt", true},   {"1031201~1031125_5.csv", false},
+        {"1031201-F0.txt", true},  {"1031201-F2-.txt", true},   {"TMP2.txt", false},
         {"notes.txt", false},      {"1031201-X9.txt", false},   {"1031201.txt.bak", false},
     };
     for (const auto& c : cases)
