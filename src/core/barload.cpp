@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 std::array<BarRecord, gMaxBars + 1> gIndexBars{};
 double gInstSeries[5][gMaxBars + 1] = {};
@@ -38,6 +39,15 @@ int headerSlot(float v, const QString& path) {
 template <typename T, size_t N>
 void clearRows(T (&rows)[N]) {
     std::memset(rows, 0, sizeof rows);
+}
+
+// Zeroes bar records from..end of a table in one go (all-zero bytes are a
+// blank record).
+static_assert(std::is_trivially_copyable_v<BarRecord>);
+template <size_t N>
+void clearBars(std::array<BarRecord, N>& table, size_t from = 0) {
+    if (from < N)
+        std::memset(static_cast<void*>(table.data() + from), 0, (N - from) * sizeof(BarRecord));
 }
 
 bool ticked(const std::function<bool()>& box) { return box && box(); }
@@ -267,50 +277,58 @@ void LoadStockBars(QString& code) {
     if (gPeriod < 1 || gPeriod > 3)
         gPeriod = 1;
 
-    gBars.fill(BarRecord{});
-    gBars2.fill(BarRecord{});
-    gIndexBars.fill(BarRecord{});
+    // gBars is written whole once its file is read (the bars, then blanks),
+    // so it is cleared here only when the load fails before that.
+    gBarCount = 0;
+    clearBars(gBars2);
+    clearBars(gIndexBars);
     clearRows(gIndVal);
     clearRows(gMASeries);
     clearRows(gInstSeries);
-    gBarCount = 0;
-
-    gInfo = readStockInfo(gCurStock);
-    gMarginBase = float(gInfo.MarginCeiling) / 100;
-    gTurnoverBase = gInfo.Capital * 100;
-
-    const QString stockCode = rt::rtrim(gInfo.code());
-    const QString boxText = gInfo.code() + rt::rtrim(gInfo.name());
-    static const QString kPeriodWords[4] = {QString(), QStringLiteral("日-"), QStringLiteral("週-"),
-                                            QStringLiteral("月-")};
-    if (gChartShowStock)
-        gChartShowStock(boxText, kPeriodWords[gPeriod] + boxText);
 
     static thread_local BarRing ring;
+    QString stockCode;
     try {
-        readBarRing(barFilePath(stockCode, gPeriod), ring);
-    } catch (const rt::Failure& e) {
-        if (e.number() != rt::ErrDamagedFile)
-            throw;
-        // A damaged header is never followed into the ring.
-        rt::MsgBox(e.description(), rt::vbExclamation, code);
-        ring.count = 0;
+        gInfo = readStockInfo(gCurStock);
+        gMarginBase = float(gInfo.MarginCeiling) / 100;
+        gTurnoverBase = gInfo.Capital * 100;
+
+        stockCode = rt::rtrim(gInfo.code());
+        const QString boxText = gInfo.code() + rt::rtrim(gInfo.name());
+        static const QString kPeriodWords[4] = {QString(), QStringLiteral("日-"), QStringLiteral("週-"),
+                                                QStringLiteral("月-")};
+        if (gChartShowStock)
+            gChartShowStock(boxText, kPeriodWords[gPeriod] + boxText);
+
+        try {
+            readBarRing(barFilePath(stockCode, gPeriod), ring);
+        } catch (const rt::Failure& e) {
+            if (e.number() != rt::ErrDamagedFile)
+                throw;
+            // A damaged header is never followed into the ring.
+            rt::MsgBox(e.description(), rt::vbExclamation, code);
+            ring.count = 0;
+        }
+    } catch (...) {
+        clearBars(gBars);
+        throw;
     }
+    const int count = std::max(ring.count, 0);
     gBars[0] = ring.header;
     gBars[0].High = 0;
     gBars[0].Low = 0;
     gBars[0].Volume = 0;
-    if (ring.count < 1) {
+    std::memcpy(static_cast<void*>(&gBars[1]), &ring.bars[1], size_t(count) * sizeof(BarRecord));
+    clearBars(gBars, size_t(count) + 1);
+    if (count < 1) {
         if (gChartSetPic2)
             gChartSetPic2();
         return;
     }
     BarRecord& range = gBars[0];
-    for (int i = 1; i <= ring.count; ++i) {
-        gBars[size_t(i)] = ring.bars[size_t(i)];
-        accumulate(range, gBars[size_t(i)], i == 1);
-    }
-    gBarCount = int16_t(ring.count);
+    for (int i = 1; i <= count; ++i)
+        accumulate(range, ring.bars[size_t(i)], i == 1);
+    gBarCount = int16_t(count);
 
     const bool overlay = ticked(gChartIndexOverlayTicked);
     static thread_local BarRing other;

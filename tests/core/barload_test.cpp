@@ -7,6 +7,7 @@
 #include "runtime/error.h"
 #include "support/store.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -122,6 +123,19 @@ TEST_F(BarLoadTest, MissingFileIsLeftEmptyAndHoldsNoBars) {
     EXPECT_EQ(setPicCalls, 1);
     EXPECT_TRUE(store.exists("KD/2330.KD"));
     EXPECT_TRUE(store.readBytes("KD/2330.KD").isEmpty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(BarLoadTest, FailedReadEndsTheLoadWithTheTablesCleared) {
+    store.writeBars("1101", 1, makeDailyBars(30, 1131202));
+    load("1101");
+    ASSERT_EQ(gBarCount, 30);
+    ASSERT_TRUE(QDir(store.path() + "KD").removeRecursively()); // the bar folder is gone
+    EXPECT_THROW(load("1101"), rt::Failure);
+    EXPECT_EQ(gCurStock, 2);
+    EXPECT_EQ(gBarCount, 0);
+    for (int i = 0; i <= 480; ++i)
+        ASSERT_TRUE(gBars[size_t(i)].isBlank() && gBars[size_t(i)].Close == 0) << i;
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
