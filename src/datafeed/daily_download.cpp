@@ -11,7 +11,7 @@ namespace {
 // The OTC exchange's report server is public; the maker's data server has no
 // host until one is configured.
 const bool gOtcHostDefault = (rt::setServerDefault(QString::fromLatin1(kOtcHostKey),
-                                                   QStringLiteral("http://www.tpex.org.tw/")),
+                                                   QStringLiteral("https://www.tpex.org.tw/")),
                               true);
 } // namespace
 
