@@ -405,7 +405,7 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     if (i <= 0 || handOvers_ != handOvers)
         return;
     Combo1->setEditText(stockItemText(i));
-    cmdInf_Click(curTool);
+    cmdTool(curTool, true);
     rt::DoEvents();
     selectEntryOf(gStockCodes[size_t(i)]);
 }
@@ -429,7 +429,7 @@ void Form1::selectEntryOf(const QString& code6) {
     }
 }
 
-void Form1::Combo1_Click() { cmdTool(curTool); }
+void Form1::Combo1_Click() { cmdTool(curTool, true); }
 
 void Form1::selectIndex(int k) {
     if (k == Combo1->currentIndex()) {
@@ -440,8 +440,10 @@ void Form1::selectIndex(int k) {
     }
 }
 
-void Form1::openPage(const PageAddress& a) {
+void Form1::openPage(const PageAddress& a, bool quietWhenUnset) {
     if (a.url.isEmpty() && !a.missingKey.isEmpty()) {
+        if (quietWhenUnset)
+            return;
         rt::MsgBox(QStringLiteral("此網頁的網址尚未設定：INI\\Server.ini 的 ") + a.missingKey + QStringLiteral("   "),
                    rt::vbExclamation);
         return;
@@ -450,7 +452,7 @@ void Form1::openPage(const PageAddress& a) {
     OpenWeb(url);
 }
 
-void Form1::cmdTool(int index) {
+void Form1::cmdTool(int index, bool byStockChange) {
     curTool = index;
     const QString code = rt::trim(Combo1->currentText().left(6));
     gCurCode = code;
@@ -470,7 +472,7 @@ void Form1::cmdTool(int index) {
             return;
         }
     }
-    openPage(linkToolAddress(index, code));
+    openPage(linkToolAddress(index, code), byStockChange);
     WebBrowser1->setFocus();
 }
 

@@ -63,8 +63,11 @@ public:
     void Combo1_Click();
 
     // Link tools: 0..42 the toolbar's buttons, 81..110 the user buttons.
+    // A tool repeated because the stock changed (not clicked) opens nothing
+    // and says nothing when its site address is not set: a box on every
+    // stock pick would only be in the way.
     void cmdInf_Click(int index) { cmdTool(index); }
-    void cmdTool(int index);
+    void cmdTool(int index, bool byStockChange = false);
     void cmdMyWeb_Click(int n);
     void cmdME_Click(int index);
     // A watch-list file picked in the chooser.
@@ -101,7 +104,7 @@ private:
     void selectEntryOf(const QString& code6);
     void selectIndex(int k);
     void placeBrowser(int topTwips, int heightTwips);
-    void openPage(const PageAddress& a);
+    void openPage(const PageAddress& a, bool quietWhenUnset = false);
     void zoomBy(int step);
 
     int handOvers_ = 0; // codes handed to the stock box by the name popup

@@ -127,9 +127,8 @@ const NetItem kNet[kNetMenuItems] = {
     {"網路安全診斷室", true, ""},
 };
 
-// Built-in site addresses and whole pages. HOST_INTRADAY stays empty: its
-// tool's path and the user-button sample's path belong to two different
-// portals, so no one address serves both.
+// Built-in site addresses and whole pages. HOST_INTRADAY stays empty: no
+// address of the intraday tool's site is certain, so the user names it.
 const std::pair<const char*, const char*> kSiteDefaults[] = {
     {kPortal, "https://tw.stock.yahoo.com/"},
     {kFinance, "https://www.moneydj.com/"},
@@ -253,7 +252,8 @@ QString feedbackMailto() {
 
 QString myWebSampleLine() {
     const QString tmpl = rt::serverSetting(QStringLiteral("MYWEB_SAMPLE"));
-    const PageAddress a = siteAddress(kIntraday, tmpl);
+    // The sample is the portal's own intraday chart page.
+    const PageAddress a = siteAddress(kPortal, tmpl);
     return QStringLiteral("1,走,3,當日走勢,") + (a.url.isEmpty() ? tmpl : a.url);
 }
 

@@ -90,7 +90,7 @@ TEST_F(MyWebEditorTest, OnlyShortLinesOfferTheSampleWhichClosingWrites) {
     EXPECT_EQ(dialogs.last().text, QStringLiteral("您尚未設定自定工具列，可參考說明自行編輯修改！   "));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("No Data"));
     EXPECT_EQ(listed(), QStringList{myWebSampleLine()});
-    EXPECT_EQ(myWebSampleLine(), QStringLiteral("1,走,3,當日走勢,https://host-intraday.test/q/bc?s=****"));
+    EXPECT_EQ(myWebSampleLine(), QStringLiteral("1,走,3,當日走勢,https://host-portal.test/q/bc?s=****"));
     e.Command1_Click(0);
     EXPECT_EQ(file(), QStringList{myWebSampleLine()});
     EXPECT_EQ(form1().cmdMyWeb[1]->text(), QStringLiteral("走"));

@@ -4,6 +4,7 @@
 #include "mainwin_fixture.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <QUrl>
 
 namespace {
@@ -216,6 +217,8 @@ TEST(LinkAddresses, BuiltInPagesAreWellFormedHttpsAddresses) {
     for (const auto& [key, url] : kBuiltInPages)
         expected << QString::fromLatin1(key) + u' ' + QString::fromLatin1(url);
     EXPECT_EQ(built.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    // The editor's sample line is a working address too.
+    EXPECT_EQ(myWebSampleLine(), QStringLiteral("1,走,3,當日走勢,https://tw.stock.yahoo.com/q/bc?s=****"));
 
     const QString odd = QStringLiteral("12 3&");
     for (int i = 0; i < kLinkTools; ++i) {
@@ -257,6 +260,50 @@ TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {
     shell.calls.clear();
     pick(2);
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://host-broker.test/z/zc/zch/zch_2303.djhtm")});
+}
+
+// The intraday site has no built-in address. Every way of changing the stock
+// repeats the tool in use and, its site not being set, opens nothing and
+// says nothing; only a click on the tool names the setting to fill in.
+TEST_F(LinkToolsTest, UnsetSiteIsSilentOnAStockChangeAndNamedOnAClick) {
+    Form1& f = start();
+    rt::setServerSetting(QStringLiteral("HOST_INTRADAY"), QString());
+    folder.writeText(QStringLiteral("Me/grp.me"), {QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")});
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"pick", [&] { pick(2); }},
+        {"down", [&] { f.cmdME_Click(3); }},
+        {"up", [&] { f.cmdME_Click(2); }},
+        {"enter", [&] { enter(QStringLiteral("1101")); }},
+        {"name popup", [&] { enter(QStringLiteral("積")); }},
+        {"watch list", [&] { f.File1_Click(QStringLiteral("grp.me")); }},
+        {"after a general page", [&] {
+             f.cmdInf_Click(19);
+             shell.calls.clear();
+             f.cmdME_Click(3);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QString before = gCurCode;
+        change();
+        EXPECT_TRUE(shell.calls.empty());
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.curTool, 0);
+        EXPECT_NE(gCurCode, before);
+    }
+
+    f.cmdInf_Click(0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Server.ini")));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("HOST_INTRADAY")));
+    EXPECT_TRUE(shell.calls.empty());
+
+    // A tool whose site is set still opens its page on a stock change.
+    f.cmdInf_Click(33);
+    shell.calls.clear();
+    f.cmdME_Click(3);
+    EXPECT_EQ(shell.urls().size(), 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
 TEST_F(LinkToolsTest, UserButtonsPutTheCodeInTheirAddressAndStayInUse) {
