@@ -1,12 +1,7 @@
 #include "chartwin/Form2Set.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 Form2Set::Form2Set(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("設定")); }
 
-Form2Set& chartSettingsWindow() {
-    static QPointer<Form2Set> window;
-    if (!window)
-        window = new Form2Set;
-    return *window;
-}
+Form2Set& chartSettingsWindow() { return rt::singleWindow<Form2Set>(); }

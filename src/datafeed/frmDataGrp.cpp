@@ -1,12 +1,7 @@
 #include "datafeed/frmDataGrp.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 frmDataGrp::frmDataGrp(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("資券法人")); }
 
-frmDataGrp& chipDataWindow() {
-    static QPointer<frmDataGrp> window;
-    if (!window)
-        window = new frmDataGrp;
-    return *window;
-}
+frmDataGrp& chipDataWindow() { return rt::singleWindow<frmDataGrp>(); }

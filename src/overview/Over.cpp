@@ -1,12 +1,7 @@
 #include "overview/Over.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 Over::Over(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("行情表")); }
 
-Over& quoteTableWindow() {
-    static QPointer<Over> window;
-    if (!window)
-        window = new Over;
-    return *window;
-}
+Over& quoteTableWindow() { return rt::singleWindow<Over>(); }

@@ -1,12 +1,7 @@
 #include "overview/frmInfSet.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 frmInfSet::frmInfSet(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("自選股設定")); }
 
-frmInfSet& watchGroupWindow() {
-    static QPointer<frmInfSet> window;
-    if (!window)
-        window = new frmInfSet;
-    return *window;
-}
+frmInfSet& watchGroupWindow() { return rt::singleWindow<frmInfSet>(); }

@@ -1,12 +1,7 @@
 #include "overview/frmKind.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 frmKind::frmKind(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("類股比較")); }
 
-frmKind& sectorComparisonWindow() {
-    static QPointer<frmKind> window;
-    if (!window)
-        window = new frmKind;
-    return *window;
-}
+frmKind& sectorComparisonWindow() { return rt::singleWindow<frmKind>(); }

@@ -1,12 +1,7 @@
 #include "screening/Find.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 Find::Find(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("條件選股 (Find60.ini)")); }
 
-Find& screeningWindow() {
-    static QPointer<Find> window;
-    if (!window)
-        window = new Find;
-    return *window;
-}
+Find& screeningWindow() { return rt::singleWindow<Find>(); }

@@ -1,12 +1,7 @@
 #include "screening/frmTimer.h"
 
-#include <QPointer>
+#include "runtime/single_window.h"
 
 frmTimer::frmTimer(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("定期定額測試")); }
 
-frmTimer& backTestWindow() {
-    static QPointer<frmTimer> window;
-    if (!window)
-        window = new frmTimer;
-    return *window;
-}
+frmTimer& backTestWindow() { return rt::singleWindow<frmTimer>(); }
