@@ -28,7 +28,8 @@ using ChartPaintTest = ChartWindowTest;
 } // namespace
 
 TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
-    const auto bars = zigzag(300, 1131202, 500);
+    auto bars = zigzag(300, 1131202, 500);
+    bars[298].Open = bars[298].Close; // bar 299 closes where it opened
     store.writeBars("2330", 1, bars);
     gCurCode = "2330";
     PaintChart();
@@ -48,7 +49,7 @@ TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
 
     const PriceScale s{gPriceTop, gPriceRange, gPriceStep, gPriceScale};
     const BarLayout L{gBarPitch, gBodyWidth, gBodyHalf, gFirstBar};
-    for (int i : {int(gFirstBar), gFirstBar + 1, 299, 300}) {
+    for (int i : {int(gFirstBar), gFirstBar + 1, 298, 300}) {
         const Candle c = candle(gBars[size_t(i)], i - gFirstBar, L, s, gVolStep);
         const rt::ColorRef colour = c.rising ? rising : falling;
         EXPECT_EQ(c.rising, i % 2 == 1) << i; // bars[i - 1] rises when i - 1 is even
@@ -58,6 +59,12 @@ TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
         EXPECT_EQ(at(c.x1 + 30, c.volumeTop - 30), gChartColors[0]) << i;
     }
     EXPECT_EQ(gLastBarX, slotLeft(300 - gFirstBar, gBarPitch) + gBodyWidth);
+    // A flat body is one line in the falling colour.
+    const Candle flat = candle(gBars[299], 299 - gFirstBar, L, s, gVolStep);
+    ASSERT_EQ(flat.yO, flat.yC);
+    EXPECT_EQ(at(flat.x1 + 15, flat.yO), falling);
+    EXPECT_NE(at(flat.x1 + 15, flat.yO - 30), falling);
+    EXPECT_NE(at(flat.x1 + 15, flat.yO + 30), falling);
     // The highest High on screen stands at the top of the band, the lowest
     // Low at its bottom.
     EXPECT_EQ(priceY(gBars[0].DealerNet, s), 800);
@@ -98,9 +105,13 @@ TEST_F(ChartPaintTest, UnknownCodeLeavesThePicture) {
     gCurCode = "2330";
     PaintChart();
     const QImage before = w->canvas().image().copy();
+    const QString typeLabel = w->Label1[10]->text();
+    gChartType = 1;
     gCurCode = "9999";
     PaintChart();
+    gChartType = 0;
     EXPECT_EQ(w->canvas().image(), before);
+    EXPECT_EQ(w->Label1[10]->text(), typeLabel);
     EXPECT_EQ(dialogs.last().text, "此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   ");
 }
 
@@ -186,6 +197,9 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     EXPECT_EQ(at(gPlotLeft, 735), rt::QBColor(4));
     for (rt::CanvasWidget* p : w->Pic)
         EXPECT_EQ(p->canvas().BackColor, rt::QBColor(15));
+    for (QLabel* l : w->Label1) // hidden ones too
+        EXPECT_EQ(rt::fromQColor(l->palette().color(QPalette::Window)), rt::QBColor(15)) << l->objectName().toStdString();
+    EXPECT_EQ(rt::fromQColor(w->Label1[0]->palette().color(QPalette::WindowText)), gChartColors[3]);
     // The new background erases the pictures.
     EXPECT_EQ(rt::fromQColor(w->Pic[1]->canvas().pixelAt(gPlotLeft - 15, gRowHeight / 2.0)), rt::QBColor(15));
     EXPECT_EQ(w->mStripColors[1], rt::QBColor(2));
