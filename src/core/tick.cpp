@@ -26,47 +26,42 @@ struct PriceText {
 };
 
 PriceText priceText(float price) {
+    // Seven significant digits of the single's exact value, halves away from
+    // zero, trailing zeros dropped: N x 10^(e - 6) with 10^e <= |price|.
+    // (Where a shorter text reads back as the same single, this gives it.)
+    static const double pow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
     PriceText t;
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(price), std::chars_format::scientific);
-    const char* e = std::find(buf, res.ptr, 'e');
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
-    char digits[16];
-    int n = 0;
-    for (const char* c = buf; c < e && n < 15; ++c)
-        if (*c != '.')
-            digits[n++] = *c;
-    int pointAt = exponent + 1;
-    if (n > 7) { // seven significant digits, halves away from zero
-        const bool up = digits[7] >= '5';
-        n = 7;
-        if (up) {
-            int k = 6;
-            while (k >= 0 && digits[k] == '9')
-                digits[k--] = '0';
-            if (k >= 0) {
-                ++digits[k];
-            } else {
-                std::memmove(digits + 1, digits, size_t(n));
-                digits[0] = '1';
-                ++n;
-                ++pointAt;
-            }
-        }
-    }
-    while (n > 1 && digits[n - 1] == '0')
-        --n;
-    // Beyond the plain form (E notation) or a whole number: no point.
-    if (exponent >= 7 || exponent < -4 || pointAt >= n)
+    const double x = std::fabs(double(price));
+    if (!(x >= 1e-4 && x < 1e7)) // zero, E notation or not a number: no point
         return t;
+    int e = -4;
+    while (e < 6 && x >= pow10[e + 5])
+        ++e;
+    long long n = (long long)(x * pow10[10 - e] + 0.5); // 10^(6 - e)
+    if (n >= 10000000) {
+        n /= 10; // rounding reached the next power of ten
+        ++e;
+        if (e >= 7)
+            return t;
+    }
+    int places = 6 - e; // decimals of n
+    while (places > 0 && n % 10 == 0) {
+        n /= 10;
+        --places;
+    }
+    if (places <= 0)
+        return t;
+    long long scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
     t.point = true;
-    for (int i = 0; i < pointAt; ++i)
-        t.ip = t.ip * 10 + (digits[i] - '0');
-    for (int i = pointAt; i < 0; ++i)
-        t.dec[t.decLen++] = '0';
-    for (int i = std::max(pointAt, 0); i < n; ++i)
-        t.dec[t.decLen++] = digits[i];
+    t.ip = n / scale;
+    long long frac = n % scale;
+    for (int i = places - 1; i >= 0; --i) {
+        t.dec[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    t.decLen = places;
     return t;
 }
 

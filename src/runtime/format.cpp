@@ -1,5 +1,6 @@
 #include "runtime/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -26,12 +27,21 @@ void stripTrailingZeros(Decimal& d) {
         d.point = 0;
 }
 
-// The shortest decimal text that reads back as the same value, as digits.
+// The shortest decimal text that reads back as the same value, as digits;
+// where that needs more than maxDigits digits, the value's exact binary
+// form rounded to maxDigits (rounding the shortest text instead would round
+// twice: 1582.00048828125f would become 1582.001).
 template <typename T>
-Decimal toDecimal(T value) {
+Decimal toDecimal(T value, int maxDigits = 0) {
     Decimal d;
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (maxDigits > 0) {
+        const char* e = std::find(static_cast<const char*>(buf), static_cast<const char*>(res.ptr), 'e');
+        const long digits = long(e - buf) - (std::find(static_cast<const char*>(buf), e, '.') != e ? 1 : 0) - (buf[0] == '-' ? 1 : 0);
+        if (digits > maxDigits)
+            res = std::to_chars(buf, buf + sizeof buf, double(value), std::chars_format::scientific, maxDigits - 1);
+    }
     const std::string text(buf, res.ptr);
     std::size_t i = 0;
     if (text[i] == '-') {
@@ -105,7 +115,7 @@ template <typename T>
 QString printForm(T value, int precision) {
     if (!std::isfinite(value))
         return QString::number(double(value));
-    const Decimal d = toDecimal(value);
+    const Decimal d = toDecimal(value, precision);
     const bool negative = d.negative && !d.isZero();
     return (negative ? u'-' : u' ') + generalDigits(d, precision, false);
 }
@@ -114,7 +124,7 @@ template <typename T>
 QString textForm(T value, int precision) {
     if (!std::isfinite(value))
         return QString::number(double(value));
-    const Decimal d = toDecimal(value);
+    const Decimal d = toDecimal(value, precision);
     const QString body = generalDigits(d, precision, true);
     return (d.negative && body != u"0" ? QStringLiteral("-") : QString()) + body;
 }

@@ -3,6 +3,8 @@
 #include "core/paths.h"
 #include "core/tick.h"
 #include "runtime/dialogs.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
 #include "support/store.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,51 @@ TEST(RoundToTick, WorkedValues) {
     };
     for (auto [in, want] : cases)
         EXPECT_FLOAT_EQ(RoundToTick(in), want) << in;
+}
+
+// The rule as written: cut and compare pieces of the price's text form.
+float byText(float price) {
+    const QString t = rt::SingleText(price);
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot < 0 || t.contains(u'E'))
+        return price;
+    if (price < 0)
+        return 0;
+    auto num = [](const QString& s) { return float(rt::Val(s)); };
+    const QString ip = t.left(dot), dec = t.mid(dot + 1);
+    if (price <= 9.99f) {
+        const QString d = dec + QStringLiteral("00");
+        const float cut = num(ip + u'.' + d.left(2)), rem = num(QStringLiteral("0.00") + d.mid(2));
+        return rem > 0.004f ? cut + 0.01f : cut;
+    }
+    if (price <= 99.99f) {
+        const float cut = num(ip + u'.' + dec.left(1)), rem = num(QStringLiteral("0.0") + dec.mid(1));
+        const bool band2 = price <= 49.99f;
+        return rem > (band2 ? 0.02f : 0.04f) ? cut + (band2 ? 0.05f : 0.1f) : cut;
+    }
+    if (price <= 499.99f) {
+        float f = num(QStringLiteral("0.") + dec), h = 0;
+        if (f > 0.5f) {
+            f -= 0.5f;
+            h = 0.5f;
+        }
+        return f > 0.2f ? num(ip) + h + 0.5f : num(ip) + h;
+    }
+    if (price <= 999.99f)
+        return num(QStringLiteral("0.") + dec) > 0.4f ? num(ip) + 1 : num(ip);
+    const float cut = num(ip.left(ip.size() - 1)) * 10, rem = num(ip.right(1) + u'.' + dec);
+    return rem > 2 ? cut + 5 : cut;
+}
+
+TEST(RoundToTick, AgreesWithTheTextRuleOverManyPrices) {
+    // Averages of four prices, as the bar loader snaps them, across all bands.
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float base = float(seed % 2000000) / 1000.0f;
+        const float p = (base + base * 1.01f + base * 0.99f + base * 1.003f) / 4;
+        ASSERT_EQ(RoundToTick(p), byText(p)) << p;
+    }
 }
 
 TEST(GetOver, NewestBarOrZerosWithMessage) {

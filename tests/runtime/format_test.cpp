@@ -132,6 +132,7 @@ TEST(Format, SingleText) {
         {0.0001f, "0.0001"},
         {0.00001f, "1E-05"},
         {7.5e10f, "7.5E+10"},
+        {1582.00048828125f, "1582"}, // seven digits of the exact value, not of a longer text
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(rt::SingleText(float(c.value)).toStdString(), c.expected) << c.value;
