@@ -146,8 +146,9 @@ void Form1::buildToolbar() {
 
     auto place = [](QPushButton* b, int x, int row) { b->setGeometry(px(x), px(kRowY[row]), px(kButtonW), px(kButtonH)); };
 
-    // Link buttons: 0..21 on the first row, 22..42 on the second, then the
-    // stock box.
+    // Link buttons: 0..20 on the first row, 21..42 on the second. The stock
+    // box heads the toolbar on the first row, its left edge just right of
+    // the last link button.
     for (int i = 0; i < kLinkTools; ++i) {
         const LinkTool& t = linkTool(i);
         QString face = QString::fromUtf8(t.face);
@@ -156,16 +157,19 @@ void Form1::buildToolbar() {
         auto* b = new QPushButton(face, Frame2);
         b->setObjectName(QStringLiteral("cmdInf_%1").arg(i));
         b->setToolTip(QString::fromUtf8(t.tip));
-        place(b, 30 + (i % 22) * kButtonW, i / 22);
+        if (i < 21)
+            place(b, 30 + i * kButtonW, 0);
+        else
+            place(b, 30 + (i - 21) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdInf_Click(i); });
         cmdInf[size_t(i)] = b;
     }
-    const int comboX = 30 + 21 * kButtonW + 90;
+    const int comboX = 30 + 22 * kButtonW + 90;
     Combo1 = new QComboBox(Frame2);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setGeometry(px(comboX), px(kRowY[1]), px(kComboW), px(kButtonH));
+    Combo1->setGeometry(px(comboX), px(kRowY[0]), px(kComboW), px(kButtonH));
     connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         int k = 13;
         Combo1_KeyPress(k);
@@ -176,7 +180,7 @@ void Form1::buildToolbar() {
     });
 
     // Tool buttons: the list commands beside the stock box, the windows after
-    // the first row of link buttons.
+    // the second row of link buttons.
     static const char* const faces[13][2] = {
         {"自", "自選股"}, {"全", "全部股票"}, {"▲", "上支股票"}, {"▼", "下支股票"},
         {"日", "日資料轉檔"}, {"資", "資券法人轉檔"}, {"K", "K線圖"}, {"行", "行情表"},
@@ -187,9 +191,9 @@ void Form1::buildToolbar() {
         b->setObjectName(QStringLiteral("cmdME_%1").arg(i));
         b->setToolTip(QString::fromUtf8(faces[i][1]));
         if (i < 4)
-            place(b, comboX + kComboW + 90 + i * kButtonW, 1);
+            place(b, comboX + kComboW + 90 + i * kButtonW, 0);
         else
-            place(b, 30 + 22 * kButtonW + 90 + (i - 4) * kButtonW, 0);
+            place(b, comboX + (i - 4) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdME_Click(i); });
         cmdME[size_t(i)] = b;
     }

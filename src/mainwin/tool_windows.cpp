@@ -5,6 +5,7 @@
 #include "datafeed/frmDataGrp.h"
 #include "datafeed/frmDataTran.h"
 #include "datafeed/frmMtnNum.h"
+#include "mainwin/Form1.h"
 #include "overview/Over.h"
 #include "overview/frmInfSet.h"
 #include "overview/frmInfSet2.h"
@@ -14,8 +15,22 @@
 #include "screening/Find.h"
 #include "screening/frmTimer.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 void bringUp(QWidget& w) {
+    // A window that has not placed itself opens in the middle of the screen
+    // rather than wherever the window system puts it (over the menu bar when
+    // there is no window manager).
+    if (!w.isVisible() && !w.testAttribute(Qt::WA_Moved)) {
+        QScreen* scr = form1Exists() ? form1().screen() : QGuiApplication::primaryScreen();
+        if (scr) {
+            QRect r = w.frameGeometry();
+            r.moveCenter(scr->availableGeometry().center());
+            w.move(r.topLeft());
+        }
+    }
     w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     w.show();
     w.raise();

@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,10 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
         a->trigger();
         QWidget* w = visibleWindow(QString::fromUtf8(c.title));
         ASSERT_TRUE(w);
+        // Placed on the screen, not left over the main window's menu bar.
+        const QRect screen = f.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(w->frameGeometry()));
+        EXPECT_NE(w->frameGeometry().topLeft(), screen.topLeft());
         // Once: a second opening brings the same window up.
         w->hide();
         a->trigger();
@@ -282,6 +288,27 @@ TEST_F(CommandsTest, AboutBoxAndMailItem) {
     ASSERT_EQ(shell.urls().size(), 1);
     EXPECT_TRUE(shell.urls()[0].startsWith(QStringLiteral("mailto:maker@example.test?Subject=")));
     EXPECT_EQ(f.curTool, 4);
+}
+
+// The stock box heads the toolbar, just right of the last link button, and
+// no two controls of the toolbar cover each other or leave it.
+TEST_F(CommandsTest, ToolbarControlsStandApartWithTheStockBoxOnTop) {
+    Form1& f = start();
+    EXPECT_EQ(f.Combo1->y(), f.cmdInf[0]->y());
+    EXPECT_EQ(f.Combo1->x(), f.cmdInf[42]->geometry().right() + 1 + rt::toPixels(90));
+
+    std::vector<QWidget*> controls{f.Combo1};
+    controls.insert(controls.end(), f.cmdInf.begin(), f.cmdInf.end());
+    controls.insert(controls.end(), f.cmdMyWeb.begin(), f.cmdMyWeb.end());
+    controls.insert(controls.end(), f.cmdME.begin(), f.cmdME.end());
+    f.resize(1920, 1080);
+    f.layoutForSize();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i]->objectName().toStdString());
+        EXPECT_TRUE(f.Frame2->rect().contains(controls[i]->geometry()));
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << controls[j]->objectName().toStdString();
+    }
 }
 
 TEST_F(CommandsTest, ToolbarToggleMovesTheBrowser) {
