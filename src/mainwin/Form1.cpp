@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <functional>
 
@@ -169,13 +170,18 @@ void Form1::buildToolbar() {
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    // Nothing is completed: what the user typed is what Enter looks up.
+    Combo1->setCompleter(nullptr);
     Combo1->setGeometry(px(comboX), px(kRowY[0]), px(kComboW), px(kButtonH));
     connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         int k = 13;
         Combo1_KeyPress(k);
     });
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
+        // While Enter shows a stock the box may match its rewritten text to
+        // an entry by itself (when the focus moves on); Enter has opened
+        // the page already.
+        if (i >= 0 && enterDepth_ == 0)
             Combo1_Click();
     });
 
@@ -400,6 +406,8 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     QString text = Combo1->currentText();
     if (text.isEmpty())
         return;
+    ++enterDepth_;
+    const auto done = qScopeGuard([this] { --enterDepth_; });
     form2Key().setTag(QStringLiteral("FORM1"));
     text = rt::trim(text);
     // A name that only one stock has comes back through the name popup as a

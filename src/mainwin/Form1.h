@@ -107,7 +107,8 @@ private:
     void openPage(const PageAddress& a, bool quietWhenUnset = false);
     void zoomBy(int step);
 
-    int handOvers_ = 0; // codes handed to the stock box by the name popup
+    int handOvers_ = 0;  // codes handed to the stock box by the name popup
+    int enterDepth_ = 0; // Enter handlers running (the popup's hand-over nests one)
 };
 
 // The main window (created on first use).

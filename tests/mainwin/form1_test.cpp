@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -66,6 +67,40 @@ TEST_F(StockBoxTest, EnterShowsTheStockOnceAndSelectsItsEntry) {
     f.cmdME_Click(3);
     EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2330  台積電"));
     EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
+}
+
+// Typed as a user types, into the focused box, ended by the Return key.
+TEST_F(StockBoxTest, TypedTextIsLookedUpAsTypedAndOpensOnePage) {
+    Form1& f = start();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    auto key = [](int k, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    };
+    // (typed, box text after Enter, page or nullptr)
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"1101", "1101  台泥", "1101"},
+        {"23", "23", nullptr},
+        {"積", "2330  台積電", "2330"},
+        {"2303  聯電", "2303  聯電", "2303"},
+    };
+    for (const auto& [typed, after, page] : cases) {
+        SCOPED_TRACE(typed);
+        shell.calls.clear();
+        f.Combo1->setFocus();
+        f.Combo1->lineEdit()->clear();
+        for (QChar ch : QString::fromUtf8(typed))
+            key(ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_unknown, QString(ch));
+        EXPECT_EQ(f.Combo1->currentText(), QString::fromUtf8(typed));
+        key(Qt::Key_Return, QStringLiteral("\r"));
+        QApplication::processEvents();
+        EXPECT_EQ(f.Combo1->currentText(), QString::fromUtf8(after));
+        EXPECT_EQ(shell.urls(), page ? QStringList{intraday(page)} : QStringList());
+    }
+    f.hide();
 }
 
 TEST_F(StockBoxTest, NameOfOneStockOpensItsPageOnce) {
