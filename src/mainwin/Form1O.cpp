@@ -136,7 +136,15 @@ void Form1O::Command1_Click(int index) {
     switch (index) {
     case 0: close(); return;
     case 1:
-        if (!rt::openPath(path()))
+        // The text editor gets a file to open even before the first save.
+        if (!rt::fileExists(path())) {
+            try {
+                rt::writeTextLines(path(), {});
+            } catch (const rt::Failure&) {
+                // reported below: the editor cannot open it either
+            }
+        }
+        if (!rt::fileExists(path()) || !rt::openPath(path()))
             rt::MsgBox(QStringLiteral("無法開啟文字編輯程式：") + path() + QStringLiteral("   "), rt::vbExclamation);
         return;
     case 2:

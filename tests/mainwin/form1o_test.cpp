@@ -174,6 +174,17 @@ TEST_F(MyWebEditorTest, ModifyAndDeleteNeedALineAndTheirAnswers) {
     EXPECT_EQ(listed().size(), 1);
 }
 
+TEST_F(MyWebEditorTest, TextEditorGetsAnEmptyFileWhenThereIsNone) {
+    start();
+    Form1O& e = open();
+    e.Command1_Click(1);
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, Form1O::path());
+    EXPECT_TRUE(folder.exists(QStringLiteral("INI/MyWeb.ini")));
+    EXPECT_TRUE(file().isEmpty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(MyWebEditorTest, ReloadTakesTheTextEditorsChanges) {
     folder.writeText(QStringLiteral("INI/MyWeb.ini"), {kButton5});
     Form1& f = start();
