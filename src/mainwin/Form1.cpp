@@ -315,6 +315,7 @@ void Form1::startUp(const QString& commandLine) {
         if (QScreen* scr = screen())
             setGeometry(scr->availableGeometry());
         showMaximized();
+        activateWindow(); // the function keys work at once, with or without a window manager
         rt::DoEvents();
         // 5, 6. Folders.
         SetPaths(programFolder());
