@@ -107,11 +107,3 @@ void BM_WeeklyBuild(benchmark::State& st) {
 BENCHMARK(BM_WeeklyBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

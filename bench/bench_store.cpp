@@ -96,11 +96,3 @@ void BM_AppendOneBarEach_Floor(benchmark::State& st) {
 BENCHMARK(BM_AppendOneBarEach_Floor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
