@@ -44,10 +44,42 @@ public:
     explicit WebEngineBrowser(QWidget* parent) : EmbeddedBrowser(parent) {
         auto* lay = new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
+    }
+    void setSilent(bool s) override {
+        silent_ = s;
+        if (page_)
+            page_->silent = s;
+    }
+    void navigate(const QString& url) override { view()->setUrl(QUrl::fromUserInput(url)); }
+    QString currentUrl() const override { return view_ ? view_->url().toString() : QString(); }
+    void goBack() override { view()->back(); }
+    void goForward() override { view()->forward(); }
+    void stop() override { view()->stop(); }
+    void refresh() override { view()->reload(); }
+    void setZoomLevel(int level) override { view()->setZoomFactor(kFactors[std::clamp(level, 0, 4)]); }
+    int zoomLevel() const override {
+        const double factor = view_ ? view_->zoomFactor() : 1.0;
+        int best = 0;
+        for (int i = 1; i < 5; ++i)
+            if (std::abs(kFactors[i] - factor) < std::abs(kFactors[best] - factor))
+                best = i;
+        return best;
+    }
+    bool canGoBack() const override { return view_ && view_->history()->canGoBack(); }
+    bool canGoForward() const override { return view_ && view_->history()->canGoForward(); }
+
+private:
+    // Starting the web engine is slow (a fifth of a second and more). The view
+    // is made on the first command, so that the main window is on screen first.
+    QWebEngineView* view() {
+        if (view_)
+            return view_;
         view_ = new QWebEngineView(this);
         page_ = new SilentPage(view_);
+        page_->silent = silent_;
         view_->setPage(page_);
-        lay->addWidget(view_);
+        layout()->addWidget(view_);
+        view_->show();
         setFocusProxy(view_);
         // windowCloseRequested is left unanswered: a page cannot close the browser.
         page_->beforeNavigate = [this](const QUrl& u) {
@@ -64,28 +96,12 @@ public:
             if (onCommandStateChange)
                 onCommandStateChange();
         });
+        return view_;
     }
-    void setSilent(bool s) override { page_->silent = s; }
-    void navigate(const QString& url) override { view_->setUrl(QUrl::fromUserInput(url)); }
-    QString currentUrl() const override { return view_->url().toString(); }
-    void goBack() override { view_->back(); }
-    void goForward() override { view_->forward(); }
-    void stop() override { view_->stop(); }
-    void refresh() override { view_->reload(); }
-    void setZoomLevel(int level) override { view_->setZoomFactor(kFactors[std::clamp(level, 0, 4)]); }
-    int zoomLevel() const override {
-        int best = 0;
-        for (int i = 1; i < 5; ++i)
-            if (std::abs(kFactors[i] - view_->zoomFactor()) < std::abs(kFactors[best] - view_->zoomFactor()))
-                best = i;
-        return best;
-    }
-    bool canGoBack() const override { return view_->history()->canGoBack(); }
-    bool canGoForward() const override { return view_->history()->canGoForward(); }
 
-private:
-    QWebEngineView* view_;
-    SilentPage* page_;
+    QWebEngineView* view_ = nullptr;
+    SilentPage* page_ = nullptr;
+    bool silent_ = false;
 };
 
 BrowserFactory& factory() {

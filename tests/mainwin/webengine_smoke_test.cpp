@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,6 +27,8 @@ TEST(WebEngineBrowser, LoadsALocalPageAndTellsBeforeAndAfter) {
     host->resize(400, 300);
     b->resize(400, 300);
     host->show();
+    // The engine starts with the first page, not with the window.
+    EXPECT_EQ(b->findChild<QWebEngineView*>(), nullptr);
 
     QStringList before, done;
     QEventLoop loop;
@@ -40,6 +43,8 @@ TEST(WebEngineBrowser, LoadsALocalPageAndTellsBeforeAndAfter) {
     loop.exec();
 
     ASSERT_EQ(done.size(), 1) << "the page did not finish loading in time";
+    ASSERT_NE(b->findChild<QWebEngineView*>(), nullptr);
+    EXPECT_TRUE(b->findChild<QWebEngineView*>()->isVisible());
     EXPECT_EQ(done[0], url);
     EXPECT_EQ(before, QStringList{url});
     // The page's own request to close the window is refused.
