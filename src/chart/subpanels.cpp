@@ -12,8 +12,10 @@
 
 QString gPanelText[7];
 
-std::array<PicturePainter, 19> picturePainters() {
-    return {
+const std::array<PicturePainter, 19>& picturePainters() {
+    // The KD painters read their period cell when they run, so the table is
+    // the same for every repaint.
+    static const std::array<PicturePainter, 19> painters{
         DrawMarginPic,     DrawForeignHoldPic, DrawRsiPic,
         [](int16_t s) { DrawKdPic(s, gOscPeriods[gPeriod][2]); },
         DrawBiasPic,       DrawMacdPic,        DrawWilliamsPic,   DrawDayTradePic,
@@ -23,6 +25,7 @@ std::array<PicturePainter, 19> picturePainters() {
         [](int16_t s) { DrawKdPic(s, gOscPeriods[gPeriod][5]); },
         DrawMidPricePic,
     };
+    return painters;
 }
 
 std::function<void()> panelPainter(int16_t kind) {

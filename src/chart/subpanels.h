@@ -25,7 +25,7 @@ void DrawPanelFrame(rt::TwipsCanvas& g = chartCanvas());
 // The picture painters in their fixed call order (k = 1..19), each taking
 // its PanelSlot.
 using PicturePainter = std::function<void(int16_t slot)>;
-std::array<PicturePainter, 19> picturePainters();
+const std::array<PicturePainter, 19>& picturePainters();
 // The painter of a switchable panel kind; empty outside 1..12.
 std::function<void()> panelPainter(int16_t kind);
 
