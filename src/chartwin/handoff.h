@@ -10,7 +10,8 @@
 // ASCII letters stays out of the code.
 QString browseItemCode(const QString& item);
 
-// The browse-list item of stock n of the stock table: the code padded to six
+// Stock n of the stock table as an item of a stock list (the chart window's
+// browse list, the main window's stock box): the code padded to six
 // characters and the name without trailing blanks.
 QString stockListItem(int n);
 

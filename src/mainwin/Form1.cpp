@@ -1,5 +1,6 @@
 #include "mainwin/Form1.h"
 #include "chartwin/Form2Key.h"
+#include "chartwin/handoff.h"
 #include "core/app_hooks.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -8,7 +9,6 @@
 #include "mainwin/Form1O.h"
 #include "mainwin/browser.h"
 #include "mainwin/chart_link.h"
-#include "mainwin/items.h"
 #include "mainwin/links.h"
 #include "mainwin/tool_windows.h"
 #include "mainwin/web.h"
@@ -73,10 +73,6 @@ QString aboutText() {
     }.join(u'\n');
 }
 } // namespace
-
-QString stockItemText(int index) {
-    return gStockCodes[size_t(index)] + rt::rtrim(gStockNames[size_t(index)]);
-}
 
 QString Form1::designedCaption() {
     return QStringLiteral("Lunvara股票管理  v1.00 Beta  2023-3-22  (資料僅供參考，正確性自行求證)");
@@ -359,7 +355,7 @@ void Form1::fillStockBox() {
     for (int i = 1; i <= gStockCount; ++i) {
         if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
             continue;
-        Combo1->addItem(stockItemText(i));
+        Combo1->addItem(stockListItem(i));
         if (Combo1->count() == 1)
             Combo1->setCurrentIndex(-1);
         rt::DoEvents();
@@ -417,7 +413,7 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     const int16_t i = LookupStock(text);
     if (i <= 0 || handOvers_ != handOvers)
         return;
-    Combo1->setEditText(stockItemText(i));
+    Combo1->setEditText(stockListItem(i));
     cmdTool(curTool, true);
     rt::DoEvents();
     selectEntryOf(gStockCodes[size_t(i)]);
