@@ -29,11 +29,11 @@ bool priceText(float price, PriceText& t) {
     // Seven significant digits of the single's exact value, halves away from
     // zero: N x 10^(e - 6) with 10^e <= |price|. (Where a shorter text reads
     // back as the same single, this gives it.)
-    static const double pow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    static const double pow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
     const double x = std::fabs(double(price));
-    if (!(x >= 1e-4 && x < 1e7))
+    if (!(x > 0 && x < 1e7))
         return false;
-    int e = -4;
+    int e = -5;
     while (e < 6 && x >= pow10[e + 5])
         ++e;
     uint64_t n = uint64_t(x * pow10[10 - e] + 0.5); // 10^(6 - e)
@@ -41,7 +41,9 @@ bool priceText(float price, PriceText& t) {
         n /= 10; // rounding reached the next power of ten
         ++e;
     }
-    if (e >= 6)
+    // Below 0.0001 once rounded the text is in E notation (the single
+    // nearest 0.0001 lies below it and is written "0.0001").
+    if (e < -4 || e >= 6)
         return false;
     t.places = 6 - e;
     t.ip = n / kPow10[t.places];

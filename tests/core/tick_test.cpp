@@ -74,9 +74,10 @@ TEST(RoundToTick, AgreesWithTheTextRuleOverManyPrices) {
 TEST(RoundToTick, AgreesWithTheTextRuleAtTheEndsOfThePointForm) {
     // The smallest and largest prices written with a point, ten decimals to
     // one, and their neighbours written in E notation or as whole numbers.
-    const float cases[] = {0.00012345f, 0.000999999f, 0.00099999994f, 0.001f,    0.0123456f,
-                           0.99999f, 9.9999999f,  99.999999f,   12345.67f,      99999.99f, 999999.9f,
-                           1234567.f, 9999999.f,  9999999.5f,   0.00009999f,    -0.00012f, -12345.67f};
+    const float cases[] = {0.0001f,     0.00012345f, 0.000999999f, 0.00099999994f, 0.001f,      0.0123456f,
+                           0.99999f,    9.9999999f,  99.999999f,   12345.67f,      99999.99f,   999999.9f,
+                           1234567.f,   9999999.f,   9999999.5f,   0.00009999f,    0.0000999999f, -0.0001f,
+                           -0.00012f,   -12345.67f};
     for (float p : cases)
         EXPECT_EQ(RoundToTick(p), byText(p)) << p;
 }
