@@ -5,6 +5,7 @@
 #include "runtime/number.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -117,13 +118,13 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
     return Older;
 }
 
-int BarFile::readInOrder(BarRecord* out, int capacity) const {
+std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const {
     // The whole file in one read; a short file reads zeros past its end.
     std::array<BarRecord, gHeaderRec> recs;
     const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return 0;
+            return std::nullopt;
         rt::raise(rt::ErrPermissionDenied);
     }
     ssize_t got = 0;
@@ -140,17 +141,23 @@ int BarFile::readInOrder(BarRecord* out, int capacity) const {
         got += r;
     }
     ::close(fd);
-    if (got == 0)
-        return 0;
     std::memset(reinterpret_cast<char*>(recs.data()) + got, 0, size_t(kFullLength - got));
-    const BarFileHeader h = decode(recs[gHeaderRec - 1], path_);
+    headerRecord = recs[gHeaderRec - 1];
+    const BarFileHeader h = decode(headerRecord, path_);
+    // Records oldest .. 480, then 1 .. as the count says.
     const int n = std::min(h.count, capacity);
-    int r = h.oldest;
-    for (int i = 0; i < n; ++i) {
-        out[i] = recs[r - 1];
-        r = nextRec(r);
-    }
-    return n;
+    const int tail = std::min(n, gMaxBars - h.oldest + 1);
+    if (n > 0)
+        std::memcpy(out, &recs[size_t(h.oldest - 1)], size_t(tail) * sizeof(BarRecord));
+    if (n > tail)
+        std::memcpy(out + tail, &recs[0], size_t(n - tail) * sizeof(BarRecord));
+    return h;
+}
+
+int BarFile::readInOrder(BarRecord* out, int capacity) const {
+    BarRecord headerRecord;
+    const std::optional<BarFileHeader> h = readWhole(headerRecord, out, capacity);
+    return h ? std::min(h->count, capacity) : 0;
 }
 
 std::vector<BarRecord> BarFile::readInOrder() const {

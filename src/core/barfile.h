@@ -5,6 +5,7 @@
 #include "core/records.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct BarFileHeader {
@@ -37,8 +38,13 @@ public:
 
     // The bars oldest first (none for an absent or empty file).
     std::vector<BarRecord> readInOrder() const;
-    // The same into out[first .. first + n - 1]; returns n (at most capacity).
+    // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
+    // The whole file in one read: record 481 into headerRecord (blank for an
+    // empty file, as read for a damaged one) and the bars oldest first into
+    // out[0 ..] (at most capacity). The decoded header, or nothing when the
+    // file is absent.
+    std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
 
     // The newest bar; a blank record when there are none.
     BarRecord newest() const;

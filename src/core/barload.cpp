@@ -27,15 +27,6 @@ int16_t gChartType = 0;
 
 namespace {
 
-constexpr qint64 kFileBytes = qint64(gHeaderRec) * kBarRecordSize;
-
-// A header slot holds a whole number stored as a float.
-int headerSlot(float v, const QString& path) {
-    if (!std::isfinite(v) || std::fabs(v) > 1e6f)
-        raiseDamagedBarFile(path);
-    return int(rt::roundHalfEven(v));
-}
-
 template <typename T, size_t N>
 void clearRows(T (&rows)[N]) {
     std::memset(rows, 0, sizeof rows);
@@ -76,12 +67,9 @@ void accumulate(BarRecord& range, const BarRecord& b, bool first) {
 
 void readBarRing(const QString& path, BarRing& ring) {
     ring.header = BarRecord{};
-    ring.oldest = 0;
     ring.count = 0;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (QFile::exists(path))
-            rt::raise(rt::ErrPermissionDenied);
+    const std::optional<BarFileHeader> h = BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars);
+    if (!h) {
         // Opening a missing bar file leaves it behind empty, as the
         // random-access open always did; it holds no bars.
         QFile created(path);
@@ -89,33 +77,8 @@ void readBarRing(const QString& path, BarRing& ring) {
             rt::raise(rt::ErrPathNotFound);
         return;
     }
-    // One read of the whole file; a short file reads zeros past its end.
-    static thread_local std::array<BarRecord, gHeaderRec> buf;
-    const qint64 got = f.read(reinterpret_cast<char*>(buf.data()), kFileBytes);
-    if (got < 0)
-        rt::raise(rt::ErrPathFileAccess);
-    if (got < kFileBytes)
-        std::memset(reinterpret_cast<char*>(buf.data()) + got, 0, size_t(kFileBytes - got));
-    f.close();
-
-    const BarRecord& h = buf[gHeaderRec - 1];
-    ring.header = h;
-    const int count = headerSlot(h.Volume, path);
-    if (count < 1)
-        return;
-    const int oldest = headerSlot(h.Open, path);
-    const int newest = headerSlot(h.Close, path);
-    if (count > gMaxBars || oldest < 1 || oldest > gMaxBars || newest < 1 || newest > gMaxBars)
-        raiseDamagedBarFile(path);
-    ring.oldest = oldest;
-    ring.count = count;
-    // Records oldest .. 480 and then 1 .. as the count says.
-    const int tail = std::min(count, gMaxBars - oldest + 1);
-    std::memcpy(&ring.bars[1], &buf[size_t(oldest - 1)], size_t(tail) * sizeof(BarRecord));
-    if (count > tail)
-        std::memcpy(&ring.bars[size_t(tail + 1)], &buf[0], size_t(count - tail) * sizeof(BarRecord));
-    if (count < gMaxBars)
-        std::fill(ring.bars.begin() + count + 1, ring.bars.end(), BarRecord{});
+    ring.count = h->count;
+    std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
 }
 
 bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live) {

@@ -45,7 +45,6 @@ void LoadStockBars(QString& code);
 // bars[1..count] (the rest blank).
 struct BarRing {
     BarRecord header{};
-    int oldest = 0;
     int count = 0;
     std::array<BarRecord, gMaxBars + 1> bars{};
 };

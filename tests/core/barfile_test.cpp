@@ -114,6 +114,13 @@ TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
     EXPECT_EQ(bars[280].Close, 480);
     EXPECT_EQ(bars[281].Close, 1);
     EXPECT_EQ(bars[479].Close, 199);
+
+    // A part of the ring that runs past record 480 to record 1.
+    writeRaw(path, 4, 475, 10);
+    bars = BarFile(path).readInOrder();
+    ASSERT_EQ(bars.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bars[size_t(i)].Close, i < 6 ? 475 + i : i - 5) << i;
 }
 
 TEST_F(BarFileTest, FindByDateLooksAtCountRecordsOnly) {
