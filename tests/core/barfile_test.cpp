@@ -24,8 +24,6 @@ void writeRaw(const QString& path, int newest, int oldest, int count) {
     rt::writeAtomic(path, data);
 }
 
-BarFileHeader headerOf(const QString& path) { return BarFile(path).header(); }
-
 class BarFileTest : public ::testing::Test {
 protected:
     TempProgramFolder folder;
