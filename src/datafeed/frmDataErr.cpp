@@ -6,6 +6,7 @@
 #include "runtime/error.h"
 #include "runtime/graphics.h"
 #include "runtime/number.h"
+#include "runtime/single_window.h"
 #include "runtime/yield.h"
 
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -124,9 +124,4 @@ void frmDataErr::cmdDelGo_Click() {
 
 void frmDataErr::cmdExit_Click() { close(); }
 
-frmDataErr& dataErrWindow() {
-    static QPointer<frmDataErr> window;
-    if (!window)
-        window = new frmDataErr;
-    return *window;
-}
+frmDataErr& dataErrWindow() { return rt::singleWindow<frmDataErr>(); }

@@ -7,6 +7,7 @@
 #include "runtime/format.h"
 #include "runtime/graphics.h"
 #include "runtime/number.h"
+#include "runtime/single_window.h"
 #include "runtime/text.h"
 #include "runtime/yield.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -425,9 +425,4 @@ void frmMtnNum::cmdExit_Click() { close(); }
 
 void frmMtnNum::txtUpDay_Enter() { cmdFind->setFocus(); }
 
-frmMtnNum& mtnNumWindow() {
-    static QPointer<frmMtnNum> window;
-    if (!window)
-        window = new frmMtnNum;
-    return *window;
-}
+frmMtnNum& mtnNumWindow() { return rt::singleWindow<frmMtnNum>(); }
