@@ -1,12 +1,12 @@
 #include "datafeed/frmDataTran.h"
 #include "core/app_hooks.h"
-#include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_download.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
+#include "datafeed/wrong_bars.h"
 #include "overview/frmInfSet2.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
@@ -244,7 +244,7 @@ void frmDataTran::Form_Load() {
 void frmDataTran::DownReCheck() {
     List1->clear();
     lblDay->clear();
-    calendarNewest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).newest();
+    calendarNewest = ::calendarNewest(1);
     Label2->setText(newestDayText(calendarNewest));
     newestKey_ = calendarNewest.key();
     const QDate today = dailyToday();

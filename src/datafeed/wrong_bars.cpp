@@ -2,13 +2,16 @@
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
+#include "datafeed/weekmonth.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 
 #include <QFile>
 
-BarRecord calendarNewest(int period) { return BarFile(barFilePath(QStringLiteral("0050"), period)).newest(); }
+BarRecord calendarNewest(int period) {
+    return BarFile(barFilePath(QString::fromLatin1(kCalendarStock), period)).newest();
+}
 
 QString barDateText(const BarRecord& bar) {
     return QStringLiteral("%1-%2-%3").arg(bar.Year).arg(bar.Month).arg(bar.Day);
