@@ -10,9 +10,6 @@ namespace rt {
 // (ROC year: 1031201 is 1 December 2014).
 inline int dateKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 
-// ROC year = Gregorian year - 1911.
-inline int rocYear(int gregorianYear) { return gregorianYear - 1911; }
-
 // The seven-digit (yyyMMdd) or six-digit (yyMMdd) ROC text of a date typed by
 // the user or used in a file name; no date when the text is not one.
 std::optional<QDate> parseRocDate(const QString& text);
@@ -27,7 +24,6 @@ QString rocText(const QDate& date);
 
 // The Gregorian yyyymmdd number of a ROC key: 1031201 -> 20141201.
 inline int rocKeyTo8(int key) { return key + 19110000; }
-inline int key8ToRoc(int key8) { return key8 - 19110000; }
 
 // Weekday as the toolkit counts it: 1 Sunday ... 7 Saturday.
 int weekday(const QDate& date);

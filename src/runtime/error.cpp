@@ -7,6 +7,7 @@ Failure::Failure(int number, const QString& description)
 
 QString describe(int number) {
     switch (number) {
+    case ErrInvalidCall: return QStringLiteral("Invalid procedure call or argument");
     case ErrOverflow: return QStringLiteral("Overflow");
     case ErrSubscript: return QStringLiteral("Subscript out of range");
     case ErrDivByZero: return QStringLiteral("Division by zero");

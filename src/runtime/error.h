@@ -7,6 +7,7 @@
 namespace rt {
 
 enum ErrNumber {
+    ErrInvalidCall = 5,
     ErrOverflow = 6,
     ErrSubscript = 9,
     ErrDivByZero = 11,

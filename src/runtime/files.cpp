@@ -119,8 +119,6 @@ void RecordFile::write(int n, const void* buf, int count) {
         raiseErrno(errno);
 }
 
-void RecordFile::flush() {}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -40,7 +40,6 @@ public:
     void write(int n, const void* buf);
     // Writes `count` consecutive records from record n on in one call.
     void write(int n, const void* buf, int count);
-    void flush();
 
 private:
     int fd_ = -1;

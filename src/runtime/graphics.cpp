@@ -53,7 +53,7 @@ ColorRef QBColor(int n) {
         RGB(255, 0, 0),     RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255),
     };
     if (n < 0 || n > 15)
-        raise(5, QStringLiteral("Invalid procedure call or argument"));
+        raise(ErrInvalidCall);
     return palette[n];
 }
 
