@@ -121,15 +121,9 @@ int16_t LookupStock(QString& text) {
         code = true; // a number too large for any type is still a number
     }
     if (code) {
-        const QString key = rt::padRight(text, 6);
-        for (int i = 1; i <= gStockCount; ++i) {
-            if (gStockCodes[size_t(i)] == key) {
-                gCurCode = rt::rtrim(gStockCodes[size_t(i)]);
-                return int16_t(i);
-            }
-        }
-        gCurCode.clear();
-        return 0;
+        const int16_t i = FindCodeIndex(text);
+        gCurCode = i > 0 ? rt::rtrim(gStockCodes[size_t(i)]) : QString();
+        return i;
     }
     NamePopupSeam& popup = namePopup();
     popup.setSearchText(text);
