@@ -14,35 +14,17 @@
 #include "runtime/dates.h"
 #include "runtime/text.h"
 #include "runtime/yield.h"
+#include "support/full_store.h"
 #include "support/store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kEndKey = 1151211; // a Friday
-
-struct Store {
-    QTemporaryDir dir;
-    std::vector<QString> paths;
-    Store() {
-        generateStore(dir.path(), 2000, 480, kEndKey);
-        LoadStockList();
-        for (int i = 1; i <= gStockCount; ++i)
-            paths.push_back(barFilePath(gStockCodes[size_t(i)], 1));
-    }
-};
-
-Store& store() {
-    static Store s;
-    return s;
-}
 
 // A day file's lines for every stock of the table.
 QStringList dayLines() {
@@ -71,7 +53,7 @@ void floorPass() {
 void BM_DailyConversion(benchmark::State& st) {
     store();
     const QStringList lines = dayLines();
-    QDate day = rt::fromRocKey(kEndKey);
+    QDate day = rt::fromRocKey(kFullStoreEndKey);
     double floorSec = 0, convSec = 0;
     for (auto _ : st) {
         day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1);
@@ -97,7 +79,7 @@ BENCHMARK(BM_DailyConversion)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 void BM_WeeklyBuild(benchmark::State& st) {
     store();
     // The week that ended on the store's last Friday.
-    const BarRecord target = makeBar(kEndKey, 0);
+    const BarRecord target = makeBar(kFullStoreEndKey, 0);
     for (auto _ : st) {
         const PeriodBuild r = buildPeriodBars(1, target, [](int, int) { rt::DoEvents(); });
         benchmark::DoNotOptimize(r.written);

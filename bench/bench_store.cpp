@@ -9,32 +9,16 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "runtime/text.h"
+#include "support/full_store.h"
 #include "support/store.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-struct Store {
-    QTemporaryDir dir;
-    std::vector<QString> paths;
-    Store() {
-        generateStore(dir.path(), 2000, 480);
-        LoadStockList();
-        for (int i = 1; i <= gStockCount; ++i)
-            paths.push_back(barFilePath(gStockCodes[size_t(i)], 1));
-    }
-};
-
-Store& store() {
-    static Store s;
-    return s;
-}
 
 void rawRead(const QString& path, char* buf, size_t n) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
