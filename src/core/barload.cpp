@@ -69,15 +69,15 @@ void readBarRing(const QString& path, BarRing& ring) {
     ring.header = BarRecord{};
     ring.count = 0;
     const std::optional<BarFileHeader> h = BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars);
-    if (!h) {
+    if (h) {
+        ring.count = h->count;
+    } else {
         // Opening a missing bar file leaves it behind empty, as the
         // random-access open always did; it holds no bars.
         QFile created(path);
         if (!created.open(QIODevice::WriteOnly))
             rt::raise(rt::ErrPathNotFound);
-        return;
     }
-    ring.count = h->count;
     std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
 }
 
