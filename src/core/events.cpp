@@ -1,0 +1,6 @@
+#include "core/events.h"
+
+AppEvents& appEvents() {
+    static AppEvents events;
+    return events;
+}
