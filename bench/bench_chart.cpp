@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "core/stocklist.h"
 #include "runtime/files.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "support/store.h"
 
 #include <QApplication>

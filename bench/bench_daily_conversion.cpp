@@ -13,7 +13,7 @@
 #include "datafeed/weekmonth.h"
 #include "runtime/dates.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/ui/yield.h"
 #include "support/full_store.h"
 #include "support/store.h"
 

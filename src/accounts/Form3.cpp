@@ -1,6 +1,6 @@
 #include "accounts/Form3.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 Form3::Form3(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("交易記錄 -> 尚未完工！")); }
 

@@ -1,7 +1,7 @@
 #include "chart/colors.h"
 #include "chartwin/Form2.h"
 #include "chartwin/layout.h"
-#include "runtime/yield.h"
+#include "runtime/ui/yield.h"
 
 #include <algorithm>
 

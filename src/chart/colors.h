@@ -1,6 +1,6 @@
 #pragma once
 // The chart's two colour schemes and the text cells of the chart window.
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <cstdint>
 

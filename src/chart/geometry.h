@@ -2,7 +2,7 @@
 // The chart's layout, scales and texts as functions of the bars and
 // settings: what the painter draws, before it is drawn (twips).
 #include "core/records.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QString>
 #include <cstdint>

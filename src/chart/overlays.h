@@ -3,7 +3,7 @@
 // overlay, the per-bar screening reference line and deduction markers, and
 // the moving-average, Bollinger and volume-average lines.
 #include "chart/geometry.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 void DrawLegendValues(rt::TwipsCanvas& g);
 // Sets gPriceTop, gPriceRange and gPriceScale for the index (the painter

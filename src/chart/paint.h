@@ -1,6 +1,6 @@
 #pragma once
 // The painting driver: the whole chart of gCurCode on the chart window.
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QString>
 #include <cstdint>

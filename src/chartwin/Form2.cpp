@@ -15,7 +15,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/ui/yield.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

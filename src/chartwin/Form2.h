@@ -2,7 +2,7 @@
 // The chart window: the maximised window the chart is painted on, its stock
 // box (the browse list), the price strip, the side value panel and the
 // scrolling indicator pictures.
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QString>
 #include <QWidget>

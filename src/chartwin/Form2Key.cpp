@@ -1,6 +1,6 @@
 #include "chartwin/Form2Key.h"
 #include "core/globals.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/text.h"
 
 #include <QFontDatabase>

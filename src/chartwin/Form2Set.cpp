@@ -1,6 +1,6 @@
 #include "chartwin/Form2Set.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 Form2Set::Form2Set(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("設定")); }
 

@@ -1,5 +1,5 @@
 #include "chartwin/layout.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // Program-wide state of the application core.
 #include "core/records.h"
-#include "runtime/graphics.h"
+#include "runtime/color.h"
 
 #include <QString>
 #include <QStringList>

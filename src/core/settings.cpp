@@ -5,7 +5,6 @@
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -183,7 +182,6 @@ void ReadSettingsFile(const QString& path) {
     for (const QString& line : lines) {
         if (line.size() >= 4)
             readLine(line);
-        rt::DoEvents();
     }
 }
 

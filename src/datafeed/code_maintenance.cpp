@@ -7,10 +7,10 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/store_guard.h"
 
 #include <QDir>
 #include <QFile>

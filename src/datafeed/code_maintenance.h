@@ -8,7 +8,7 @@
 // as they were. After a change the stock table is reloaded and the main
 // window's stock box refilled.
 #include "core/records.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QDate>
 #include <QSet>

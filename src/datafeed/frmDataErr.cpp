@@ -4,10 +4,10 @@
 #include "datafeed/wrong_bars.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
-#include "runtime/single_window.h"
-#include "runtime/yield.h"
+#include "runtime/ui/single_window.h"
+#include "runtime/store_guard.h"
 
 #include <QComboBox>
 #include <QEvent>

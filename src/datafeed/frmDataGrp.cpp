@@ -1,6 +1,6 @@
 #include "datafeed/frmDataGrp.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 frmDataGrp::frmDataGrp(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("資券法人")); }
 

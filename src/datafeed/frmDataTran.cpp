@@ -12,11 +12,12 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/store_guard.h"
+#include "runtime/ui/yield.h"
 
 #include <QCloseEvent>
 #include <QFile>

@@ -5,11 +5,12 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/format.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/store_guard.h"
+#include "runtime/ui/yield.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

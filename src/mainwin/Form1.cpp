@@ -15,11 +15,11 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 #include "runtime/server_settings.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/ui/yield.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 #include "runtime/text.h"
 
 #include <QCloseEvent>

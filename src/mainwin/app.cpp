@@ -1,5 +1,6 @@
 #include "mainwin/app.h"
 #include "mainwin/Form1.h"
+#include "runtime/ui/message_boxes.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -18,6 +19,7 @@ int lunvaraMain(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lunvara"));
+    rt::installMessageBoxes();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

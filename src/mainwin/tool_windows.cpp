@@ -11,7 +11,7 @@
 #include "overview/frmInfSet2.h"
 #include "overview/frmKind.h"
 #include "runtime/error.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 #include "screening/Find.h"
 #include "screening/frmTimer.h"
 

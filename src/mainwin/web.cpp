@@ -3,7 +3,7 @@
 #include "mainwin/links.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 
 #include <QUrl>
 

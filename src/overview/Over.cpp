@@ -1,6 +1,6 @@
 #include "overview/Over.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 Over::Over(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("行情表")); }
 

@@ -1,6 +1,6 @@
 #include "overview/frmInfSet.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 frmInfSet::frmInfSet(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("自選股設定")); }
 

@@ -1,6 +1,6 @@
 #include "overview/frmKind.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 frmKind::frmKind(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("類股比較")); }
 

@@ -1,66 +1,43 @@
 #include "runtime/dialogs.h"
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
+#include <QtGlobal>
 
 namespace rt {
 
 namespace {
-class RealDialogs : public DialogSeam {
+DialogSeam* gDefault = nullptr;
+DialogSeam* gSeam = nullptr;
+
+// Without a window layer (a tool, a logic test) nobody can answer: the box is
+// logged and declined, so that a question never runs its risky branch unseen.
+class HeadlessDialogs : public DialogSeam {
 public:
     int msgBox(const QString& text, int style, const QString& title) override {
-        QMessageBox box;
-        box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
-        box.setText(text);
-        switch (style & 0x70) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        struct B { QMessageBox::StandardButton b; int answer; };
-        std::vector<B> bs;
+        qWarning("%s: %s", qUtf8Printable(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title),
+                 qUtf8Printable(text));
         switch (style & 0x0F) {
-        case vbOKCancel: bs = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbAbortRetryIgnore: bs = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}}; break;
-        case vbYesNoCancel: bs = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbYesNo: bs = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-        case vbRetryCancel: bs = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-        default: bs = {{QMessageBox::Ok, vbOK}}; break;
+        case vbOKCancel:
+        case vbYesNoCancel:
+        case vbRetryCancel: return vbCancel;
+        case vbYesNo: return vbNo;
+        case vbAbortRetryIgnore: return vbAbort;
+        default: return vbOK;
         }
-        QMessageBox::StandardButtons all;
-        for (auto& b : bs)
-            all |= b.b;
-        box.setStandardButtons(all);
-        if ((style & vbDefaultButton2) && bs.size() > 1)
-            box.setDefaultButton(bs[1].b);
-        int r = box.exec();
-        for (auto& b : bs)
-            if (r == b.b)
-                return b.answer;
-        return bs.size() > 1 ? vbCancel : vbOK;
     }
-    QString inputBox(const QString& prompt, const QString& title, const QString& deflt) override {
-        bool ok = false;
-        QString t = QInputDialog::getText(nullptr, title.isEmpty() ? QString::fromLatin1(kAppTitle) : title, prompt,
-                                          QLineEdit::Normal, deflt, &ok);
-        return ok ? t : QString();
-    }
+    QString inputBox(const QString&, const QString&, const QString&) override { return QString(); }
 };
+HeadlessDialogs gHeadless;
 
-RealDialogs gReal;
-DialogSeam* gSeam = nullptr;
+DialogSeam& seam() { return gSeam ? *gSeam : gDefault ? *gDefault : gHeadless; }
 } // namespace
 
-int MsgBox(const QString& text, int style, const QString& title) {
-    return (gSeam ? gSeam : &gReal)->msgBox(text, style, title);
-}
+int MsgBox(const QString& text, int style, const QString& title) { return seam().msgBox(text, style, title); }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& deflt) {
-    return (gSeam ? gSeam : &gReal)->inputBox(prompt, title, deflt);
+    return seam().inputBox(prompt, title, deflt);
 }
+
+void setDefaultDialogSeam(DialogSeam* seam) { gDefault = seam; }
 
 DialogSeam* setDialogSeam(DialogSeam* seam) {
     DialogSeam* prev = gSeam;

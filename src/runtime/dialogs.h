@@ -1,5 +1,6 @@
 #pragma once
-// Message and input boxes behind one seam. Tests install a scripted seam that
+// Message and input boxes behind one seam. The real boxes live in the window
+// layer (runtime/ui/message_boxes.h); tests install a scripted seam that
 // records every box and answers from a script: no test opens a real modal box.
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,12 @@ inline const char* const kAppTitle = "Lunvara";
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& deflt = QString());
 
-// Installs a seam (nullptr restores the real boxes); returns the previous one.
+// Installs a seam (nullptr restores the default); returns the previous one.
 DialogSeam* setDialogSeam(DialogSeam* seam);
+// The boxes used when no seam is installed: the window layer sets the real
+// message boxes at start-up. Without one, a box is logged and declined
+// (OK, Cancel, No or Abort) and an input box answers empty.
+void setDefaultDialogSeam(DialogSeam* seam);
 
 // Records every box and answers from a queue; an empty queue answers the
 // first button (OK / Yes) and an input box with its default.

@@ -1,6 +1,6 @@
 #include "screening/Find.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 Find::Find(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("條件選股 (Find60.ini)")); }
 

@@ -1,6 +1,6 @@
 #include "screening/frmTimer.h"
 
-#include "runtime/single_window.h"
+#include "runtime/ui/single_window.h"
 
 frmTimer::frmTimer(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("定期定額測試")); }
 

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/stocklist.h"
 #include "runtime/dialogs.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 #include "support/store.h"
 
 #include <QCoreApplication>

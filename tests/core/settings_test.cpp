@@ -1,7 +1,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "runtime/dialogs.h"
-#include "runtime/graphics.h"
+#include "runtime/color.h"
 #include "support/store.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 #include "support/store.h"
 #include "support/test_server.h"
 

@@ -9,8 +9,8 @@
 #include "overview/frmInfSet2.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
-#include "runtime/shell.h"
-#include "runtime/yield.h"
+#include "runtime/ui/shell.h"
+#include "runtime/store_guard.h"
 #include "support/store.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "datafeed/wrong_bars.h"
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
-#include "runtime/yield.h"
+#include "runtime/store_guard.h"
 #include "support/store.h"
 
 #include <QComboBox>

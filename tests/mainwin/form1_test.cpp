@@ -5,7 +5,7 @@
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QApplication>
 #include <QComboBox>

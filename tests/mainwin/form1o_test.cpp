@@ -2,7 +2,7 @@
 #include "mainwin/Form1O.h"
 #include "mainwin/links.h"
 #include "mainwin_fixture.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QDir>
 #include <QListWidget>

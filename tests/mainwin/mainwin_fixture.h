@@ -7,7 +7,7 @@
 #include "mainwin/chart_link.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 #include "support/store.h"
 
 #include <QStringList>

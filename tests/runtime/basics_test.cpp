@@ -4,7 +4,7 @@
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
-#include "runtime/yield.h"
+#include "runtime/store_guard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "runtime/shell.h"
+#include "runtime/ui/shell.h"
 
 #include <QDesktopServices>
 #include <QProcess>

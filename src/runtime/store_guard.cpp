@@ -1,6 +1,4 @@
-#include "runtime/yield.h"
-
-#include <QCoreApplication>
+#include "runtime/store_guard.h"
 
 namespace rt {
 
@@ -8,11 +6,6 @@ namespace {
 QString gHolder;
 bool gHeld = false;
 } // namespace
-
-void DoEvents() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 StoreWriteGuard::StoreWriteGuard(const QString& what) {
     if (!gHeld) {

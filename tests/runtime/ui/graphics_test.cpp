@@ -1,5 +1,5 @@
 #include "runtime/error.h"
-#include "runtime/graphics.h"
+#include "runtime/ui/graphics.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

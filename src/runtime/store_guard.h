@@ -1,12 +1,8 @@
 #pragma once
-// Yielding to the message loop, and the program-wide guard of the commands
-// that write the store.
+// The program-wide guard of the commands that write the store.
 #include <QString>
 
 namespace rt {
-
-// Lets the windows repaint and take input, then returns.
-void DoEvents();
 
 // The commands that write the store (conversion, merge, code maintenance,
 // wrong-bar removal) hold this guard while they run, so that a handler run

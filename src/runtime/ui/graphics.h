@@ -1,5 +1,7 @@
 #pragma once
-// Twips, the 16-colour palette and a twips canvas over a QImage.
+// Twips and a twips canvas over a QImage.
+#include "runtime/color.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -17,15 +19,8 @@ void setTwipsPerPixel(double tpp);
 inline int toPixels(double twips) { return int(twips / twipsPerPixel() + 0.5); }
 inline double toTwips(double pixels) { return pixels * twipsPerPixel(); }
 
-// A colour value as the settings hold it: 24 bits, red in the lowest byte.
-using ColorRef = uint32_t;
-inline ColorRef RGB(int r, int g, int b) { return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16); }
 inline QColor toQColor(ColorRef c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 inline ColorRef fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
-
-// Palette colour n (0 black ... 15 white); n outside 0..15 is the failure
-// "Invalid procedure call or argument".
-ColorRef QBColor(int n);
 
 // A drawing surface in twips over an image, with the toolkit's drawing state.
 class TwipsCanvas {
