@@ -1,0 +1,319 @@
+#include "screening/dca_backtest.h"
+
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Its bars are the trading calendar: the run shows the date of its newest bar
+// and does not start without them.
+const QString kCalendarCode = QStringLiteral("0050");
+
+// A whole bar file, oldest bar first. False when the file is missing or holds
+// no bars. A header whose newest record does not follow from its oldest
+// record and count is damaged.
+bool readBars(const QString& path, std::array<BarRecord, gMaxBars>& bars, int& count) {
+    BarRecord headerRecord;
+    const std::optional<BarFileHeader> h = BarFile(path).readWhole(headerRecord, bars.data(), gMaxBars);
+    if (!h || h->count < 1)
+        return false;
+    if ((h->oldest - 1 + h->count - 1) % gMaxBars + 1 != h->newest)
+        raiseDamagedBarFile(path);
+    count = h->count;
+    return true;
+}
+
+int32_t checkedSum(std::initializer_list<int64_t> terms) {
+    int64_t s = 0;
+    for (int64_t t : terms)
+        s += t;
+    if (s < INT32_MIN || s > INT32_MAX)
+        rt::raise(rt::ErrOverflow);
+    return int32_t(s);
+}
+
+QString skipReason(const rt::Failure& f) {
+    switch (f.number()) {
+    case rt::ErrDivByZero: return QStringLiteral("價格為 0");
+    case rt::ErrOverflow: return QStringLiteral("數值超出範圍");
+    case rt::ErrDamagedFile: return QStringLiteral("線圖檔損壞");
+    case rt::ErrBadCode: return QStringLiteral("代號不合格式");
+    case rt::ErrSubscript: return QStringLiteral("不在股票清單中");
+    default: return f.description();
+    }
+}
+
+// One stock's buys and results. Raises on faulty data.
+DcaRow testStock(const QString& code, const DcaParams& p, std::array<BarRecord, gMaxBars>& day,
+                 std::array<BarRecord, gMaxBars>& period, bool& hasRow) {
+    hasRow = false;
+    DcaRow r;
+    r.code = code;
+    checkCode(code);
+    const int16_t index = FindCodeIndex(code);
+    if (index == 0)
+        rt::raise(rt::ErrSubscript);
+    r.name = rt::rtrim(gStockNames[size_t(index)]);
+
+    int dayCount = 0, count = 0;
+    if (!readBars(barFilePath(code, 1), day, dayCount))
+        return r;
+    r.current = day[size_t(dayCount - 1)].Close;
+    // For daily buys the daily file is the period file: read once.
+    const int barPeriod = dcaBarPeriod(p.period);
+    const BarRecord* bars = day.data();
+    if (barPeriod == 1) {
+        count = dayCount;
+    } else {
+        if (!readBars(barFilePath(code, barPeriod), period, count))
+            return r;
+        bars = period.data();
+    }
+
+    const int step = dcaStep(p.period);
+    const int limit = p.buyLimit == 0 ? gMaxBars : p.buyLimit;
+    const int32_t fee = dcaFee(p.amount);
+    const BarRecord* oldest = nullptr;
+    for (int i = count - 1; i >= 0; i -= step) {
+        const BarRecord& b = bars[i];
+        ++r.n;
+        r.shares = float(double(r.shares) + rt::fdiv(p.amount, b.Close));
+        r.feeTotal = checkedSum({r.feeTotal, fee});
+        // The first buy sets both bounds: no price is too high to be the lowest.
+        if (r.n == 1 || b.Close > r.high)
+            r.high = b.Close;
+        if (r.n == 1 || b.Close < r.low)
+            r.low = b.Close;
+        oldest = &b;
+        if (r.n >= limit)
+            break;
+    }
+    r.startYear = oldest->Year;
+    r.startMonth = oldest->Month;
+    r.startDay = oldest->Day;
+
+    r.invested = checkedSum({int64_t(r.n) * p.amount});
+    r.value = rt::toInt32(r.shares * r.current);
+    r.sellFee = dcaFee(r.value);
+    r.tax = rt::toInt32(double(kDcaTaxRate) * r.value);
+    r.net = float(checkedSum({r.value, -int64_t(r.invested), -int64_t(r.feeTotal), -int64_t(r.sellFee), -int64_t(r.tax)}));
+    const int32_t cost = checkedSum({r.invested, r.feeTotal});
+    r.costPrice = rt::fdivSingle(cost, r.shares);
+    r.highLowRatio = rt::fdivSingle(r.high, r.low);
+    r.returnRate = rt::fdiv(r.net, cost);
+    r.fromHigh = rt::fdivSingle(r.high - r.current, r.current);
+    r.fromLow = rt::fdivSingle(r.current - r.low, r.current);
+    hasRow = true;
+    return r;
+}
+
+QString plainDate(const BarRecord& b) {
+    return QStringLiteral("%1.%2.%3").arg(b.Year).arg(b.Month).arg(b.Day);
+}
+
+} // namespace
+
+int dcaBarPeriod(DcaPeriod p) {
+    switch (p) {
+    case DcaPeriod::Daily: return 1;
+    case DcaPeriod::Monthly: return 3;
+    default: return 2;
+    }
+}
+
+int dcaStep(DcaPeriod p) {
+    switch (p) {
+    case DcaPeriod::TwoWeeks: return 2;
+    case DcaPeriod::FourWeeks: return 4;
+    default: return 1;
+    }
+}
+
+int32_t dcaFee(double amount) { return std::max(kDcaMinFee, rt::toInt32(double(kDcaFeeRate) * amount)); }
+
+DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params, const DcaProgress& progress) {
+    DcaResult res;
+    {
+        std::array<BarRecord, gMaxBars> cal;
+        int n = 0;
+        const QString path = barFilePath(kCalendarCode, dcaBarPeriod(params.period));
+        if (!readBars(path, cal, n))
+            rt::raise(rt::ErrFileNotFound, QStringLiteral("File not found: %1").arg(path));
+        res.summary.newestDate = plainDate(cal[size_t(n - 1)]);
+    }
+
+    std::array<BarRecord, gMaxBars> day, period;
+    DcaSummary& s = res.summary;
+    const int total = int(candidates.size());
+    for (int c = 0; c < total; ++c) {
+        const QString& code = candidates[c];
+        try {
+            bool hasRow = false;
+            DcaRow row = testStock(code, params, day, period, hasRow);
+            if (hasRow) {
+                // The totals take the row only when they can hold it.
+                const int32_t netTotal = rt::toInt32(double(s.netTotal) + row.net);
+                const int32_t costTotal = checkedSum({s.costTotal, row.cost()});
+                s.netTotal = netTotal;
+                s.costTotal = costTotal;
+                ++s.rows;
+                if (row.net > 0)
+                    ++s.positive;
+                s.longest = std::max(s.longest, row.n);
+                res.rows.push_back(std::move(row));
+            }
+        } catch (const rt::Failure& f) {
+            res.skipped.push_back({code, skipReason(f)});
+        }
+        if (progress && !progress(c + 1, total)) {
+            res.cancelled = true;
+            break;
+        }
+    }
+    return res;
+}
+
+QString timeCsvHeader() {
+    return QStringLiteral("代號,名稱,開始日,最高買,最低買,高低比,次數,累計金額,手續費,總成本,累積股數,成本價,現價,市值,"
+                          "手續_賣,證交稅,淨損益,報酬率,離高點,離低點");
+}
+
+QString timeCsvLine(const DcaRow& r) {
+    const QString price = QStringLiteral("###0.#0");
+    const QString whole = QStringLiteral("#");
+    const QString small = QStringLiteral("###");
+    const QString pct = QStringLiteral("###0.0%");
+    const QString two = QStringLiteral("00");
+    const QStringList f = {
+        r.code,
+        r.name,
+        QString::number(r.startYear) + rt::Format(r.startMonth, two) + rt::Format(r.startDay, two),
+        rt::Format(r.high, price),
+        rt::Format(r.low, price),
+        rt::Format(r.highLowRatio, QStringLiteral("0.00")),
+        rt::Format(r.n, whole),
+        rt::Format(r.invested, whole),
+        rt::Format(r.feeTotal, whole),
+        rt::Format(r.cost(), whole),
+        rt::Format(r.shares, QStringLiteral("#.0")),
+        rt::Format(r.costPrice, price),
+        rt::Format(r.current, price),
+        rt::Format(r.value, whole),
+        rt::Format(r.sellFee, small),
+        rt::Format(r.tax, small),
+        rt::Format(r.net, small),
+        rt::Format(r.returnRate, pct),
+        rt::Format(r.fromHigh, pct),
+        rt::Format(r.fromLow, pct),
+    };
+    return f.join(u',');
+}
+
+void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
+    QStringList lines;
+    lines.reserve(qsizetype(rows.size()) + 1);
+    lines << timeCsvHeader();
+    for (const DcaRow& r : rows)
+        lines << timeCsvLine(r);
+    rt::writeTextLines(path, lines);
+}
+
+QString timeCsvPath() { return rt::resolvePath(gAppPath, QStringLiteral("Time.csv")); }
+
+QString longestTestText(int longest, DcaPeriod period) {
+    const QString yearsPattern = QStringLiteral("0 . ");
+    if (period == DcaPeriod::Monthly)
+        return rt::Format(longest / 12, yearsPattern) + rt::Format(longest % 12, QStringLiteral("0"));
+    if (period == DcaPeriod::Daily) {
+        const float years = float(longest * 7) / 1825.0f;
+        const double whole = std::floor(years);
+        return rt::Format(whole, yearsPattern) + QString::number(int(std::floor((years - whole) * 12 + 0.5)));
+    }
+    const float years = float(longest * 7 * dcaStep(period)) / 365.0f;
+    const double whole = std::floor(years);
+    return rt::Format(whole, yearsPattern) + rt::Format((years - whole) * 12 + 0.4, QStringLiteral("0"));
+}
+
+QString positiveRateText(const DcaSummary& s) {
+    return s.rows > 0 ? rt::Format(double(s.positive) / s.rows, QStringLiteral("0.0%")) : QString();
+}
+
+QString totalReturnText(const DcaSummary& s) {
+    return s.rows > 0 && s.costTotal != 0 ? rt::Format(double(s.netTotal) / s.costTotal, QStringLiteral("0.0%"))
+                                          : QString();
+}
+
+QStringList allStockCandidates() {
+    QStringList out;
+    for (int i = 1; i <= gStockCount; ++i) {
+        const QString code = rt::rtrim(gStockCodes[size_t(i)]);
+        if (code.size() == 4)
+            out << code;
+    }
+    return out;
+}
+
+namespace {
+
+// The code of one line of a stock list file: its code field, cut at the
+// first blank inside it.
+QString listLineCode(const QString& line) {
+    QString code = rt::trim(line.left(6));
+    const qsizetype blank = code.indexOf(u' ');
+    if (blank >= 0)
+        code.truncate(blank);
+    return code;
+}
+
+// The lines of a stock list file; none for a missing file.
+QStringList readListLines(const QString& path) {
+    if (!rt::fileExists(path))
+        return {};
+    return rt::readTextLines(path);
+}
+
+} // namespace
+
+QStringList stockListCandidates(const QStringList& paths) {
+    QSet<QString> seen;
+    QStringList out;
+    for (const QString& path : paths) {
+        for (const QString& line : readListLines(path)) {
+            const QString code = listLineCode(line);
+            if (code.size() < 4 || seen.contains(code) || FindCodeIndex(code) == 0)
+                continue;
+            seen.insert(code);
+            out << code;
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+QString singleStockCode(const QString& boxText) {
+    QString code = rt::trim(boxText);
+    const qsizetype blank = code.indexOf(u' ');
+    if (blank >= 0)
+        code.truncate(blank);
+    return code.left(6);
+}
+
+QString groupListPath(const QString& fileName) {
+    if (fileName.contains(QStringLiteral(".me")))
+        return rt::resolvePath(gMePath, fileName);
+    return rt::resolvePath(rt::resolvePath(gAppPath, QStringLiteral("find")) + u'/', fileName);
+}
