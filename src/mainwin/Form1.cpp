@@ -18,6 +18,7 @@
 #include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 #include "runtime/server_settings.h"
+#include "runtime/ui/shell.h"
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
 
@@ -247,7 +248,7 @@ void Form1::buildMenus() {
     item(tools, QStringLiteral("警示股"), tool(ToolWindow::InfSet2), Qt::Key_F11);
     item(tools, QStringLiteral("定期定額測試"), tool(ToolWindow::Timer));
     tools->addSeparator();
-    item(tools, QStringLiteral("計算機"), [] { toolCommand([] { startCalculator(); }); });
+    item(tools, QStringLiteral("計算機"), [] { toolCommand([] { rt::startCalculator(); }); });
     item(tools, QStringLiteral("代號維護"), tool(ToolWindow::MtnNum));
     item(tools, QStringLiteral("錯誤K線刪除"), tool(ToolWindow::DataErr));
     tools->addSeparator();
@@ -523,7 +524,7 @@ void Form1::cmdME_Click(int index) {
     case 9: toolCommand([] { showToolWindow(ToolWindow::InfSet); }); return;
     case 10: toolCommand([] { showToolWindow(ToolWindow::Timer); }); return;
     case 11: toolCommand([] { showToolWindow(ToolWindow::Form2Set); }); return;
-    case 12: toolCommand([] { startCalculator(); }); return;
+    case 12: toolCommand([] { rt::startCalculator(); }); return;
     default: return;
     }
 }

@@ -1,5 +1,5 @@
 #include "mainwin/tool_windows.h"
-#include "accounts/Form3.h"
+#include "accounts/account_book_window.h"
 #include "chartwin/Form2Set.h"
 #include "datafeed/frmDataErr.h"
 #include "datafeed/frmDataGrp.h"
@@ -10,8 +10,6 @@
 #include "overview/frmInfSet.h"
 #include "overview/frmInfSet2.h"
 #include "overview/frmKind.h"
-#include "runtime/error.h"
-#include "runtime/ui/shell.h"
 #include "screening/Find.h"
 #include "screening/frmTimer.h"
 
@@ -53,13 +51,4 @@ void showToolWindow(ToolWindow w) {
     case ToolWindow::DataErr: bringUp(dataErrWindow()); return;
     case ToolWindow::Form2Set: bringUp(chartSettingsWindow()); return;
     }
-}
-
-void startCalculator() {
-    const QString calc = rt::findProgram({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
-                                          QStringLiteral("galculator"), QStringLiteral("xcalc")});
-    if (calc.isEmpty())
-        rt::raise(rt::ErrFileNotFound, QStringLiteral("找不到計算機程式"));
-    if (!rt::startProgram(calc))
-        rt::raise(rt::ErrFileNotFound, QStringLiteral("無法啟動計算機程式：") + calc);
 }

@@ -20,6 +20,3 @@ enum class ToolWindow {
 
 // Shows the window modeless and brings it to the front.
 void showToolWindow(ToolWindow w);
-
-// Starts the desktop's calculator; raises a failure when there is none.
-void startCalculator();

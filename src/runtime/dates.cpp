@@ -25,4 +25,12 @@ QString rocText(const QDate& date) { return QStringLiteral("%1").arg(rocKey(date
 
 int weekday(const QDate& date) { return date.dayOfWeek() % 7 + 1; }
 
+namespace {
+QDate g_fixedToday;
+}
+
+QDate today() { return g_fixedToday.isValid() ? g_fixedToday : QDate::currentDate(); }
+
+void setToday(const QDate& date) { g_fixedToday = date; }
+
 } // namespace rt

@@ -28,4 +28,18 @@ inline int rocKeyTo8(int key) { return key + 19110000; }
 // Weekday as the toolkit counts it: 1 Sunday ... 7 Saturday.
 int weekday(const QDate& date);
 
+// Today's date: the computer's clock, or the date a test has set.
+QDate today();
+// Sets the date today() gives; an invalid date returns to the clock.
+void setToday(const QDate& date);
+
+// Holds today() at a date for as long as it lives.
+class FixedToday {
+public:
+    explicit FixedToday(const QDate& date) { setToday(date); }
+    ~FixedToday() { setToday(QDate()); }
+    FixedToday(const FixedToday&) = delete;
+    FixedToday& operator=(const FixedToday&) = delete;
+};
+
 } // namespace rt

@@ -1,4 +1,5 @@
 #include "runtime/ui/shell.h"
+#include "runtime/error.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -105,6 +106,15 @@ QStringList RecordingShell::urls() const {
         if (c.kind == Call::Url)
             out << c.target;
     return out;
+}
+
+void startCalculator() {
+    const QString calc = findProgram({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
+                                      QStringLiteral("galculator"), QStringLiteral("xcalc")});
+    if (calc.isEmpty())
+        raise(ErrFileNotFound, QStringLiteral("找不到計算機程式"));
+    if (!startProgram(calc))
+        raise(ErrFileNotFound, QStringLiteral("無法啟動計算機程式：") + calc);
 }
 
 } // namespace rt

@@ -25,6 +25,10 @@ QString findProgram(const QStringList& candidates);
 
 ShellSeam* setShellSeam(ShellSeam* seam);
 
+// Starts the first desktop calculator found, not waiting for it; raises
+// "File not found" when there is none or it cannot start.
+void startCalculator();
+
 // Records every request and reports success (or `succeed`).
 class RecordingShell : public ShellSeam {
 public:

@@ -1,0 +1,278 @@
+#include "accounts/account.h"
+
+#include "core/globals.h"
+#include "core/paths.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace acc {
+
+namespace {
+
+std::map<QString, std::weak_ptr<Account>>& registry() {
+    static std::map<QString, std::weak_ptr<Account>> r;
+    return r;
+}
+
+QString registryKey(const QString& name) { return name.toLower(); }
+
+bool fitsInt32(qint64 v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+} // namespace
+
+QString bankCaption(BankAction a) {
+    switch (a) {
+    case BankAction::Deposit: return QStringLiteral("存　款");
+    case BankAction::Withdraw: return QStringLiteral("提　款");
+    case BankAction::Reset: return QStringLiteral("重設餘額");
+    }
+    return {};
+}
+
+Notice amountRangeNotice() {
+    return {QStringLiteral("金額或結餘不能超過 2,147,483,647！   "), rt::vbExclamation, QStringLiteral("金額錯誤")};
+}
+
+AmountCheck checkBankAmount(const QString& text) {
+    AmountCheck c;
+    const std::optional<double> v = plainNumber(text);
+    if (!v || rt::roundHalfEven(*v) < 1) {
+        c.refusal = Notice{QStringLiteral("金額須大於 0 ！   "), rt::vbExclamation, QStringLiteral("金額錯誤")};
+        return c;
+    }
+    const double r = rt::roundHalfEven(*v);
+    if (r > std::numeric_limits<int32_t>::max()) {
+        c.refusal = amountRangeNotice();
+        return c;
+    }
+    c.amount = int32_t(r);
+    return c;
+}
+
+// --- Account ---
+
+Account::Account(const QString& name, AccountDb db) : name_(name), db_(std::move(db)) {}
+
+Account::~Account() {
+    auto it = registry().find(registryKey(name_));
+    if (it != registry().end() && it->second.expired())
+        registry().erase(it);
+}
+
+std::shared_ptr<Account> Account::open(const QString& name) {
+    const QString key = registryKey(name);
+    if (auto it = registry().find(key); it != registry().end())
+        if (std::shared_ptr<Account> a = it->second.lock(); a && a->isOpen() && a->name_ == name)
+            return a;
+    std::shared_ptr<Account> a(new Account(name, AccountDb::open(accountPath(name))));
+    a->settings(); // an account without its settings row does not open
+    registry()[key] = a;
+    return a;
+}
+
+void Account::closeFile(const QString& name) {
+    auto it = registry().find(registryKey(name));
+    if (it == registry().end())
+        return;
+    if (std::shared_ptr<Account> a = it->second.lock())
+        a->close();
+    registry().erase(registryKey(name));
+}
+
+void Account::close() {
+    if (!db_.isOpen())
+        return;
+    db_.close();
+    emit closed();
+}
+
+void Account::notifyChanged() { emit changed(); }
+
+std::vector<QVariant> Account::settings() {
+    Table t = db_.select(QStringLiteral("SELECT * FROM 帳戶資料 LIMIT 1"));
+    if (t.rows.empty())
+        rt::raise(ErrNotAccount, QStringLiteral("帳戶資料表沒有設定資料"));
+    std::vector<QVariant> v = t.rows[0];
+    v.resize(6);
+    return v;
+}
+
+int32_t Account::balance() {
+    const QVariant v = db_.scalar(QStringLiteral("SELECT 結餘 FROM 銀行帳戶 ORDER BY seq DESC LIMIT 1"), {}, 0);
+    return v.isNull() ? 0 : int32_t(v.toLongLong());
+}
+
+Table Account::trades() { return db_.select(QStringLiteral("SELECT * FROM 交易記錄 ORDER BY no")); }
+
+Table Account::bank() {
+    return db_.select(QStringLiteral("SELECT 日期, 摘要, 支出, 存入, 結餘, num, 備註, no FROM 銀行帳戶 ORDER BY seq"));
+}
+
+Table Account::bankOf(const QString& code) {
+    return db_.select(
+        QStringLiteral("SELECT 日期, 摘要, 支出, 存入, 結餘, num, 備註, no FROM 銀行帳戶 WHERE num = ? ORDER BY seq"),
+        {code});
+}
+
+Table Account::holdings() {
+    return db_.select(QStringLiteral("SELECT 代號, 證券名, 種類, 庫存股數, 持有成本, 擔保價款, 平均成本, 市價, 目前市值, "
+                                     "帳面損益 FROM 庫存股票 ORDER BY seq"));
+}
+
+int32_t Account::addBankRow(BankAction action, const QDate& date, int32_t amount) {
+    int32_t result = 0;
+    db_.transaction([&] {
+        const qint64 before = balance();
+        const qint64 after = action == BankAction::Deposit    ? before + amount
+                             : action == BankAction::Withdraw ? before - amount
+                                                              : amount;
+        if (!fitsInt32(after))
+            rt::raise(ErrAmountRange, amountRangeNotice().text.trimmed());
+        const QString day = dateTo90(date);
+        db_.exec(QStringLiteral("INSERT INTO 銀行帳戶 (日期, 摘要, 支出, 存入, 結餘, 備註) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {day, bankCaption(action), action == BankAction::Withdraw ? QVariant(amount) : QVariant(),
+                  action == BankAction::Deposit ? QVariant(amount) : QVariant(), QVariant(qint64(after)), day});
+        result = int32_t(after);
+    });
+    emit changed();
+    return result;
+}
+
+// --- The account files ---
+
+QStringList accountNames() {
+    QStringList names;
+    const QStringList files = QDir(gMePath).entryList({QStringLiteral("*.db")}, QDir::Files);
+    for (const QString& f : files)
+        names << f.chopped(3);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString accountPath(const QString& name) { return rt::resolvePath(gMePath, name + QStringLiteral(".db")); }
+
+NameCheck checkAccountName(const QString& name, const QStringList& names, const QString& current) {
+    NameCheck c;
+    if (name.isEmpty()) {
+        c.problem = NameProblem::Empty;
+        return c;
+    }
+    bool bad = name.startsWith(u'.') || rt::fromCp950(rt::toCp950(name)) != name;
+    for (QChar ch : name)
+        if (ch.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            bad = true;
+    if (bad) {
+        c.problem = NameProblem::BadCharacter;
+        return c;
+    }
+    if (!current.isEmpty() && name == current)
+        return c;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0 && names[i] != current) {
+            c.problem = NameProblem::Duplicate;
+            c.duplicateIndex = i;
+            return c;
+        }
+    return c;
+}
+
+std::vector<QVariant> settingsRow(const QString& name, const QStringList& rateTexts) {
+    std::vector<QVariant> row{name};
+    for (const QString& t : rateTexts)
+        row.push_back(rt::Val(t));
+    row.resize(6);
+    return row;
+}
+
+namespace {
+void storeSettings(AccountDb& db, const std::vector<QVariant>& s) {
+    db.transaction([&] {
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM 帳戶資料")).toInt() == 0)
+            rt::raise(ErrNotAccount, QStringLiteral("帳戶資料表沒有設定資料"));
+        db.exec(QStringLiteral("UPDATE 帳戶資料 SET AccName = ?, FeeRate = ?, TaxRate = ?, MarginRate = ?, "
+                               "ShortRate = ?, ShortFeeRate = ? WHERE rowid = (SELECT min(rowid) FROM 帳戶資料)"),
+                s);
+    });
+}
+} // namespace
+
+void createAccount(const QString& name, const std::vector<QVariant>& settings) {
+    const QString target = gMePath + name + QStringLiteral(".db");
+    // Built under a hidden name that the account list never shows.
+    const QString temp = gMePath + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128) +
+                         QStringLiteral(".tmp");
+    try {
+        {
+            AccountDb db = AccountDb::create(temp);
+            storeSettings(db, settings);
+        }
+        { AccountDb check = AccountDb::open(temp); }
+        if (QFile::exists(target) || !QFile::rename(temp, target))
+            rt::raise(rt::ErrPathFileAccess, QStringLiteral("無法建立帳戶檔案：") + name + QStringLiteral(".db"));
+    } catch (...) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+void writeSettings(const QString& name, const std::vector<QVariant>& settings) {
+    AccountDb db = AccountDb::open(accountPath(name));
+    storeSettings(db, settings);
+}
+
+void renameAccount(const QString& oldName, const QString& newName, const std::vector<QVariant>& settings) {
+    Account::closeFile(oldName);
+    const QString from = accountPath(oldName);
+    const QString to = gMePath + newName + QStringLiteral(".db");
+    // A name that differs only in case is the same file on some systems.
+    const bool sameFile = QFileInfo(from).fileName().compare(QFileInfo(to).fileName(), Qt::CaseInsensitive) == 0;
+    if (!sameFile && QFile::exists(to))
+        rt::raise(rt::ErrPathFileAccess, QStringLiteral("帳戶檔案已存在：") + newName + QStringLiteral(".db"));
+    if (!QFile::rename(from, to))
+        rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + QFileInfo(from).fileName());
+    try {
+        writeSettings(newName, settings);
+    } catch (...) {
+        QFile::rename(to, from);
+        throw;
+    }
+}
+
+void deleteAccount(const QString& name) {
+    Account::closeFile(name);
+    const QString path = accountPath(name);
+    if (QFile::exists(path) && !QFile::remove(path))
+        rt::raise(rt::ErrPermissionDenied, rt::describe(rt::ErrPermissionDenied));
+}
+
+std::optional<QString> readDefaultAccount() {
+    const QString path = meFile(QStringLiteral("AccAuto.ini"));
+    if (!rt::fileExists(path))
+        return std::nullopt;
+    const QStringList lines = rt::readTextLines(path);
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
+void writeDefaultAccount(const QString& name) { rt::writeTextLines(meFile(QStringLiteral("AccAuto.ini")), {name}); }
+
+void removeDefaultAccount() {
+    const QString path = meFile(QStringLiteral("AccAuto.ini"));
+    if (rt::fileExists(path) && !QFile::remove(path))
+        rt::raise(rt::ErrPermissionDenied, rt::describe(rt::ErrPermissionDenied));
+}
+
+} // namespace acc
