@@ -8,7 +8,6 @@
 // as they were. After a change the stock table is reloaded and the main
 // window's stock box refilled.
 #include "core/records.h"
-#include "runtime/ui/graphics.h"
 
 #include <QDate>
 #include <QSet>
@@ -28,13 +27,6 @@ class StoreWriteGuard;
 // Name, caption, fixed size in twips and font (新細明體, or the CJK font at
 // hand) of a maintenance window, which is deleted when closed.
 void setUpMaintenanceWindow(QWidget* w, const char* name, const QString& caption, double width, double height);
-// Names a control and places it at a twips rectangle of its parent.
-template <class W>
-W* place(W* w, const char* name, double x, double y, double width, double height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rt::toPixels(x), rt::toPixels(y), rt::toPixels(width), rt::toPixels(height));
-    return w;
-}
 // When another command holds the store, says so under `title` and returns
 // true.
 bool refuseWhenBusy(const rt::StoreWriteGuard& guard, const QString& title);

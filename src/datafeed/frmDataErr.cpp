@@ -5,6 +5,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/number.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/store_guard.h"
@@ -29,25 +30,25 @@ frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
 
     // Left: the choices, the buttons and the progress; right: the
     // explanation, tall and wide enough for its lines without scrolling.
-    Frame1 = place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 3660, 1560);
-    Label1 = place(new QLabel(QStringLiteral("選擇刪除對象："), Frame1), "Label1", 120, 330, 1380, 300);
-    Combo1 = place(new QComboBox(Frame1), "Combo1", 1560, 300, 1500, 330);
+    Frame1 = rt::place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 3660, 1560);
+    Label1 = rt::place(new QLabel(QStringLiteral("選擇刪除對象："), Frame1), "Label1", 120, 330, 1380, 300);
+    Combo1 = rt::place(new QComboBox(Frame1), "Combo1", 1560, 300, 1500, 330);
     Combo1->addItems({QStringLiteral(" 日 線"), QStringLiteral(" 週 線"), QStringLiteral(" 月 線")});
-    Label2 = place(new QLabel(QStringLiteral("刪除筆數："), Frame1), "Label2", 120, 750, 1380, 300);
-    Combo2 = place(new QComboBox(Frame1), "Combo2", 1560, 720, 1500, 330);
+    Label2 = rt::place(new QLabel(QStringLiteral("刪除筆數："), Frame1), "Label2", 120, 750, 1380, 300);
+    Combo2 = rt::place(new QComboBox(Frame1), "Combo2", 1560, 720, 1500, 330);
     Combo2->addItem(QStringLiteral(" 1"));
     const QString prefix = QStringLiteral("( 目前此種線圖最後日期是：");
     const QString gap = QStringLiteral("                      ");
-    Label3 = place(new QLabel(prefix + gap + u')', Frame1), "Label3", 120, 1170, 3480, 300);
+    Label3 = rt::place(new QLabel(prefix + gap + u')', Frame1), "Label3", 120, 1170, 3480, 300);
     // The date stands in the blank gap of Label3, wherever the font puts it.
     const QFontMetrics fm = Label3->fontMetrics();
-    Label4 = place(new QLabel(Frame1), "Label4", 120, 1170, 0, 300);
+    Label4 = rt::place(new QLabel(Frame1), "Label4", 120, 1170, 0, 300);
     Label4->setGeometry(Label3->x() + fm.horizontalAdvance(prefix), Label3->y(), fm.horizontalAdvance(gap),
                         Label3->height());
     Label4->setAlignment(Qt::AlignCenter);
 
-    Frame2 = place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 3900, 60, 3240, 2400);
-    Text1 = place(new QPlainTextEdit(Frame2), "Text1", 60, 240, 3120, 2100);
+    Frame2 = rt::place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 3900, 60, 3240, 2400);
+    Text1 = rt::place(new QPlainTextEdit(Frame2), "Text1", 60, 240, 3120, 2100);
     Text1->setReadOnly(true);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setPlainText(QStringLiteral(" 1. 轉換後若發現收盤資料錯誤，\r\n"
@@ -58,9 +59,9 @@ frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
                                        "刪除完後，重作轉換，日期切記\r\n"
                                        "須連貫！\r\n"));
 
-    cmdDelGo = place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 360, 1740, 1320, 420);
-    cmdExit = place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 2220, 1740, 1320, 420);
-    ProgressBar1 = place(new QProgressBar(this), "ProgressBar1", 120, 2280, 3660, 180);
+    cmdDelGo = rt::place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 360, 1740, 1320, 420);
+    cmdExit = rt::place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 2220, 1740, 1320, 420);
+    ProgressBar1 = rt::place(new QProgressBar(this), "ProgressBar1", 120, 2280, 3660, 180);
     ProgressBar1->setTextVisible(false);
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { Combo1_Click(); });

@@ -18,6 +18,7 @@
 #include "runtime/text.h"
 #include "runtime/store_guard.h"
 #include "runtime/ui/yield.h"
+#include "runtime/ui/layout.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -29,22 +30,16 @@ namespace {
 
 frmDataTran* gInstance = nullptr;
 
-int px(double twips) { return rt::toPixels(twips); }
-
-void place(QWidget* w, double x, double y, double width, double height) {
-    w->setGeometry(px(x), px(y), px(width), px(height));
-}
-
 QLabel* label(QWidget* parent, const QString& text, double x, double y, double width, double height = 255) {
     auto* l = new QLabel(text, parent);
-    place(l, x, y, width, height);
+    rt::place(l, x, y, width, height);
     return l;
 }
 
 QPushButton* button(QWidget* parent, const QString& text, double x, double y, double width = 1215,
                     double height = 420) {
     auto* b = new QPushButton(text, parent);
-    place(b, x, y, width, height);
+    rt::place(b, x, y, width, height);
     return b;
 }
 
@@ -58,20 +53,20 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("日資料轉檔"));
-    setFixedSize(px(6225), px(7770));
+    setFixedSize(rt::toPixels(6225), rt::toPixels(7770));
 
     // Dates.
     Frame1[0] = new QGroupBox(QStringLiteral("選擇日期"), this);
-    place(Frame1[0], 120, 60, 5985, 1455);
+    rt::place(Frame1[0], 120, 60, 5985, 1455);
     Label1[0] = label(Frame1[0], QStringLiteral("目前日Ｋ線最後一筆日期："), 240, 300, 2520);
     Label2 = label(Frame1[0], QString(), 2760, 300, 1500);
     Label1[1] = label(Frame1[0], QStringLiteral("本次要下載／轉檔的日期： ( 格式：年月日，例 1031201 )"), 240, 620, 5600);
     Label1[2] = label(Frame1[0], QStringLiteral("開始："), 240, 1010, 600);
     Text1 = new QLineEdit(Frame1[0]);
-    place(Text1, 840, 960, 1215, 330);
+    rt::place(Text1, 840, 960, 1215, 330);
     Label1[3] = label(Frame1[0], QStringLiteral("結束："), 2280, 1010, 600);
     Text2 = new QLineEdit(Frame1[0]);
-    place(Text2, 2880, 960, 1215, 330);
+    rt::place(Text2, 2880, 960, 1215, 330);
     for (QLineEdit* t : {Text1, Text2}) {
         t->setMaxLength(7);
         t->setAlignment(Qt::AlignCenter);
@@ -87,12 +82,12 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
 
     // Download and conversion.
     Frame1[1] = new QGroupBox(QStringLiteral("下載／轉檔"), this);
-    place(Frame1[1], 120, 1575, 5985, 4800);
+    rt::place(Frame1[1], 120, 1575, 5985, 4800);
     Label1[4] = label(Frame1[1], QStringLiteral("下載位置："), 240, 320, 1080);
     const char* const sources[3] = {"TW", "USA", "TW(old)"};
     for (int i = 0; i < 3; ++i) {
         optWWW[size_t(i)] = new QRadioButton(QString::fromLatin1(sources[i]), Frame1[1]);
-        place(optWWW[size_t(i)], 1320 + i * 1080, 300, 1000, 300);
+        rt::place(optWWW[size_t(i)], 1320 + i * 1080, 300, 1000, 300);
         connect(optWWW[size_t(i)], &QRadioButton::clicked, this, [this, i] { selectSource(i); });
     }
     optWWW[1]->setEnabled(false);
@@ -102,15 +97,15 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     Label1[5] = label(Frame1[1], QStringLiteral("待轉資料："), 3000, 800, 1080);
     lblDay = label(Frame1[1], QString(), 4080, 800, 900);
     List1 = new QListWidget(Frame1[1]);
-    place(List1, 240, 1260, 1815, 1800);
+    rt::place(List1, 240, 1260, 1815, 1800);
     Label1[6] = label(Frame1[1], QStringLiteral("新上市代號："), 2160, 1260, 1200);
     lblNew = label(Frame1[1], QString(), 3360, 1260, 600);
     Label1[10] = label(Frame1[1], QStringLiteral("( 自動加入代號檔 )"), 3960, 1260, 1900);
     List2 = new QListWidget(Frame1[1]);
-    place(List2, 2160, 1560, 3645, 1500);
+    rt::place(List2, 2160, 1560, 3645, 1500);
     Label1[11] = label(Frame1[1], QStringLiteral("股票名稱變更："), 240, 3120, 1800);
     List3 = new QListWidget(Frame1[1]);
-    place(List3, 240, 3380, 5565, 600);
+    rt::place(List3, 240, 3380, 5565, 600);
     List3->setSortingEnabled(true);
     List5 = new QListWidget(this);
     List5->setSortingEnabled(true);
@@ -122,7 +117,7 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
 
     // Progress.
     Frame1[2] = new QGroupBox(QStringLiteral("進度"), this);
-    place(Frame1[2], 120, 6435, 5985, 1215);
+    rt::place(Frame1[2], 120, 6435, 5985, 1215);
     // The track is nearly as wide as the frame: it and the labels beside it
     // start further left than in the frames above.
     lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 150, 300, 600);
@@ -168,7 +163,7 @@ frmDataTran::~frmDataTran() {
 bool frmDataTran::keyPreview() const { return esc_->isEnabled(); }
 void frmDataTran::setKeyPreview(bool on) { esc_->setEnabled(on); }
 
-void frmDataTran::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, px(twips))); }
+void frmDataTran::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, rt::toPixels(twips))); }
 
 void frmDataTran::updateButtons() {
     // A conversion keeps "下載" and its own button; a download keeps "轉檔".

@@ -6,6 +6,7 @@
 #include "runtime/error.h"
 #include "runtime/format.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/number.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/text.h"
@@ -26,7 +27,7 @@ namespace {
 
 // A label that only captions the box beside it.
 QLabel* caption(const QString& text, QWidget* parent, double x, double y, double width) {
-    return place(new QLabel(text, parent), "", x, y, width, 300);
+    return rt::place(new QLabel(text, parent), "", x, y, width, 300);
 }
 
 // The list items line up in columns by their byte widths (a Chinese
@@ -75,54 +76,54 @@ bool nameAndCapitalSound(const QString& name, const std::optional<float>& capita
 frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
     setUpMaintenanceWindow(this, "frmMtnNum", QStringLiteral("代號維護"), 9930, 7950);
 
-    FrameList = place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
-    lblHeader = place(new QLabel(QStringLiteral("代號      名稱      股本(億)"), FrameList), "lblHeader", 120, 300, 3060, 240);
-    List1 = place(new QListWidget(FrameList), "List1", 120, 570, 3060, 6780);
-    Label9 = place(new QLabel(FrameList), "Label9", 120, 7410, 3060, 270);
+    FrameList = rt::place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
+    lblHeader = rt::place(new QLabel(QStringLiteral("代號      名稱      股本(億)"), FrameList), "lblHeader", 120, 300, 3060, 240);
+    List1 = rt::place(new QListWidget(FrameList), "List1", 120, 570, 3060, 6780);
+    Label9 = rt::place(new QLabel(FrameList), "Label9", 120, 7410, 3060, 270);
 
-    FrameChange = place(new QGroupBox(QStringLiteral("代號資料變更/刪除"), this), "FrameChange", 3540, 60, 6270, 2280);
+    FrameChange = rt::place(new QGroupBox(QStringLiteral("代號資料變更/刪除"), this), "FrameChange", 3540, 60, 6270, 2280);
     caption(QStringLiteral("處理對象："), FrameChange, 120, 330, 1080);
-    Text1 = place(new QLineEdit(FrameChange), "Text1", 1200, 300, 2400, 330);
+    Text1 = rt::place(new QLineEdit(FrameChange), "Text1", 1200, 300, 2400, 330);
     Text1->setReadOnly(true);
-    FrameItems = place(new QGroupBox(QStringLiteral("變更的項目"), FrameChange), "FrameItems", 120, 720, 4560, 1440);
+    FrameItems = rt::place(new QGroupBox(QStringLiteral("變更的項目"), FrameChange), "FrameItems", 120, 720, 4560, 1440);
     caption(QStringLiteral("公司名稱："), FrameItems, 120, 300, 1080);
-    Text2 = place(new QLineEdit(FrameItems), "Text2", 1200, 270, 1500, 330);
+    Text2 = rt::place(new QLineEdit(FrameItems), "Text2", 1200, 270, 1500, 330);
     caption(QStringLiteral("股本(億)："), FrameItems, 120, 660, 1080);
-    Text3 = place(new QLineEdit(FrameItems), "Text3", 1200, 630, 1500, 330);
+    Text3 = rt::place(new QLineEdit(FrameItems), "Text3", 1200, 630, 1500, 330);
     Text3->setAlignment(Qt::AlignRight);
     caption(QStringLiteral("新  代  號："), FrameItems, 120, 1020, 1080);
-    Text4 = place(new QLineEdit(FrameItems), "Text4", 1200, 990, 1500, 330);
-    cmdChg = place(new QPushButton(QStringLiteral("確定變更"), FrameChange), "cmdChg", 4800, 840, 1320, 480);
-    cmdDel = place(new QPushButton(QStringLiteral("刪除代號"), FrameChange), "cmdDel", 4800, 1560, 1320, 480);
+    Text4 = rt::place(new QLineEdit(FrameItems), "Text4", 1200, 990, 1500, 330);
+    cmdChg = rt::place(new QPushButton(QStringLiteral("確定變更"), FrameChange), "cmdChg", 4800, 840, 1320, 480);
+    cmdDel = rt::place(new QPushButton(QStringLiteral("刪除代號"), FrameChange), "cmdDel", 4800, 1560, 1320, 480);
 
-    FrameNew = place(new QGroupBox(QStringLiteral("新增代號"), this), "FrameNew", 3540, 2400, 6270, 1140);
+    FrameNew = rt::place(new QGroupBox(QStringLiteral("新增代號"), this), "FrameNew", 3540, 2400, 6270, 1140);
     caption(QStringLiteral("新股票代號："), FrameNew, 120, 330, 1200);
-    Text5 = place(new QLineEdit(FrameNew), "Text5", 1320, 300, 1080, 330);
+    Text5 = rt::place(new QLineEdit(FrameNew), "Text5", 1320, 300, 1080, 330);
     caption(QStringLiteral("名稱："), FrameNew, 2580, 330, 600);
-    Text6 = place(new QLineEdit(FrameNew), "Text6", 3180, 300, 1200, 330);
+    Text6 = rt::place(new QLineEdit(FrameNew), "Text6", 3180, 300, 1200, 330);
     caption(QStringLiteral("股本(億)："), FrameNew, 120, 720, 1200);
-    Text7 = place(new QLineEdit(FrameNew), "Text7", 1320, 690, 1080, 330);
+    Text7 = rt::place(new QLineEdit(FrameNew), "Text7", 1320, 690, 1080, 330);
     Text7->setAlignment(Qt::AlignRight);
-    cmdNew = place(new QPushButton(QStringLiteral("確定新增"), FrameNew), "cmdNew", 4800, 480, 1320, 480);
+    cmdNew = rt::place(new QPushButton(QStringLiteral("確定新增"), FrameNew), "cmdNew", 4800, 480, 1320, 480);
 
-    FrameStale = place(new QGroupBox(QStringLiteral("清理已下市代號／線圖"), this), "FrameStale", 3540, 3600, 6270, 3000);
+    FrameStale = rt::place(new QGroupBox(QStringLiteral("清理已下市代號／線圖"), this), "FrameStale", 3540, 3600, 6270, 3000);
     caption(QStringLiteral("條件：超過               天無成交資料"), FrameStale, 120, 330, 3600);
-    txtUpDay = place(new QLineEdit(QStringLiteral("99"), FrameStale), "txtUpDay", 1080, 300, 660, 330);
+    txtUpDay = rt::place(new QLineEdit(QStringLiteral("99"), FrameStale), "txtUpDay", 1080, 300, 660, 330);
     txtUpDay->setAlignment(Qt::AlignCenter);
     txtUpDay->setStyleSheet(QStringLiteral("color: red"));
-    Check1 = place(new QCheckBox(QStringLiteral("包含一般股票"), FrameStale), "Check1", 3840, 300, 2280, 330);
-    cmdFind = place(new QPushButton(QStringLiteral("開始搜尋"), FrameStale), "cmdFind", 120, 720, 1320, 420);
-    cmdFindDel = place(new QPushButton(QStringLiteral("執行刪除"), FrameStale), "cmdFindDel", 1560, 720, 1320, 420);
-    lblTot = place(new QLabel(FrameStale), "lblTot", 3000, 780, 1200, 300);
-    cmdExit = place(new QPushButton(QStringLiteral("離開"), FrameStale), "cmdExit", 4800, 720, 1320, 420);
-    List2 = place(new QListWidget(FrameStale), "List2", 120, 1260, 3000, 1620);
-    List3 = place(new QListWidget(FrameStale), "List3", 3240, 1260, 2880, 1620);
+    Check1 = rt::place(new QCheckBox(QStringLiteral("包含一般股票"), FrameStale), "Check1", 3840, 300, 2280, 330);
+    cmdFind = rt::place(new QPushButton(QStringLiteral("開始搜尋"), FrameStale), "cmdFind", 120, 720, 1320, 420);
+    cmdFindDel = rt::place(new QPushButton(QStringLiteral("執行刪除"), FrameStale), "cmdFindDel", 1560, 720, 1320, 420);
+    lblTot = rt::place(new QLabel(FrameStale), "lblTot", 3000, 780, 1200, 300);
+    cmdExit = rt::place(new QPushButton(QStringLiteral("離開"), FrameStale), "cmdExit", 4800, 720, 1320, 420);
+    List2 = rt::place(new QListWidget(FrameStale), "List2", 120, 1260, 3000, 1620);
+    List3 = rt::place(new QListWidget(FrameStale), "List3", 3240, 1260, 2880, 1620);
 
-    FrameDup = place(new QGroupBox(QStringLiteral("重複代號刪除"), this), "FrameDup", 3540, 6660, 6270, 1200);
-    cmdDup[0] = place(new QPushButton(QStringLiteral("開始過濾"), FrameDup), "cmdDup0", 120, 300, 1320, 400);
-    cmdDup[1] = place(new QPushButton(QStringLiteral("執行刪除"), FrameDup), "cmdDup1", 120, 740, 1320, 400);
-    Label1 = place(new QLabel(FrameDup), "Label1", 1560, 360, 900, 300);
-    List4 = place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
+    FrameDup = rt::place(new QGroupBox(QStringLiteral("重複代號刪除"), this), "FrameDup", 3540, 6660, 6270, 1200);
+    cmdDup[0] = rt::place(new QPushButton(QStringLiteral("開始過濾"), FrameDup), "cmdDup0", 120, 300, 1320, 400);
+    cmdDup[1] = rt::place(new QPushButton(QStringLiteral("執行刪除"), FrameDup), "cmdDup1", 120, 740, 1320, 400);
+    Label1 = rt::place(new QLabel(FrameDup), "Label1", 1560, 360, 900, 300);
+    List4 = rt::place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
 
     for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, List1, List2, List4})
         w->setFont(columnFont(font()));

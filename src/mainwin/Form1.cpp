@@ -21,6 +21,7 @@
 #include "runtime/ui/shell.h"
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
+#include "runtime/ui/layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,7 +36,6 @@
 
 namespace {
 Form1* gForm1 = nullptr;
-int px(double twips) { return rt::toPixels(twips); }
 int twips(int pixels) { return int(rt::toTwips(pixels) + 0.5); }
 
 // Button rows of the link toolbar (twips).
@@ -100,7 +100,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
 
     File1 = new QListWidget(this);
     File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(px(9228), px(900), px(3876), px(6210));
+    rt::place(File1, 9228, 900, 3876, 6210);
     File1->setStyleSheet(QStringLiteral("color: red; background: rgb(192,192,192)"));
     File1->hide();
     connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { File1_Click(item->text()); });
@@ -140,9 +140,9 @@ Form1::~Form1() {
 void Form1::buildToolbar() {
     Frame2 = new QFrame(Frame1);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(px(48), px(192), px(14000), px(1110));
+    rt::place(Frame2, 48, 192, 14000, 1110);
 
-    auto place = [](QPushButton* b, int x, int row) { b->setGeometry(px(x), px(kRowY[row]), px(kButtonW), px(kButtonH)); };
+    auto placeButton = [](QPushButton* b, int x, int row) { rt::place(b, x, kRowY[row], kButtonW, kButtonH); };
 
     // Link buttons: 0..20 on the first row, 21..42 on the second. The stock
     // box heads the toolbar on the first row, its left edge just right of
@@ -156,9 +156,9 @@ void Form1::buildToolbar() {
         b->setObjectName(QStringLiteral("cmdInf_%1").arg(i));
         b->setToolTip(QString::fromUtf8(t.tip));
         if (i < 21)
-            place(b, 30 + i * kButtonW, 0);
+            placeButton(b, 30 + i * kButtonW, 0);
         else
-            place(b, 30 + (i - 21) * kButtonW, 1);
+            placeButton(b, 30 + (i - 21) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdInf_Click(i); });
         cmdInf[size_t(i)] = b;
     }
@@ -169,7 +169,7 @@ void Form1::buildToolbar() {
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     // Nothing is completed: what the user typed is what Enter looks up.
     Combo1->setCompleter(nullptr);
-    Combo1->setGeometry(px(comboX), px(kRowY[0]), px(kComboW), px(kButtonH));
+    rt::place(Combo1, comboX, kRowY[0], kComboW, kButtonH);
     connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         int k = 13;
         Combo1_KeyPress(k);
@@ -194,9 +194,9 @@ void Form1::buildToolbar() {
         b->setObjectName(QStringLiteral("cmdME_%1").arg(i));
         b->setToolTip(QString::fromUtf8(faces[i][1]));
         if (i < 4)
-            place(b, comboX + kComboW + 90 + i * kButtonW, 0);
+            placeButton(b, comboX + kComboW + 90 + i * kButtonW, 0);
         else
-            place(b, comboX + (i - 4) * kButtonW, 1);
+            placeButton(b, comboX + (i - 4) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdME_Click(i); });
         cmdME[size_t(i)] = b;
     }
@@ -207,7 +207,7 @@ void Form1::buildToolbar() {
         b->setObjectName(QStringLiteral("cmdMyWeb_%1").arg(i));
         b->setToolTip(i == 0 ? QStringLiteral("自定我的網頁按鈕") : QStringLiteral("自定按鈕"));
         b->setStyleSheet(QStringLiteral("background: white"));
-        place(b, 30 + i * kButtonW, 2);
+        placeButton(b, 30 + i * kButtonW, 2);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdMyWeb_Click(i); });
         cmdMyWeb[size_t(i)] = b;
     }
@@ -302,7 +302,7 @@ void Form1::startUp(const QString& commandLine) {
         pal.setColor(QPalette::Window, QColor(238, 231, 219));
         Frame1->setPalette(pal);
         const QPushButton* last = cmdInf[42];
-        Combo1->move(last->x() + last->width() + px(90), Combo1->y());
+        Combo1->move(last->x() + last->width() + rt::toPixels(90), Combo1->y());
         // 3. Zoom marks (the market names are constants).
         static const char* const marks[5] = {"▂", "▄", "▆", "▇", "█"};
         for (int i = 0; i < 5; ++i)
@@ -622,13 +622,13 @@ void Form1::WebBrowser1_DocumentComplete() {
 void Form1::placeBrowser(int topTwips, int heightTwips) {
     const int width = twips(Frame1->width()) - 90;
     if (width > 0 && heightTwips > 0)
-        WebBrowser1->setGeometry(px(45), px(topTwips), px(width), px(heightTwips));
+        rt::place(WebBrowser1, 45, topTwips, width, heightTwips);
 }
 
 void Form1::layoutForSize() {
     const int bw = twips(Frame1->width()) - 90;
     if (bw > 45)
-        Frame2->resize(px(bw - 45), Frame2->height());
+        Frame2->resize(rt::toPixels(bw - 45), Frame2->height());
     const int f1h = twips(Frame1->height()), barH = twips(Frame2->height());
     if (!Frame2->isHidden())
         placeBrowser(barH + 240, f1h - barH - 300);

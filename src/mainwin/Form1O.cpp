@@ -9,6 +9,7 @@
 #include "runtime/number.h"
 #include "runtime/ui/shell.h"
 #include "runtime/text.h"
+#include "runtime/ui/layout.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -20,7 +21,6 @@
 
 namespace {
 QPointer<Form1O> gEditor;
-int px(double twips) { return rt::toPixels(twips); }
 // The editor keeps only lines longer than this.
 constexpr int kShortLine = 10;
 } // namespace
@@ -63,12 +63,12 @@ Form1O::Form1O(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1O"));
     setWindowTitle(QStringLiteral("我的網頁工具列 ( INI\\MyWeb.ini )"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(px(10545), px(6345));
+    setFixedSize(rt::toPixels(10545), rt::toPixels(6345));
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setStyleSheet(QStringLiteral("color: blue; background: white"));
-    List1->setGeometry(px(120), px(120), px(10200), px(3600));
+    rt::place(List1, 120, 120, 10200, 3600);
     connect(List1, &QListWidget::itemDoubleClicked, this, [this] { Command1_Click(4); });
 
     const QString help[4] = {
@@ -79,7 +79,7 @@ Form1O::Form1O(QWidget* parent) : QWidget(parent) {
     };
     for (int i = 0; i < 4; ++i) {
         Label1[size_t(i)] = new QLabel(help[i], this);
-        Label1[size_t(i)]->setGeometry(px(120), px(3800 + i * 330), px(10200), px(300));
+        rt::place(Label1[size_t(i)], 120, 3800 + i * 330, 10200, 300);
     }
     Label1[3]->setStyleSheet(QStringLiteral("color: red"));
 
@@ -88,7 +88,7 @@ Form1O::Form1O(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 6; ++i) {
         auto* b = new QPushButton(QString::fromUtf8(captions[i]), this);
         b->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        b->setGeometry(px(x[i]), px(5280), px(1500), px(480));
+        rt::place(b, x[i], 5280, 1500, 480);
         connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
         Command1[size_t(i)] = b;
     }
