@@ -1,5 +1,5 @@
 #include "datafeed/code_maintenance.h"
-#include "core/app_hooks.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
@@ -170,8 +170,7 @@ namespace {
 
 void afterStockListChange() {
     LoadStockList();
-    if (gRefillMainStockBox)
-        gRefillMainStockBox();
+    emit appEvents().stockListChanged();
 }
 
 // Where the selected stock is in the records read now.
@@ -247,8 +246,7 @@ QStringList deleteStock(int index, const QString& code) {
 void addStock(const QString& code, const QString& name, float capital) {
     requireNewCode(readStockRecords(gInfoFile), code);
     AddStockInfo(code, name, capital);
-    if (gRefillMainStockBox)
-        gRefillMainStockBox();
+    emit appEvents().stockListChanged();
 }
 
 int removeDuplicates() {

@@ -1,5 +1,5 @@
 #include "datafeed/frmDataTran.h"
-#include "core/app_hooks.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/daily_convert.h"
@@ -7,7 +7,6 @@
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
 #include "datafeed/wrong_bars.h"
-#include "overview/frmInfSet2.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -365,8 +364,7 @@ void frmDataTran::cmdData_Click() {
             lblDay->clear();
             cmdExit->setFocus();
         } else {
-            if (gShowMainNewsPage)
-                gShowMainNewsPage();
+            emit newsPageWanted();
             rt::MsgBox(QStringLiteral("點 [轉檔] 即開始轉檔！   "), rt::vbInformation, QStringLiteral("下載完畢"));
             cmdTranGo->setFocus();
         }
@@ -438,6 +436,7 @@ void frmDataTran::cmdTranGo_Click() {
                 if (r == FileResult::Skipped)
                     continue;
                 converted = true;
+                emit appEvents().dayConverted(dateText.toInt());
                 if (List5->count() > 0) {
                     lblPrgItem->setText(QStringLiteral("加入新上市代號"));
                     std::vector<NewCode> codes;
@@ -454,8 +453,7 @@ void frmDataTran::cmdTranGo_Click() {
             if (rt::fileExists(lastPath))
                 for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
                     List3->addItem(e);
-            if (gRefillMainStockBox)
-                gRefillMainStockBox();
+            emit appEvents().stockListChanged();
             if (converted) {
                 rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
                 DownReCheck();
@@ -468,7 +466,7 @@ void frmDataTran::cmdTranGo_Click() {
     }
     restoreAfterConversion();
     if (alert)
-        showAlertList();
+        emit appEvents().dailyUpdateFinished();
     if (closeWhenIdle_)
         close();
 }
@@ -571,20 +569,6 @@ void frmDataTran::PurgeOldDownloads() {
             ++count;
     }
     lblPrgItem->setText(QStringLiteral("刪除過期檔案數量：") + QString::number(count));
-}
-
-void frmDataTran::showAlertList() {
-    if (gWarn >= 2)
-        return;
-    if (gWarn == 1) {
-        frmInfSet2& w = alertListWindow();
-        if (rt::Val(w.lblWarn->text()) > 0)
-            w.show();
-        else
-            closeAlertList();
-        return;
-    }
-    alertListWindow().show();
 }
 
 frmDataTran& dataTranWindow() {

@@ -17,6 +17,7 @@
 #include <array>
 
 class frmDataTran : public QWidget {
+    Q_OBJECT
 public:
     explicit frmDataTran(QWidget* parent = nullptr);
     ~frmDataTran() override;
@@ -71,6 +72,11 @@ public:
     bool downloading() const { return busy_ == Busy::Download; }
     bool converting() const { return busy_ == Busy::Convert; }
 
+signals:
+    // The day files are downloaded: the main window shows the maker's news
+    // page while the user looks at the queue.
+    void newsPageWanted();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -87,7 +93,6 @@ private:
     void restoreAfterConversion();
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
-    void showAlertList();
     void Text2_Enter();
 
     Busy busy_ = Busy::Idle;

@@ -1,7 +1,7 @@
 #include "mainwin/Form1.h"
 #include "chartwin/Form2Key.h"
 #include "chartwin/handoff.h"
-#include "core/app_hooks.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -12,6 +12,7 @@
 #include "mainwin/links.h"
 #include "mainwin/tool_windows.h"
 #include "mainwin/web.h"
+#include "overview/frmInfSet2.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -22,6 +23,7 @@
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/web_pages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -113,27 +115,14 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
         ++handOvers_;
         enterStock(code);
     });
-    gRefillMainStockBox = [this] { fillStockBox(); };
-    gShowMainNewsPage = [this] { showNewsPage(); };
-    gMainStockBoxEnter = [this](const QString& text) { enterStock(text); };
-    gMainLinkTool = [this](int index) { cmdInf_Click(index); };
-    gMainToolbarVisible = [this] { return !Frame2->isHidden(); };
-    gMainToggleToolbar = [this] { mInfo_Click(2); };
-    gMainFocusBrowser = [this] { WebBrowser1->setFocus(); };
-    installWebHooks();
+    connect(&appEvents(), &AppEvents::stockListChanged, this, &Form1::fillStockBox);
+    connectAlertCheck();
 }
 
 Form1::~Form1() {
     if (gForm1 != this)
         return;
     setStockBoxReceiver(QStringLiteral("FORM1"), nullptr);
-    gRefillMainStockBox = nullptr;
-    gShowMainNewsPage = nullptr;
-    gMainStockBoxEnter = nullptr;
-    gMainLinkTool = nullptr;
-    gMainToolbarVisible = nullptr;
-    gMainToggleToolbar = nullptr;
-    gMainFocusBrowser = nullptr;
     gForm1 = nullptr;
 }
 
@@ -459,7 +448,7 @@ void Form1::openPage(const PageAddress& a, bool quietWhenUnset) {
         return;
     }
     QString url = a.url;
-    OpenWeb(url);
+    rt::OpenWeb(url);
 }
 
 void Form1::cmdTool(int index, bool byStockChange) {
@@ -576,7 +565,7 @@ void Form1::m8LR_Click(int index) {
     case 4: WebBrowser1->refresh(); break;
     case 5: {
         QString home = homeAddress(gHome);
-        OpenWeb(home);
+        rt::OpenWeb(home);
         break;
     }
     case 6: zoomBy(-1); break;

@@ -38,7 +38,12 @@ void bringUp(QWidget& w) {
 
 void showToolWindow(ToolWindow w) {
     switch (w) {
-    case ToolWindow::DataTran: showDataTran(); return;
+    case ToolWindow::DataTran:
+        // The news page opens in the main window when the download is done.
+        QObject::connect(&dataTranWindow(), &frmDataTran::newsPageWanted, &form1(), &Form1::showNewsPage,
+                         Qt::UniqueConnection);
+        showDataTran();
+        return;
     case ToolWindow::DataGrp: bringUp(chipDataWindow()); return;
     case ToolWindow::Over: bringUp(quoteTableWindow()); return;
     case ToolWindow::Kind: bringUp(sectorComparisonWindow()); return;

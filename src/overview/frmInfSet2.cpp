@@ -1,4 +1,7 @@
 #include "overview/frmInfSet2.h"
+#include "core/events.h"
+#include "core/globals.h"
+#include "runtime/number.h"
 
 namespace {
 frmInfSet2* gInstance = nullptr;
@@ -35,4 +38,26 @@ void closeAlertList() {
         gInstance = nullptr;
         w->close();
     }
+}
+
+void showAlertListAfterUpdate() {
+    if (gWarn >= 2)
+        return;
+    if (gWarn == 1) {
+        frmInfSet2& w = alertListWindow();
+        if (rt::Val(w.lblWarn->text()) > 0)
+            w.show();
+        else
+            closeAlertList();
+        return;
+    }
+    alertListWindow().show();
+}
+
+void connectAlertCheck() {
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &appEvents(), &showAlertListAfterUpdate);
 }

@@ -22,3 +22,8 @@ frmInfSet2& alertListWindow();
 bool alertListExists();
 // Closes (unloads) the alert list when it exists.
 void closeAlertList();
+// After a daily update the alert list is checked and shown as WARN says:
+// 0 always shown, 1 shown only when a stock hit a level, 2 never checked.
+void showAlertListAfterUpdate();
+// Makes the alert check follow every daily update (done once at start-up).
+void connectAlertCheck();

@@ -1,5 +1,5 @@
-#include "core/app_hooks.h"
 #include "core/barfile.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
@@ -109,9 +109,8 @@ protected:
         for (int p = 1; p <= 3; ++p)
             folder.writeBars("2330", p, {makeBar(1031205, 100 + p)});
         folder.writeBars("1101", 1, makeDailyBars(5, 1031205));
-        gRefillMainStockBox = [this] { ++refills; };
+        QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [this] { ++refills; });
     }
-    void TearDown() override { gRefillMainStockBox = nullptr; }
 
     static float closeOf(const QString& code, int period) { return BarFile(barFilePath(code, period)).newest().Close; }
     static int rowOf(frmMtnNum& w, const QString& code) {
@@ -122,6 +121,7 @@ protected:
     }
 
     TempProgramFolder folder;
+    QObject listener; // its connections end with the test
     int refills = 0;
 };
 

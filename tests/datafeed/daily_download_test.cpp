@@ -1,6 +1,5 @@
 // The daily download against a local HTTP and HTTPS server: one day's fetch
 // and join, and the window's "下載" over a range of days.
-#include "core/app_hooks.h"
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "datafeed/daily_download.h"
@@ -54,7 +53,6 @@ protected:
     void TearDown() override {
         if (dataTranWindowExists())
             delete &dataTranWindow();
-        gShowMainNewsPage = nullptr;
         rt::defaultHttpOptions() = savedOptions_;
         for (const char* k : {kDataHostKey, kOtcHostKey, kWebHostKey})
             rt::setServerSetting(QString::fromLatin1(k), QString());
@@ -176,13 +174,13 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), makerDay());
     int news = 0;
     frmDataTran& w = opener.openOn(1031209);
-    gShowMainNewsPage = [&] {
+    QObject::connect(&w, &frmDataTran::newsPageWanted, [&] {
         // Still downloading: "轉檔" waits, the rest of the window does not.
         ++news;
         EXPECT_TRUE(w.downloading());
         EXPECT_FALSE(w.cmdTranGo->isEnabled());
         EXPECT_TRUE(w.cmdExit->isEnabled());
-    };
+    });
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031205.txt")});
     w.Text1->setText(QStringLiteral("1031205"));
     w.Text2->setText(QStringLiteral("1031209"));

@@ -1,12 +1,11 @@
 // The daily-data window: opening, the queue, and "轉檔" with what follows it.
-#include "core/app_hooks.h"
 #include "core/barfile.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/frmDataTran.h"
 #include "daily_test_support.h"
-#include "overview/frmInfSet2.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
@@ -44,9 +43,6 @@ protected:
     void TearDown() override {
         if (dataTranWindowExists())
             delete &dataTranWindow();
-        if (alertListExists())
-            delete &alertListWindow();
-        gRefillMainStockBox = nullptr;
         rt::setServerSetting(QStringLiteral("WEBHOST"), QString());
         gWarn = 0;
     }
@@ -76,6 +72,7 @@ protected:
     DailyWindowOpener opener;
     rt::ScriptedDialogs dialogs;
     rt::RecordingShell shell;
+    QObject listener; // its connections end with the test
 };
 
 TEST_F(DailyWindow, OpeningProposesTheRangeAndQueuesReadyFiles) {
@@ -148,7 +145,7 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
     frmDataTran& w = opener.openOn(1031209);
     ASSERT_EQ(w.List1->count(), 2);
     int refills = 0;
-    gRefillMainStockBox = [&] {
+    QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
         // Still inside the run: the store is held, "下載" and "轉檔" are off
         // and Esc does not close the window.
         ++refills;
@@ -157,11 +154,17 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
         EXPECT_FALSE(w.cmdData->isEnabled());
         EXPECT_FALSE(w.cmdTranGo->isEnabled());
         EXPECT_FALSE(w.keyPreview());
-    };
+    });
+    std::vector<int> days;
+    int finished = 0;
+    QObject::connect(&appEvents(), &AppEvents::dayConverted, &listener, [&](int day) { days.push_back(day); });
+    QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
     w.cmdTranGo->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
     EXPECT_EQ(dialogs.last().text, QStringLiteral("轉 換 完 畢 ！      "));
     EXPECT_EQ(refills, 1);
+    EXPECT_EQ(days, (std::vector<int>{1031208, 1031209}));
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(newest("0050").key(), 1031209);
     EXPECT_FLOAT_EQ(newest("1101").Close, 62);
     EXPECT_EQ(newest("6666").key(), 1031209);
@@ -222,10 +225,10 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
 TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     frmDataTran& w = opener.openOn(1031208);
-    gRefillMainStockBox = [&] {
+    QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
         w.cmdExit->click();
         EXPECT_FALSE(w.isVisible());
-    };
+    });
     w.cmdTranGo->click();
     EXPECT_EQ(newest("0050").key(), 1031208);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
@@ -308,24 +311,19 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
     EXPECT_EQ(newest("0050", 2).key(), 1031128);
 }
 
-TEST_F(DailyWindow, AlertListAsWarnSays) {
-    const struct {
-        int warn;
-        bool exists, shown;
-    } cases[] = {{0, true, true}, {1, false, false}, {2, false, false}};
-    for (const auto& c : cases) {
-        gWarn = int16_t(c.warn);
-        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-        calendarUntil(1031205);
-        frmDataTran& w = opener.openOn(1031208);
-        w.cmdTranGo->click();
-        EXPECT_EQ(alertListExists(), c.exists) << c.warn;
-        if (alertListExists()) {
-            EXPECT_EQ(alertListWindow().isVisible(), c.shown);
-            delete &alertListWindow();
-        }
-        delete &w;
-    }
+TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
+    // A run that converted something or found nothing new ends the update;
+    // a declined or failed start does not.
+    int finished = 0;
+    QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
+    frmDataTran& w = opener.openOn(1031209);
+    w.cmdTranGo->click(); // nothing queued
+    EXPECT_EQ(finished, 0);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    w.Text1->setText(QStringLiteral("1031208"));
+    w.cmdOK_Click();
+    w.cmdTranGo->click();
+    EXPECT_EQ(finished, 1);
 }
 
 } // namespace

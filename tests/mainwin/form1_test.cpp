@@ -1,11 +1,12 @@
 // The main window's stock box, tool buttons, menus, toolbar and browser.
 #include "chartwin/Form2.h"
 #include "chartwin/Form2Key.h"
-#include "core/app_hooks.h"
+#include "core/events.h"
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/web_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -442,29 +443,34 @@ TEST_F(BrowserTest, AFinishedPageLeavesTheFocusWhereTheUserIs) {
     EXPECT_TRUE(f.Combo1->hasFocus());
 }
 
-TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsHooks) {
+TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsInterface) {
     Form1& f = start();
-    gMainStockBoxEnter(QStringLiteral("1101"));
+    f.enterStock(QStringLiteral("1101"));
     EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("1101  台泥"));
-    gMainLinkTool(33);
+    f.cmdInf_Click(33);
     EXPECT_EQ(shell.urls(), (QStringList{intraday("1101"), QStringLiteral("https://host-broker.test/z/zc/zch/zch_1101.djhtm")}));
-    EXPECT_TRUE(gMainToolbarVisible());
-    gMainToggleToolbar();
-    EXPECT_FALSE(gMainToolbarVisible());
+    EXPECT_FALSE(f.Frame2->isHidden());
+    f.toggleToolbar();
+    EXPECT_TRUE(f.Frame2->isHidden());
 
     shell.calls.clear();
     QString address = QStringLiteral("  https://page.test/x  ");
-    gOpenWeb(address);
+    rt::OpenWeb(address);
     EXPECT_EQ(address, QStringLiteral("https://page.test/x"));
-    gSendMail();
+    SendMail();
     ASSERT_EQ(shell.urls().size(), 2);
     EXPECT_EQ(shell.urls()[0], address);
     EXPECT_TRUE(shell.urls()[1].startsWith(QStringLiteral("mailto:")));
 
     f.WebBrowser1_BeforeNavigate(QStringLiteral("https://news.test/"));
-    EXPECT_FALSE(gMainPageDone());
+    EXPECT_EQ(gPageDone, 0);
     f.WebBrowser1_DocumentComplete();
-    EXPECT_TRUE(gMainPageDone());
+    EXPECT_NE(gPageDone, 0);
+
+    // A changed stock list refills the stock box.
+    f.Combo1->clear();
+    emit appEvents().stockListChanged();
+    EXPECT_EQ(f.Combo1->count(), 4); // every stock but the two indexes
 }
 
 // The chart command and the own-chart tool on the real chart window.

@@ -1,6 +1,7 @@
 // The link tools, the user buttons and the pages they open.
 #include "mainwin/links.h"
 #include "mainwin/web.h"
+#include "runtime/ui/web_pages.h"
 #include "mainwin_fixture.h"
 
 #include <QTemporaryDir>
@@ -142,7 +143,7 @@ TEST(LinkAddresses, OnlyWellFormedWebAddressesAreHandedOn) {
         {"", ""},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(safeAddress(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+        EXPECT_EQ(rt::safeAddress(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 // With no "Server.ini" every page that has a built-in address, keyed by the
@@ -204,7 +205,7 @@ TEST(LinkAddresses, BuiltInPagesAreWellFormedHttpsAddresses) {
         built << key + u' ' + a.url;
         const QUrl u(a.url, QUrl::StrictMode);
         EXPECT_TRUE(u.isValid() && u.scheme() == u"https" && !u.host().isEmpty()) << key.toStdString();
-        EXPECT_EQ(safeAddress(a.url), a.url) << key.toStdString();
+        EXPECT_EQ(rt::safeAddress(a.url), a.url) << key.toStdString();
     };
     for (int i = 0; i < kLinkTools; ++i)
         add(linkTemplateKey(i), linkToolAddress(i, code));
@@ -226,7 +227,7 @@ TEST(LinkAddresses, BuiltInPagesAreWellFormedHttpsAddresses) {
         if (url.isEmpty() || linkTool(i).kind != LinkTool::PerStock)
             continue;
         EXPECT_TRUE(url.contains(QStringLiteral("12%203%26"))) << url.toStdString();
-        EXPECT_EQ(safeAddress(url), url);
+        EXPECT_EQ(rt::safeAddress(url), url);
     }
 }
 
