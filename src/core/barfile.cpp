@@ -167,10 +167,18 @@ std::vector<BarRecord> BarFile::readInOrder() const {
 }
 
 BarRecord BarFile::newest() const {
-    const BarFileHeader h = header();
+    // One open for the header and the bar: the alert check reads the newest
+    // bar of every listed stock.
+    if (rt::fileLength(path_) <= 0)
+        return {};
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
+    BarRecord rec;
+    f.read(gHeaderRec, &rec);
+    const BarFileHeader h = decode(rec, path_);
     if (h.count < 1)
         return {};
-    return record(h.newest);
+    f.read(h.newest, &rec);
+    return rec;
 }
 
 int BarFile::findByDate(int year, int month, int day) const {

@@ -99,26 +99,37 @@ float RoundToTick(float price) {
     return rem > 2 ? cut + 5 : cut;
 }
 
-BarRecord GetOver(const QString& code) {
+NewestBar readNewestDailyBar(const QString& code) {
+    NewestBar r;
     QString path;
     try {
         path = barFilePath(code, 1);
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("GetOver"));
-        return {};
+        r.problem = e.description();
+        r.problemStyle = rt::vbExclamation;
+        return r;
     }
-    if (!rt::fileExists(path)) {
-        rt::MsgBox(path + QStringLiteral(" 檔案不存在！   "), rt::vbExclamation, QStringLiteral("GetOver"));
-        return {};
+    const qint64 length = rt::fileLength(path);
+    if (length < 0) {
+        r.problem = path + QStringLiteral(" 檔案不存在！   ");
+        r.problemStyle = rt::vbExclamation;
+        return r;
     }
     try {
-        BarFile f(path);
-        const BarFileHeader h = f.header();
-        if (h.count < 1)
+        if (length == 0)
             rt::raise(rt::ErrInputPastEnd);
-        return f.record(h.newest);
+        r.bar = BarFile(path).newest();
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("GetOver"));
-        return {};
+        r.bar = {};
+        r.problem = e.description();
+        r.problemStyle = rt::vbCritical;
     }
+    return r;
+}
+
+BarRecord GetOver(const QString& code) {
+    const NewestBar r = readNewestDailyBar(code);
+    if (!r.problem.isEmpty())
+        rt::MsgBox(r.problem, r.problemStyle, QStringLiteral("GetOver"));
+    return r.bar;
 }

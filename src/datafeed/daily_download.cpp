@@ -15,14 +15,7 @@ const bool gOtcHostDefault = (rt::setServerDefault(QString::fromLatin1(kOtcHostK
                               true);
 } // namespace
 
-QString serverUrl(const char* key, const QString& path) {
-    QString base = rt::serverSetting(QString::fromLatin1(key)).trimmed();
-    if (base.isEmpty())
-        return QString();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return path.startsWith(u'/') ? base + path : base + u'/' + path;
-}
+QString serverUrl(const char* key, const QString& path) { return rt::serverUrl(QString::fromLatin1(key), path); }
 
 QString emergingSheetUrl(const QDate& day) {
     return serverUrl(kOtcHostKey, QStringLiteral("/web/emergingstock/historical/daily/EMDaily_dl.php?l=zh-tw&f=EMdes010.") +

@@ -25,6 +25,7 @@ public:
         }
     }
     QString inputBox(const QString&, const QString&, const QString&) override { return QString(); }
+    QString fileDialog(bool, const QString&, const QString&, int, const QString&) override { return QString(); }
 };
 HeadlessDialogs gHeadless;
 
@@ -35,6 +36,14 @@ int MsgBox(const QString& text, int style, const QString& title) { return seam()
 
 QString InputBox(const QString& prompt, const QString& title, const QString& deflt) {
     return seam().inputBox(prompt, title, deflt);
+}
+
+QString GetOpenFileName(const QString& title, const QString& filter, int filterIndex, const QString& initialPath) {
+    return seam().fileDialog(false, title, filter, filterIndex, initialPath);
+}
+
+QString GetSaveFileName(const QString& title, const QString& filter, int filterIndex, const QString& initialPath) {
+    return seam().fileDialog(true, title, filter, filterIndex, initialPath);
 }
 
 void setDefaultDialogSeam(DialogSeam* seam) { gDefault = seam; }
@@ -49,7 +58,11 @@ ScriptedDialogs::ScriptedDialogs() : prev_(setDialogSeam(this)) {}
 ScriptedDialogs::~ScriptedDialogs() { setDialogSeam(prev_); }
 
 int ScriptedDialogs::msgBox(const QString& text, int style, const QString& title) {
-    boxes.push_back({false, text, title, QString(), style});
+    Box b;
+    b.text = text;
+    b.title = title;
+    b.style = style;
+    boxes.push_back(b);
     if (!answers.empty()) {
         int a = answers.front();
         answers.pop_front();
@@ -66,13 +79,34 @@ int ScriptedDialogs::msgBox(const QString& text, int style, const QString& title
 }
 
 QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title, const QString& deflt) {
-    boxes.push_back({true, prompt, title, deflt, 0});
+    Box b;
+    b.input = true;
+    b.text = prompt;
+    b.title = title;
+    b.deflt = deflt;
+    boxes.push_back(b);
     if (!inputs.empty()) {
         QString a = inputs.front();
         inputs.pop_front();
         return a;
     }
     return deflt;
+}
+
+QString ScriptedDialogs::fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
+                                    const QString& initialPath) {
+    Box b;
+    b.file = save ? Box::SaveFile : Box::OpenFile;
+    b.text = title;
+    b.filter = filter;
+    b.initialPath = initialPath;
+    b.filterIndex = filterIndex;
+    boxes.push_back(b);
+    if (files.empty())
+        return QString();
+    QString a = files.front();
+    files.pop_front();
+    return a;
 }
 
 QStringList ScriptedDialogs::texts() const {

@@ -33,6 +33,9 @@ public:
     virtual int msgBox(const QString& text, int style, const QString& title) = 0;
     // Returns the typed text; an empty text when cancelled.
     virtual QString inputBox(const QString& prompt, const QString& title, const QString& deflt) = 0;
+    // The chosen file's full path; empty when cancelled.
+    virtual QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
+                               const QString& initialPath) = 0;
 };
 
 // The title used when a box names none: the program's name.
@@ -40,6 +43,17 @@ inline const char* const kAppTitle = "Lunvara";
 
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& deflt = QString());
+
+// The common open and save dialogs. filter is in the toolkit's form,
+// description and pattern pairs separated by '|' ("TXT檔 (*.txt)|*.txt|所有檔案 (*.*)|*.*");
+// filterIndex picks the pair shown first (1-based); initialPath names the
+// folder, or the folder and the proposed file name. The full path of the
+// chosen file, or empty when the user cancels (and without a window layer).
+// A save dialog asks before replacing an existing file.
+QString GetOpenFileName(const QString& title, const QString& filter, int filterIndex = 1,
+                        const QString& initialPath = QString());
+QString GetSaveFileName(const QString& title, const QString& filter, int filterIndex = 1,
+                        const QString& initialPath = QString());
 
 // Installs a seam (nullptr restores the default); returns the previous one.
 DialogSeam* setDialogSeam(DialogSeam* seam);
@@ -49,25 +63,32 @@ DialogSeam* setDialogSeam(DialogSeam* seam);
 void setDefaultDialogSeam(DialogSeam* seam);
 
 // Records every box and answers from a queue; an empty queue answers the
-// first button (OK / Yes) and an input box with its default.
+// first button (OK / Yes), an input box with its default and a file dialog
+// with a cancel.
 class ScriptedDialogs : public DialogSeam {
 public:
     struct Box {
         bool input = false;
         QString text, title, deflt;
         int style = 0;
+        enum FileKind { NoFile, OpenFile, SaveFile } file = NoFile;
+        QString filter, initialPath; // file dialogs (their title is in text)
+        int filterIndex = 0;
         int icon() const { return style & 0x70; }
         int buttons() const { return style & 0x0F; }
     };
     std::vector<Box> boxes;
     std::deque<int> answers;      // for message boxes
     std::deque<QString> inputs;   // for input boxes
+    std::deque<QString> files;    // for file dialogs (an empty text cancels)
 
     ScriptedDialogs();  // installs itself
     ~ScriptedDialogs() override; // restores the previous seam
 
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& deflt) override;
+    QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
+                       const QString& initialPath) override;
 
     QStringList texts() const;
     const Box& last() const { return boxes.back(); }

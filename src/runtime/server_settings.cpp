@@ -47,3 +47,14 @@ void setServerDefault(const QString& key, const QString& value) { defaults().ins
 void setServerSetting(const QString& key, const QString& value) { values().insert(key.toUpper(), value); }
 
 } // namespace rt
+
+namespace rt {
+QString serverUrl(const QString& key, const QString& path) {
+    QString base = serverSetting(key).trimmed();
+    if (base.isEmpty())
+        return QString();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return path.startsWith(u'/') ? base + path : base + u'/' + path;
+}
+} // namespace rt

@@ -21,3 +21,9 @@ void setServerDefault(const QString& key, const QString& value);
 void setServerSetting(const QString& key, const QString& value);
 
 } // namespace rt
+
+namespace rt {
+// An address on the host that a key names: the host without trailing '/'
+// joined to the path by one '/'; empty when the key is not set.
+QString serverUrl(const QString& key, const QString& path);
+} // namespace rt

@@ -1,6 +1,7 @@
 #include "runtime/ui/message_boxes.h"
 #include "runtime/dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <vector>
@@ -48,6 +49,23 @@ public:
         QString t = QInputDialog::getText(nullptr, title.isEmpty() ? QString::fromLatin1(kAppTitle) : title, prompt,
                                           QLineEdit::Normal, deflt, &ok);
         return ok ? t : QString();
+    }
+    QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
+                       const QString& initialPath) override {
+        // "desc|pattern|desc|pattern" becomes Qt's "desc (pattern);;desc (pattern)".
+        const QStringList parts = filter.split(u'|');
+        QStringList qtFilters;
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            QString desc = parts[i];
+            if (!desc.contains(u'('))
+                desc += QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+            qtFilters << desc;
+        }
+        QString selected = filterIndex >= 1 && filterIndex <= qtFilters.size() ? qtFilters[filterIndex - 1] : QString();
+        const QString caption = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
+        const QString joined = qtFilters.join(QStringLiteral(";;"));
+        return save ? QFileDialog::getSaveFileName(nullptr, caption, initialPath, joined, &selected)
+                    : QFileDialog::getOpenFileName(nullptr, caption, initialPath, joined, &selected);
     }
 };
 } // namespace
