@@ -47,6 +47,10 @@ int prevRec(int r) { return r <= 1 ? gMaxBars : r - 1; }
 
 } // namespace
 
+BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& path) {
+    return decode(headerRecord, path);
+}
+
 void raiseDamagedBarFile(const QString& path) {
     rt::raise(rt::ErrDamagedFile, QStringLiteral("Damaged file: %1").arg(path));
 }

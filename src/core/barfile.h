@@ -62,5 +62,9 @@ private:
     QString path_;
 };
 
+// The header slots of a header record read from the file at path, checked as
+// header() checks them (a damaged header raises "Damaged file").
+BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& path);
+
 // Raises the damaged-file failure for a path.
 [[noreturn]] void raiseDamagedBarFile(const QString& path);

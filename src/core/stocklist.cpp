@@ -112,6 +112,15 @@ int16_t FindCodeIndex(const QString& code) {
     return 0;
 }
 
+StockCodeIndex::StockCodeIndex() {
+    for (int i = gStockCount; i >= 1; --i) // the first of equal codes wins
+        index_.insert(gStockCodes[size_t(i)], int16_t(i));
+}
+
+int16_t StockCodeIndex::find(const QString& code) const {
+    return index_.value(rt::padRight(rt::trim(code), 6), 0);
+}
+
 int16_t LookupStock(QString& text) {
     text = rt::trim(text);
     bool code = false;

@@ -2,6 +2,7 @@
 // The stock table and "info.orv".
 #include "core/records.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -34,6 +35,17 @@ int16_t LookupStock(QString& text);
 
 // Exact code search; 0 when absent.
 int16_t FindCodeIndex(const QString& code);
+
+// FindCodeIndex for callers that look up many codes: the stock table's codes
+// as they stand when the index is made, found without a scan.
+class StockCodeIndex {
+public:
+    StockCodeIndex();
+    int16_t find(const QString& code) const;
+
+private:
+    QHash<QString, int16_t> index_;
+};
 
 // Whether LookupStock takes the text as a code (the text already trimmed).
 bool looksLikeCode(const QString& trimmed);

@@ -1,0 +1,361 @@
+#include "overview/quote_table_builder.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "core/tick.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kSoundLength = qint64(gHeaderRec) * kBarRecordSize;
+
+// One stock's daily bar file, open once for the whole walk. Bars are asked
+// for by their distance from the newest bar and read in blocks, so that the
+// usual walk (end bar, span, previous bar) costs one read.
+class DailyRing {
+public:
+    ~DailyRing() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Opens the file; false when it is absent or not of the sound length.
+    bool open(const QString& path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            if (errno == ENOENT)
+                return false;
+            rt::raise(rt::ErrPermissionDenied);
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            rt::raise(rt::ErrPathFileAccess);
+        return st.st_size == kSoundLength;
+    }
+
+    // The header; false when it does not describe a ring of bars.
+    bool readHeader(const QString& path) {
+        BarRecord h;
+        readRecords(gHeaderRec, 1, &h);
+        try {
+            header_ = decodeBarFileHeader(h, path);
+        } catch (const rt::Failure&) {
+            return false;
+        }
+        return header_.count > 0;
+    }
+
+    const BarFileHeader& header() const { return header_; }
+
+    BarRecord record(int n) const {
+        BarRecord b;
+        readRecords(n, 1, &b);
+        return b;
+    }
+
+    // The bar `d` places before the newest (0 the newest), d below the count.
+    const BarRecord& back(int d) {
+        if (d >= int(cache_.size()))
+            fill(std::min(header_.count, std::max(d + 1, 2 * int(cache_.size()))));
+        return cache_[size_t(d)];
+    }
+
+    // Reads ahead the `n` newest bars in one go.
+    void fill(int n) {
+        n = std::min(n, header_.count);
+        const int have = int(cache_.size());
+        if (n <= have)
+            return;
+        // Distances have..n-1 are the records newest-n+1 .. newest-have.
+        std::vector<BarRecord> block(size_t(n - have));
+        const int hi = header_.newest - have; // may be below 1: wrapped
+        const int lo = header_.newest - n + 1;
+        auto wrap = [](int r) { return r < 1 ? r + gMaxBars : r; };
+        if (lo >= 1 || hi < 1) {
+            readRecords(wrap(lo), n - have, block.data());
+        } else {
+            // Records 1..hi and then lo+480..480.
+            const int tail = 1 - lo;
+            readRecords(wrap(lo), tail, block.data());
+            readRecords(1, hi, block.data() + tail);
+        }
+        for (auto it = block.rbegin(); it != block.rend(); ++it)
+            cache_.push_back(*it);
+    }
+
+private:
+    void readRecords(int first, int count, BarRecord* out) const {
+        const size_t bytes = size_t(count) * kBarRecordSize;
+        size_t got = 0;
+        while (got < bytes) {
+            const ssize_t r = ::pread(fd_, reinterpret_cast<char*>(out) + got, bytes - got,
+                                      off_t(first - 1) * kBarRecordSize + off_t(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                rt::raise(r == 0 ? rt::ErrInputPastEnd : rt::ErrPathFileAccess);
+            got += size_t(r);
+        }
+    }
+
+    int fd_ = -1;
+    BarFileHeader header_;
+    std::vector<BarRecord> cache_;
+};
+
+// The calendar stock's daily bars, oldest first (none when it has no file).
+std::vector<BarRecord> calendarBars() {
+    std::vector<BarRecord> bars(gMaxBars);
+    BarRecord headerRecord;
+    const std::optional<BarFileHeader> h =
+        BarFile(barFilePath(QStringLiteral("0050"), 1)).readWhole(headerRecord, bars.data(), gMaxBars);
+    bars.resize(h ? size_t(h->count) : 0);
+    return bars;
+}
+
+// A value as the table writes it: non-finite values from damaged bars stop
+// the build rather than reach the file as text.
+QString fmt(float v, const char16_t* pattern) {
+    if (!std::isfinite(v))
+        rt::raise(rt::ErrOverflow);
+    return rt::Format(double(v), pattern);
+}
+QString pct(float v, const char16_t* pattern) { return fmt(v, pattern) + u'%'; }
+
+QString quoteRow(const QString& code, const QString& name, const StockInfoRecord& info, BarRecord e,
+                 std::optional<BarRecord> p) {
+    if (code.left(4) == u"0000") {
+        e.MarginBal *= 1000;
+        e.ShortBal *= 100;
+        if (p) {
+            p->MarginBal *= 1000;
+            p->ShortBal *= 100;
+        }
+    }
+    const float turnoverBase = info.Capital * 100;
+    const float marginBase = float(double(info.MarginCeiling) / 100);
+    const bool index = code == u"0000" || code == u"00001";
+    const char16_t* net = index ? u"####0.00" : u"#########";
+    const bool prevClose = p && p->Close != 0;
+    const bool margin = e.MarginBal > 0 && p;
+    const bool shortBal = e.ShortBal > 0 && p;
+    const float d = RoundToTick((e.Open + e.Close + e.High + e.Low) / 4) - e.Low;
+
+    QStringList f;
+    f.reserve(31);
+    f << code << name << gMarketNames[info.Market <= 3 ? info.Market : 0];
+    f << (p ? fmt(p->Close, u"#0.00") : QString());
+    f << fmt(e.Close, u"#0.00");
+    f << (p ? fmt(e.Close - p->Close, u"#0.00") : QString());
+    f << (prevClose ? pct((e.Close - p->Close) * 100 / p->Close, u"#0.00") : QString());
+    f << (prevClose ? pct((e.High - e.Low) * 100 / p->Close, u"#0.00") : QString());
+    f << fmt(e.Volume, u"0");
+    f << (turnoverBase > 0 ? pct(e.Volume / turnoverBase, u"##0.0") : QString());
+    f << fmt(e.Open, u"#0.00") << fmt(e.High, u"#0.00") << fmt(e.Low, u"#0.00");
+    f << fmt(e.TrustNet + e.DealerNet + e.ForeignNet, net) << fmt(e.DealerNet, net) << fmt(e.TrustNet, net)
+      << fmt(e.ForeignNet, net);
+    f << (margin ? fmt(e.MarginBal - p->MarginBal, u"0") : QString());
+    f << (shortBal ? fmt(e.ShortBal - p->ShortBal, u"0") : QString());
+    f << (margin ? fmt(e.ShortBal / e.MarginBal, u"##0.0%") : QString());
+    f << fmt(e.ForeignHold, u"#") << pct(e.ForeignPct, u"##0.0");
+    f << (margin ? fmt(e.MarginBal, u"#") : QString());
+    f << (marginBase > 0 ? pct(e.MarginBal / marginBase, u"##0.0") : QString());
+    f << (shortBal ? fmt(e.ShortBal, u"0") : QString());
+    f << (marginBase > 0 ? pct(e.ShortBal / marginBase, u"##0.0") : QString());
+    f << fmt(e.DayTradeVol, u"0");
+    f << (e.Volume != 0 ? fmt(e.DayTradeVol / e.Volume, u"#0.0%") : QString());
+    f << fmt(info.Capital, u"#0.0");
+    f << fmt(e.Close + d, u"#0.#0") << fmt(e.Close - d, u"#0.#0");
+    return f.join(u',');
+}
+
+void fold(BarRecord& e, const BarRecord& t) {
+    if (t.Low < e.Low)
+        e.Low = t.Low;
+    if (t.High > e.High)
+        e.High = t.High;
+    e.Open = t.Open;
+    e.Volume += t.Volume;
+    e.DealerNet += t.DealerNet;
+    e.TrustNet += t.TrustNet;
+    e.ForeignNet += t.ForeignNet;
+}
+
+// The row of one stock, or nothing when it gets none.
+std::optional<QString> stockRow(const QString& code, int index, const StockInfoRecord& info, int16_t lDays,
+                                int32_t lDay1, int32_t lDay2, int readAhead) {
+    if (!rt::isValidCode(rt::rtrim(code)))
+        return std::nullopt;
+    const QString path = barFilePath(code, 1);
+    DailyRing ring;
+    if (!ring.open(path) || !ring.readHeader(path))
+        return std::nullopt;
+    const BarFileHeader& h = ring.header();
+    if (ring.record(h.oldest).key() > lDay2)
+        return std::nullopt;
+    ring.fill(readAhead);
+    int d = 0;
+    while (d < h.count && ring.back(d).key() > lDay2)
+        ++d;
+    if (d >= h.count || ring.back(d).key() != lDay2)
+        return std::nullopt;
+    BarRecord e = ring.back(d);
+    std::optional<BarRecord> p;
+    if (lDays == 1) {
+        if (d + 1 < h.count)
+            p = ring.back(d + 1);
+    } else {
+        for (++d; d < h.count; ++d) {
+            const BarRecord& t = ring.back(d);
+            if (t.key() < lDay1) {
+                p = t;
+                break;
+            }
+            fold(e, t);
+        }
+    }
+    return quoteRow(code, rt::rtrim(gStockNames[size_t(index)]), info, e, p);
+}
+
+QString rocDateText(const BarRecord& b) {
+    return QString::number(b.Year) + QStringLiteral("%1%2").arg(b.Month, 2, 10, QChar(u'0')).arg(b.Day, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString quoteTableHeader() {
+    return QStringLiteral("代號,名稱,市場,昨收,收盤,漲跌,漲幅%,振輻%,量,週轉,開,高,低,三大±,自營±,投信±,外資±,融資±,"
+                          "融券±,券/資,外資,外資%,融資,資用,融券,券用,當沖,沖/量,股本,壓,撐");
+}
+
+QString quoteTablePath(const QString& days, const QString& start, const QString& end) {
+    return gDownPath + end + u'~' + start + u'_' + days + QStringLiteral(".csv");
+}
+
+QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2) {
+    QString code;
+    try {
+        QStringList indexes{quoteTableHeader()}, others;
+        const std::vector<BarRecord> calendar = calendarBars();
+        if (calendar.empty())
+            return indexes;
+        // Most stocks trade on the calendar's days: read as many bars at once
+        // as the calendar holds from its newest bar back to the span's
+        // previous bar.
+        int readAhead = 2;
+        for (auto it = calendar.rbegin(); it != calendar.rend() && it->key() >= std::min(lDay1, lDay2); ++it)
+            ++readAhead;
+        readAhead = std::max(readAhead, int(lDays) + 1);
+        const std::vector<StockInfoRecord> infos = readStockRecords(gInfoFile);
+        const StockCodeIndex codes;
+        for (const QString& c : scope) {
+            code = c;
+            const int16_t index = codes.find(code);
+            if (index <= 0 || size_t(index) > infos.size())
+                continue;
+            const std::optional<QString> row =
+                stockRow(code, index, infos[size_t(index - 1)], lDays, lDay1, lDay2, readAhead);
+            if (row)
+                (code.left(3) == u"000" ? indexes : others) << *row;
+        }
+        return indexes + others;
+    } catch (const QuoteBuildFailure&) {
+        throw;
+    } catch (const rt::Failure& e) {
+        throw QuoteBuildFailure(e, code);
+    }
+}
+
+int UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2, const QString& fs) {
+    const QStringList lines = buildQuoteTable(scope, lDays, lDay1, lDay2);
+    try {
+        rt::writeTextLines(fs, lines);
+    } catch (const rt::Failure& e) {
+        throw QuoteBuildFailure(e, QString());
+    }
+    return int(lines.size()) - 1;
+}
+
+std::optional<int> dayCountValue(const QString& text) {
+    const double v = rt::roundHalfEven(rt::Val(text));
+    if (v < 1 || v > 100)
+        return std::nullopt;
+    return int(v);
+}
+
+bool SetDay(int iday, RangeBoxes& boxes) {
+    const std::vector<BarRecord> bars = calendarBars();
+    if (bars.empty())
+        return false;
+    const int count = int(bars.size());
+    if (iday == 0) {
+        const int days = std::max(1, int(rt::roundHalfEven(rt::Val(boxes.days))));
+        boxes.end = rocDateText(bars.back());
+        if (days <= count) {
+            boxes.start = rocDateText(bars[size_t(count - days)]);
+        } else {
+            // Fewer trading days than asked: the span starts at the oldest.
+            boxes.start = rocDateText(bars.front());
+            boxes.days = QString::number(count);
+        }
+        return true;
+    }
+    if (iday != 1 && iday != 2)
+        return true;
+    const double start = rt::Val(boxes.start), end = rt::Val(boxes.end);
+    if (start == end) {
+        boxes.days = QStringLiteral("1");
+        return true;
+    }
+    // Positions: the newest bar is `count`, each older bar one lower.
+    int endPos = 0;
+    for (int pos = count; pos >= 1; --pos) {
+        const BarRecord& b = bars[size_t(pos - 1)];
+        if (endPos == 0) {
+            if (b.key() <= end) {
+                endPos = pos;
+                boxes.end = rocDateText(b);
+            } else if (b.key() <= start) {
+                return true; // the start lies after the end
+            }
+        } else if (b.key() <= start) {
+            boxes.days = QString::number(endPos - pos + 1);
+            return true;
+        }
+    }
+    // The start lies before the oldest bar: the range holds the bars from the
+    // oldest to the end.
+    if (endPos > 0)
+        boxes.days = QString::number(endPos);
+    return true;
+}
+
+QString checkRangeBoxes(const RangeBoxes& boxes, bool* resetCount) {
+    if (resetCount)
+        *resetCount = false;
+    static const QRegularExpression date(QStringLiteral("^[0-9]{6,7}$"));
+    static const QRegularExpression count(QStringLiteral("^[0-9]{1,4}$"));
+    if (!date.match(boxes.start).hasMatch() || !date.match(boxes.end).hasMatch() ||
+        !count.match(boxes.days).hasMatch() || boxes.days.toInt() < 1)
+        return QStringLiteral("日期須為 6 或 7 位數字 (例：1031201)，比較日數須為 1 以上的數字！   ");
+    if (boxes.end.toInt() < boxes.start.toInt()) {
+        if (resetCount)
+            *resetCount = true;
+        return QStringLiteral("起迄日期錯誤！ 開始日 須≦ 結束日！   ");
+    }
+    return QString();
+}
