@@ -1,5 +1,5 @@
 #include "mainwin/app.h"
-#include "mainwin/Form1.h"
+#include "mainwin/main_window.h"
 #include "runtime/ui/message_boxes.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ int lunvaraMain(int argc, char** argv) {
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    Form1& f = form1();
+    MainWindow& f = mainWindow();
     f.startUp(args.join(u' '));
     return app.exec();
 }

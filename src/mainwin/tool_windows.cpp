@@ -5,7 +5,7 @@
 #include "datafeed/frmDataGrp.h"
 #include "datafeed/frmDataTran.h"
 #include "datafeed/frmMtnNum.h"
-#include "mainwin/Form1.h"
+#include "mainwin/main_window.h"
 #include "overview/Over.h"
 #include "overview/frmInfSet.h"
 #include "overview/frmInfSet2.h"
@@ -22,7 +22,7 @@ void bringUp(QWidget& w) {
     // rather than wherever the window system puts it (over the menu bar when
     // there is no window manager).
     if (!w.isVisible() && !w.testAttribute(Qt::WA_Moved)) {
-        QScreen* scr = form1Exists() ? form1().screen() : QGuiApplication::primaryScreen();
+        QScreen* scr = mainWindowExists() ? mainWindow().screen() : QGuiApplication::primaryScreen();
         if (scr) {
             QRect r = w.frameGeometry();
             r.moveCenter(scr->availableGeometry().center());
@@ -40,7 +40,7 @@ void showToolWindow(ToolWindow w) {
     switch (w) {
     case ToolWindow::DataTran:
         // The news page opens in the main window when the download is done.
-        QObject::connect(&dataTranWindow(), &frmDataTran::newsPageWanted, &form1(), &Form1::showNewsPage,
+        QObject::connect(&dataTranWindow(), &frmDataTran::newsPageWanted, &mainWindow(), &MainWindow::showNewsPage,
                          Qt::UniqueConnection);
         showDataTran();
         return;

@@ -74,13 +74,13 @@ using LinkToolsTest = MainWindowTest;
 // Every tool of the toolbar with the stock 2330 in the box (after another
 // tool was in use), and then with each market index in the box.
 TEST_F(LinkToolsTest, EveryToolOpensItsPageAndKeepsOrClearsTheToolInUse) {
-    Form1& f = start();
+    MainWindow& f = start();
     for (const ToolCase& c : kTools) {
         SCOPED_TRACE(c.index);
         f.curTool = 7;
         shell.calls.clear();
         chart.clear();
-        f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+        stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
         f.cmdInf_Click(c.index);
         EXPECT_EQ(f.curTool, c.curToolAfter);
         EXPECT_EQ(gCurCode, QStringLiteral("2330"));
@@ -97,7 +97,7 @@ TEST_F(LinkToolsTest, EveryToolOpensItsPageAndKeepsOrClearsTheToolInUse) {
         for (const auto& [box, page] : {std::pair{"0000  加權指", "https://market-tse.test/"},
                                         std::pair{"00001 櫃買指", "https://market-otc.test/"}}) {
             shell.calls.clear();
-            f.Combo1->setEditText(QString::fromUtf8(box));
+            stockBox(f)->setEditText(QString::fromUtf8(box));
             f.cmdInf_Click(c.index);
             if (c.index == 42) {
                 EXPECT_EQ(shell.urls(), QStringList{kMail});
@@ -241,7 +241,7 @@ TEST(LinkAddresses, HomeCommandTarget) {
 }
 
 TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {
-    Form1& f = start();
+    MainWindow& f = start();
     // The first stock chosen after start-up opens the intraday page.
     pick(3);
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://host-intraday.test/stock/sto0/ock0/sid2330.html")});
@@ -251,7 +251,7 @@ TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {
         SCOPED_TRACE(tool);
         f.cmdInf_Click(tool);
         shell.calls.clear();
-        pick(f.Combo1->currentIndex() == 3 ? 1 : 3);
+        pick(stockBox(f)->currentIndex() == 3 ? 1 : 3);
         ASSERT_EQ(shell.urls().size(), 1);
         EXPECT_TRUE(shell.urls()[0].startsWith(QStringLiteral("https://host-intraday.test/"))) << shell.urls()[0].toStdString();
     }
@@ -267,7 +267,7 @@ TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {
 // repeats the tool in use and, its site not being set, opens nothing and
 // says nothing; only a click on the tool names the setting to fill in.
 TEST_F(LinkToolsTest, UnsetSiteIsSilentOnAStockChangeAndNamedOnAClick) {
-    Form1& f = start();
+    MainWindow& f = start();
     rt::setServerSetting(QStringLiteral("HOST_INTRADAY"), QString());
     folder.writeText(QStringLiteral("Me/grp.me"), {QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")});
     const std::pair<const char*, std::function<void()>> changes[] = {
@@ -308,9 +308,9 @@ TEST_F(LinkToolsTest, UnsetSiteIsSilentOnAStockChangeAndNamedOnAClick) {
 }
 
 TEST_F(LinkToolsTest, UserButtonsPutTheCodeInTheirAddressAndStayInUse) {
-    Form1& f = start();
+    MainWindow& f = start();
     gMyWebUrl[5] = QStringLiteral("https://mine.test/q?s=****&t=****");
-    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdMyWeb_Click(5);
     EXPECT_EQ(f.curTool, 85);
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://mine.test/q?s=2330&t=2330")});
@@ -328,9 +328,9 @@ TEST_F(LinkToolsTest, UserButtonsPutTheCodeInTheirAddressAndStayInUse) {
 }
 
 TEST_F(LinkToolsTest, NamedBrowserGetsTheAddressAsItsOnlyArgumentAndNeverAnOption) {
-    Form1& f = start();
+    MainWindow& f = start();
     rt::setServerSetting(QStringLiteral("BROWSER"), QStringLiteral("true"));
-    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdInf_Click(4);
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_EQ(shell.calls[0].kind, rt::RecordingShell::Call::Program);
@@ -353,9 +353,9 @@ TEST_F(LinkToolsTest, NamedBrowserGetsTheAddressAsItsOnlyArgumentAndNeverAnOptio
 }
 
 TEST_F(LinkToolsTest, NoBrowserIsReportedAndAnUnsetSiteIsNamed) {
-    Form1& f = start();
+    MainWindow& f = start();
     shell.succeed = false;
-    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdInf_Click(0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("瀏覽器")));
@@ -376,15 +376,15 @@ TEST_F(LinkToolsTest, NoBrowserIsReportedAndAnUnsetSiteIsNamed) {
 }
 
 TEST_F(LinkToolsTest, GeneralSitesMenuOpensItsAddressWithoutTouchingTheTool) {
-    Form1& f = start();
+    MainWindow& f = start();
     rt::setServerSetting(QStringLiteral("NET19"), QStringLiteral("https://search.test/"));
     f.curTool = 9;
     f.m5NetWeb_Click(19);
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://search.test/")});
     EXPECT_EQ(f.curTool, 9);
-    EXPECT_EQ(f.m5NetWeb[19]->text(), QStringLiteral("Google 搜尋"));
-    EXPECT_TRUE(f.m5NetWeb[6]->isSeparator());
-    EXPECT_FALSE(f.m5NetWeb[36]->isVisible());
+    EXPECT_EQ(linkMenuItem(f, 19)->text(), QStringLiteral("Google 搜尋"));
+    EXPECT_TRUE(linkMenuItem(f, 6)->isSeparator());
+    EXPECT_FALSE(linkMenuItem(f, 36)->isVisible());
 
     // A blank line in "Server.ini" takes away the built-in address.
     rt::setServerSetting(QStringLiteral("NET03"), QString());

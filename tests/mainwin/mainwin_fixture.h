@@ -2,7 +2,7 @@
 // A main window over a temporary program folder, with the browser, the
 // shell, the boxes and the chart window replaced by recorders.
 #include "core/globals.h"
-#include "mainwin/Form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/browser.h"
 #include "mainwin/chart_link.h"
 #include "runtime/dialogs.h"
@@ -10,9 +10,32 @@
 #include "runtime/ui/shell.h"
 #include "support/store.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The main window's controls, found by their form names.
+inline QComboBox* stockBox(const QWidget& w) { return w.findChild<QComboBox*>(QStringLiteral("Combo1")); }
+inline QFrame* linkToolbar(const QWidget& w) { return w.findChild<QFrame*>(QStringLiteral("Frame2")); }
+inline QGroupBox* browserFrame(const QWidget& w) { return w.findChild<QGroupBox*>(QStringLiteral("Frame1")); }
+inline QWidget* webView(const QWidget& w) { return w.findChild<QWidget*>(QStringLiteral("WebBrowser1")); }
+inline QListWidget* watchListChooser(const QWidget& w) { return w.findChild<QListWidget*>(QStringLiteral("File1")); }
+template <class T> T* numbered(const QWidget& w, const char* name, int i) {
+    T* c = w.findChild<T*>(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+    EXPECT_NE(c, nullptr) << name << i;
+    return c;
+}
+inline QPushButton* linkButton(const QWidget& w, int i) { return numbered<QPushButton>(w, "cmdInf", i); }
+inline QPushButton* userButton(const QWidget& w, int i) { return numbered<QPushButton>(w, "cmdMyWeb", i); }
+inline QPushButton* watchListButton(const QWidget& w, int i) { return numbered<QPushButton>(w, "cmdME", i); }
+inline QAction* linkMenuItem(const QWidget& w, int i) { return numbered<QAction>(w, "m5NetWeb", i); }
+inline QAction* browserMenuItem(const QWidget& w, int i) { return numbered<QAction>(w, "m8LR", i); }
 
 // Every site address points at a host named after its setting.
 inline void pointHostsAtTestSites() {
@@ -53,15 +76,15 @@ protected:
 
     // Starts the main window as the program does, then points the hosts
     // at the test sites (start-up reads "Server.ini" afresh).
-    Form1& start(const QString& commandLine = QString()) {
-        win = std::make_unique<Form1>();
+    MainWindow& start(const QString& commandLine = QString()) {
+        win = std::make_unique<MainWindow>();
         win->startUp(commandLine);
         pointHostsAtTestSites();
         return *win;
     }
 
     // Picks entry k of the stock box as the user does.
-    void pick(int k) { win->Combo1->setCurrentIndex(k); }
+    void pick(int k) { stockBox(*win)->setCurrentIndex(k); }
     void enter(const QString& text) { win->enterStock(text); }
 
     TempProgramFolder folder;
@@ -70,5 +93,5 @@ protected:
     RecordingBrowser* browser = nullptr;
     QStringList chart;
     ChartLink saved;
-    std::unique_ptr<Form1> win;
+    std::unique_ptr<MainWindow> win;
 };

@@ -9,10 +9,10 @@
 namespace {
 using StartUpTest = MainWindowTest;
 
-QStringList boxItems(const Form1& f) {
+QStringList boxItems(const MainWindow& f) {
     QStringList items;
-    for (int i = 0; i < f.Combo1->count(); ++i)
-        items << f.Combo1->itemText(i);
+    for (int i = 0; i < stockBox(f)->count(); ++i)
+        items << stockBox(f)->itemText(i);
     return items;
 }
 } // namespace
@@ -23,9 +23,9 @@ TEST_F(StartUpTest, SwitchWordInAnyCaseAndPlaceSetsTheAlternativeMode) {
     };
     for (const auto& [args, alt] : cases) {
         SCOPED_TRACE(args);
-        Form1& f = start(QString::fromLatin1(args));
+        MainWindow& f = start(QString::fromLatin1(args));
         EXPECT_EQ(gAltMode, alt ? -1 : 0);
-        EXPECT_EQ(f.windowTitle(), Form1::designedCaption() + (alt ? QStringLiteral("  KZQ") : QString()));
+        EXPECT_EQ(f.windowTitle(), MainWindow::designedCaption() + (alt ? QStringLiteral("  KZQ") : QString()));
     }
 }
 
@@ -49,23 +49,23 @@ TEST_F(StartUpTest, BarsShownFromTheZoomFile) {
 
 TEST_F(StartUpTest, FailureStopsTheRemainingStepsUnderErrLoad) {
     folder.writeText(QStringLiteral("INI/K-BarS.ini"), {QStringLiteral("99999")});
-    Form1& f = start();
+    MainWindow& f = start();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrLoad"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
     // Stock table and settings were loaded; the stock box was not filled.
     EXPECT_EQ(gStockCount, 6);
-    EXPECT_EQ(f.Combo1->count(), 0);
+    EXPECT_EQ(stockBox(f)->count(), 0);
     EXPECT_TRUE(browser->visited.isEmpty());
 }
 
 TEST_F(StartUpTest, StockBoxHoldsEveryStockButTheIndexesWithNothingChosen) {
     folder.writeText(QStringLiteral("INI/Server.ini"), {QStringLiteral("WEBHOST,https://maker.test/")});
-    Form1& f = start();
+    MainWindow& f = start();
     EXPECT_EQ(boxItems(f), (QStringList{QStringLiteral("0050  台灣50"), QStringLiteral("1101  台泥"),
                                         QStringLiteral("2303  聯電"), QStringLiteral("2330  台積電")}));
-    EXPECT_EQ(f.Combo1->currentIndex(), -1);
-    EXPECT_TRUE(f.Combo1->currentText().isEmpty());
+    EXPECT_EQ(stockBox(f)->currentIndex(), -1);
+    EXPECT_TRUE(stockBox(f)->currentText().isEmpty());
     EXPECT_TRUE(gCurCode.isEmpty());
     EXPECT_TRUE(shell.calls.empty());
     // The news page in the embedded browser, silently.
@@ -84,7 +84,7 @@ TEST_F(StartUpTest, ProgramFolderFromTheEnvironmentWithItsWorkFolders) {
     mine.close();
     qputenv("LUNVARA_HOME", home.path().toLocal8Bit());
 
-    Form1& f = start();
+    MainWindow& f = start();
     EXPECT_EQ(gAppPath, root);
     for (const char* name : {"Down", "INI", "Close", "Find"})
         EXPECT_TRUE(QDir(root + QString::fromLatin1(name)).exists()) << name;
@@ -92,9 +92,9 @@ TEST_F(StartUpTest, ProgramFolderFromTheEnvironmentWithItsWorkFolders) {
     EXPECT_FALSE(QDir(root + QStringLiteral("Me")).exists());
     EXPECT_EQ(gMePath, root + QStringLiteral("me/"));
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("me/mine.me")));
-    ASSERT_EQ(f.File1->count(), 1);
-    EXPECT_EQ(f.File1->item(0)->text(), QStringLiteral("mine.me"));
-    EXPECT_TRUE(f.File1->isHidden());
+    ASSERT_EQ(watchListChooser(f)->count(), 1);
+    EXPECT_EQ(watchListChooser(f)->item(0)->text(), QStringLiteral("mine.me"));
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
     // The bar folders are not made here.
     EXPECT_FALSE(QDir(root + QStringLiteral("KD")).exists());
 }

@@ -1,5 +1,5 @@
 // The user-button editor and "MyWeb.ini".
-#include "mainwin/Form1O.h"
+#include "mainwin/link_button_editor.h"
 #include "mainwin/links.h"
 #include "mainwin_fixture.h"
 #include "runtime/ui/graphics.h"
@@ -10,21 +10,23 @@
 
 namespace {
 
+QListWidget* lineList(const LinkButtonEditor& e) { return e.findChild<QListWidget*>(QStringLiteral("List1")); }
+
 class MyWebEditorTest : public MainWindowTest {
 protected:
     void TearDown() override {
-        if (Form1O* e = myWebEditor())
+        if (LinkButtonEditor* e = linkButtonEditor())
             delete e;
         MainWindowTest::TearDown();
     }
-    Form1O& open() {
-        showMyWebEditor();
-        return *myWebEditor();
+    LinkButtonEditor& open() {
+        showLinkButtonEditor();
+        return *linkButtonEditor();
     }
     QStringList listed() {
         QStringList out;
-        for (int i = 0; i < myWebEditor()->List1->count(); ++i)
-            out << myWebEditor()->List1->item(i)->text();
+        for (int i = 0; i < lineList(*linkButtonEditor())->count(); ++i)
+            out << lineList(*linkButtonEditor())->item(i)->text();
         return out;
     }
     QStringList file() { return folder.readText(QStringLiteral("INI/MyWeb.ini")); }
@@ -74,18 +76,18 @@ TEST(MyWebLines, DeleteQuestionNamesTheLineUpToTheCommaFromItsNinthCharacter) {
 
 TEST_F(MyWebEditorTest, MissingFileOpensEmptyWithoutAWord) {
     start();
-    Form1O& e = open();
+    LinkButtonEditor& e = open();
     EXPECT_EQ(e.windowTitle(), QStringLiteral("我的網頁工具列 ( INI\\MyWeb.ini )"));
-    EXPECT_EQ(e.List1->count(), 0);
+    EXPECT_EQ(lineList(e)->count(), 0);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_TRUE(e.Command1[3]->isHidden());
+    EXPECT_TRUE(numbered<QPushButton>(e, "Command1", 3)->isHidden());
 }
 
 TEST_F(MyWebEditorTest, OnlyShortLinesOfferTheSampleWhichClosingWrites) {
     folder.writeText(QStringLiteral("INI/MyWeb.ini"), {QStringLiteral("1,a,2,b,c"), QString()});
     start();
     dialogs.boxes.clear(); // the settings loader's word on the empty line
-    Form1O& e = open();
+    LinkButtonEditor& e = open();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("您尚未設定自定工具列，可參考說明自行編輯修改！   "));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("No Data"));
@@ -93,7 +95,7 @@ TEST_F(MyWebEditorTest, OnlyShortLinesOfferTheSampleWhichClosingWrites) {
     EXPECT_EQ(myWebSampleLine(), QStringLiteral("1,走,3,當日走勢,https://host-portal.test/q/bc?s=****"));
     e.Command1_Click(0);
     EXPECT_EQ(file(), QStringList{myWebSampleLine()});
-    EXPECT_EQ(form1().cmdMyWeb[1]->text(), QStringLiteral("走"));
+    EXPECT_EQ(userButton(mainWindow(), 1)->text(), QStringLiteral("走"));
 }
 
 TEST_F(MyWebEditorTest, SaveRewritesTheFileAndAppliesItsLines) {
@@ -101,13 +103,13 @@ TEST_F(MyWebEditorTest, SaveRewritesTheFileAndAppliesItsLines) {
                      {QStringLiteral("2,舊,3,舊的,https://old.test/"), QStringLiteral("short"), kButton5,
                       QStringLiteral("7,一,2,第一,https://one.test/"), QStringLiteral("7,二,9,第二,https://two.test/"),
                       QStringLiteral("31,超,1,超出,https://x.test/"), QStringLiteral("8,逗,1,逗號,https://x.test/?a=1,b")});
-    Form1& f = start();
-    EXPECT_EQ(f.cmdMyWeb[2]->text(), QStringLiteral("舊")); // as the settings loader applied it
-    Form1O& e = open();
+    MainWindow& f = start();
+    EXPECT_EQ(userButton(f, 2)->text(), QStringLiteral("舊")); // as the settings loader applied it
+    LinkButtonEditor& e = open();
     dialogs.boxes.clear();
-    EXPECT_EQ(e.List1->count(), 6);
+    EXPECT_EQ(lineList(e)->count(), 6);
     // The first line goes; the save runs.
-    e.List1->setCurrentRow(0);
+    lineList(e)->setCurrentRow(0);
     dialogs.answers = {rt::vbYes};
     e.Command1_Click(5);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("2,舊,3,舊的 → 確定要刪除嗎？   "));
@@ -120,32 +122,32 @@ TEST_F(MyWebEditorTest, SaveRewritesTheFileAndAppliesItsLines) {
     EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("編號超出範圍"));
     EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("8,逗,1,逗號,https://x.test/?a=1,b ->格式有誤，請確認！  "));
     EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("資料有誤"));
-    EXPECT_EQ(e.List1->currentRow(), 3);
+    EXPECT_EQ(lineList(e)->currentRow(), 3);
     EXPECT_EQ(file(), (QStringList{kButton5, QStringLiteral("7,一,2,第一,https://one.test/"),
                                    QStringLiteral("7,二,9,第二,https://two.test/"), QStringLiteral("31,超,1,超出,https://x.test/"),
                                    QStringLiteral("8,逗,1,逗號,https://x.test/?a=1,b")}));
 
     // Button 5 red with its tooltip; the later 7 wins; the others are reset.
-    EXPECT_EQ(f.cmdMyWeb[5]->text(), QStringLiteral("股"));
-    EXPECT_EQ(f.cmdMyWeb[5]->toolTip(), QStringLiteral("我的查詢"));
-    EXPECT_TRUE(f.cmdMyWeb[5]->styleSheet().contains(rt::toQColor(rt::QBColor(4)).name()));
-    EXPECT_EQ(f.cmdMyWeb[7]->text(), QStringLiteral("二"));
-    EXPECT_EQ(f.cmdMyWeb[2]->text(), QStringLiteral("2"));
-    EXPECT_TRUE(f.cmdMyWeb[2]->toolTip().isEmpty());
-    EXPECT_TRUE(f.cmdMyWeb[2]->styleSheet().contains(QStringLiteral("white")));
+    EXPECT_EQ(userButton(f, 5)->text(), QStringLiteral("股"));
+    EXPECT_EQ(userButton(f, 5)->toolTip(), QStringLiteral("我的查詢"));
+    EXPECT_TRUE(userButton(f, 5)->styleSheet().contains(rt::toQColor(rt::QBColor(4)).name()));
+    EXPECT_EQ(userButton(f, 7)->text(), QStringLiteral("二"));
+    EXPECT_EQ(userButton(f, 2)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(userButton(f, 2)->toolTip().isEmpty());
+    EXPECT_TRUE(userButton(f, 2)->styleSheet().contains(QStringLiteral("white")));
     EXPECT_TRUE(gMyWebUrl[2].isEmpty());
 
-    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdMyWeb_Click(5);
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://mine.test/q?s=2330")});
 }
 
 TEST_F(MyWebEditorTest, ModifyAndDeleteNeedALineAndTheirAnswers) {
     folder.writeText(QStringLiteral("INI/MyWeb.ini"), {kButton5});
-    Form1& f = start();
-    Form1O& e = open();
-    e.List1->clearSelection();
-    e.List1->setCurrentRow(-1);
+    MainWindow& f = start();
+    LinkButtonEditor& e = open();
+    lineList(e)->clearSelection();
+    lineList(e)->setCurrentRow(-1);
     for (int button : {4, 5}) {
         dialogs.boxes.clear();
         e.Command1_Click(button);
@@ -155,7 +157,7 @@ TEST_F(MyWebEditorTest, ModifyAndDeleteNeedALineAndTheirAnswers) {
     }
 
     // A short answer or a cancel keeps the line; a long one replaces it, trimmed.
-    e.List1->setCurrentRow(0);
+    lineList(e)->setCurrentRow(0);
     dialogs.boxes.clear();
     dialogs.inputs = {QStringLiteral("5,短"), QString(), QStringLiteral("  5,新,2,新的,https://new.test/****  ")};
     for (int i = 0; i < 3; ++i)
@@ -166,7 +168,7 @@ TEST_F(MyWebEditorTest, ModifyAndDeleteNeedALineAndTheirAnswers) {
     EXPECT_EQ(dialogs.boxes[0].deflt, kButton5);
     EXPECT_EQ(dialogs.boxes[2].deflt, kButton5);
     EXPECT_EQ(file(), QStringList{QStringLiteral("5,新,2,新的,https://new.test/****")});
-    EXPECT_EQ(f.cmdMyWeb[5]->text(), QStringLiteral("新"));
+    EXPECT_EQ(userButton(f, 5)->text(), QStringLiteral("新"));
 
     // "No" keeps the line.
     dialogs.answers = {rt::vbNo};
@@ -176,10 +178,10 @@ TEST_F(MyWebEditorTest, ModifyAndDeleteNeedALineAndTheirAnswers) {
 
 TEST_F(MyWebEditorTest, TextEditorGetsAnEmptyFileWhenThereIsNone) {
     start();
-    Form1O& e = open();
+    LinkButtonEditor& e = open();
     e.Command1_Click(1);
     ASSERT_EQ(shell.calls.size(), 1u);
-    EXPECT_EQ(shell.calls[0].target, Form1O::path());
+    EXPECT_EQ(shell.calls[0].target, LinkButtonEditor::path());
     EXPECT_TRUE(folder.exists(QStringLiteral("INI/MyWeb.ini")));
     EXPECT_TRUE(file().isEmpty());
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -187,24 +189,24 @@ TEST_F(MyWebEditorTest, TextEditorGetsAnEmptyFileWhenThereIsNone) {
 
 TEST_F(MyWebEditorTest, ReloadTakesTheTextEditorsChanges) {
     folder.writeText(QStringLiteral("INI/MyWeb.ini"), {kButton5});
-    Form1& f = start();
-    Form1O& e = open();
+    MainWindow& f = start();
+    LinkButtonEditor& e = open();
     e.Command1_Click(1);
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_EQ(shell.calls[0].kind, rt::RecordingShell::Call::Path);
-    EXPECT_EQ(shell.calls[0].target, Form1O::path());
+    EXPECT_EQ(shell.calls[0].target, LinkButtonEditor::path());
 
     folder.writeText(QStringLiteral("INI/MyWeb.ini"), {QStringLiteral("9,九,1,九號,https://nine.test/")});
-    EXPECT_EQ(f.cmdMyWeb[5]->text(), QStringLiteral("股")); // nothing changes before the reload
+    EXPECT_EQ(userButton(f, 5)->text(), QStringLiteral("股")); // nothing changes before the reload
     e.Command1_Click(2);
-    EXPECT_EQ(f.cmdMyWeb[9]->text(), QStringLiteral("九"));
-    EXPECT_EQ(f.cmdMyWeb[5]->text(), QStringLiteral("5"));
+    EXPECT_EQ(userButton(f, 9)->text(), QStringLiteral("九"));
+    EXPECT_EQ(userButton(f, 5)->text(), QStringLiteral("5"));
 }
 
 TEST_F(MyWebEditorTest, FileThatCannotBeWrittenIsReported) {
     start();
-    Form1O& e = open();
-    e.List1->addItem(kButton5);
+    LinkButtonEditor& e = open();
+    lineList(e)->addItem(kButton5);
     // A folder where the file should be: the file cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("INI/MyWeb.ini")));
     e.save();
@@ -212,16 +214,16 @@ TEST_F(MyWebEditorTest, FileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(dialogs.last().title, QStringLiteral("存檔失敗"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
     // The buttons still follow the list.
-    EXPECT_EQ(form1().cmdMyWeb[5]->text(), QStringLiteral("股"));
+    EXPECT_EQ(userButton(mainWindow(), 5)->text(), QStringLiteral("股"));
 }
 
 TEST_F(MyWebEditorTest, TheEditorButtonOpensOneEditor) {
-    Form1& f = start();
+    MainWindow& f = start();
     f.cmdMyWeb_Click(0);
-    Form1O* first = myWebEditor();
+    LinkButtonEditor* first = linkButtonEditor();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     f.cmdMyWeb_Click(0);
-    EXPECT_EQ(myWebEditor(), first);
+    EXPECT_EQ(linkButtonEditor(), first);
     EXPECT_TRUE(shell.calls.empty());
 }

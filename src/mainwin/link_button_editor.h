@@ -23,14 +23,9 @@ MyWebLine parseMyWebLine(const QString& line);
 // its ninth character on (the whole line without one), then the question.
 QString myWebDeleteQuestion(const QString& line);
 
-class Form1O : public QWidget {
+class LinkButtonEditor : public QWidget {
 public:
-    explicit Form1O(QWidget* parent = nullptr);
-
-    QListWidget* List1;
-    std::array<QLabel*, 4> Label1{};
-    // 0 "離開", 1 "記事本編輯", 2 "重新載入", 3 "立即套用" (hidden), 4 "修 改", 5 "刪 除"
-    std::array<QPushButton*, 6> Command1{};
+    explicit LinkButtonEditor(QWidget* parent = nullptr);
 
     // The file: "MyWeb.ini" in the INI folder.
     static QString path();
@@ -45,11 +40,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QListWidget* lineList = nullptr; // "List1": the lines of the file
+    std::array<QLabel*, 4> helpLabels{}; // "Label1_0".."Label1_3"
+    // 0 "離開", 1 "記事本編輯", 2 "重新載入", 3 "立即套用" (hidden), 4 "修 改", 5 "刪 除"
+    std::array<QPushButton*, 6> buttons{}; // "Command1_0".."Command1_5"
+
     void loadList();
     bool hasSelection();
 };
 
 // Shows the editor, created (and so loaded from the file) when it is not open.
-void showMyWebEditor();
+void showLinkButtonEditor();
 // The open editor, else nullptr.
-Form1O* myWebEditor();
+LinkButtonEditor* linkButtonEditor();

@@ -14,29 +14,12 @@ class EmbeddedBrowser;
 class QAction;
 struct PageAddress;
 
-class Form1 : public QMainWindow {
+class MainWindow : public QMainWindow {
 public:
-    explicit Form1(QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static QString designedCaption();
-
-    // Controls named as the rest of the program knows them.
-    QGroupBox* Frame1 = nullptr; // its title shows the address the browser loads
-    QFrame* Frame2 = nullptr;    // the link toolbar
-    QComboBox* Combo1 = nullptr; // the stock box
-    EmbeddedBrowser* WebBrowser1 = nullptr;
-    QListWidget* File1 = nullptr; // the watch-list chooser over "*.me"
-    std::array<QPushButton*, 43> cmdInf{};
-    std::array<QPushButton*, 31> cmdMyWeb{};
-    std::array<QPushButton*, 13> cmdME{};
-    // Menu "資訊(&I)": 0 quote table, 1 sector comparison, 2 toolbar toggle.
-    std::array<QAction*, 3> mInfo{};
-    // Menu "連結(&L)".
-    std::array<QAction*, 37> m5NetWeb{};
-    // The browser items of the menu bar: 0 "│", 1 back, 2 forward, 3 stop,
-    // 4 reload, 5 home, 6 smaller, 7 larger, 8 "│" showing the zoom mark.
-    std::array<QAction*, 9> m8LR{};
 
     int curTool = 0;  // the link tool last run
     int zoomLevel = 0; // the browser's text size last set, 0..4
@@ -99,6 +82,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Controls, by role; each carries its form name as objectName ("Combo1",
+    // "cmdInf_5", "m8LR_8", ...) for the tests to find it.
+    QGroupBox* browserFrame = nullptr; // its title shows the address the browser loads
+    QFrame* linkToolbar = nullptr;    // the link toolbar
+    QComboBox* stockBox = nullptr; // the stock box
+    EmbeddedBrowser* webView = nullptr;
+    QListWidget* watchListChooser = nullptr; // the watch-list chooser over "*.me"
+    std::array<QPushButton*, 43> linkButtons{};
+    std::array<QPushButton*, 31> userButtons{};
+    std::array<QPushButton*, 13> watchListButtons{};
+    // Menu "資訊(&I)": 0 quote table, 1 sector comparison, 2 toolbar toggle.
+    std::array<QAction*, 3> infoMenuItems{};
+    // Menu "連結(&L)".
+    std::array<QAction*, 37> linkMenuItems{};
+    // The browser items of the menu bar: 0 "│", 1 back, 2 forward, 3 stop,
+    // 4 reload, 5 home, 6 smaller, 7 larger, 8 "│" showing the zoom mark.
+    std::array<QAction*, 9> browserMenuItems{};
+
     void buildToolbar();
     void buildMenus();
     void selectEntryOf(const QString& code6);
@@ -112,5 +113,5 @@ private:
 };
 
 // The main window (created on first use).
-Form1& form1();
-bool form1Exists();
+MainWindow& mainWindow();
+bool mainWindowExists();

@@ -1,4 +1,4 @@
-#include "mainwin/Form1.h"
+#include "mainwin/main_window.h"
 #include "chartwin/Form2Key.h"
 #include "chartwin/handoff.h"
 #include "core/events.h"
@@ -6,7 +6,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
-#include "mainwin/Form1O.h"
+#include "mainwin/link_button_editor.h"
 #include "mainwin/browser.h"
 #include "mainwin/chart_link.h"
 #include "mainwin/links.h"
@@ -37,7 +37,7 @@
 #include <functional>
 
 namespace {
-Form1* gForm1 = nullptr;
+MainWindow* gMainWindow = nullptr;
 int twips(int pixels) { return int(rt::toTwips(pixels) + 0.5); }
 
 // Button rows of the link toolbar (twips).
@@ -77,59 +77,59 @@ QString aboutText() {
 }
 } // namespace
 
-QString Form1::designedCaption() {
+QString MainWindow::designedCaption() {
     return QStringLiteral("Lunvara股票管理  v1.00 Beta  2023-3-22  (資料僅供參考，正確性自行求證)");
 }
 
-Form1::Form1(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(designedCaption());
     setStyleSheet(QStringLiteral("QMainWindow { background: palette(tooltip-base); color: blue; }"));
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setAutoFillBackground(true);
-    Frame1->installEventFilter(this);
-    setCentralWidget(Frame1);
+    browserFrame = new QGroupBox(this);
+    browserFrame->setObjectName(QStringLiteral("Frame1"));
+    browserFrame->setAutoFillBackground(true);
+    browserFrame->installEventFilter(this);
+    setCentralWidget(browserFrame);
 
     buildToolbar();
 
-    WebBrowser1 = createEmbeddedBrowser(Frame1);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->onBeforeNavigate = [this](const QString& url) { WebBrowser1_BeforeNavigate(url); };
-    WebBrowser1->onCommandStateChange = [this] { WebBrowser1_CommandStateChange(); };
-    WebBrowser1->onDocumentComplete = [this](const QString&) { WebBrowser1_DocumentComplete(); };
+    webView = createEmbeddedBrowser(browserFrame);
+    webView->setObjectName(QStringLiteral("WebBrowser1"));
+    webView->onBeforeNavigate = [this](const QString& url) { WebBrowser1_BeforeNavigate(url); };
+    webView->onCommandStateChange = [this] { WebBrowser1_CommandStateChange(); };
+    webView->onDocumentComplete = [this](const QString&) { WebBrowser1_DocumentComplete(); };
 
-    File1 = new QListWidget(this);
-    File1->setObjectName(QStringLiteral("File1"));
-    rt::place(File1, 9228, 900, 3876, 6210);
-    File1->setStyleSheet(QStringLiteral("color: red; background: rgb(192,192,192)"));
-    File1->hide();
-    connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { File1_Click(item->text()); });
+    watchListChooser = new QListWidget(this);
+    watchListChooser->setObjectName(QStringLiteral("File1"));
+    rt::place(watchListChooser, 9228, 900, 3876, 6210);
+    watchListChooser->setStyleSheet(QStringLiteral("color: red; background: rgb(192,192,192)"));
+    watchListChooser->hide();
+    connect(watchListChooser, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { File1_Click(item->text()); });
 
     buildMenus();
 
-    gForm1 = this;
+    gMainWindow = this;
     setNamePopup(&form2Key());
     setStockBoxReceiver(QStringLiteral("FORM1"), [this](const QString& code, bool) {
         ++handOvers_;
         enterStock(code);
     });
-    connect(&appEvents(), &AppEvents::stockListChanged, this, &Form1::fillStockBox);
+    connect(&appEvents(), &AppEvents::stockListChanged, this, &MainWindow::fillStockBox);
     connectAlertCheck();
 }
 
-Form1::~Form1() {
-    if (gForm1 != this)
+MainWindow::~MainWindow() {
+    if (gMainWindow != this)
         return;
     setStockBoxReceiver(QStringLiteral("FORM1"), nullptr);
-    gForm1 = nullptr;
+    gMainWindow = nullptr;
 }
 
-void Form1::buildToolbar() {
-    Frame2 = new QFrame(Frame1);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    rt::place(Frame2, 48, 192, 14000, 1110);
+void MainWindow::buildToolbar() {
+    linkToolbar = new QFrame(browserFrame);
+    linkToolbar->setObjectName(QStringLiteral("Frame2"));
+    rt::place(linkToolbar, 48, 192, 14000, 1110);
 
     auto placeButton = [](QPushButton* b, int x, int row) { rt::place(b, x, kRowY[row], kButtonW, kButtonH); };
 
@@ -141,7 +141,7 @@ void Form1::buildToolbar() {
         QString face = QString::fromUtf8(t.face);
         if (face.isEmpty())
             face = i == 42 ? QStringLiteral("✉") : QStringLiteral("粉");
-        auto* b = new QPushButton(face, Frame2);
+        auto* b = new QPushButton(face, linkToolbar);
         b->setObjectName(QStringLiteral("cmdInf_%1").arg(i));
         b->setToolTip(QString::fromUtf8(t.tip));
         if (i < 21)
@@ -149,21 +149,21 @@ void Form1::buildToolbar() {
         else
             placeButton(b, 30 + (i - 21) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdInf_Click(i); });
-        cmdInf[size_t(i)] = b;
+        linkButtons[size_t(i)] = b;
     }
     const int comboX = 30 + 22 * kButtonW + 90;
-    Combo1 = new QComboBox(Frame2);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    stockBox = new QComboBox(linkToolbar);
+    stockBox->setObjectName(QStringLiteral("Combo1"));
+    stockBox->setEditable(true);
+    stockBox->setInsertPolicy(QComboBox::NoInsert);
     // Nothing is completed: what the user typed is what Enter looks up.
-    Combo1->setCompleter(nullptr);
-    rt::place(Combo1, comboX, kRowY[0], kComboW, kButtonH);
-    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    stockBox->setCompleter(nullptr);
+    rt::place(stockBox, comboX, kRowY[0], kComboW, kButtonH);
+    connect(stockBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         int k = 13;
         Combo1_KeyPress(k);
     });
-    connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
+    connect(stockBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         // While Enter shows a stock the box may match its rewritten text to
         // an entry by itself (when the focus moves on); Enter has opened
         // the page already.
@@ -179,7 +179,7 @@ void Form1::buildToolbar() {
         {"選", "條件選股"}, {"群", "自選股"}, {"測", "定期定額測試"}, {"設", "設定"}, {"計", "計算機"},
     };
     for (int i = 0; i < 13; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(faces[i][0]), Frame2);
+        auto* b = new QPushButton(QString::fromUtf8(faces[i][0]), linkToolbar);
         b->setObjectName(QStringLiteral("cmdME_%1").arg(i));
         b->setToolTip(QString::fromUtf8(faces[i][1]));
         if (i < 4)
@@ -187,23 +187,23 @@ void Form1::buildToolbar() {
         else
             placeButton(b, comboX + (i - 4) * kButtonW, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdME_Click(i); });
-        cmdME[size_t(i)] = b;
+        watchListButtons[size_t(i)] = b;
     }
 
     // The user's buttons on the third row: "我" opens their editor.
     for (int i = 0; i <= kMyWebButtons; ++i) {
-        auto* b = new QPushButton(i == 0 ? QStringLiteral("我") : QString::number(i), Frame2);
+        auto* b = new QPushButton(i == 0 ? QStringLiteral("我") : QString::number(i), linkToolbar);
         b->setObjectName(QStringLiteral("cmdMyWeb_%1").arg(i));
         b->setToolTip(i == 0 ? QStringLiteral("自定我的網頁按鈕") : QStringLiteral("自定按鈕"));
         b->setStyleSheet(QStringLiteral("background: white"));
         placeButton(b, 30 + i * kButtonW, 2);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdMyWeb_Click(i); });
-        cmdMyWeb[size_t(i)] = b;
+        userButtons[size_t(i)] = b;
     }
-    Frame2->installEventFilter(this);
+    linkToolbar->installEventFilter(this);
 }
 
-void Form1::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     auto item = [this](QMenu* m, const QString& text, std::function<void()> f, QKeySequence key = {}) {
         QAction* a = m->addAction(text);
@@ -224,9 +224,11 @@ void Form1::buildMenus() {
     connect(bar->addAction(QStringLiteral("線圖(&K)")), &QAction::triggered, this, [this] { chartCommand(); });
 
     QMenu* info = bar->addMenu(QStringLiteral("資訊(&I)"));
-    mInfo[0] = item(info, QStringLiteral("行情表"), [this] { mInfo_Click(0); }, Qt::Key_F4);
-    mInfo[1] = item(info, QStringLiteral("類股比較　"), [this] { mInfo_Click(1); });
-    mInfo[2] = item(info, QStringLiteral("工具列-個股相關資訊"), [this] { mInfo_Click(2); }, Qt::Key_F6);
+    infoMenuItems[0] = item(info, QStringLiteral("行情表"), [this] { mInfo_Click(0); }, Qt::Key_F4);
+    infoMenuItems[1] = item(info, QStringLiteral("類股比較　"), [this] { mInfo_Click(1); });
+    infoMenuItems[2] = item(info, QStringLiteral("工具列-個股相關資訊"), [this] { mInfo_Click(2); }, Qt::Key_F6);
+    for (int i = 0; i < 3; ++i)
+        infoMenuItems[size_t(i)]->setObjectName(QStringLiteral("mInfo_%1").arg(i));
 
     QMenu* acc = bar->addMenu(QStringLiteral("帳管(&M)"));
     item(acc, QStringLiteral("交易記錄 (尚未完工)　"), quiet(ToolWindow::Form3));
@@ -259,26 +261,29 @@ void Form1::buildMenus() {
     QMenu* net = bar->addMenu(QStringLiteral("連結(&L)"));
     for (int i = 0; i < kNetMenuItems; ++i) {
         if (netMenuCaption(i) == u"-") {
-            m5NetWeb[size_t(i)] = net->addSeparator();
+            linkMenuItems[size_t(i)] = net->addSeparator();
             continue;
         }
-        m5NetWeb[size_t(i)] = item(net, netMenuCaption(i), [this, i] { m5NetWeb_Click(i); });
-        m5NetWeb[size_t(i)]->setVisible(!netMenuHidden(i));
+        linkMenuItems[size_t(i)] = item(net, netMenuCaption(i), [this, i] { m5NetWeb_Click(i); });
+        linkMenuItems[size_t(i)]->setVisible(!netMenuHidden(i));
     }
+    for (int i = 0; i < kNetMenuItems; ++i)
+        linkMenuItems[size_t(i)]->setObjectName(QStringLiteral("m5NetWeb_%1").arg(i));
 
     static const char* const lr[9] = {"│", "←上頁", "下頁→", "╳停止", "◇重整", "▲首頁", "▂小", "█大", "│"};
     for (int i = 0; i < 9; ++i) {
-        m8LR[size_t(i)] = bar->addAction(QString::fromUtf8(lr[i]));
-        connect(m8LR[size_t(i)], &QAction::triggered, this, [this, i] { m8LR_Click(i); });
+        browserMenuItems[size_t(i)] = bar->addAction(QString::fromUtf8(lr[i]));
+        browserMenuItems[size_t(i)]->setObjectName(QStringLiteral("m8LR_%1").arg(i));
+        connect(browserMenuItems[size_t(i)], &QAction::triggered, this, [this, i] { m8LR_Click(i); });
     }
     for (int i : {0, 1, 2, 8})
-        m8LR[size_t(i)]->setEnabled(false);
+        browserMenuItems[size_t(i)]->setEnabled(false);
 
     // Closing the main window ends the program.
     connect(bar->addAction(QStringLiteral("結  束")), &QAction::triggered, this, [this] { close(); });
 }
 
-void Form1::startUp(const QString& commandLine) {
+void MainWindow::startUp(const QString& commandLine) {
     try {
         // 1. The switch "KZQ", anywhere and in any case.
         gAltMode = 0;
@@ -287,11 +292,11 @@ void Form1::startUp(const QString& commandLine) {
             setWindowTitle(windowTitle() + QStringLiteral("  KZQ"));
         }
         // 2. Main frame colour; the stock box right of the last link button.
-        QPalette pal = Frame1->palette();
+        QPalette pal = browserFrame->palette();
         pal.setColor(QPalette::Window, QColor(238, 231, 219));
-        Frame1->setPalette(pal);
-        const QPushButton* last = cmdInf[42];
-        Combo1->move(last->x() + last->width() + rt::toPixels(90), Combo1->y());
+        browserFrame->setPalette(pal);
+        const QPushButton* last = linkButtons[42];
+        stockBox->move(last->x() + last->width() + rt::toPixels(90), stockBox->y());
         // 3. Zoom marks (the market names are constants).
         static const char* const marks[5] = {"▂", "▄", "▆", "▇", "█"};
         for (int i = 0; i < 5; ++i)
@@ -323,7 +328,7 @@ void Form1::startUp(const QString& commandLine) {
         if (gBarsShown == 0)
             gBarsShown = std::min<int16_t>(180, gMaxBars);
         // 11. The news page, with the browser's own dialogs silenced.
-        WebBrowser1->setSilent(true);
+        webView->setSilent(true);
         showNewsPage();
         // 12, 13.
         fillStockBox();
@@ -333,64 +338,64 @@ void Form1::startUp(const QString& commandLine) {
     }
 }
 
-void Form1::showNewsPage() {
+void MainWindow::showNewsPage() {
     const QString news = newsPageAddress().url;
-    WebBrowser1->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
+    webView->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
 }
 
-void Form1::fillStockBox() {
+void MainWindow::fillStockBox() {
     // Adding to an empty box would select its first entry: no page may open.
-    const QSignalBlocker block(Combo1);
-    Combo1->clear();
+    const QSignalBlocker block(stockBox);
+    stockBox->clear();
     for (int i = 1; i <= gStockCount; ++i) {
         if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
             continue;
-        Combo1->addItem(stockListItem(i));
-        if (Combo1->count() == 1)
-            Combo1->setCurrentIndex(-1);
+        stockBox->addItem(stockListItem(i));
+        if (stockBox->count() == 1)
+            stockBox->setCurrentIndex(-1);
         rt::DoEvents();
     }
-    Combo1->setCurrentIndex(-1);
+    stockBox->setCurrentIndex(-1);
 }
 
-void Form1::resetMyWebButtons() {
+void MainWindow::resetMyWebButtons() {
     for (int n = 1; n <= kMyWebButtons; ++n) {
         gMyWebButtons[n] = MyWebButton{};
         gMyWebUrl[n].clear();
-        QPushButton* b = cmdMyWeb[size_t(n)];
+        QPushButton* b = userButtons[size_t(n)];
         b->setText(QString::number(n));
         b->setToolTip(QString());
         b->setStyleSheet(QStringLiteral("background: white"));
     }
 }
 
-void Form1::applyMyWebButtons() {
+void MainWindow::applyMyWebButtons() {
     for (int n = 1; n <= kMyWebButtons; ++n) {
         const MyWebButton& b = gMyWebButtons[n];
         if (!b.defined)
             continue;
-        QPushButton* btn = cmdMyWeb[size_t(n)];
+        QPushButton* btn = userButtons[size_t(n)];
         btn->setText(b.caption);
         btn->setToolTip(b.tooltip);
         btn->setStyleSheet(QStringLiteral("background: %1").arg(rt::toQColor(b.back).name()));
     }
 }
 
-void Form1::refreshWatchLists() {
-    File1->clear();
+void MainWindow::refreshWatchLists() {
+    watchListChooser->clear();
     if (gMePath.isEmpty())
         return;
     QDir me(gMePath);
     const QStringList files = me.entryList(QDir::Files, QDir::Name);
     for (const QString& f : files)
         if (f.endsWith(QStringLiteral(".me"), Qt::CaseInsensitive))
-            File1->addItem(f);
+            watchListChooser->addItem(f);
 }
 
-void Form1::Combo1_KeyPress(int& keyAscii) {
+void MainWindow::Combo1_KeyPress(int& keyAscii) {
     if (keyAscii != 13)
         return;
-    QString text = Combo1->currentText();
+    QString text = stockBox->currentText();
     if (text.isEmpty())
         return;
     ++enterDepth_;
@@ -403,43 +408,43 @@ void Form1::Combo1_KeyPress(int& keyAscii) {
     const int16_t i = LookupStock(text);
     if (i <= 0 || handOvers_ != handOvers)
         return;
-    Combo1->setEditText(stockListItem(i));
+    stockBox->setEditText(stockListItem(i));
     cmdTool(curTool, true);
     rt::DoEvents();
     selectEntryOf(gStockCodes[size_t(i)]);
 }
 
-void Form1::enterStock(const QString& text) {
-    Combo1->setEditText(text);
+void MainWindow::enterStock(const QString& text) {
+    stockBox->setEditText(text);
     int k = 13;
     Combo1_KeyPress(k);
 }
 
-void Form1::selectEntryOf(const QString& code6) {
-    for (int k = 0; k < Combo1->count(); ++k) {
-        if (Combo1->itemText(k).left(6) == code6) {
-            const QString text = Combo1->currentText();
-            const QSignalBlocker block(Combo1);
-            Combo1->setCurrentIndex(k);
-            Combo1->setEditText(text);
+void MainWindow::selectEntryOf(const QString& code6) {
+    for (int k = 0; k < stockBox->count(); ++k) {
+        if (stockBox->itemText(k).left(6) == code6) {
+            const QString text = stockBox->currentText();
+            const QSignalBlocker block(stockBox);
+            stockBox->setCurrentIndex(k);
+            stockBox->setEditText(text);
             return;
         }
         rt::DoEvents();
     }
 }
 
-void Form1::Combo1_Click() { cmdTool(curTool, true); }
+void MainWindow::Combo1_Click() { cmdTool(curTool, true); }
 
-void Form1::selectIndex(int k) {
-    if (k == Combo1->currentIndex()) {
-        Combo1->setEditText(Combo1->itemText(k));
+void MainWindow::selectIndex(int k) {
+    if (k == stockBox->currentIndex()) {
+        stockBox->setEditText(stockBox->itemText(k));
         Combo1_Click();
     } else {
-        Combo1->setCurrentIndex(k);
+        stockBox->setCurrentIndex(k);
     }
 }
 
-void Form1::openPage(const PageAddress& a, bool quietWhenUnset) {
+void MainWindow::openPage(const PageAddress& a, bool quietWhenUnset) {
     if (a.url.isEmpty() && !a.missingKey.isEmpty()) {
         if (quietWhenUnset)
             return;
@@ -451,16 +456,16 @@ void Form1::openPage(const PageAddress& a, bool quietWhenUnset) {
     rt::OpenWeb(url);
 }
 
-void Form1::cmdTool(int index, bool byStockChange) {
+void MainWindow::cmdTool(int index, bool byStockChange) {
     curTool = index;
-    const QString code = rt::trim(Combo1->currentText().left(6));
+    const QString code = rt::trim(stockBox->currentText().left(6));
     gCurCode = code;
     if (index >= 0 && index < kLinkTools) {
         if (clearsCurTool(index))
             curTool = 0;
         if (linkTool(index).kind == LinkTool::OwnChart) {
             try {
-                chartLink().openOnItem(Combo1->currentText());
+                chartLink().openOnItem(stockBox->currentText());
             } catch (const rt::Failure& e) {
                 rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("Err"));
             }
@@ -472,38 +477,38 @@ void Form1::cmdTool(int index, bool byStockChange) {
         }
     }
     openPage(linkToolAddress(index, code), byStockChange);
-    WebBrowser1->setFocus();
+    webView->setFocus();
 }
 
-void Form1::cmdMyWeb_Click(int n) {
+void MainWindow::cmdMyWeb_Click(int n) {
     if (n == 0) {
-        showMyWebEditor();
+        showLinkButtonEditor();
         return;
     }
     curTool = kUserToolBase + n;
     cmdTool(kUserToolBase + n);
 }
 
-void Form1::cmdME_Click(int index) {
-    const int count = Combo1->count();
+void MainWindow::cmdME_Click(int index) {
+    const int count = stockBox->count();
     switch (index) {
     case 0:
-        if (File1->isHidden()) {
+        if (watchListChooser->isHidden()) {
             refreshWatchLists();
-            File1->show();
-            File1->raise();
+            watchListChooser->show();
+            watchListChooser->raise();
         } else {
-            File1->hide();
+            watchListChooser->hide();
         }
         return;
     case 1: fillStockBox(); return;
     case 2:
         if (count > 0)
-            selectIndex(Combo1->currentIndex() <= 0 ? count - 1 : Combo1->currentIndex() - 1);
+            selectIndex(stockBox->currentIndex() <= 0 ? count - 1 : stockBox->currentIndex() - 1);
         return;
     case 3:
         if (count > 0)
-            selectIndex(Combo1->currentIndex() < 0 || Combo1->currentIndex() >= count - 1 ? 0 : Combo1->currentIndex() + 1);
+            selectIndex(stockBox->currentIndex() < 0 || stockBox->currentIndex() >= count - 1 ? 0 : stockBox->currentIndex() + 1);
         return;
     case 4: toolCommand([] { showToolWindow(ToolWindow::DataTran); }); return;
     case 5: toolCommand([] { showToolWindow(ToolWindow::DataGrp); }); return;
@@ -518,9 +523,9 @@ void Form1::cmdME_Click(int index) {
     }
 }
 
-void Form1::File1_Click(const QString& fileName) {
+void MainWindow::File1_Click(const QString& fileName) {
     const QString path = gMePath + fileName;
-    File1->hide();
+    watchListChooser->hide();
     rt::DoEvents();
     QStringList lines;
     try {
@@ -535,18 +540,18 @@ void Form1::File1_Click(const QString& fileName) {
         return;
     }
     {
-        const QSignalBlocker block(Combo1);
-        Combo1->clear();
+        const QSignalBlocker block(stockBox);
+        stockBox->clear();
         for (const QString& line : lines)
             if (!line.isEmpty())
-                Combo1->addItem(line);
-        Combo1->setCurrentIndex(-1);
+                stockBox->addItem(line);
+        stockBox->setCurrentIndex(-1);
     }
-    if (Combo1->count() > 0)
-        Combo1->setCurrentIndex(0);
+    if (stockBox->count() > 0)
+        stockBox->setCurrentIndex(0);
 }
 
-void Form1::mInfo_Click(int index) {
+void MainWindow::mInfo_Click(int index) {
     switch (index) {
     case 0: quietCommand([] { showToolWindow(ToolWindow::Over); }); break;
     case 1: quietCommand([] { showToolWindow(ToolWindow::Kind); }); break;
@@ -555,14 +560,14 @@ void Form1::mInfo_Click(int index) {
     }
 }
 
-void Form1::m5NetWeb_Click(int item) { openPage(netMenuAddress(item)); }
+void MainWindow::m5NetWeb_Click(int item) { openPage(netMenuAddress(item)); }
 
-void Form1::m8LR_Click(int index) {
+void MainWindow::m8LR_Click(int index) {
     switch (index) {
-    case 1: WebBrowser1->goBack(); break;
-    case 2: WebBrowser1->goForward(); break;
-    case 3: WebBrowser1->stop(); break;
-    case 4: WebBrowser1->refresh(); break;
+    case 1: webView->goBack(); break;
+    case 2: webView->goForward(); break;
+    case 3: webView->stop(); break;
+    case 4: webView->refresh(); break;
     case 5: {
         QString home = homeAddress(gHome);
         rt::OpenWeb(home);
@@ -574,13 +579,13 @@ void Form1::m8LR_Click(int index) {
     }
 }
 
-void Form1::zoomBy(int step) {
-    zoomLevel = std::clamp(WebBrowser1->zoomLevel() + step, 0, 4);
-    m8LR[8]->setText(zoomMarks[zoomLevel]);
-    WebBrowser1->setZoomLevel(zoomLevel);
+void MainWindow::zoomBy(int step) {
+    zoomLevel = std::clamp(webView->zoomLevel() + step, 0, 4);
+    browserMenuItems[8]->setText(zoomMarks[zoomLevel]);
+    webView->setZoomLevel(zoomLevel);
 }
 
-void Form1::chartCommand() {
+void MainWindow::chartCommand() {
     try {
         chartLink().openOnStockList();
     } catch (const rt::Failure& e) {
@@ -588,72 +593,72 @@ void Form1::chartCommand() {
     }
 }
 
-void Form1::WebBrowser1_BeforeNavigate(const QString& url) {
+void MainWindow::WebBrowser1_BeforeNavigate(const QString& url) {
     gPageDone = 0;
-    Frame1->setTitle(QStringLiteral("網址:  ") + url);
+    browserFrame->setTitle(QStringLiteral("網址:  ") + url);
 }
 
-void Form1::WebBrowser1_CommandStateChange() {
-    m8LR[1]->setEnabled(WebBrowser1->canGoBack());
-    m8LR[2]->setEnabled(WebBrowser1->canGoForward());
+void MainWindow::WebBrowser1_CommandStateChange() {
+    browserMenuItems[1]->setEnabled(webView->canGoBack());
+    browserMenuItems[2]->setEnabled(webView->canGoForward());
 }
 
-void Form1::WebBrowser1_DocumentComplete() {
-    m8LR[8]->setText(zoomMarks[zoomLevel]);
+void MainWindow::WebBrowser1_DocumentComplete() {
+    browserMenuItems[8]->setText(zoomMarks[zoomLevel]);
     rt::DoEvents();
     gPageDone = -1;
     // No keystroke is sent anywhere: the page takes the focus only when the
     // main window is the active one and nothing in it holds the focus.
     if (isActiveWindow() && !focusWidget())
-        WebBrowser1->setFocus();
+        webView->setFocus();
 }
 
-void Form1::placeBrowser(int topTwips, int heightTwips) {
-    const int width = twips(Frame1->width()) - 90;
+void MainWindow::placeBrowser(int topTwips, int heightTwips) {
+    const int width = twips(browserFrame->width()) - 90;
     if (width > 0 && heightTwips > 0)
-        rt::place(WebBrowser1, 45, topTwips, width, heightTwips);
+        rt::place(webView, 45, topTwips, width, heightTwips);
 }
 
-void Form1::layoutForSize() {
-    const int bw = twips(Frame1->width()) - 90;
+void MainWindow::layoutForSize() {
+    const int bw = twips(browserFrame->width()) - 90;
     if (bw > 45)
-        Frame2->resize(rt::toPixels(bw - 45), Frame2->height());
-    const int f1h = twips(Frame1->height()), barH = twips(Frame2->height());
-    if (!Frame2->isHidden())
+        linkToolbar->resize(rt::toPixels(bw - 45), linkToolbar->height());
+    const int f1h = twips(browserFrame->height()), barH = twips(linkToolbar->height());
+    if (!linkToolbar->isHidden())
         placeBrowser(barH + 240, f1h - barH - 300);
     else
         placeBrowser(210, f1h - 240);
 }
 
-void Form1::toggleToolbar() {
-    Frame2->setHidden(!Frame2->isHidden());
-    const int f1h = twips(Frame1->height()), barH = twips(Frame2->height());
-    if (!Frame2->isHidden()) {
+void MainWindow::toggleToolbar() {
+    linkToolbar->setHidden(!linkToolbar->isHidden());
+    const int f1h = twips(browserFrame->height()), barH = twips(linkToolbar->height());
+    if (!linkToolbar->isHidden()) {
         placeBrowser(barH + 240, f1h - barH - 300);
     } else {
         placeBrowser(210, f1h - 270);
-        File1->hide();
+        watchListChooser->hide();
     }
 }
 
-void Form1::resizeEvent(QResizeEvent* e) {
+void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     layoutForSize();
 }
 
-void Form1::keyPressEvent(QKeyEvent* e) {
+void MainWindow::keyPressEvent(QKeyEvent* e) {
     // A key that reaches the window itself belongs in the stock box.
-    Combo1->setFocus();
+    stockBox->setFocus();
     QMainWindow::keyPressEvent(e);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* e) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress) {
         // A click on the bare main frame shows or hides the toolbar; one on
         // the toolbar's own empty area does nothing.
-        if (watched == Frame2)
+        if (watched == linkToolbar)
             return true;
-        if (watched == Frame1) {
+        if (watched == browserFrame) {
             toggleToolbar();
             return true;
         }
@@ -661,16 +666,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* e) {
     return QMainWindow::eventFilter(watched, e);
 }
 
-void Form1::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     // Closing the main window ends the program at once; nothing is saved.
     e->accept();
     QApplication::exit(0);
 }
 
-Form1& form1() {
-    if (!gForm1)
-        new Form1;
-    return *gForm1;
+MainWindow& mainWindow() {
+    if (!gMainWindow)
+        new MainWindow;
+    return *gMainWindow;
 }
 
-bool form1Exists() { return gForm1 != nullptr; }
+bool mainWindowExists() { return gMainWindow != nullptr; }

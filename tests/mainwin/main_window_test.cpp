@@ -29,7 +29,7 @@ using BrowserTest = MainWindowTest;
 const QString kIntraday = QStringLiteral("https://host-intraday.test/stock/sto0/ock0/sid");
 QString intraday(const char* code) { return kIntraday + QString::fromLatin1(code) + QStringLiteral(".html"); }
 
-QAction* menuItem(Form1& f, const QString& text) {
+QAction* menuItem(MainWindow& f, const QString& text) {
     for (QAction* top : f.menuBar()->actions()) {
         if (top->text() == text)
             return top;
@@ -51,28 +51,28 @@ QWidget* visibleWindow(const QString& title) {
 } // namespace
 
 TEST_F(StockBoxTest, EnterShowsTheStockOnceAndSelectsItsEntry) {
-    Form1& f = start();
+    MainWindow& f = start();
     enter(QString());
     enter(QStringLiteral("9999"));
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("9999"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("9999"));
     EXPECT_TRUE(shell.calls.empty());
 
     enter(QStringLiteral(" 2303 "));
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2303  聯電"));
-    EXPECT_EQ(f.Combo1->currentIndex(), 2);
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2303  聯電"));
+    EXPECT_EQ(stockBox(f)->currentIndex(), 2);
     EXPECT_EQ(shell.urls(), QStringList{intraday("2303")});
     EXPECT_EQ(gCurCode, QStringLiteral("2303"));
 
     // The next stock down the list.
     shell.calls.clear();
     f.cmdME_Click(3);
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2330  台積電"));
     EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
 }
 
 // Typed as a user types, into the focused box, ended by the Return key.
 TEST_F(StockBoxTest, TypedTextIsLookedUpAsTypedAndOpensOnePage) {
-    Form1& f = start();
+    MainWindow& f = start();
     f.show();
     QApplication::setActiveWindow(&f);
     auto key = [](int k, const QString& text) {
@@ -91,23 +91,23 @@ TEST_F(StockBoxTest, TypedTextIsLookedUpAsTypedAndOpensOnePage) {
     for (const auto& [typed, after, page] : cases) {
         SCOPED_TRACE(typed);
         shell.calls.clear();
-        f.Combo1->setFocus();
-        f.Combo1->lineEdit()->clear();
+        stockBox(f)->setFocus();
+        stockBox(f)->lineEdit()->clear();
         for (QChar ch : QString::fromUtf8(typed))
             key(ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_unknown, QString(ch));
-        EXPECT_EQ(f.Combo1->currentText(), QString::fromUtf8(typed));
+        EXPECT_EQ(stockBox(f)->currentText(), QString::fromUtf8(typed));
         key(Qt::Key_Return, QStringLiteral("\r"));
         QApplication::processEvents();
-        EXPECT_EQ(f.Combo1->currentText(), QString::fromUtf8(after));
+        EXPECT_EQ(stockBox(f)->currentText(), QString::fromUtf8(after));
         EXPECT_EQ(shell.urls(), page ? QStringList{intraday(page)} : QStringList());
     }
     f.hide();
 }
 
 TEST_F(StockBoxTest, NameOfOneStockOpensItsPageOnce) {
-    Form1& f = start();
+    MainWindow& f = start();
     enter(QStringLiteral("積"));
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2330  台積電"));
     EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
 }
 
@@ -121,32 +121,32 @@ TEST_F(StockBoxTest, BlanksListEveryStockInTheNamePopup) {
 }
 
 TEST_F(StockBoxTest, ArrowsWrapAroundAndOpenThePageOfTheStockReached) {
-    Form1& f = start();
+    MainWindow& f = start();
     // (entry selected before, button, entry after): 2 is "▲", 3 is "▼".
     const int cases[][3] = {{-1, 3, 0}, {-1, 2, 3}, {0, 2, 3}, {3, 3, 0}, {1, 3, 2}, {2, 2, 1}};
     const char* codes[] = {"0050", "1101", "2303", "2330"};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c[0] << " " << c[1]);
         {
-            const QSignalBlocker quiet(f.Combo1);
-            f.Combo1->setCurrentIndex(c[0]);
+            const QSignalBlocker quiet(stockBox(f));
+            stockBox(f)->setCurrentIndex(c[0]);
         }
         shell.calls.clear();
         f.cmdME_Click(c[1]);
-        EXPECT_EQ(f.Combo1->currentIndex(), c[2]);
+        EXPECT_EQ(stockBox(f)->currentIndex(), c[2]);
         EXPECT_EQ(shell.urls(), QStringList{intraday(codes[c[2]])});
     }
 
     // One entry: each arrow stays on it and opens its page again.
-    f.Combo1->clear();
-    f.Combo1->addItem(QStringLiteral("1101  台泥"));
+    stockBox(f)->clear();
+    stockBox(f)->addItem(QStringLiteral("1101  台泥"));
     for (int button : {2, 3}) {
         shell.calls.clear();
         f.cmdME_Click(button);
         EXPECT_EQ(shell.urls(), QStringList{intraday("1101")});
     }
     // An empty box: nothing.
-    f.Combo1->clear();
+    stockBox(f)->clear();
     shell.calls.clear();
     f.cmdME_Click(2);
     f.cmdME_Click(3);
@@ -154,33 +154,33 @@ TEST_F(StockBoxTest, ArrowsWrapAroundAndOpenThePageOfTheStockReached) {
 }
 
 TEST_F(StockBoxTest, WatchListReplacesTheBoxAndShowsItsFirstStock) {
-    Form1& f = start();
+    MainWindow& f = start();
     folder.writeText(QStringLiteral("Me/grp.me"), {QStringLiteral("2330  台積電"), QString(), QStringLiteral("1101  台泥"), QString()});
     f.cmdME_Click(0);
-    ASSERT_TRUE(f.File1->isVisible());
-    ASSERT_EQ(f.File1->count(), 1);
+    ASSERT_TRUE(watchListChooser(f)->isVisible());
+    ASSERT_EQ(watchListChooser(f)->count(), 1);
     f.File1_Click(QStringLiteral("grp.me"));
-    EXPECT_TRUE(f.File1->isHidden());
-    ASSERT_EQ(f.Combo1->count(), 2);
-    EXPECT_EQ(f.Combo1->itemText(1), QStringLiteral("1101  台泥"));
-    EXPECT_EQ(f.Combo1->currentIndex(), 0);
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
+    ASSERT_EQ(stockBox(f)->count(), 2);
+    EXPECT_EQ(stockBox(f)->itemText(1), QStringLiteral("1101  台泥"));
+    EXPECT_EQ(stockBox(f)->currentIndex(), 0);
     EXPECT_EQ(shell.urls(), QStringList{intraday("2330")});
 
     // Enter on a stock the list does not hold keeps the selection.
     shell.calls.clear();
     enter(QStringLiteral("2303"));
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("2303  聯電"));
-    EXPECT_EQ(f.Combo1->currentIndex(), 0);
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2303  聯電"));
+    EXPECT_EQ(stockBox(f)->currentIndex(), 0);
     EXPECT_EQ(shell.urls(), QStringList{intraday("2303")});
 
     // "全" brings every stock back with nothing chosen.
     f.cmdME_Click(1);
-    EXPECT_EQ(f.Combo1->count(), 4);
-    EXPECT_EQ(f.Combo1->currentIndex(), -1);
+    EXPECT_EQ(stockBox(f)->count(), 4);
+    EXPECT_EQ(stockBox(f)->currentIndex(), -1);
 }
 
 TEST_F(StockBoxTest, WatchListOfUnderFourBytesIsReportedAndTheBoxStays) {
-    Form1& f = start();
+    MainWindow& f = start();
     for (const char* bytes : {"", "1", "12\r"}) {
         SCOPED_TRACE(bytes);
         folder.writeBytes(QStringLiteral("Me/short.me"), QByteArray(bytes));
@@ -190,18 +190,18 @@ TEST_F(StockBoxTest, WatchListOfUnderFourBytesIsReportedAndTheBoxStays) {
         EXPECT_EQ(dialogs.last().text, QStringLiteral("此自選檔內無資料！   "));
         EXPECT_EQ(dialogs.last().title, QStringLiteral("無資料"));
         EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
-        EXPECT_EQ(f.Combo1->count(), 4);
+        EXPECT_EQ(stockBox(f)->count(), 4);
     }
     // Removed after the chooser listed it: the same, nothing lost.
     dialogs.boxes.clear();
     f.File1_Click(QStringLiteral("gone.me"));
     EXPECT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(f.Combo1->count(), 4);
+    EXPECT_EQ(stockBox(f)->count(), 4);
     EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
-    Form1& f = start();
+    MainWindow& f = start();
     struct Case {
         const char* item;
         QKeySequence key;
@@ -262,7 +262,7 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
 }
 
 TEST_F(CommandsTest, CalculatorIsStartedOrItsAbsenceReported) {
-    Form1& f = start();
+    MainWindow& f = start();
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir bin;
     qputenv("PATH", bin.path().toLocal8Bit());
@@ -285,13 +285,13 @@ TEST_F(CommandsTest, CalculatorIsStartedOrItsAbsenceReported) {
 }
 
 TEST_F(CommandsTest, ChartCommandAndOwnChartTool) {
-    Form1& f = start();
+    MainWindow& f = start();
     menuItem(f, QStringLiteral("線圖(&K)"))->trigger();
     f.cmdME_Click(6);
     EXPECT_EQ(chart, (QStringList{QStringLiteral("list"), QStringLiteral("list")}));
 
     chart.clear();
-    f.Combo1->setEditText(QStringLiteral("1101  台泥"));
+    stockBox(f)->setEditText(QStringLiteral("1101  台泥"));
     f.curTool = 5;
     f.cmdInf_Click(16);
     EXPECT_EQ(chart, QStringList{QStringLiteral("1101  台泥")});
@@ -308,7 +308,7 @@ TEST_F(CommandsTest, ChartCommandAndOwnChartTool) {
 }
 
 TEST_F(CommandsTest, AboutBoxAndMailItem) {
-    Form1& f = start();
+    MainWindow& f = start();
     menuItem(f, QStringLiteral("關於程式　"))->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("關於程式"));
@@ -329,55 +329,58 @@ TEST_F(CommandsTest, AboutBoxAndMailItem) {
 // The stock box heads the toolbar, just right of the last link button, and
 // no two controls of the toolbar cover each other or leave it.
 TEST_F(CommandsTest, ToolbarControlsStandApartWithTheStockBoxOnTop) {
-    Form1& f = start();
-    EXPECT_EQ(f.Combo1->y(), f.cmdInf[0]->y());
-    EXPECT_EQ(f.Combo1->x(), f.cmdInf[42]->geometry().right() + 1 + rt::toPixels(90));
+    MainWindow& f = start();
+    EXPECT_EQ(stockBox(f)->y(), linkButton(f, 0)->y());
+    EXPECT_EQ(stockBox(f)->x(), linkButton(f, 42)->geometry().right() + 1 + rt::toPixels(90));
 
-    std::vector<QWidget*> controls{f.Combo1};
-    controls.insert(controls.end(), f.cmdInf.begin(), f.cmdInf.end());
-    controls.insert(controls.end(), f.cmdMyWeb.begin(), f.cmdMyWeb.end());
-    controls.insert(controls.end(), f.cmdME.begin(), f.cmdME.end());
+    std::vector<QWidget*> controls{stockBox(f)};
+    for (int i = 0; i < 43; ++i)
+        controls.push_back(linkButton(f, i));
+    for (int i = 0; i < 31; ++i)
+        controls.push_back(userButton(f, i));
+    for (int i = 0; i < 13; ++i)
+        controls.push_back(watchListButton(f, i));
     f.resize(1920, 1080);
     f.layoutForSize();
     for (size_t i = 0; i < controls.size(); ++i) {
         SCOPED_TRACE(controls[i]->objectName().toStdString());
-        EXPECT_TRUE(f.Frame2->rect().contains(controls[i]->geometry()));
+        EXPECT_TRUE(linkToolbar(f)->rect().contains(controls[i]->geometry()));
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << controls[j]->objectName().toStdString();
     }
 }
 
 TEST_F(CommandsTest, ToolbarToggleMovesTheBrowser) {
-    Form1& f = start();
+    MainWindow& f = start();
     f.resize(1200, 800);
     f.layoutForSize();
-    const int barH = int(rt::toTwips(f.Frame2->height()) + 0.5);
-    const QRect shown = f.WebBrowser1->geometry();
+    const int barH = int(rt::toTwips(linkToolbar(f)->height()) + 0.5);
+    const QRect shown = webView(f)->geometry();
     EXPECT_EQ(shown.top(), rt::toPixels(barH + 240));
 
     f.cmdME_Click(0); // the chooser is up
     menuItem(f, QStringLiteral("工具列-個股相關資訊"))->trigger();
-    EXPECT_TRUE(f.Frame2->isHidden());
-    EXPECT_TRUE(f.File1->isHidden());
-    const QRect hidden = f.WebBrowser1->geometry();
+    EXPECT_TRUE(linkToolbar(f)->isHidden());
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
+    const QRect hidden = webView(f)->geometry();
     EXPECT_EQ(hidden.top(), rt::toPixels(210));
 
     // A resize gives the hidden toolbar's browser 30 twips more.
     f.layoutForSize();
-    EXPECT_EQ(f.WebBrowser1->height() - hidden.height(), rt::toPixels(30));
+    EXPECT_EQ(webView(f)->height() - hidden.height(), rt::toPixels(30));
 
     // A click on the bare frame brings it back; one on the toolbar's own
     // empty area does nothing.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.Frame1, &press);
-    EXPECT_FALSE(f.Frame2->isHidden());
-    EXPECT_EQ(f.WebBrowser1->geometry(), shown);
-    QApplication::sendEvent(f.Frame2, &press);
-    EXPECT_FALSE(f.Frame2->isHidden());
+    QApplication::sendEvent(browserFrame(f), &press);
+    EXPECT_FALSE(linkToolbar(f)->isHidden());
+    EXPECT_EQ(webView(f)->geometry(), shown);
+    QApplication::sendEvent(linkToolbar(f), &press);
+    EXPECT_FALSE(linkToolbar(f)->isHidden());
 }
 
 TEST_F(BrowserTest, ZoomStepsWithinZeroToFourAndShowsItsMark) {
-    Form1& f = start();
+    MainWindow& f = start();
     // (browser's level, item: 6 smaller / 7 larger, level after, mark)
     const std::tuple<int, int, int, const char*> cases[] = {
         {2, 6, 1, "▄"}, {0, 6, 0, "▂"}, {1, 6, 0, "▂"}, {2, 7, 3, "▇"}, {3, 7, 4, "█"}, {4, 7, 4, "█"},
@@ -388,31 +391,31 @@ TEST_F(BrowserTest, ZoomStepsWithinZeroToFourAndShowsItsMark) {
         f.m8LR_Click(item);
         EXPECT_EQ(browser->zoom, after);
         EXPECT_EQ(f.zoomLevel, after);
-        EXPECT_EQ(f.m8LR[8]->text(), QString::fromUtf8(mark));
+        EXPECT_EQ(browserMenuItem(f, 8)->text(), QString::fromUtf8(mark));
     }
 }
 
 TEST_F(BrowserTest, CommandsEventsAndHome) {
-    Form1& f = start();
-    EXPECT_FALSE(f.m8LR[1]->isEnabled());
-    EXPECT_FALSE(f.m8LR[2]->isEnabled());
+    MainWindow& f = start();
+    EXPECT_FALSE(browserMenuItem(f, 1)->isEnabled());
+    EXPECT_FALSE(browserMenuItem(f, 2)->isEnabled());
     for (int i : {1, 2, 3, 4, 0, 8})
         f.m8LR_Click(i);
     EXPECT_EQ(browser->commands, (QStringList{QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("stop"),
                                               QStringLiteral("refresh")}));
     browser->canBack = true;
     browser->onCommandStateChange();
-    EXPECT_TRUE(f.m8LR[1]->isEnabled());
-    EXPECT_FALSE(f.m8LR[2]->isEnabled());
+    EXPECT_TRUE(browserMenuItem(f, 1)->isEnabled());
+    EXPECT_FALSE(browserMenuItem(f, 2)->isEnabled());
 
     // Before a page: not done, the address in the frame's caption.
     f.WebBrowser1_BeforeNavigate(QStringLiteral("https://news.test/a.htm"));
     EXPECT_EQ(gPageDone, 0);
-    EXPECT_EQ(f.Frame1->title(), QStringLiteral("網址:  https://news.test/a.htm"));
+    EXPECT_EQ(browserFrame(f)->title(), QStringLiteral("網址:  https://news.test/a.htm"));
     f.zoomLevel = 3;
     f.WebBrowser1_DocumentComplete();
     EXPECT_EQ(gPageDone, -1);
-    EXPECT_EQ(f.m8LR[8]->text(), QStringLiteral("▇"));
+    EXPECT_EQ(browserMenuItem(f, 8)->text(), QStringLiteral("▇"));
 
     // Home: in the external browser, by the HOME setting; a blank page is
     // not worth opening.
@@ -428,30 +431,30 @@ TEST_F(BrowserTest, CommandsEventsAndHome) {
 }
 
 TEST_F(BrowserTest, AFinishedPageLeavesTheFocusWhereTheUserIs) {
-    Form1& f = start();
+    MainWindow& f = start();
     QApplication::setActiveWindow(&f);
-    f.Combo1->setFocus();
-    ASSERT_TRUE(f.Combo1->hasFocus());
+    stockBox(f)->setFocus();
+    ASSERT_TRUE(stockBox(f)->hasFocus());
     browser->navigate(QStringLiteral("https://news.test/"));
-    EXPECT_TRUE(f.Combo1->hasFocus());
+    EXPECT_TRUE(stockBox(f)->hasFocus());
     EXPECT_EQ(gPageDone, -1);
 
     // A key that reaches the window itself goes to the stock box.
-    f.WebBrowser1->setFocus();
+    webView(f)->setFocus();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(&f, &key);
-    EXPECT_TRUE(f.Combo1->hasFocus());
+    EXPECT_TRUE(stockBox(f)->hasFocus());
 }
 
 TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsInterface) {
-    Form1& f = start();
+    MainWindow& f = start();
     f.enterStock(QStringLiteral("1101"));
-    EXPECT_EQ(f.Combo1->currentText(), QStringLiteral("1101  台泥"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("1101  台泥"));
     f.cmdInf_Click(33);
     EXPECT_EQ(shell.urls(), (QStringList{intraday("1101"), QStringLiteral("https://host-broker.test/z/zc/zch/zch_1101.djhtm")}));
-    EXPECT_FALSE(f.Frame2->isHidden());
+    EXPECT_FALSE(linkToolbar(f)->isHidden());
     f.toggleToolbar();
-    EXPECT_TRUE(f.Frame2->isHidden());
+    EXPECT_TRUE(linkToolbar(f)->isHidden());
 
     shell.calls.clear();
     QString address = QStringLiteral("  https://page.test/x  ");
@@ -468,9 +471,9 @@ TEST_F(CommandsTest, OtherWindowsReachTheMainWindowThroughItsInterface) {
     EXPECT_NE(gPageDone, 0);
 
     // A changed stock list refills the stock box.
-    f.Combo1->clear();
+    stockBox(f)->clear();
     emit appEvents().stockListChanged();
-    EXPECT_EQ(f.Combo1->count(), 4); // every stock but the two indexes
+    EXPECT_EQ(stockBox(f)->count(), 4); // every stock but the two indexes
 }
 
 // The chart command and the own-chart tool on the real chart window.
@@ -478,7 +481,7 @@ TEST_F(CommandsTest, ChartWindowOpensOnTheWholeListOrOnTheBoxStock) {
     chartLink() = saved;
     for (const char* code : {"0000", "2330"})
         folder.writeBars(QString::fromLatin1(code), 1, makeDailyBars(60, 1131129));
-    Form1& f = start();
+    MainWindow& f = start();
     f.chartCommand();
     Form2* chartWin = loadedChartWindow();
     ASSERT_TRUE(chartWin);
@@ -487,7 +490,7 @@ TEST_F(CommandsTest, ChartWindowOpensOnTheWholeListOrOnTheBoxStock) {
     EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("0000  加權指"));
     EXPECT_EQ(chartWin->Combo1->currentIndex(), 0);
 
-    f.Combo1->setEditText(QStringLiteral("2330  台積電"));
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdInf_Click(16);
     ASSERT_EQ(chartWin->Combo1->count(), 1);
     EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("2330  台積電"));

@@ -1,6 +1,6 @@
-#include "mainwin/Form1O.h"
+#include "mainwin/link_button_editor.h"
 #include "core/paths.h"
-#include "mainwin/Form1.h"
+#include "mainwin/main_window.h"
 #include "mainwin/links.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -20,7 +20,7 @@
 #include <QScreen>
 
 namespace {
-QPointer<Form1O> gEditor;
+QPointer<LinkButtonEditor> gEditor;
 // The editor keeps only lines longer than this.
 constexpr int kShortLine = 10;
 } // namespace
@@ -56,20 +56,20 @@ QString myWebDeleteQuestion(const QString& line) {
     return (comma < 0 ? line : line.left(comma)) + QStringLiteral(" → 確定要刪除嗎？   ");
 }
 
-QString Form1O::path() { return iniFile(QStringLiteral("MyWeb.ini")); }
+QString LinkButtonEditor::path() { return iniFile(QStringLiteral("MyWeb.ini")); }
 
-Form1O::Form1O(QWidget* parent) : QWidget(parent) {
+LinkButtonEditor::LinkButtonEditor(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form1O"));
     setWindowTitle(QStringLiteral("我的網頁工具列 ( INI\\MyWeb.ini )"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(rt::toPixels(10545), rt::toPixels(6345));
 
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setStyleSheet(QStringLiteral("color: blue; background: white"));
-    rt::place(List1, 120, 120, 10200, 3600);
-    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { Command1_Click(4); });
+    lineList = new QListWidget(this);
+    lineList->setObjectName(QStringLiteral("List1"));
+    lineList->setStyleSheet(QStringLiteral("color: blue; background: white"));
+    rt::place(lineList, 120, 120, 10200, 3600);
+    connect(lineList, &QListWidget::itemDoubleClicked, this, [this] { Command1_Click(4); });
 
     const QString help[4] = {
         QStringLiteral("1. 格式：按鈕編號(1~30),簡稱(1個字),按鈕底色(1~15),按鈕提示文字, 網址(若有股票代號請以 4個 *  取替)"),
@@ -78,10 +78,11 @@ Form1O::Form1O(QWidget* parent) : QWidget(parent) {
         QStringLiteral("4. 請點 [記事本編輯] 新增或修改，記事本存檔後須點 [重新載入] 才生效。 MyWeb.ini 可複製到別台電腦使用，節省重設時間。"),
     };
     for (int i = 0; i < 4; ++i) {
-        Label1[size_t(i)] = new QLabel(help[i], this);
-        rt::place(Label1[size_t(i)], 120, 3800 + i * 330, 10200, 300);
+        helpLabels[size_t(i)] = new QLabel(help[i], this);
+        rt::place(helpLabels[size_t(i)], 120, 3800 + i * 330, 10200, 300);
+        helpLabels[size_t(i)]->setObjectName(QStringLiteral("Label1_%1").arg(i));
     }
-    Label1[3]->setStyleSheet(QStringLiteral("color: red"));
+    helpLabels[3]->setStyleSheet(QStringLiteral("color: red"));
 
     const char* const captions[6] = {"離開", "記事本編輯", "重新載入", "立即套用", "修 改", "刪 除"};
     const int x[6] = {8820, 120, 1740, 6840, 3360, 4980};
@@ -90,16 +91,16 @@ Form1O::Form1O(QWidget* parent) : QWidget(parent) {
         b->setObjectName(QStringLiteral("Command1_%1").arg(i));
         rt::place(b, x[i], 5280, 1500, 480);
         connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        Command1[size_t(i)] = b;
+        buttons[size_t(i)] = b;
     }
-    Command1[3]->hide();
+    buttons[3]->hide();
 
     if (QScreen* scr = QGuiApplication::primaryScreen())
         move(scr->availableGeometry().center() - rect().center());
 }
 
-void Form1O::loadList() {
-    List1->clear();
+void LinkButtonEditor::loadList() {
+    lineList->clear();
     const QString file = path();
     if (!rt::fileExists(file))
         return;
@@ -112,27 +113,27 @@ void Form1O::loadList() {
     }
     for (const QString& l : lines)
         if (l.size() > kShortLine)
-            List1->addItem(l);
-    if (List1->count() == 0) {
+            lineList->addItem(l);
+    if (lineList->count() == 0) {
         rt::MsgBox(QStringLiteral("您尚未設定自定工具列，可參考說明自行編輯修改！   "), rt::vbExclamation,
                    QStringLiteral("No Data"));
-        List1->addItem(myWebSampleLine());
+        lineList->addItem(myWebSampleLine());
     }
 }
 
-void Form1O::Form_Load() {
+void LinkButtonEditor::Form_Load() {
     show();
     loadList();
 }
 
-bool Form1O::hasSelection() {
-    if (List1->currentRow() >= 0 && List1->currentItem() && List1->currentItem()->isSelected())
+bool LinkButtonEditor::hasSelection() {
+    if (lineList->currentRow() >= 0 && lineList->currentItem() && lineList->currentItem()->isSelected())
         return true;
     rt::MsgBox(QStringLiteral("請先點選要處理的資料！   "), rt::vbExclamation, QStringLiteral("未選資料"));
     return false;
 }
 
-void Form1O::Command1_Click(int index) {
+void LinkButtonEditor::Command1_Click(int index) {
     switch (index) {
     case 0: close(); return;
     case 1:
@@ -154,7 +155,7 @@ void Form1O::Command1_Click(int index) {
     case 4: {
         if (!hasSelection())
             return;
-        QListWidgetItem* item = List1->currentItem();
+        QListWidgetItem* item = lineList->currentItem();
         const QString answer = rt::InputBox(QStringLiteral("請依照格式修改，各欄位間須以逗號 ( , ) 分隔   "),
                                             QStringLiteral("修改"), item->text());
         if (answer.size() > kShortLine)
@@ -165,10 +166,10 @@ void Form1O::Command1_Click(int index) {
     case 5: {
         if (!hasSelection())
             return;
-        const int row = List1->currentRow();
-        if (rt::MsgBox(myWebDeleteQuestion(List1->item(row)->text()), rt::vbYesNo | rt::vbQuestion,
+        const int row = lineList->currentRow();
+        if (rt::MsgBox(myWebDeleteQuestion(lineList->item(row)->text()), rt::vbYesNo | rt::vbQuestion,
                        QStringLiteral("刪除確認")) == rt::vbYes)
-            delete List1->takeItem(row);
+            delete lineList->takeItem(row);
         save();
         return;
     }
@@ -176,14 +177,14 @@ void Form1O::Command1_Click(int index) {
     }
 }
 
-void Form1O::save() {
-    Form1& main = form1();
+void LinkButtonEditor::save() {
+    MainWindow& main = mainWindow();
     main.resetMyWebButtons();
 
     QStringList lines;
-    for (int i = 0; i < List1->count(); ++i)
-        if (List1->item(i)->text().size() > kShortLine)
-            lines << List1->item(i)->text();
+    for (int i = 0; i < lineList->count(); ++i)
+        if (lineList->item(i)->text().size() > kShortLine)
+            lines << lineList->item(i)->text();
     try {
         rt::writeTextLines(path(), lines);
     } catch (const rt::Failure& e) {
@@ -191,8 +192,8 @@ void Form1O::save() {
                    rt::vbExclamation, QStringLiteral("存檔失敗"));
     }
 
-    for (int i = 0; i < List1->count(); ++i) {
-        const QString line = List1->item(i)->text();
+    for (int i = 0; i < lineList->count(); ++i) {
+        const QString line = lineList->item(i)->text();
         const MyWebLine l = parseMyWebLine(line);
         switch (l.result) {
         case MyWebLine::Applied:
@@ -200,7 +201,7 @@ void Form1O::save() {
             gMyWebUrl[l.number] = l.url;
             break;
         case MyWebLine::NumberOutOfRange:
-            List1->setCurrentRow(i);
+            lineList->setCurrentRow(i);
             rt::MsgBox(QStringLiteral("編號最大只能到：") + QString::number(kMyWebButtons), rt::vbExclamation,
                        QStringLiteral("編號超出範圍"));
             break;
@@ -212,19 +213,19 @@ void Form1O::save() {
     main.applyMyWebButtons();
 }
 
-void Form1O::closeEvent(QCloseEvent* e) {
+void LinkButtonEditor::closeEvent(QCloseEvent* e) {
     save();
     e->accept();
 }
 
-void showMyWebEditor() {
+void showLinkButtonEditor() {
     if (gEditor) {
         gEditor->raise();
         gEditor->activateWindow();
         return;
     }
-    gEditor = new Form1O;
+    gEditor = new LinkButtonEditor;
     gEditor->Form_Load();
 }
 
-Form1O* myWebEditor() { return gEditor.data(); }
+LinkButtonEditor* linkButtonEditor() { return gEditor.data(); }
