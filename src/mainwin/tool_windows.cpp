@@ -11,7 +11,7 @@
 #include "overview/frmInfSet2.h"
 #include "overview/frmKind.h"
 #include "screening/Find.h"
-#include "screening/frmTimer.h"
+#include "screening/dca_backtest_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -97,7 +97,7 @@ DcaRow testStock(const QString& code, const DcaParams& p, std::array<BarRecord, 
         if (r.n == 1 || b.Close < r.low)
             r.low = b.Close;
         oldest = &b;
-        if (r.n >= limit)
+        if (r.n == limit)
             break;
     }
     r.startYear = oldest->Year;
@@ -310,10 +310,4 @@ QString singleStockCode(const QString& boxText) {
     if (blank >= 0)
         code.truncate(blank);
     return code.left(6);
-}
-
-QString groupListPath(const QString& fileName) {
-    if (fileName.contains(QStringLiteral(".me")))
-        return rt::resolvePath(gMePath, fileName);
-    return rt::resolvePath(rt::resolvePath(gAppPath, QStringLiteral("find")) + u'/', fileName);
 }

@@ -111,6 +111,3 @@ QStringList stockListCandidates(const QStringList& paths);
 // The code of the single-stock box: its text up to the first blank, at most
 // six characters.
 QString singleStockCode(const QString& boxText);
-// Where a group file of the window's list lies: a name with ".me" in the Me
-// folder, any other (a screening log) in the find folder.
-QString groupListPath(const QString& fileName);

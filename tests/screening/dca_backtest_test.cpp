@@ -154,7 +154,7 @@ TEST_F(DcaEngine, Candidates) {
     folder.writeText("Me/a.me", {"2330  台積電", "0050  台灣50", "", "12", "9999  不存在"});
     folder.writeText("Find/1131206.log", {"00679B美債20", "2330  台積電"});
     const QStringList got = stockListCandidates(
-        {groupListPath("a.me"), groupListPath("1131206.log"), groupListPath("gone.me")});
+        {folder.path() + "Me/a.me", folder.path() + "Find/1131206.log", folder.path() + "Me/gone.me"});
     EXPECT_EQ(got, (QStringList{"0050", "00679B", "2330"}));
 
     const std::pair<const char*, const char*> single[] = {

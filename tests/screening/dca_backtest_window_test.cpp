@@ -1,0 +1,292 @@
+#include "chartwin/Form2.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/stocklist.h"
+#include "runtime/dialogs.h"
+#include "runtime/files.h"
+#include "runtime/ui/shell.h"
+#include "screening/dca_backtest_window.h"
+#include "support/store.h"
+
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Twelve stocks bought once at 10 whose newest daily closes differ, so that
+// their returns order them.
+const float kCurrent[] = {12, 9, 15, 11, 8, 20, 10.5f, 13, 7, 16, 9.5f, 14};
+
+class DcaWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDefaultSettings();
+        std::vector<StockSpec> stocks = {{"0000", "加權指"}, {"0050", "台灣50"}};
+        for (int i = 0; i < 12; ++i)
+            stocks.push_back({QString::number(1101 + i), QStringLiteral("股%1").arg(i + 1)});
+        stocks.push_back({"2330", "台積電"});
+        stocks.push_back({"2454", "聯發科"});
+        folder.writeStockList(stocks);
+        LoadStockList();
+        for (int p = 1; p <= 3; ++p)
+            folder.writeBars("0050", p, {makeBar(1131206, 190)});
+        for (int i = 0; i < 12; ++i) {
+            const QString code = QString::number(1101 + i);
+            folder.writeBars(code, 2, {makeBar(1131129, 10)});
+            folder.writeBars(code, 1, {makeBar(1131206, kCurrent[i])});
+        }
+        folder.writeText("Me/all12.me", [] {
+            QStringList l;
+            for (int i = 0; i < 12; ++i)
+                l << QStringLiteral("%1  股%2").arg(1101 + i).arg(i + 1);
+            return l;
+        }());
+        folder.writeText("Find/1131206.log", {"2330  台積電"});
+        w = std::make_unique<DcaBacktestWindow>();
+        w->show();
+    }
+    void TearDown() override {
+        w.reset();
+        if (Form2* f = loadedChartWindow())
+            f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <class T> T* child(const char* name) {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QTableView* grid() { return child<QTableView>("resultGrid"); }
+    QString cell(int row, int col) { return grid()->model()->index(row, col).data().toString(); }
+    QStringList column(int col) {
+        QStringList out;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            out << cell(r, col);
+        return out;
+    }
+    QString text(const char* box) { return child<QLineEdit>(box)->text(); }
+    void runOnAllTwelve() {
+        child<QRadioButton>("groupsOption")->setChecked(true);
+        child<QListWidget>("groupList")->item(0)->setSelected(true);
+        child<QPushButton>("startButton")->click();
+    }
+
+    TempProgramFolder folder;
+    rt::ScriptedDialogs dialogs;
+    rt::RecordingShell shell;
+    std::unique_ptr<DcaBacktestWindow> w;
+};
+
+TEST_F(DcaWindow, OpensWithItsDefaults) {
+    EXPECT_EQ(w->objectName(), "frmTimer");
+    EXPECT_EQ(w->windowTitle(), "定期定額測試");
+    auto* stockBox = child<QComboBox>("stockBox");
+    EXPECT_EQ(stockBox->currentText(), "0050 台灣50");
+    EXPECT_EQ(stockBox->itemText(0), "0050  台灣50"); // "0000" is left out
+    EXPECT_TRUE(child<QRadioButton>("singleStockOption")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("periodOption1")->isChecked());
+    EXPECT_EQ(child<QComboBox>("amountBox")->currentText(), "5000");
+    EXPECT_EQ(child<QComboBox>("buysBox")->currentText(), "24");
+    EXPECT_EQ(child<QComboBox>("buysBox")->count(), 21);
+    auto* groups = child<QListWidget>("groupList");
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ(groups->item(0)->text(), "all12.me");
+    EXPECT_EQ(groups->item(1)->text(), "1131206.log");
+}
+
+TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
+    const struct {
+        const char* amount;
+        const char* buys;
+        const char* option;
+        const char* stock;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"50", "24", "singleStockOption", "2330", "每次投資金額至少 100 ！   ", "金額錯誤"},
+        {"5000", "abc", "singleStockOption", "2330", "Type mismatch", "Error"},
+        {"5000", "24", "singleStockOption", "23", "尚未輸入個股！ ", "個股"},
+        {"5000", "24", "singleStockOption", "../x 台泥", "Invalid stock code: \"../x\"", "Error"},
+        {"5000", "24", "groupsOption", "", "尚未選擇群組或所選擇之群組無資料！  ", "Error"},
+    };
+    for (const auto& c : cases) {
+        child<QComboBox>("amountBox")->setEditText(QString::fromUtf8(c.amount));
+        child<QComboBox>("buysBox")->setEditText(QString::fromUtf8(c.buys));
+        child<QRadioButton>(c.option)->setChecked(true);
+        child<QComboBox>("stockBox")->setEditText(QString::fromUtf8(c.stock));
+        child<QPushButton>("startButton")->click();
+        ASSERT_FALSE(dialogs.boxes.empty()) << c.text;
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(dialogs.last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_FALSE(folder.exists("Time.csv")) << c.text;
+        dialogs.boxes.clear();
+    }
+
+    child<QPushButton>("openFileButton")->click();
+    EXPECT_EQ(dialogs.last().text, "尚未執行過測試！   ");
+    EXPECT_EQ(dialogs.last().title, "無資料");
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(DcaWindow, MissingCalendarFileEndsTheRunBeforeTheFileIsTouched) {
+    folder.writeText("Time.csv", {"old"});
+    QFile::remove(folder.path() + "km/0050.KM");
+    child<QRadioButton>("periodOption4")->setChecked(true);
+    child<QComboBox>("stockBox")->setEditText("1101 股1");
+    child<QPushButton>("startButton")->click();
+    EXPECT_EQ(dialogs.last().title, "TestStart~.KM");
+    EXPECT_EQ(folder.readText("Time.csv"), QStringList{"old"});
+}
+
+TEST_F(DcaWindow, RunFillsSummaryAndGrid) {
+    folder.writeBars("2330", 2, {makeBar(1131115, 8), makeBar(1131122, 12.5f), makeBar(1131129, 10)});
+    folder.writeBars("2330", 1, {makeBar(1131206, 11)});
+    child<QComboBox>("stockBox")->setEditText("2330 台積電");
+    child<QPushButton>("startButton")->click();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(child<QLabel>("newestDateLabel")->text(), "113.12.6");
+    EXPECT_EQ(text("longestBox"), "0 . 1");
+    EXPECT_EQ(text("rowsBox"), "1");
+    EXPECT_EQ(text("positiveBox"), "1");
+    EXPECT_EQ(text("positiveRateBox"), "100.0%");
+    EXPECT_EQ(text("totalReturnBox"), "10.9%");
+
+    QAbstractItemModel* m = grid()->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    ASSERT_EQ(m->columnCount(), 21);
+    EXPECT_EQ(m->headerData(17, Qt::Horizontal).toString(), "報酬率");
+    EXPECT_EQ(m->headerData(20, Qt::Horizontal).toString(), "Sort");
+    EXPECT_TRUE(grid()->isColumnHidden(20));
+    EXPECT_EQ(cell(0, 0), "2330");
+    EXPECT_EQ(cell(0, 16), "1641");
+    EXPECT_EQ(cell(0, 20), "1");
+    const QModelIndex code = m->index(0, 0), name = m->index(0, 1);
+    EXPECT_EQ(code.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 255));
+    EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 255, 0));
+    EXPECT_EQ(code.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(name.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::black));
+
+    child<QPushButton>("openFileButton")->click();
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].kind, rt::RecordingShell::Call::Path);
+    EXPECT_EQ(shell.calls[0].target, folder.path() + "Time.csv");
+}
+
+TEST_F(DcaWindow, NoRowsLeavesTheRatiosEmpty) {
+    child<QComboBox>("stockBox")->setEditText("2454 聯發科"); // no bar files
+    child<QPushButton>("startButton")->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"線圖資料不足！ "});
+    EXPECT_EQ(dialogs.last().title, "Load");
+    EXPECT_EQ(text("rowsBox"), "0");
+    EXPECT_EQ(text("positiveRateBox"), "");
+    EXPECT_EQ(text("totalReturnBox"), "");
+    EXPECT_EQ(folder.readText("Time.csv"), QStringList{timeCsvHeader()});
+}
+
+TEST_F(DcaWindow, FaultyStocksAreListedAfterTheGridLoads) {
+    folder.writeBars("1103", 1, {makeBar(1131206, 0)});
+    folder.writeBytes("kw/1105.KW", QByteArray(481 * 66, '\x7f'));
+    runOnAllTwelve();
+    EXPECT_EQ(grid()->model()->rowCount(), 10);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "TestStart");
+    EXPECT_TRUE(dialogs.last().text.contains("1103  "));
+    EXPECT_TRUE(dialogs.last().text.contains("1105  "));
+}
+
+TEST_F(DcaWindow, HeaderClicksSortAndFileOrderReturns) {
+    runOnAllTwelve();
+    ASSERT_EQ(grid()->model()->rowCount(), 12);
+    QStringList fileOrder = column(0);
+    QStringList byReturn = fileOrder; // the current price orders the returns
+    std::stable_sort(byReturn.begin(), byReturn.end(),
+                     [](const QString& a, const QString& b) { return kCurrent[a.toInt() - 1101] < kCurrent[b.toInt() - 1101]; });
+    QStringList descending = byReturn;
+    std::reverse(descending.begin(), descending.end());
+
+    QHeaderView* header = grid()->horizontalHeader();
+    emit header->sectionClicked(17);
+    EXPECT_EQ(column(0), descending);
+    emit header->sectionClicked(17);
+    EXPECT_EQ(column(0), byReturn);
+    emit header->sectionClicked(17);
+    EXPECT_EQ(column(0), descending);
+    child<QPushButton>("fileOrderButton")->click();
+    EXPECT_EQ(column(0), fileOrder);
+    emit header->sectionClicked(17);
+    EXPECT_EQ(column(0), byReturn);
+
+    // The flags outlive a new run.
+    runOnAllTwelve();
+    emit header->sectionClicked(17);
+    EXPECT_EQ(column(0), descending);
+}
+
+TEST_F(DcaWindow, DoubleClickHandsTheRowAndTheRestToTheChart) {
+    runOnAllTwelve();
+    ChartHandOff h = w->chartHandOffAt(9);
+    EXPECT_EQ(h.items, (QStringList{"1110  股10", "1111  股11", "1112  股12"}));
+    EXPECT_EQ(h.pick, 0);
+    EXPECT_EQ(w->chartHandOffAt(0).items.size(), 12);
+
+    emit grid()->doubleClicked(grid()->model()->index(9, 3));
+    Form2* chart = loadedChartWindow();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Combo1->count(), 3);
+    EXPECT_EQ(chart->Combo1->currentIndex(), 0);
+    EXPECT_EQ(gCurCode, "1110");
+    EXPECT_EQ(grid()->currentIndex().row(), 9);
+
+    // A stock that left the stock table is listed by its code alone.
+    folder.writeStockList({{"0050", "台灣50"}, {"1110", "股10"}, {"1112", "股12"}});
+    LoadStockList();
+    EXPECT_EQ(w->chartHandOffAt(9).items, (QStringList{"1110  股10", "1111  ", "1112  股12"}));
+}
+
+TEST_F(DcaWindow, EnterInTheStockBoxFindsACodeByItsBeginning) {
+    auto* box = child<QComboBox>("stockBox");
+    box->setEditText("  111");
+    emit box->lineEdit()->returnPressed();
+    EXPECT_EQ(box->currentText(), "1110  股10");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    box->setEditText("23");
+    emit box->lineEdit()->returnPressed();
+    EXPECT_EQ(box->currentText(), "2330  台積電");
+    box->setEditText("99");
+    emit box->lineEdit()->returnPressed();
+    EXPECT_EQ(dialogs.last().text, "找不到此代號：99");
+    EXPECT_EQ(dialogs.last().title, "個股");
+}
+
+TEST_F(DcaWindow, OneRunAtATimeAndClosingCancels) {
+    bool enabledDuringRun = true, runningDuringRun = false;
+    QTimer::singleShot(0, [&] {
+        enabledDuringRun = child<QPushButton>("startButton")->isEnabled();
+        runningDuringRun = w->isRunning();
+    });
+    runOnAllTwelve();
+    EXPECT_TRUE(runningDuringRun);
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(child<QPushButton>("startButton")->isEnabled());
+    const QByteArray before = folder.readBytes("Time.csv");
+
+    // Closed during the run: the last file stays and nothing loads.
+    folder.writeBars("1101", 1, {makeBar(1131206, 30)});
+    QTimer::singleShot(0, [&] { w->close(); });
+    runOnAllTwelve();
+    EXPECT_EQ(folder.readBytes("Time.csv"), before);
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    EXPECT_FALSE(w->isRunning());
+}
+
+} // namespace
