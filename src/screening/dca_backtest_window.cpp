@@ -9,6 +9,7 @@
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 // Column widths of the grid in twips; the last one, "Sort", is never seen.
 constexpr int kColumnTwips[BacktestGridModel::kColumns] = {550, 650, 750, 750, 750, 660, 480, 900, 690, 900, 900,
                                                           750, 750, 915, 760, 700, 915, 810, 860, 860, 0};
@@ -133,11 +133,17 @@ DcaBacktestWindow::DcaBacktestWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     buildControls();
-    resize(15900 / kTwipsPerPixel, 9480 / kTwipsPerPixel);
-    // Placed a tenth of the free width from the left, half the free height down.
+    // Its own size, but never larger than the screen; placed a tenth of the
+    // free width from the left and half the free height down.
+    QSize size(rt::toPixels(15900), rt::toPixels(9480));
     if (QScreen* scr = QGuiApplication::primaryScreen()) {
         const QRect a = scr->availableGeometry();
+        // (room left for the window frame)
+        size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(minimumSizeHint());
+        resize(size);
         move(a.x() + std::max(0, a.width() - width()) / 10, a.y() + std::max(0, a.height() - height()) / 2);
+    } else {
+        resize(size);
     }
     // Each step on its own, so that one that fails leaves the others done.
     try {
@@ -160,7 +166,7 @@ void DcaBacktestWindow::buildControls() {
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
         e->setStyleSheet(QStringLiteral("color: red;"));
-        e->setFixedWidth(70);
+        e->setFixedWidth(56);
         return e;
     };
 
@@ -202,13 +208,13 @@ void DcaBacktestWindow::buildControls() {
     // Period.
     auto* periodFrame = new QGroupBox(QStringLiteral("投資週期："), this);
     periodOptions = new QButtonGroup(this);
-    auto* pl = new QHBoxLayout(periodFrame);
+    auto* pl = new QGridLayout(periodFrame);
     const char* const periodNames[] = {"每日", "每週", "每２週", "每４週", "每月"};
     for (int i = 0; i < 5; ++i) {
         auto* b = new QRadioButton(QString::fromUtf8(periodNames[i]), periodFrame);
         b->setObjectName(QStringLiteral("periodOption%1").arg(i));
         periodOptions->addButton(b, i);
-        pl->addWidget(b);
+        pl->addWidget(b, i / 3, i % 3);
     }
     periodOptions->button(int(DcaPeriod::Weekly))->setChecked(true);
 
@@ -263,22 +269,22 @@ void DcaBacktestWindow::buildControls() {
     positiveBox = summaryBox("positiveBox");
     positiveRateBox = summaryBox("positiveRateBox");
     totalReturnBox = summaryBox("totalReturnBox");
-    auto* summary = new QHBoxLayout;
-    summary->addWidget(new QLabel(QStringLiteral("最近一筆："), this));
-    summary->addWidget(newestDateLabel);
-    summary->addWidget(new QLabel(QStringLiteral("最長："), this));
-    summary->addWidget(longestBox);
-    summary->addWidget(new QLabel(QStringLiteral("年.月"), this));
-    summary->addSpacing(12);
-    summary->addWidget(new QLabel(QStringLiteral("檔數"), this));
-    summary->addWidget(rowsBox);
-    summary->addWidget(new QLabel(QStringLiteral("正"), this));
-    summary->addWidget(positiveBox);
-    summary->addWidget(new QLabel(QStringLiteral("正率"), this));
-    summary->addWidget(positiveRateBox);
-    summary->addWidget(new QLabel(QStringLiteral("總報酬率"), this));
-    summary->addWidget(totalReturnBox);
-    summary->addStretch(1);
+    auto* summary = new QGridLayout;
+    auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    summary->addWidget(label("最近一筆："), 0, 0);
+    summary->addWidget(newestDateLabel, 0, 1);
+    summary->addWidget(label("最長："), 0, 2);
+    summary->addWidget(longestBox, 0, 3);
+    summary->addWidget(label("年.月"), 0, 4);
+    summary->addWidget(label("檔數"), 1, 0, Qt::AlignRight);
+    summary->addWidget(rowsBox, 1, 1);
+    summary->addWidget(label("正"), 1, 2, Qt::AlignRight);
+    summary->addWidget(positiveBox, 1, 3);
+    summary->addWidget(label("正率"), 1, 4, Qt::AlignRight);
+    summary->addWidget(positiveRateBox, 1, 5);
+    summary->addWidget(label("總報酬率"), 1, 6, Qt::AlignRight);
+    summary->addWidget(totalReturnBox, 1, 7);
+    summary->setColumnStretch(8, 1);
 
     // Grid.
     gridModel = new BacktestGridModel(this);
@@ -299,7 +305,6 @@ void DcaBacktestWindow::buildControls() {
     openFileButton = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Excel 開啟(Time.csv)"), this), "openFileButton"));
     exitButton = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("離開"), this), "exitButton"));
     auto* gridButtons = new QHBoxLayout;
-    gridButtons->addWidget(hint);
     gridButtons->addStretch(1);
     gridButtons->addWidget(fileOrderButton);
     gridButtons->addWidget(openFileButton);
@@ -307,6 +312,7 @@ void DcaBacktestWindow::buildControls() {
 
     auto* right = new QVBoxLayout;
     right->addLayout(summary);
+    right->addWidget(hint);
     right->addWidget(resultGrid, 1);
     right->addLayout(gridButtons);
 
@@ -538,7 +544,7 @@ void DcaBacktestWindow::LoadTimer() {
 
 void DcaBacktestWindow::SetColTimer() {
     for (int c = 0; c < BacktestGridModel::kColumns; ++c)
-        resultGrid->setColumnWidth(c, kColumnTwips[c] / kTwipsPerPixel);
+        resultGrid->setColumnWidth(c, rt::toPixels(kColumnTwips[c]));
     resultGrid->setColumnHidden(BacktestGridModel::kSortColumn, true);
     resultGrid->setFocus();
 }
