@@ -18,6 +18,9 @@ signals:
     void dayConverted(int rocDate);
     // A whole daily update ended (download and conversion, or conversion alone).
     void dailyUpdateFinished();
+    // Chip data (margin, foreign holdings, institutional trading) of one
+    // date were written into the daily bars (ROC yyyMMdd).
+    void chipDataMerged(int rocDate);
     // The bar files of one stock changed (any period).
     void barsChanged(const QString& code);
     // "Orvw.ini" was saved: charts and screening read their settings again.

@@ -1,0 +1,378 @@
+#include "datafeed/chip_merge.h"
+#include "core/barfile.h"
+#include "core/events.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/chip_reports.h"
+#include "runtime/dates.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QHash>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+const ChipStage kChipStages[7] = {
+    {"轉上市資券", "-C1.txt", "轉市資券"}, {"轉上櫃資券", "-C2.txt", "轉櫃資券"},
+    {"轉市總外資", "-F0.txt", "轉總外資"}, {"轉上市外資", "-F1.txt", "轉市外資"},
+    {"轉上櫃外資", "-F2.txt", "轉總外資"}, {"轉市法人", "-T3.txt", "轉市法人err"},
+    {"轉櫃法人", "-T2.txt", "轉櫃法人"},
+};
+
+namespace {
+
+enum Stage { StC1, StC2, StF0, StF1, StF2, StT3, StT2 };
+
+// The form each stage's text is checked against (the legacy total-foreign
+// text has the four fields of the OTC foreign-holding text).
+const ChipTag kStageTags[7] = {ChipTag::C1, ChipTag::C2, ChipTag::F2, ChipTag::F1,
+                               ChipTag::F2, ChipTag::T3, ChipTag::T2};
+
+// What one line does to its stock's bar of the date.
+struct Update {
+    enum Kind {
+        Margin,      // MarginBal, ShortBal, DayTradeVol; not on the oldest bar
+        IndexMargin, // the listed index: MarginBal, ShortBal; not on the oldest bar
+        OtcTotals,   // the OTC index: the summed balances of the OTC stocks written
+        Foreign,     // ForeignHold, ForeignPct
+        Net,         // ForeignNet, TrustNet, DealerNet
+    } kind;
+    float v[3] = {0, 0, 0};
+    bool fromOtc = false; // a C2 line: counts towards the OTC index's totals
+};
+
+struct StockPlan {
+    QString code;
+    std::vector<Update> updates;
+};
+
+class Plan {
+public:
+    explicit Plan(const QHash<QString, int>& known) : known_(known) {}
+    bool isKnown(const QString& code) const { return known_.contains(rt::padRight(code, 6)); }
+    void add(const QString& code, const Update& u) {
+        auto it = index_.find(code);
+        if (it == index_.end()) {
+            it = index_.insert(code, int(stocks_.size()));
+            stocks_.push_back({code, {}});
+        }
+        stocks_[size_t(*it)].updates.push_back(u);
+    }
+    std::vector<StockPlan>& stocks() { return stocks_; }
+
+private:
+    const QHash<QString, int>& known_;
+    QHash<QString, int> index_;
+    std::vector<StockPlan> stocks_;
+};
+
+double num(const QStringList& f, int k) { return rt::Val(f[k]); }
+
+// A code field of 4 to 6 characters (counted before blanks are removed).
+bool codeLength(const QString& field) { return field.size() >= 4 && field.size() <= 6; }
+
+void planC1(const QStringList& lines, Plan& plan) {
+    // The market summary in the first lines: margin balance from the first
+    // and any later "融資" line, short balance from the first "融券" line.
+    double m = 0, s = 0;
+    for (int i = 0; i < std::min<int>(5, int(lines.size())); ++i) {
+        const QStringList f = chipFields(lines[i]);
+        if (f[0].startsWith(QStringLiteral("融資"))) {
+            if (f.size() > 5)
+                m = rt::roundHalfEven(num(f, 5));
+        } else if (f[0].startsWith(QStringLiteral("融券"))) {
+            if (f.size() > 5)
+                s = rt::roundHalfEven(num(f, 5));
+            break;
+        }
+    }
+    Update idx{Update::IndexMargin};
+    idx.v[0] = float(m / 1000); // thousands of lots
+    idx.v[1] = float(s / 100);  // hundreds of lots
+    plan.add(QStringLiteral("0000"), idx);
+
+    for (const QString& line : lines) {
+        const QStringList f = chipFields(line);
+        const QString code = rt::trim(f[0]);
+        if (line.size() < 11 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 15 || !plan.isKnown(code))
+            continue;
+        Update u{Update::Margin};
+        u.v[0] = float(num(f, 6));
+        u.v[1] = float(num(f, 12));
+        u.v[2] = float(num(f, 14));
+        plan.add(code, u);
+    }
+}
+
+void planC2(const QStringList& lines, Plan& plan) {
+    for (const QString& line : lines) {
+        const QStringList f = chipFields(line);
+        const QString code = rt::trim(f[0]);
+        if (line.size() < 21 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 19 || !plan.isKnown(code))
+            continue;
+        Update u{Update::Margin};
+        u.v[0] = float(num(f, 6));
+        u.v[1] = float(num(f, 14));
+        u.v[2] = float(num(f, 18));
+        u.fromOtc = true;
+        plan.add(code, u);
+    }
+    plan.add(QStringLiteral("00001"), Update{Update::OtcTotals});
+}
+
+void planForeignTotal(const QStringList& lines, Plan& plan) {
+    for (const QString& line : lines) {
+        const QStringList f = chipFields(line);
+        const QString code = rt::trim(f[0]);
+        if (f.size() < 4 || !plan.isKnown(code))
+            continue;
+        Update u{Update::Foreign};
+        u.v[0] = float(num(f, 2) / 1000);
+        u.v[1] = float(num(f, 3));
+        plan.add(code, u);
+    }
+}
+
+void planF1(const QStringList& lines, Plan& plan) {
+    for (const QString& line : lines) {
+        const QStringList f = chipFields(line);
+        const QString code = rt::trim(f[0]);
+        if (!codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 11 || !plan.isKnown(code))
+            continue;
+        Update u{Update::Foreign};
+        u.v[0] = float(num(f, 5) / 1000);
+        u.v[1] = float(num(f, 7));
+        plan.add(code, u);
+    }
+}
+
+void planNet(const QStringList& lines, Plan& plan, bool listed) {
+    const int need = listed ? 12 : 23;
+    const int trust = listed ? 10 : 13, dealer = listed ? 11 : 22;
+    for (const QString& line : lines) {
+        const QStringList f = chipFields(line);
+        const QString code = rt::trim(f[0]);
+        if (!codeLength(f[0]) || f.size() < need || !plan.isKnown(code))
+            continue;
+        // Six-character codes of the listed report: ETFs ("00...") and
+        // the "9..." depositary receipts; warrants are left out.
+        if (listed && f[0].size() == 6 && !f[0].startsWith(QStringLiteral("00")) && !f[0].startsWith(u'9'))
+            continue;
+        Update u{Update::Net};
+        u.v[0] = float(num(f, 4) / 1000);
+        u.v[1] = float(num(f, trust) / 1000);
+        u.v[2] = float(num(f, dealer) / 1000);
+        plan.add(code, u);
+    }
+}
+
+struct OtcTotals {
+    double margin = 0, shortBal = 0;
+};
+
+// Writes a stock's updates into its bar of the date; true when it wrote.
+bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
+    const QString path = barFilePath(s.code, 1);
+    if (rt::fileLength(path) <= 0)
+        return false;
+    const BarFileHeader h = BarFile(path).header();
+    if (h.count < 1)
+        return false;
+    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+    // From the newest bar back; k counts the bars not yet passed, so k = 1
+    // is the oldest bar the file holds.
+    int n = h.newest, k = h.count;
+    BarRecord b;
+    const int y = date.year(), m = date.date.month(), d = date.date.day();
+    for (; k >= 1; --k) {
+        f.read(n, &b);
+        if (b.Year == y && b.Month == m && b.Day == d)
+            break;
+        n = n <= 1 ? gMaxBars : n - 1;
+    }
+    if (k < 1)
+        return false;
+    bool wrote = false;
+    for (const Update& u : s.updates) {
+        switch (u.kind) {
+        case Update::Margin:
+            if (k < 2)
+                break;
+            b.MarginBal = u.v[0];
+            b.ShortBal = u.v[1];
+            b.DayTradeVol = u.v[2];
+            if (u.fromOtc) {
+                totals.margin += rt::roundHalfEven(b.MarginBal);
+                totals.shortBal += rt::roundHalfEven(b.ShortBal);
+            }
+            wrote = true;
+            break;
+        case Update::IndexMargin:
+            if (k < 2)
+                break;
+            b.MarginBal = u.v[0];
+            b.ShortBal = u.v[1];
+            wrote = true;
+            break;
+        case Update::OtcTotals:
+            if (k < 2)
+                break;
+            b.MarginBal = float(totals.margin / 1000);
+            b.ShortBal = float(totals.shortBal / 100);
+            b.DayTradeVol = 0;
+            wrote = true;
+            break;
+        case Update::Foreign:
+            b.ForeignHold = u.v[0];
+            b.ForeignPct = u.v[1];
+            wrote = true;
+            break;
+        case Update::Net:
+            b.ForeignNet = u.v[0];
+            b.TrustNet = u.v[1];
+            b.DealerNet = u.v[2];
+            wrote = true;
+            break;
+        }
+    }
+    if (wrote)
+        f.write(n, &b);
+    return wrote;
+}
+
+QHash<QString, int> knownCodes() {
+    QHash<QString, int> known;
+    known.reserve(gStockCount);
+    for (int i = gStockCount; i >= 1; --i) // the first of equal codes wins
+        known.insert(gStockCodes[size_t(i)], i);
+    return known;
+}
+
+} // namespace
+
+ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress) {
+    ChipMergeResult res;
+    const QHash<QString, int> known = knownCodes();
+    Plan plan(known);
+
+    // Read and check every text of the date first.
+    for (int st = 0; st < 7; ++st) {
+        if (progress.stage)
+            progress.stage(QString::fromUtf8(kChipStages[st].caption));
+        const QString name = date.text + QString::fromUtf8(kChipStages[st].suffix);
+        const QString path = downFile(name);
+        if (!rt::fileExists(path))
+            continue;
+        QStringList lines;
+        try {
+            lines = rt::readTextLines(path);
+            checkChipText(kStageTags[st], lines, date.date, name);
+        } catch (const rt::Failure& e) {
+            res.outcome = ChipMergeResult::Refused;
+            res.failure = e.description();
+            res.failureTitle = QString::fromUtf8(kChipStages[st].title);
+            return res;
+        }
+        res.texts << name;
+        switch (Stage(st)) {
+        case StC1: planC1(lines, plan); break;
+        case StC2: planC2(lines, plan); break;
+        case StF0:
+        case StF2: planForeignTotal(lines, plan); break;
+        case StF1: planF1(lines, plan); break;
+        case StT3: planNet(lines, plan, true); break;
+        case StT2: planNet(lines, plan, false); break;
+        }
+    }
+    if (res.texts.isEmpty())
+        return res;
+    res.outcome = ChipMergeResult::Merged;
+
+    // The stocks first, then the two indexes, whose margin totals sum the
+    // OTC stocks just written.
+    OtcTotals totals;
+    std::vector<const StockPlan*> order, indexes;
+    for (const StockPlan& s : plan.stocks())
+        (s.code == QStringLiteral("0000") || s.code == QStringLiteral("00001") ? indexes : order).push_back(&s);
+    order.insert(order.end(), indexes.begin(), indexes.end());
+    int sinceYield = 0;
+    for (const StockPlan* s : order) {
+        try {
+            if (applyToStock(*s, date, totals))
+                ++res.barsWritten;
+        } catch (const rt::Failure& e) {
+            res.damaged << e.description();
+        }
+        if (progress.yield && ++sinceYield == 20) {
+            sinceYield = 0;
+            progress.yield();
+        }
+    }
+    if (res.barsWritten > 0)
+        emit appEvents().chipDataMerged(rt::rocKey(date.date));
+    return res;
+}
+
+QString capitalChangeLine(const QString& code, const QString& name, float oldCapital, float newCapital, int market) {
+    const QString n = rt::rtrim(name);
+    const int pad = std::max(0, 13 - rt::cp950Length(n));
+    const float change = newCapital - oldCapital;
+    const QString rel = oldCapital > 0 ? rt::Format(double(change) / double(oldCapital), u"0.0%")
+                                       : QStringLiteral("100.0%");
+    return rt::padRight(code, 6) + n + QString(pad, u' ') + rt::Format(newCapital, u"0.#0").rightJustified(8) +
+           QStringLiteral("  (") + rt::Format(change, u"0.00)").rightJustified(9) + rel.rightJustified(8) +
+           QStringLiteral("  ") + gMarketNames[market];
+}
+
+QStringList UpdateCap(const QString& dateText) {
+    QStringList changes;
+    std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
+    QHash<QString, size_t> at;
+    for (size_t i = recs.size(); i-- > 0;)
+        at.insert(recs[i].code(), i);
+    const std::vector<StockInfoRecord> before = recs;
+
+    struct List {
+        const char* suffix;
+        int field;
+        uint8_t market;
+    };
+    static const List lists[3] = {{"-F1.txt", 3, 1}, {"-F2.txt", 1, 2}, {"-F3.txt", 1, 3}};
+    for (const List& l : lists) {
+        const QString path = downFile(dateText + QString::fromLatin1(l.suffix));
+        if (!rt::fileExists(path))
+            continue;
+        for (const QString& line : rt::readTextLines(path)) {
+            if (rt::Val(line) <= 0)
+                continue; // "0000", titles and notes
+            const QStringList f = chipFields(line);
+            const auto it = at.find(rt::padRight(rt::trim(f[0]), 6));
+            if (it == at.end() || f.size() <= l.field)
+                continue;
+            StockInfoRecord& r = recs[*it];
+            const float capital = float(rt::Val(f[l.field]) / 10000000);
+            if (std::fabs(capital - r.Capital) > 0.004f) {
+                changes << capitalChangeLine(r.code(), r.name(), r.Capital, capital, l.market);
+                r.setCapital(capital);
+            }
+            r.Market = l.market;
+        }
+    }
+    // One replacement of the whole file: a failure on the way leaves the
+    // stock list as it was.
+    bool changed = false;
+    for (size_t i = 0; i < recs.size() && !changed; ++i)
+        changed = std::memcmp(&recs[i], &before[i], sizeof(StockInfoRecord)) != 0;
+    if (changed)
+        writeStockRecords(gInfoFile, recs);
+    LoadStockList();
+    if (changed)
+        emit appEvents().stockListChanged();
+    changes.sort();
+    return changes;
+}

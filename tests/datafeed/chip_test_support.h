@@ -1,0 +1,225 @@
+#pragma once
+// Hand-made chip-data reports in the forms the sites publish them: cp950,
+// CR LF, the stock exchange's quoted fields with ="..." codes, grouping
+// commas and a comma after the last field, its summary block; the OTC
+// exchange's quoted CSVs; the disclosure site's HTML table. Each report is
+// for the date it is made for and holds a few stocks of the small store.
+#include "runtime/text.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace chipfx {
+
+inline const QString kDate = QStringLiteral("1050429");
+
+// "105年04月29日" / "105/04/29" of a ROC yyyMMdd date text.
+inline QString rocTitle(const QString& d) {
+    return QStringLiteral("%1年%2月%3日").arg(d.left(d.size() - 4), d.mid(d.size() - 4, 2), d.right(2));
+}
+inline QString rocSlash(const QString& d) {
+    return QStringLiteral("%1/%2/%3").arg(d.left(d.size() - 4), d.mid(d.size() - 4, 2), d.right(2));
+}
+
+// Quoted CSV fields, optionally ending with a comma as the stock exchange's do.
+inline QString csv(const QStringList& fields, bool trailingComma) {
+    QStringList q;
+    for (const QString& f : fields)
+        q << (f.startsWith(u'=') ? f : u'"' + f + u'"');
+    return q.join(u',') + (trailingComma ? QStringLiteral(",") : QString());
+}
+inline QString code(const QString& c) { return QStringLiteral("=\"") + c + u'"'; }
+
+// The lines as a report file (cp950, CR LF), with note lines added until it
+// holds at least minBytes.
+inline QByteArray bytes(const QStringList& lines, int minBytes = 4000) {
+    QByteArray out;
+    for (const QString& l : lines)
+        out += rt::toCp950(l) + "\r\n";
+    int n = 1;
+    while (out.size() < minBytes)
+        out += rt::toCp950(QStringLiteral("\"說明%1：本資料僅供參考，實際以各公司公告為準。\"\r\n").arg(n++));
+    return out;
+}
+
+// --- The stock exchange (commas after every line, ="..." codes). ---
+
+inline QStringList c1(const QString& d = kDate) {
+    return {
+        csv({rocTitle(d) + QStringLiteral(" 信用交易統計")}, false),
+        csv({"項目", "買進", "賣出", "現金(券)償還", "前日餘額", "今日餘額"}, true),
+        csv({"融資(交易單位)", "123,456", "120,000", "1,000", "6,200,000", "6,234,567"}, true),
+        csv({"融券(交易單位)", "12,345", "10,000", "500", "300,000", "312,345"}, true),
+        csv({"融資金額(仟元)", "1,234,567", "1,111,111", "11,111", "123,456,789", "124,000,000"}, true),
+        QString(),
+        csv({rocTitle(d) + QStringLiteral(" 融資融券彙總")}, false),
+        csv({"股票代號", "股票名稱", "買進", "賣出", "現金償還", "前日餘額", "今日餘額", "限額", "買進", "賣出",
+             "現券償還", "前日餘額", "今日餘額", "限額", "資券互抵", "註記"},
+            true),
+        csv({code("1101"), "台泥", "1,000", "900", "10", "12,000", "12,090", "500,000", "100", "50", "0", "2,000",
+             "2,050", "500,000", "33", ""},
+            true),
+        csv({code("2330"), "台積電", "2,000", "1,500", "0", "25,000", "25,500", "1,000,000", "300", "100", "0", "4,000",
+             "4,200", "1,000,000", "120", "X"},
+            true),
+        csv({code("9999"), "不存在", "1", "1", "0", "5", "5", "100", "0", "0", "0", "0", "0", "100", "0", ""}, true),
+    };
+}
+
+inline QStringList f1(const QString& d = kDate) {
+    return {
+        csv({rocTitle(d) + QStringLiteral(" 外資及陸資投資持股統計")}, false),
+        csv({"證券代號", "證券名稱", "國際證券編碼", "發行股數", "外資及陸資尚可投資股數", "全體外資及陸資持有股數",
+             "外資及陸資尚可投資比率", "全體外資及陸資持股比率", "外資及陸資共用法令投資上限比率",
+             "陸資法令投資上限比率", "與前日異動原因(註)", "最近一次上市公司申報外資持股異動日期"},
+            true),
+        csv({code("1101"), "台泥", "TW0001101004", "3,692,175,869", "2,500,000,000", "1,192,175,869", "67.71", "32.28",
+             "100.00", "100.00", "", "105/04/20"},
+            true),
+        csv({code("2330"), "台積電", "TW0002330008", "25,930,380,458", "5,000,000,000", "20,930,380,458", "19.28",
+             "80.71", "100.00", "100.00", "", "105/04/27"},
+            true),
+    };
+}
+
+inline QStringList t3(const QString& d = kDate) {
+    return {
+        csv({rocTitle(d) + QStringLiteral(" 三大法人買賣超日報")}, false),
+        csv({"證券代號", "證券名稱", "外陸資買進股數(不含外資自營商)", "外陸資賣出股數(不含外資自營商)",
+             "外陸資買賣超股數(不含外資自營商)", "外資自營商買進股數", "外資自營商賣出股數", "外資自營商買賣超股數",
+             "投信買進股數", "投信賣出股數", "投信買賣超股數", "自營商買賣超股數", "自營商買進股數(自行買賣)",
+             "自營商賣出股數(自行買賣)", "自營商買賣超股數(自行買賣)", "自營商買進股數(避險)",
+             "自營商賣出股數(避險)", "自營商買賣超股數(避險)", "三大法人買賣超股數"},
+            true),
+        csv({code("2330"), "台積電            ", "10,000,000", "4,000,000", "6,000,000", "0", "0", "0", "500,000",
+             "1,500,000", "-1,000,000", "250,000", "300,000", "100,000", "200,000", "80,000", "30,000", "50,000",
+             "5,250,000"},
+            true),
+        csv({code("1101"), "台泥", "1,000", "2,500", "-1,500", "0", "0", "0", "0", "0", "0", "3,000", "3,000", "0",
+             "3,000", "0", "0", "0", "1,500"},
+            true),
+        csv({code("00632R"), "元大台灣50反1", "5,000", "0", "5,000", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+             "0", "0", "0", "5,000"},
+            true),
+        csv({code("030001"), "某某購01", "1,000", "0", "1,000", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+             "0", "0", "1,000"},
+            true),
+    };
+}
+
+inline QStringList t31(const QString& d = kDate) {
+    return {
+        csv({rocTitle(d) + QStringLiteral(" 三大法人買賣金額統計表")}, false),
+        csv({"單位名稱", "買進金額", "賣出金額", "買賣差額"}, true),
+        csv({"自營商(自行買賣)", "1,000,000,000", "900,000,000", "100,000,000"}, true),
+        csv({"自營商(避險)", "2,000,000,000", "2,500,000,000", "-500,000,000"}, true),
+        csv({"投信", "1,500,000,000", "1,000,000,000", "500,000,000"}, true),
+        csv({"外資及陸資(不含外資自營商)", "30,000,000,000", "25,000,000,000", "5,000,000,000"}, true),
+        csv({"外資自營商", "100,000,000", "50,000,000", "50,000,000"}, true),
+        csv({"合計", "34,600,000,000", "29,450,000,000", "5,150,000,000"}, true),
+    };
+}
+
+// --- The OTC exchange (no comma after the last field). ---
+
+inline QStringList c2(const QString& d = kDate) {
+    return {
+        csv({"上櫃股票融資融券餘額"}, false),
+        csv({QStringLiteral("資料日期:") + rocSlash(d)}, false),
+        csv({"代號", "名稱", "前資餘額(張)", "資買", "資賣", "現償", "資餘額", "資屬證金", "資使用率(%)", "資限額",
+             "前券餘額(張)", "券賣", "券買", "券償", "券餘額", "券屬證金", "券使用率(%)", "券限額", "資券相抵(張)",
+             "備註"},
+            false),
+        csv({"6488", "環球晶", "900", "200", "100", "0", "1,000", "0", "1.2", "25,000", "25", "10", "5", "0", "30", "0",
+             "0.1", "25,000", "3", ""},
+            false),
+        csv({"5483", "中美晶", "2,400", "300", "200", "0", "2,500", "0", "2.5", "50,000", "75", "0", "5", "0", "70",
+             "0", "0.2", "50,000", "8", "*"},
+            false),
+        csv({"合計", "", "3,300", "500", "300", "0", "3,500", "0", "", "", "100", "10", "10", "0", "100", "0", "", "",
+             "11", ""},
+            false),
+    };
+}
+
+inline QStringList t2(const QString& d = kDate) {
+    QStringList head = {"代號", "名稱"};
+    for (const char* who : {"外資及陸資(不含外資自營商)", "外資自營商", "外資及陸資", "投信", "自營商(自行買賣)",
+                            "自營商(避險)", "自營商"})
+        for (const char* what : {"-買進股數", "-賣出股數", "-買賣超股數"})
+            head << QString::fromUtf8(who) + QString::fromUtf8(what);
+    head << QStringLiteral("三大法人買賣超股數合計");
+    return {
+        csv({"三大法人買賣明細資訊"}, false),
+        csv({QStringLiteral("資料日期:") + rocSlash(d)}, false),
+        csv(head, false),
+        csv({"6488", "環球晶", "300,000", "100,000", "200,000", "0", "0", "0", "300,000", "100,000", "200,000",
+             "50,000", "20,000", "30,000", "0", "0", "0", "10,000", "20,000", "-10,000", "10,000", "20,000", "-10,000",
+             "220,000"},
+            false),
+        csv({"5483", "中美晶", "0", "1,000", "-1,000", "0", "0", "0", "0", "1,000", "-1,000", "0", "0", "0", "0", "0",
+             "0", "0", "0", "0", "0", "0", "0", "-1,000"},
+            false),
+        // Seven characters: not a stock line, though its first six are a code.
+        csv({"6488001", "某某", "1", "0", "1", "0", "0", "0", "1", "0", "1", "0", "0", "0", "0", "0", "0", "0", "0",
+             "0", "0", "0", "0", "1"},
+            false),
+    };
+}
+
+inline QStringList t21(const QString& d = kDate) {
+    return {
+        csv({"三大法人買賣金額彙總表"}, false),
+        csv({QStringLiteral("資料日期:") + rocSlash(d)}, false),
+        csv({"單位名稱", "買進金額(元)", "賣出金額(元)", "買賣超(元)"}, false),
+        csv({"外資及陸資(不含自營商)", "3,000,000,000", "2,000,000,000", "1,000,000,000"}, false),
+        csv({"外資自營商", "0", "0", "0"}, false),
+        csv({"外資及陸資合計", "3,000,000,000", "2,000,000,000", "1,000,000,000"}, false),
+        csv({"投信", "500,000,000", "300,000,000", "200,000,000"}, false),
+        csv({"自營商(自行買賣)", "300,000,000", "350,000,000", "-50,000,000"}, false),
+        csv({"自營商(避險)", "500,000,000", "550,000,000", "-50,000,000"}, false),
+        csv({"自營商合計", "800,000,000", "900,000,000", "-100,000,000"}, false),
+        csv({"三大法人合計*", "", "", "1,100,000,000"}, false),
+    };
+}
+
+// --- The disclosure site's OTC foreign-holding page. ---
+
+struct F2Row {
+    QString code, name, issued, room, held, roomPct, heldPct;
+};
+inline QString f2Row(const F2Row& r) {
+    QString s = QStringLiteral("<tr class=\"even\">\n");
+    for (const QString& c : {r.code, r.name, r.issued, r.room, r.held, r.roomPct, r.heldPct})
+        s += QStringLiteral("<td align=\"right\">") + c + QStringLiteral("&nbsp;</td>\n");
+    s += QStringLiteral("<td>100.00&nbsp;</td>\n</tr>\n");
+    return s;
+}
+inline QString f2Page(const QString& d = kDate, const QStringList& rows = {}) {
+    QStringList body = rows;
+    if (body.isEmpty())
+        body = {f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05"}),
+                f2Row({"5483", "中美晶", "564,876,544", "400,000,000", "64,876,544", "88.51", "11.48"})};
+    QString page = QStringLiteral(
+        "<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\n"
+        "<title>外資及陸資投資持股統計</title></head>\n<body>\n"
+        "<table class=\"noBorder\"><tr><td>資料日期：%1</td></tr></table>\n"
+        "<table class=\"hasBorder\">\n<tr class=\"tblHead\">\n<th>證券代號</th>\n<th>證券名稱</th>\n<th>發行股數</th>\n"
+        "<th>外資及陸資尚可投資股數</th>\n<th>全體外資及陸資持有股數</th>\n<th>外資及陸資尚可投資比率</th>\n"
+        "<th>全體外資及陸資持股比率</th>\n<th>法令投資上限比率</th>\n</tr>\n")
+                       .arg(rocTitle(d));
+    page += body.join(QString());
+    page += QStringLiteral("</table>\n<p>註：本表資料由各公司申報。</p>\n");
+    while (page.size() < 2100) // 4000 bytes and more in cp950
+        page += QStringLiteral("<!-- 以下空白 以下空白 以下空白 以下空白 -->\n");
+    return page + QStringLiteral("</body>\n</html>\n");
+}
+inline QByteArray f2Bytes(const QString& d = kDate) {
+    QByteArray b = rt::toCp950(f2Page(d));
+    b.replace("\n", "\r\n");
+    return b;
+}
+
+} // namespace chipfx
