@@ -1,0 +1,316 @@
+// The chip-data merge on a small store, the pending dates, typed dates and
+// the capital update.
+#include "chip_test_support.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/chip_dates.h"
+#include "datafeed/chip_merge.h"
+#include "datafeed/chip_reports.h"
+#include "runtime/files.h"
+#include "support/store.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using namespace chipfx;
+
+const int kDay = 1050429; // a Friday
+
+BarRecord barOf(const QString& code, int key) {
+    BarFile f(barFilePath(code, 1));
+    const int n = f.findByDate(key / 10000, key / 100 % 100, key % 100);
+    EXPECT_NE(n, 0) << code.toStdString() << " has no bar of " << key;
+    return n ? f.record(n) : BarRecord{};
+}
+
+struct Chip {
+    float margin, shortBal, dayTrade, hold, pct, foreignNet, trustNet, dealerNet;
+};
+Chip chipOf(const BarRecord& b) {
+    return {b.MarginBal, b.ShortBal, b.DayTradeVol, b.ForeignHold, b.ForeignPct, b.ForeignNet, b.TrustNet, b.DealerNet};
+}
+void expectChip(const QString& code, const Chip& want) {
+    const Chip got = chipOf(barOf(code, kDay));
+    const float w[] = {want.margin, want.shortBal, want.dayTrade, want.hold, want.pct, want.foreignNet, want.trustNet,
+                       want.dealerNet};
+    const float g[] = {got.margin, got.shortBal, got.dayTrade, got.hold, got.pct, got.foreignNet, got.trustNet,
+                       got.dealerNet};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(g[i], w[i]) << code.toStdString() << " field " << i;
+}
+
+class ChipMerge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.writeStockList({{QStringLiteral("0000"), QStringLiteral("大盤"), 0, 0},
+                               {QStringLiteral("00001"), QStringLiteral("櫃指"), 0, 0},
+                               {QStringLiteral("00632R"), QStringLiteral("台50反1"), 100, 1},
+                               {QStringLiteral("030001"), QStringLiteral("某購01"), 1, 1},
+                               {QStringLiteral("1101"), QStringLiteral("台泥"), 369.22f, 1},
+                               {QStringLiteral("2330"), QStringLiteral("台積電"), 2593.04f, 1},
+                               {QStringLiteral("5483"), QStringLiteral("中美晶"), 56.49f, 2},
+                               {QStringLiteral("6488"), QStringLiteral("環球晶"), 10, 2},
+                               {QStringLiteral("7402"), QStringLiteral("新股"), 0, 0}});
+        LoadStockList();
+        for (const char* c : {"0000", "00001", "00632R", "030001", "1101", "2330", "5483", "6488"})
+            folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, kDay));
+    }
+    // The texts of a date as the download leaves them in Down.
+    void writeTexts(const QString& d = kDate) {
+        const QDate day = chipDate(d)->date;
+        auto put = [&](const char* suffix, const QStringList& lines) {
+            folder.writeText(QStringLiteral("Down/") + d + QString::fromLatin1(suffix), lines);
+        };
+        auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")); };
+        put("-C1.txt", parse(ChipTag::C1, bytes(c1(d))));
+        put("-C2.txt", parse(ChipTag::C2, bytes(c2(d))));
+        put("-F1.txt", parse(ChipTag::F1, bytes(f1(d))));
+        put("-F2.txt", parse(ChipTag::F2, f2Bytes(d)));
+        put("-T3.txt", parse(ChipTag::T3, bytes(t3(d))) << listedTotalLine(parse(ChipTag::T31, bytes(t31(d), 280))));
+        put("-T2.txt", parse(ChipTag::T2, bytes(t2(d))) << otcTotalLine(parse(ChipTag::T21, bytes(t21(d), 280))));
+    }
+    std::map<QString, QByteArray> barBytes() const {
+        std::map<QString, QByteArray> m;
+        for (const QString& f : QDir(folder.path() + QStringLiteral("KD")).entryList(QDir::Files))
+            m[f] = folder.readBytes(QStringLiteral("KD/") + f);
+        return m;
+    }
+    ChipMergeResult merge(const QString& d = kDate) { return mergeChipDate(*chipDate(d)); }
+
+    TempProgramFolder folder;
+};
+
+TEST_F(ChipMerge, FieldsLandInTheBarsOfStocksAndIndexes) {
+    writeTexts();
+    QStringList stages;
+    const ChipMergeResult r = mergeChipDate(*chipDate(kDate), {[&](const QString& s) { stages << s; }, {}});
+    EXPECT_EQ(stages, (QStringList{"轉上市資券", "轉上櫃資券", "轉市總外資", "轉上市外資", "轉上櫃外資", "轉市法人",
+                                   "轉櫃法人"}));
+    EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+    EXPECT_EQ(r.texts.size(), 6); // no legacy "-F0.txt"
+    EXPECT_EQ(r.barsWritten, 7);  // every stock and index but the warrant
+
+    //                      margin  short  offset  hold          pct    f-net  t-net  d-net
+    expectChip("1101", {12090, 2050, 33, 1192175.869f, 32.28f, -1.5f, 0, 3});
+    expectChip("2330", {25500, 4200, 120, 20930380.458f, 80.71f, 6000, -1000, 250});
+    expectChip("00632R", {0, 0, 0, 0, 0, 5, 0, 0});
+    expectChip("6488", {1000, 30, 3, 135123.456f, 31.05f, 200, 30, -10});
+    expectChip("5483", {2500, 70, 8, 64876.544f, 11.48f, -1, 0, 0});
+    // The listed index: the summary block in thousands and hundreds of lots,
+    // net buying of the market in 100 million NT dollars.
+    expectChip("0000", {6234.567f, 3123.45f, 0, 0, 0, 50.5f, 5, -4});
+    // The OTC index: the OTC stocks' balances summed (1000 + 2500 lots,
+    // 30 + 70 lots), foreign holding of the page's total line.
+    expectChip("00001", {3.5f, 1, 0, 200000, 20, 10, 2, -1});
+    // A warrant of the listed report is not taken; its bars stay as they were.
+    EXPECT_EQ(chipOf(barOf("030001", kDay)).foreignNet, 0);
+}
+
+TEST_F(ChipMerge, MergingAgainGivesTheSameBytes) {
+    writeTexts();
+    merge();
+    const auto once = barBytes();
+    merge();
+    EXPECT_EQ(barBytes(), once);
+}
+
+TEST_F(ChipMerge, ABarFileWithoutTheDateIsLeftAlone) {
+    folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(12, 1050428));
+    std::vector<BarRecord> gap = makeDailyBars(12, 1050502);
+    gap.erase(gap.end() - 2); // 1050429
+    folder.writeBars(QStringLiteral("1101"), 1, gap);
+    const auto before = barBytes();
+    writeTexts();
+    merge();
+    const auto after = barBytes();
+    EXPECT_EQ(after.at(QStringLiteral("2330.KD")), before.at(QStringLiteral("2330.KD")));
+    EXPECT_EQ(after.at(QStringLiteral("1101.KD")), before.at(QStringLiteral("1101.KD")));
+    EXPECT_NE(after.at(QStringLiteral("6488.KD")), before.at(QStringLiteral("6488.KD")));
+}
+
+TEST_F(ChipMerge, TheOldestBarGetsNoMarginData) {
+    folder.writeBars(QStringLiteral("1101"), 1, {makeBar(kDay, 30)});
+    folder.writeBars(QStringLiteral("2330"), 1, {makeBar(1050428, 30), makeBar(kDay, 30)});
+    writeTexts();
+    merge();
+    expectChip("1101", {0, 0, 0, 1192175.869f, 32.28f, -1.5f, 0, 3});
+    EXPECT_EQ(chipOf(barOf("2330", kDay)).margin, 25500);
+}
+
+TEST_F(ChipMerge, FindsTheDateInAWrappedRing) {
+    // 482 bars: the ring has turned, the newest bar is record 2.
+    folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(482, kDay));
+    ASSERT_EQ(BarFile(barFilePath(QStringLiteral("2330"), 1)).header().newest, 2);
+    const int older = 1050425; // four bars back, over the turn: record 478
+    folder.writeText(QStringLiteral("Down/1050425-T3.txt"),
+                     parseChipReport(ChipTag::T3, bytes(t3(QStringLiteral("1050425"))), QDate(2016, 4, 25),
+                                     QStringLiteral("r")));
+    EXPECT_EQ(merge(QStringLiteral("1050425")).barsWritten, 3);
+    BarFile f(barFilePath(QStringLiteral("2330"), 1));
+    EXPECT_EQ(f.findByDate(105, 4, 25), 478);
+    EXPECT_EQ(f.record(478).ForeignNet, 6000);
+    EXPECT_EQ(f.record(478).key(), older);
+}
+
+TEST_F(ChipMerge, AnUnsoundTextStopsTheWholeDate) {
+    writeTexts();
+    QStringList c2t = folder.readText(QStringLiteral("Down/1050429-C2.txt"));
+    c2t[4] = QStringLiteral("5483,中美晶,2400,300");
+    folder.writeText(QStringLiteral("Down/1050429-C2.txt"), c2t);
+    const auto before = barBytes();
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.outcome, ChipMergeResult::Refused);
+    EXPECT_EQ(r.failureTitle, QStringLiteral("轉櫃資券"));
+    EXPECT_EQ(r.failure, QStringLiteral("1050429-C2.txt 第 5 行：欄位不足（4 欄，應為 20 欄）"));
+    EXPECT_EQ(r.barsWritten, 0);
+    EXPECT_EQ(barBytes(), before); // the good C1 text before it was not merged either
+
+    // A text of another date.
+    writeTexts();
+    folder.writeText(QStringLiteral("Down/1050429-F1.txt"),
+                     parseChipReport(ChipTag::F1, bytes(f1(QStringLiteral("1050428"))), QDate(2016, 4, 28),
+                                     QStringLiteral("r")));
+    const ChipMergeResult other = merge();
+    EXPECT_EQ(other.outcome, ChipMergeResult::Refused);
+    EXPECT_EQ(other.failure, QStringLiteral("1050429-F1.txt 第 1 行：報表日期是 105/04/28，不是 105/04/29"));
+    EXPECT_EQ(barBytes(), before);
+}
+
+TEST_F(ChipMerge, ADateWithoutTextsHasNoData) {
+    const auto before = barBytes();
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.outcome, ChipMergeResult::NoData);
+    EXPECT_EQ(r.barsWritten, 0);
+    EXPECT_EQ(barBytes(), before);
+}
+
+TEST_F(ChipMerge, CapitalMarginCeilingAndMarketFromTheIssuedShares) {
+    folder.writeText(QStringLiteral("Down/1050429-F1.txt"),
+                     {QStringLiteral("105年04月29日外資及陸資投資持股統計|"), QStringLiteral("證券代號,證券名稱,|"),
+                      QStringLiteral("0000,x,,25930380458,|"),
+                      QStringLiteral("2330,台積電,TW0002330008,25930380458,0,0,0,0,0,0,,,|"),
+                      QStringLiteral("1101,台泥,TW0001101004,3692175869,0,0,0,0,0,0,,,|"),
+                      QStringLiteral("9999,無此股,TW,100000000,0,0,0,0,0,0,,,|")});
+    // The OTC total line in the form older versions wrote it.
+    folder.writeText(QStringLiteral("Down/1050429-F2.txt"),
+                     {QStringLiteral("6488,125000000,1,1"), QStringLiteral("00001,7.5E+10,1,1")});
+    folder.writeText(QStringLiteral("Down/1050429-F3.txt"),
+                     {QStringLiteral("7402,80000000"), QStringLiteral("1101,3692175869")});
+    const QStringList changes = UpdateCap(kDate);
+    EXPECT_EQ(changes, (QStringList{
+                           // code, name in 13 bytes, capital, (change), percent, market
+                           QStringLiteral("00001 櫃指          7500.00  ( 7500.00)  100.0%  上櫃"),
+                           QStringLiteral("6488  環球晶          12.50  (    2.50)   25.0%  上櫃"),
+                           QStringLiteral("7402  新股             8.00  (    8.00)  100.0%  興櫃"),
+                       }));
+    struct Want {
+        const char* code;
+        float capital;
+        int ceiling;
+        int market;
+    } wants[] = {
+        {"2330", 2593.04f, 6482600, 1}, // within 0.004: market only
+        {"6488", 12.5f, 31250, 2},
+        {"7402", 8, 20000, 3},
+        {"1101", 369.22f, 923050, 3}, // the last list naming it decides the market
+        {"00001", 7500, 18750000, 2},
+        {"0000", 0, 0, 0},
+    };
+    for (const Want& w : wants) {
+        const StockInfoRecord r = readStockInfo(FindCodeIndex(QString::fromLatin1(w.code)));
+        EXPECT_FLOAT_EQ(r.Capital, w.capital) << w.code;
+        EXPECT_EQ(r.MarginCeiling, w.ceiling) << w.code;
+        EXPECT_EQ(r.Market, w.market) << w.code;
+        EXPECT_EQ(gStockMarkets[size_t(FindCodeIndex(QString::fromLatin1(w.code)))], w.market) << w.code;
+    }
+}
+
+TEST_F(ChipMerge, NoListsNoChanges) {
+    const QByteArray before = folder.readBytes(QStringLiteral("info.orv"));
+    EXPECT_TRUE(UpdateCap(kDate).isEmpty());
+    EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), before);
+}
+
+// --- Pending dates. ---
+
+class PendingDatesTest : public ::testing::Test {
+protected:
+    // Bars of the OTC index and the reference stock with every chip field.
+    static std::vector<BarRecord> full(int count, int endKey) {
+        std::vector<BarRecord> bars = makeDailyBars(count, endKey);
+        for (BarRecord& b : bars) {
+            b.MarginBal = 1;
+            b.ForeignHold = 1;
+            b.ForeignNet = 1;
+            b.TrustNet = 1;
+            b.DealerNet = 1;
+        }
+        return bars;
+    }
+    TempProgramFolder folder;
+};
+
+TEST_F(PendingDatesTest, ListsTheRecentDatesLackingChipData) {
+    EXPECT_TRUE(CheckBS().noIndexFile);
+
+    // Five bars or fewer: nothing is proposed, whatever they hold.
+    folder.writeBars(QStringLiteral("00001"), 1, makeDailyBars(5, kDay));
+    EXPECT_EQ(CheckBS().dates, QStringList());
+
+    std::vector<BarRecord> index = full(20, kDay), ref = full(20, kDay);
+    index[19].MarginBal = 0; // the newest: judged on its margin balance too
+    index[17].MarginBal = 0; // an older one: not
+    ref[16].ForeignNet = ref[16].TrustNet = 0; // dealers alone count as institutional data
+    ref[15].ForeignHold = 0;
+    folder.writeBars(QStringLiteral("00001"), 1, index);
+    folder.writeBars(QStringLiteral("1101"), 1, ref);
+    EXPECT_EQ(CheckBS().dates, (QStringList{QStringLiteral("1050425"), QStringLiteral("1050429")}));
+
+    // No reference stock: all five examined dates.
+    QFile::remove(barFilePath(QStringLiteral("1101"), 1));
+    EXPECT_EQ(CheckBS().dates, (QStringList{"1050425", "1050426", "1050427", "1050428", "1050429"}));
+}
+
+TEST_F(PendingDatesTest, WalksBackOverTheRingsTurn) {
+    std::vector<BarRecord> index = full(482, kDay);
+    for (size_t i = index.size() - 5; i < index.size(); ++i)
+        index[i].ForeignNet = 0;
+    folder.writeBars(QStringLiteral("00001"), 1, index);
+    folder.writeBars(QStringLiteral("1101"), 1, full(482, kDay));
+    ASSERT_EQ(BarFile(barFilePath(QStringLiteral("00001"), 1)).header().newest, 2);
+    EXPECT_EQ(CheckBS().dates, (QStringList{"1050425", "1050426", "1050427", "1050428", "1050429"}));
+}
+
+TEST(ChipDates, TypedDatesAndTheirForms) {
+    struct Case {
+        const char* typed;
+        int floor;
+        const char* accepted; // nullptr: refused
+    } cases[] = {
+        {"1000101", 1000101, nullptr}, {"1000102", 1000101, "1000102"}, {"960701", 960701, nullptr},
+        {"960702", 960701, "960702"},   {" 1050429 ", 960701, "1050429"}, {"1050230", 960701, nullptr},
+        {"105042", 960701, nullptr},    {"abc", 960701, nullptr},         {"1050429x", 960701, nullptr},
+        {"10504290", 960701, nullptr},  {"../1050429", 960701, nullptr},  {"991231", 960701, "991231"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> a = acceptTypedDate(QString::fromLatin1(c.typed), c.floor);
+        if (c.accepted)
+            EXPECT_EQ(a.value_or(QStringLiteral("-")), QString::fromLatin1(c.accepted)) << c.typed;
+        else
+            EXPECT_FALSE(a) << c.typed;
+    }
+    const ChipDate d = *chipDate(QStringLiteral("1050429"));
+    EXPECT_EQ((QStringList{d.ad(), d.roc(), d.adYear(), d.adMonth(), d.adDay()}),
+              (QStringList{"20160429", "105/04/29", "2016", "04", "29"}));
+    // A six-digit date is of a two-digit ROC year in every form.
+    const ChipDate s = *chipDate(QStringLiteral("991231"));
+    EXPECT_EQ((QStringList{s.ad(), s.roc(), s.adYear(), s.adMonth(), s.adDay()}),
+              (QStringList{"20101231", "99/12/31", "2010", "12", "31"}));
+}
+
+} // namespace
