@@ -30,6 +30,33 @@ AmountCheck checkBankAmount(const QString& text);
 // The refusal of an amount or balance beyond 32 bits.
 Notice amountRangeNotice();
 
+// One trade as the entry checked it.
+struct TradeInput {
+    QDate date;
+    QString day, code, name;
+    int type = 0;
+    int32_t shares = 0;
+    float price = 0;
+    TradeAmounts amounts;
+};
+
+// What a posting will meet, read before any question is asked.
+struct PostPlan {
+    qint64 projected = 0;  // the balance after the trade
+    bool closing = false;  // a sale, a margin sale or a short cover
+    int lots = 0;          // open lots of the stock it can match
+    qint64 openShares = 0; // their shares
+};
+
+// The holdings category of a trade type: 現股, 融資 or 融券.
+QString holdingCategory(int type);
+// The opening type whose lots a closing type consumes (2 -> 1, 4 -> 3,
+// 5 -> 6); 0 for the others.
+int lotTypeOf(int type);
+// The first day of the trade query's date option 0 to 3 (all dates, the
+// last 60 or 30 days, this month).
+QDate queryRangeStart(int option, const QDate& today);
+
 class Account : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +85,21 @@ public:
     // A deposit, withdrawal or reset dated `date`; the new balance. An
     // amount or balance beyond 32 bits raises ErrAmountRange, nothing stored.
     int32_t addBankRow(BankAction action, const QDate& date, int32_t amount);
+
+    PostPlan planPost(const TradeInput& t);
+    // Posts the trade in one transaction: lots matched and their use noted,
+    // the trade row, its bank row on the settlement day and the holdings
+    // row. Returns the trade's no. Raises (nothing stored) on an overdraft,
+    // a sum past 32 bits or an engine failure.
+    qint64 post(const TradeInput& t);
+    // Deletes the trade `no` in one transaction: its bank row with the later
+    // balances up to the next reset, the trade row, exactly the lot shares
+    // it consumed, and the holdings row rebuilt from the remaining trades.
+    void deleteTrade(qint64 no);
+    // The trades dated first to last (both included), of one code or all, in key order.
+    Table query(const QDate& first, const QDate& last, const QString& code = {});
+    // Rebuilds the holdings row of a stock and category from its trades.
+    void rebuildHoldings(const QString& code, const QString& category);
 
     // Tells the windows that the ledger or the trades changed.
     void notifyChanged();
