@@ -19,6 +19,8 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -60,7 +62,12 @@ AccountBookWindow::AccountBookWindow(QWidget* parent) : QWidget(parent) {
     buildAccountSide();
     buildEntry();
     buildTrades();
-    resize(1280, 820);
+    // As large as the layout wants, within the screen, also a small one.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    QSize size(1280, 820);
+    if (const QScreen* scr = QGuiApplication::primaryScreen())
+        size = size.boundedTo(scr->availableGeometry().size() - QSize(16, 40));
+    resize(size);
 }
 
 void AccountBookWindow::buildAccountSide() {
