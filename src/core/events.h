@@ -27,6 +27,9 @@ signals:
     void settingsChanged();
     // A stock list file of the Me or find folder changed (watch groups, logs).
     void stockListFilesChanged();
+    // The chart window's "加入警示股": enter this stock (its stock box text)
+    // into the alert list and show the list.
+    void alertEntryWanted(const QString& stockText);
 };
 
 // The program's one instance, created on first use.

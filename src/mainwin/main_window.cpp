@@ -12,7 +12,7 @@
 #include "mainwin/links.h"
 #include "mainwin/tool_windows.h"
 #include "mainwin/web.h"
-#include "overview/frmInfSet2.h"
+#include "overview/alert_list_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"

@@ -8,7 +8,7 @@
 #include "mainwin/main_window.h"
 #include "overview/Over.h"
 #include "overview/frmInfSet.h"
-#include "overview/frmInfSet2.h"
+#include "overview/alert_list_window.h"
 #include "overview/frmKind.h"
 #include "screening/Find.h"
 #include "screening/dca_backtest_window.h"

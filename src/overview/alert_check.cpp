@@ -90,3 +90,42 @@ AlertCheckResult runAlertCheck(const QStringList& lines, const QDate& today, con
     }
     return r;
 }
+
+QStringList alertPresetCaptions() {
+    return QStringLiteral("0,-4 %,-7 %,-10 %,-15 %,-20 %,0,4 %,7 %,10 %,15 %,20 %,0,0.1,0.3,0.5,0.7,0.9,0,1.5,2,3,5,8")
+        .split(u',');
+}
+
+QString alertPresetText(int button, double basePrice, double baseVolume) {
+    if (button % 6 == 0)
+        return QStringLiteral("0");
+    const double v = rt::Val(alertPresetCaptions().value(button));
+    if (button < 12)
+        return rt::Format(basePrice * v / 100 + basePrice, u"####0.00");
+    return rt::Format(baseVolume * v, u"######0");
+}
+
+AlertChartPick allRowsPick(const QStringList& stockTexts, int clickedRow) {
+    AlertChartPick p;
+    const int last = std::min<int>(int(stockTexts.size()), clickedRow + 19);
+    for (int r = 1; r <= last; ++r)
+        p.items << stockTexts[r - 1];
+    p.pick = p.items.isEmpty() ? -1 : std::max(clickedRow, 1) - 1;
+    return p;
+}
+
+AlertChartPick hitRowsPick(const QStringList& stockTexts, int clickedRow) {
+    AlertChartPick p;
+    if (stockTexts.isEmpty())
+        return p;
+    for (int r = 1; r <= stockTexts.size(); ++r) {
+        if (stockTexts[r - 1].size() <= 6)
+            continue;
+        if (r == clickedRow)
+            p.pick = int(p.items.size());
+        p.items << stockTexts[r - 1];
+    }
+    if (clickedRow >= 1 && p.pick < 0 && !p.items.isEmpty())
+        p.pick = 0;
+    return p;
+}

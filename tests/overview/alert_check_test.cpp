@@ -1,6 +1,6 @@
 #include "core/events.h"
 #include "core/globals.h"
-#include "overview/frmInfSet2.h"
+#include "overview/alert_list_window.h"
 #include "support/store.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,159 @@
+#include "core/events.h"
+#include "core/globals.h"
+#include "core/stocklist.h"
+#include "overview/alert_list_file.h"
+#include "overview/alert_list_window.h"
+#include "runtime/dialogs.h"
+#include "runtime/files.h"
+#include "support/store.h"
+
+#include <QDir>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AlertPresets, ValuesFromTheBaseBoxes) {
+    EXPECT_EQ(alertPresetText(3, 52.3, 0), QStringLiteral("47.07"));  // -10 %
+    EXPECT_EQ(alertPresetText(19, 0, 1234), QStringLiteral("1851"));  // 1.5 times
+    EXPECT_EQ(alertPresetText(9, 100, 0), QStringLiteral("110.00"));
+    EXPECT_EQ(alertPresetText(12, 100, 1234), QStringLiteral("0"));
+    EXPECT_EQ(alertPresetBox(23), 5);
+}
+
+TEST(AlertChartPicks, RowsHandedToTheChart) {
+    QStringList rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringLiteral("%1  股%2").arg(1000 + i).arg(i);
+    AlertChartPick p = allRowsPick(rows, 3);
+    EXPECT_EQ(p.items.size(), 22);
+    EXPECT_EQ(p.pick, 2);
+    EXPECT_EQ(allRowsPick(rows, 0).pick, 0);  // the heading picks the first
+    EXPECT_EQ(allRowsPick(rows, 25).items.size(), 30);
+
+    const QStringList hits = {QStringLiteral("1101  台泥"), QStringLiteral("1234"), QStringLiteral("2330  台積電")};
+    p = hitRowsPick(hits, 3);
+    EXPECT_EQ(p.items, (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")}));
+    EXPECT_EQ(p.pick, 1); // the clicked stock, not the one above it
+    EXPECT_EQ(hitRowsPick(hits, 2).pick, 0);
+    EXPECT_EQ(hitRowsPick(hits, 0).pick, -1);
+    EXPECT_TRUE(hitRowsPick({}, 1).items.isEmpty());
+}
+
+class AlertWindowTest : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    rt::ScriptedDialogs dialogs;
+    void SetUp() override {
+        folder.writeStockList({{"1101", "台泥", 0, 1}, {"2330", "台積電", 0, 1}, {"2603", "長榮", 0, 1}});
+        LoadStockList();
+        folder.writeBars(QStringLiteral("1101"), 1, {makeBar(1131204, 40, 500, 40, 41, 39), makeBar(1131205, 52.3f, 1234, 52, 53, 51)});
+        folder.writeBars(QStringLiteral("2330"), 1, {makeBar(1131205, 1000, 30000, 990, 1010, 985)});
+        connectAlertCheck();
+    }
+    void TearDown() override {
+        if (alertListExists())
+            delete &alertListWindow();
+        gWarn = 0;
+    }
+    void writeList(const QStringList& lines) { rt::writeTextLines(alertListPath(), lines); }
+    static QString hitting() { return QStringLiteral("2330  台積電,900,1000,0,1000,0,0,12-01-2024"); }
+    static QString quiet() { return QStringLiteral("2330  台積電,900,1000,0,2000,0,0,12-01-2024"); }
+};
+
+TEST_F(AlertWindowTest, EntryPresetsAndSave) {
+    AlertListWindow& w = alertListWindow();
+    w.setStockBoxText(QStringLiteral("1101"));
+    w.Combo1_KeyPress(13);
+    EXPECT_EQ(w.stockBoxText(), QStringLiteral("1101  台泥"));
+    EXPECT_EQ(w.valueText(0), QStringLiteral("52.3"));
+    EXPECT_EQ(w.valueText(1), QStringLiteral("1234"));
+    w.choosePreset(3);
+    EXPECT_EQ(w.valueText(2), QStringLiteral("47.07"));
+    w.save();
+    const QString today = alertDateText(QDate::currentDate());
+    EXPECT_EQ(rt::readTextLines(alertListPath()),
+              QStringList{QStringLiteral("1101  台泥,52.3,1234,47.07,0,0,0,") + today});
+    EXPECT_EQ(w.stockBoxText(), QString()); // a save empties the boxes ...
+    EXPECT_EQ(w.lastCheck().rows.size(), 0u); // ... and leaves the grids as they were
+
+    // Levels 5 and -5 sum to 0: refused; an unknown code empties the boxes.
+    w.setStockBoxText(QStringLiteral("1101  台泥"));
+    for (int k = 0; k < 6; ++k)
+        w.setValueText(k, QStringList{"50", "1", "5", "-5", "0", "0"}[k]);
+    w.save();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("警示價或量尚未設定！   "));
+    w.setStockBoxText(QStringLiteral("9999"));
+    w.Combo1_KeyPress(13);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("無此代號！   "));
+    EXPECT_EQ(w.valueText(0), QString());
+    const size_t boxes = dialogs.boxes.size();
+    w.setStockBoxText(QStringLiteral("11"));
+    w.Combo1_KeyPress(13); // fewer than four characters: nothing at all
+    EXPECT_EQ(dialogs.boxes.size(), boxes);
+}
+
+TEST_F(AlertWindowTest, FailedSaveKeepsTheListAndNamesTheFile) {
+    AlertListWindow& w = alertListWindow();
+    QDir().mkpath(alertListPath()); // a folder where the file should be: the rename fails, even for root
+    w.setStockBoxText(QStringLiteral("2330"));
+    w.Combo1_KeyPress(13);
+    w.setValueText(3, QStringLiteral("1200"));
+    w.save();
+    EXPECT_TRUE(dialogs.last().text.startsWith(alertListPath()));
+    EXPECT_EQ(w.alertLines().size(), 1);
+}
+
+TEST_F(AlertWindowTest, ShortLinesReportedOnceAndDroppedAtTheNextSave) {
+    writeList({hitting(), QStringLiteral("1234567890")});
+    AlertListWindow& w = alertListWindow();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("第 2 行")));
+    EXPECT_EQ(w.hitCountText(), QStringLiteral("1"));
+    w.WarningSave();
+    EXPECT_EQ(rt::readTextLines(alertListPath()), QStringList{hitting()});
+}
+
+TEST_F(AlertWindowTest, AfterADailyUpdateAsWarnSays) {
+    struct Case {
+        int warn;
+        bool openBefore;
+        QString line;
+        bool exists, shown;
+        int hits;
+    };
+    const Case cases[] = {
+        {0, false, quiet(), true, true, 0},
+        {0, true, hitting(), true, true, 1}, // an open window checks anew
+        {1, false, quiet(), false, false, 0},
+        {1, false, hitting(), true, true, 1},
+        {1, true, quiet(), false, false, 0}, // no hit closes an open window
+        {2, false, hitting(), false, false, 0},
+    };
+    for (const Case& c : cases) {
+        writeList({});
+        if (c.openBefore) {
+            alertListWindow().show();
+            ASSERT_EQ(alertListWindow().hits(), 0);
+        }
+        writeList({c.line});
+        gWarn = int16_t(c.warn);
+        emit appEvents().dailyUpdateFinished();
+        EXPECT_EQ(alertListExists(), c.exists) << c.warn << c.openBefore;
+        if (alertListExists()) {
+            EXPECT_EQ(alertListWindow().isVisible(), c.shown);
+            EXPECT_EQ(alertListWindow().hits(), c.hits);
+            EXPECT_EQ(alertListWindow().findChild<QLabel*>(QStringLiteral("lblWarn"))->text(), QString::number(c.hits));
+            delete &alertListWindow();
+        }
+    }
+}
+
+TEST_F(AlertWindowTest, ChartEntryReachesTheWindow) {
+    emit appEvents().alertEntryWanted(QStringLiteral("2330  台積電"));
+    ASSERT_TRUE(alertListExists());
+    EXPECT_TRUE(alertListWindow().isVisible());
+    EXPECT_EQ(alertListWindow().valueText(0), QStringLiteral("1000"));
+}
+
+} // namespace
