@@ -3,11 +3,9 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
-#include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
-#include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 #include "runtime/store_guard.h"
@@ -15,36 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QWidget>
 #include <cmath>
 #include <limits>
-
-void setUpMaintenanceWindow(QWidget* w, const char* name, const QString& caption, double width, double height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setWindowTitle(caption);
-    w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setFixedSize(rt::toPixels(width), rt::toPixels(height));
-    for (const char* family : {"新細明體", "PMingLiU"}) {
-        const QString f = QString::fromUtf8(family);
-        if (QFontDatabase::hasFamily(f)) {
-            w->setFont(QFont(f));
-            return;
-        }
-    }
-    const QString cjk = rt::cjkFontFamily();
-    if (!cjk.isEmpty())
-        w->setFont(QFont(cjk));
-}
-
-bool refuseWhenBusy(const rt::StoreWriteGuard& guard, const QString& title) {
-    if (guard.owns())
-        return false;
-    rt::MsgBox(QStringLiteral("「%1」正在更新資料，請稍後再試！  ").arg(rt::StoreWriteGuard::holder()), rt::vbExclamation,
-               title);
-    return true;
-}
 
 QString maintenanceItem(const StockInfoRecord& rec) {
     return rec.code() + u' ' + rec.name() + rt::Format(rec.Capital, u"0.0");

@@ -17,20 +17,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
-namespace rt {
-class StoreWriteGuard;
-}
-
-// --- Shared by the maintenance windows ---
-
-// Name, caption, fixed size in twips and font (新細明體, or the CJK font at
-// hand) of a maintenance window, which is deleted when closed.
-void setUpMaintenanceWindow(QWidget* w, const char* name, const QString& caption, double width, double height);
-// When another command holds the store, says so under `title` and returns
-// true.
-bool refuseWhenBusy(const rt::StoreWriteGuard& guard, const QString& title);
-
 // --- Input ---
 
 // A stock of the maintenance list: the code as stored, a blank, the name as

@@ -1,6 +1,7 @@
 #include "datafeed/frmDataErr.h"
 #include "core/globals.h"
 #include "datafeed/code_maintenance.h"
+#include "datafeed/maintenance_window.h"
 #include "datafeed/wrong_bars.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"

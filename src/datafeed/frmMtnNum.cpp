@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "datafeed/code_maintenance.h"
+#include "datafeed/maintenance_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/format.h"

@@ -10,6 +10,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/ui/graphics.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,6 +19,7 @@
 class ChartWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         rt::setTwipsPerPixel(15);
         setScreenPixelsForTests(QSize(1920, 1080));
         SetDefaultSettings();

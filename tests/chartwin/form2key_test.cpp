@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@ protected:
     QStringList handed;
     QList<bool> picked;
     void SetUp() override {
+        lvtest::ensureApplication();
         folder.writeStockList({{"00001", "櫃買指"}, {"1101", "台泥"}, {"1102", "亞泥"}, {"2330", "台積電"}});
         LoadStockList();
         setNamePopup(&form2Key());

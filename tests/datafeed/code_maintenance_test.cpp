@@ -10,6 +10,7 @@
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -216,6 +217,7 @@ TEST_F(CodeMaintenance, DeletingStaleStocksDropsEveryRecordOfTheirCodes) {
 // --- The window ---
 
 TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     EXPECT_EQ(w.windowTitle(), "代號維護");
@@ -236,6 +238,7 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
 }
 
 TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     w.cmdChg_Click(); // nothing selected
@@ -278,6 +281,7 @@ TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
 }
 
 TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     // A name typed as a code must not start a name search that hands a code
@@ -300,6 +304,7 @@ TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
 }
 
 TEST_F(CodeMaintenance, WindowGivesANewCode) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     w.List1_Click(5);
@@ -318,6 +323,7 @@ TEST_F(CodeMaintenance, WindowGivesANewCode) {
 }
 
 TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     w.List1_Click(rowOf(w, "2330"));
@@ -334,6 +340,7 @@ TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
 }
 
 TEST_F(CodeMaintenance, WindowAddsAStock) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     w.Text5->setText("1103");
@@ -377,6 +384,7 @@ TEST_F(CodeMaintenance, WindowAddsAStock) {
 }
 
 TEST_F(CodeMaintenance, WindowRemovesDuplicatesAfterABackup) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     auto recs = readStockRecords(gInfoFile);
     recs.insert(recs.begin() + 2, recs[1]);
@@ -403,6 +411,7 @@ TEST_F(CodeMaintenance, WindowRemovesDuplicatesAfterABackup) {
 }
 
 TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     folder.writeBars("9999", 1, {makeBar(1031205, 1)});
     setAge(barFilePath("9999", 1), 100);
@@ -426,6 +435,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
 }
 
 TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     folder.writeStockList({});
@@ -441,6 +451,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
 }
 
 TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmMtnNum w;
     w.cmdFindDel_Click();

@@ -11,6 +11,7 @@
 #include "runtime/ui/shell.h"
 #include "support/store.h"
 #include "support/test_server.h"
+#include "support/application.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -146,6 +147,7 @@ TEST_F(DailyDownload, NoHostsNoDownload) {
 class DailyDownloadWindow : public DailyDownload {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         DailyDownload::SetUp();
         folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
         LoadStockList();

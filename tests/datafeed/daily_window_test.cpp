@@ -11,6 +11,7 @@
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,6 +33,7 @@ QByteArray dayOf(float close) {
 class DailyWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
                                {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1}});
         LoadStockList();

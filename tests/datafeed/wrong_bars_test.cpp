@@ -8,6 +8,7 @@
 #include "runtime/files.h"
 #include "runtime/store_guard.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -113,6 +114,7 @@ TEST_F(WrongBars, ADamagedFileStopsTheRemovalAndNamesTheStock) {
 }
 
 TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmDataErr w;
     EXPECT_EQ(w.windowTitle(), "錯誤Ｋ線刪除");
@@ -147,6 +149,7 @@ TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
 }
 
 TEST_F(WrongBars, WindowRefusesWhileAnotherCommandWritesTheStore) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     frmDataErr w;
     rt::StoreWriteGuard other(QStringLiteral("轉檔"));

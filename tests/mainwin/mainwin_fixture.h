@@ -9,6 +9,7 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -57,6 +58,7 @@ inline void pointHostsAtTestSites() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         qputenv("LUNVARA_HOME", folder.path().toLocal8Bit());
         folder.writeStockList({{"0000", "加權指"}, {"00001", "櫃買指"}, {"0050", "台灣50"}, {"1101", "台泥"},
                                {"2303", "聯電"}, {"2330", "台積電"}});

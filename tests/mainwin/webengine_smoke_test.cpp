@@ -1,5 +1,6 @@
 // The real embedded browser loads a local page and reports it.
 #include "mainwin/browser.h"
+#include "support/application.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <memory>
 
 TEST(WebEngineBrowser, LoadsALocalPageAndTellsBeforeAndAfter) {
+    lvtest::ensureApplication();
     QTemporaryDir dir;
     const QString page = dir.path() + QStringLiteral("/page.htm");
     QFile f(page);

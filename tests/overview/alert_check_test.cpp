@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "overview/alert_list_window.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 
 // The alert list follows the end of every daily update as WARN says.
 TEST(AlertCheck, ShownAfterADailyUpdateAsWarnSays) {
+    lvtest::ensureApplication();
     TempProgramFolder folder;
     connectAlertCheck();
     connectAlertCheck(); // a second start-up connection changes nothing

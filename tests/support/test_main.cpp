@@ -1,6 +1,7 @@
-// Test entry: every test is headless. gtest discovery runs the binary without
-// the test's environment, so the platform is chosen here.
-#include <QApplication>
+// Test entry: every test is headless, and no test binary makes an
+// application object up front: logic tests run without one, window tests get
+// one from lvtest::ensureApplication(). gtest discovery runs the binary
+// without the test's environment, so the platform is chosen here.
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -10,6 +11,5 @@ int main(int argc, char** argv) {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-background-networking --disable-gpu", 0);
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

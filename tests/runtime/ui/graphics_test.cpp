@@ -1,5 +1,6 @@
 #include "runtime/error.h"
 #include "runtime/ui/graphics.h"
+#include "support/application.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ const ColorRef kGreen = 0x00FF00;
 class CanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         setTwipsPerPixel(15);
         c.resize(40, 30);
         c.BackColor = kWhite;
@@ -41,6 +43,7 @@ protected:
 } // namespace
 
 TEST(Twips, FollowsScreenUnlessOverridden) {
+    lvtest::ensureApplication();
     setTwipsPerPixel(0);
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
     EXPECT_DOUBLE_EQ(twipsPerPixel(), 1440.0 / dpi);
@@ -184,6 +187,7 @@ TEST_F(CanvasTest, ClsFillsWithBackColorAndHomes) {
 }
 
 TEST(Canvas, DrawingWithoutSurfaceOnlyMoves) {
+    lvtest::ensureApplication();
     TwipsCanvas c;
     c.Line(0, 0, 300, 150, kBlack);
     c.Print("x");
@@ -193,6 +197,7 @@ TEST(Canvas, DrawingWithoutSurfaceOnlyMoves) {
 }
 
 TEST(CanvasWidgetTest, ResizeKeepsWhatWasDrawn) {
+    lvtest::ensureApplication();
     setTwipsPerPixel(15);
     CanvasWidget w;
     w.resize(50, 40);
@@ -224,6 +229,7 @@ TEST(CanvasWidgetTest, ResizeKeepsWhatWasDrawn) {
 }
 
 TEST(CjkFont, TraditionalChineseFontInstalled) {
+    lvtest::ensureApplication();
     const QString family = cjkFontFamily();
     ASSERT_FALSE(family.isEmpty()) << "no Traditional Chinese font installed";
     const QFontMetrics fm{QFont(family)};

@@ -1,0 +1,20 @@
+#include "support/application.h"
+
+#include <QApplication>
+
+namespace lvtest {
+
+QApplication& ensureApplication() {
+    static QApplication* app = [] {
+        // The embedded browser needs shared GL contexts, set before the
+        // application object exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        static int argc = 1;
+        static char name[] = "lunvara-tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+} // namespace lvtest

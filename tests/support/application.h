@@ -1,0 +1,11 @@
+#pragma once
+// Window tests need the toolkit's application object; logic tests run
+// without one. A window fixture (or a window test) calls ensureApplication()
+// before it makes its first widget; the object lives until the program ends.
+class QApplication;
+
+namespace lvtest {
+
+QApplication& ensureApplication();
+
+} // namespace lvtest
