@@ -6,6 +6,7 @@
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@ namespace {
 class AccountWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         folder.writeStockList({{"2330", "台積電"}});
         LoadStockList();
         acc::createAccount("長期", acc::settingsRow("長期", {"1.425", "3", "2.5", "1", "0.8"}));

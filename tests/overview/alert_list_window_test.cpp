@@ -6,6 +6,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QDir>
 #include <QLabel>
@@ -45,6 +46,7 @@ protected:
     TempProgramFolder folder;
     rt::ScriptedDialogs dialogs;
     void SetUp() override {
+        lvtest::ensureApplication();
         folder.writeStockList({{"1101", "台泥", 0, 1}, {"2330", "台積電", 0, 1}, {"2603", "長榮", 0, 1}});
         LoadStockList();
         folder.writeBars(QStringLiteral("1101"), 1, {makeBar(1131204, 40, 500, 40, 41, 39), makeBar(1131205, 52.3f, 1234, 52, 53, 51)});

@@ -7,6 +7,7 @@
 #include "runtime/ui/shell.h"
 #include "screening/dca_backtest_window.h"
 #include "support/store.h"
+#include "support/application.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
@@ -29,6 +30,7 @@ const float kCurrent[] = {12, 9, 15, 11, 8, 20, 10.5f, 13, 7, 16, 9.5f, 14};
 class DcaWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         SetDefaultSettings();
         std::vector<StockSpec> stocks = {{"0000", "加權指"}, {"0050", "台灣50"}};
         for (int i = 0; i < 12; ++i)
