@@ -7,7 +7,7 @@
 #include "datafeed/frmMtnNum.h"
 #include "mainwin/main_window.h"
 #include "overview/Over.h"
-#include "overview/frmInfSet.h"
+#include "overview/watch_group_window.h"
 #include "overview/alert_list_window.h"
 #include "overview/frmKind.h"
 #include "screening/Find.h"

@@ -3,7 +3,7 @@
 #include "core/globals.h"
 #include "core/grid_order.h"
 #include "core/stocklist.h"
-#include "overview/frmInfSet.h"
+#include "overview/watch_group_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"

@@ -1,0 +1,143 @@
+#include "core/globals.h"
+#include "core/stock_list_file.h"
+#include "core/stocklist.h"
+#include "overview/watch_group_window.h"
+#include "overview/watch_groups.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "runtime/ui/shell.h"
+#include "support/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WatchGroupsTest : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    WatchGroups g;
+    void SetUp() override {
+        folder.writeStockList({{"1101", "台泥"}, {"11011", "台泥乙"}, {"2317", "鴻海"}, {"2330", "台積電"},
+                               {"2345", "智邦"}, {"2412", "中華電"}, {"3008", "光(特)"}});
+        LoadStockList();
+        g.listGroups();
+    }
+    QStringList file(const QString& name) { return rt::readTextLines(WatchGroups::groupPath(name)); }
+};
+
+TEST_F(WatchGroupsTest, FixedGroupWithoutFileAndAddingOnce) {
+    g.openGroupNamed(QStringLiteral("觀察股"));
+    EXPECT_TRUE(g.entries().isEmpty());
+    folder.writeText(QStringLiteral("Me/tiny.me"), {QStringLiteral("1101")}); // 6 bytes: an empty group
+    ASSERT_TRUE(g.add({QStringLiteral("2330  台積電"), stockTableEntry(4)})); // from a file line and from the table
+    g.openGroupNamed(QStringLiteral("tiny"));
+    EXPECT_TRUE(g.entries().isEmpty());
+    EXPECT_EQ(file(QStringLiteral("觀察股")), QStringList{QStringLiteral("2330  台積電")});
+    EXPECT_EQ(rt::readAll(WatchGroups::groupPath(QStringLiteral("tiny"))), QByteArray("1101\r\n")); // nothing saved
+
+    WatchGroups none;
+    EXPECT_FALSE(none.add({QStringLiteral("2330  台積電")})); // no group open: refused
+    EXPECT_TRUE(none.entries().isEmpty());
+}
+
+TEST_F(WatchGroupsTest, TypedMatches) {
+    EXPECT_EQ(typedMatches(QStringLiteral("23")),
+              (QStringList{stockTableEntry(3), stockTableEntry(4), stockTableEntry(5)}));
+    EXPECT_EQ(typedMatches(QStringLiteral("台")), (QStringList{stockTableEntry(1), stockTableEntry(2), stockTableEntry(4)}));
+    EXPECT_TRUE(typedMatches(QString()).isEmpty());
+    const QStringList m = typedMatches(QStringLiteral("1101"));
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(typedEntryToAdd(QStringLiteral("1101"), m), stockTableEntry(1));
+    EXPECT_EQ(typedEntryToAdd(QStringLiteral("台"), typedMatches(QStringLiteral("台"))), QString());
+    EXPECT_EQ(typedEntryToAdd(QStringLiteral("鴻"), typedMatches(QStringLiteral("鴻"))), stockTableEntry(3));
+}
+
+TEST_F(WatchGroupsTest, ImportTakesExactCodesInEitherEncoding) {
+    const QString text = QStringLiteral("代號,名稱\r\n 2330 ,台積電\r\n110,x\r\n2330111,y\r\n2330\r\n台泥\r\n1101,台泥\r\n9999\r\n");
+    const QByteArray encodings[] = {rt::toCp950(text), text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()};
+    for (const QByteArray& bytes : encodings) {
+        folder.writeBytes(QStringLiteral("in.csv"), bytes);
+        g.openGroupNamed(QStringLiteral("交易股"));
+        ASSERT_TRUE(g.import(folder.path() + QStringLiteral("in.csv")));
+        EXPECT_FALSE(g.changed());
+        EXPECT_EQ(file(QStringLiteral("交易股")), (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")}));
+        g.clearEntries();
+        g.SaveChg();
+    }
+}
+
+TEST_F(WatchGroupsTest, DeletingAndCreatingGroupsKeepTheOpenGroupsFile) {
+    folder.writeText(QStringLiteral("Me/b.me"), {QStringLiteral("2412  中華電")});
+    folder.writeText(QStringLiteral("Me/c.me"), {QStringLiteral("2317  鴻海")});
+    g.listGroups();
+    g.openGroupNamed(QStringLiteral("c"));
+    g.add({stockTableEntry(1)});
+    g.deleteGroup(QStringLiteral("c")); // pending changes go with the group
+    g.openGroupNamed(QStringLiteral("b"));
+    EXPECT_EQ(file(QStringLiteral("b")), QStringList{QStringLiteral("2412  中華電")});
+    EXPECT_FALSE(QFile::exists(WatchGroups::groupPath(QStringLiteral("c"))));
+
+    g.add({stockTableEntry(1)});
+    ASSERT_TRUE(g.newGroup(QStringLiteral("a"))); // sorts before the open group
+    EXPECT_EQ(file(QStringLiteral("b")), (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2412  中華電")}));
+    EXPECT_EQ(rt::readAll(WatchGroups::groupPath(QStringLiteral("a"))), QByteArray("\r\n"));
+    EXPECT_EQ(g.openGroup(), QStringLiteral("a"));
+    EXPECT_EQ(g.groups().first(), QStringLiteral("a"));
+    for (const char* bad : {"x/y", "a:b", "q?", "t\tab", "<>", ""})
+        EXPECT_FALSE(g.newGroup(QString::fromUtf8(bad))) << bad;
+}
+
+TEST_F(WatchGroupsTest, FilterPass) {
+    folder.writeText(QStringLiteral("Me/f.me"), {QStringLiteral("1101  舊名"), QStringLiteral("2330  台積電"),
+                                                 QStringLiteral("3008  光(特)"), QStringLiteral("9999  下市股")});
+    g.listGroups();
+    const WatchGroups::FilterResult r = g.filterPass();
+    EXPECT_EQ(r.count, 2);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("1101  舊名 -> 台泥 ~ f")));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("9999  下市股 -> (下市) ~ f")));
+    EXPECT_EQ(file(QStringLiteral("f")), (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電"),
+                                                      QStringLiteral("3008  光(特)")}));
+    EXPECT_EQ(rt::readAll(WatchGroups::groupPath(QStringLiteral("觀察股"))), QByteArray("\r\n"));
+    EXPECT_FALSE(g.changed());
+}
+
+TEST_F(WatchGroupsTest, FailedSaveKeepsTheChangePending) {
+    g.openGroupNamed(QStringLiteral("新股"));
+    g.add({stockTableEntry(1)});
+    QDir().mkpath(WatchGroups::groupPath(QStringLiteral("新股"))); // the rename fails, even for root
+    EXPECT_THROW(g.openGroupNamed(QStringLiteral("交易股")), rt::Failure);
+    EXPECT_TRUE(g.changed());
+    EXPECT_EQ(g.openGroup(), QStringLiteral("新股"));
+    EXPECT_EQ(g.entries().size(), 1);
+}
+
+TEST_F(WatchGroupsTest, WindowRefusesAddingWithoutAGroupAndOpensFilesThroughTheShell) {
+    rt::ScriptedDialogs dialogs;
+    rt::RecordingShell shell;
+    WatchGroupWindow w;
+    w.openWindow(); // no DATAHOST: told, and the window opens all the same
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("自選股"));
+    w.setTypedText(QStringLiteral("2330"));
+    w.pressEnterInTypedBox();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("請先選擇自選群組後再加入！   "));
+    dialogs.files = {folder.path() + QStringLiteral("none.txt")};
+    w.importFile();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("請先選擇自選群組後再加入！   "));
+    EXPECT_TRUE(w.groups().entries().isEmpty());
+
+    w.openGroup(QStringLiteral("觀察股"));
+    w.pressEnterInTypedBox();
+    EXPECT_EQ(w.groups().entries(), QStringList{stockTableEntry(4)});
+    w.SaveChg();
+    w.findChild<QListWidget*>(QStringLiteral("Combo1"))->setCurrentRow(int(w.groups().groups().indexOf(QStringLiteral("觀察股"))));
+    w.openInEditor();
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].target, WatchGroups::groupPath(QStringLiteral("觀察股")));
+}
+
+} // namespace
