@@ -8,6 +8,7 @@
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/ui/shell.h"
+#include "support/application.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -117,6 +118,7 @@ TEST_F(WatchGroupsTest, FailedSaveKeepsTheChangePending) {
 }
 
 TEST_F(WatchGroupsTest, WindowRefusesAddingWithoutAGroupAndOpensFilesThroughTheShell) {
+    lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     rt::RecordingShell shell;
     WatchGroupWindow w;
