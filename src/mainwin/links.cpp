@@ -243,13 +243,6 @@ QString homeAddress(const QString& home) {
     return home;
 }
 
-QString feedbackMailto() {
-    const QString to = setting("FEEDBACK");
-    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(to, "@")) +
-           QStringLiteral("?Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("關於Lunvara～"))) +
-           QStringLiteral("&Body=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("我的問題或建議：")));
-}
-
 QString myWebSampleLine() {
     const QString tmpl = rt::serverSetting(QStringLiteral("MYWEB_SAMPLE"));
     // The sample is the portal's own intraday chart page.

@@ -66,8 +66,6 @@ PageAddress makerHomeAddress();
 // The home command's target by the HOME setting: "0" a blank page, "1" the
 // news page, "2" the maker's home page, anything else an address.
 QString homeAddress(const QString& home);
-// The mail link: the feedback address with subject and body percent-encoded.
-QString feedbackMailto();
 // The sample line of the user-button editor.
 QString myWebSampleLine();
 

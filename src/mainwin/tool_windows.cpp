@@ -6,7 +6,7 @@
 #include "datafeed/frmDataTran.h"
 #include "datafeed/frmMtnNum.h"
 #include "mainwin/main_window.h"
-#include "overview/Over.h"
+#include "overview/quote_table_window.h"
 #include "overview/watch_group_window.h"
 #include "overview/alert_list_window.h"
 #include "overview/frmKind.h"
@@ -45,7 +45,7 @@ void showToolWindow(ToolWindow w) {
         showDataTran();
         return;
     case ToolWindow::DataGrp: bringUp(chipDataWindow()); return;
-    case ToolWindow::Over: bringUp(quoteTableWindow()); return;
+    case ToolWindow::Over: quoteTableWindow().showMaximized(); bringUp(quoteTableWindow()); return;
     case ToolWindow::Kind: bringUp(sectorComparisonWindow()); return;
     case ToolWindow::InfSet: bringUp(watchGroupWindow()); return;
     case ToolWindow::InfSet2: bringUp(alertListWindow()); return;

@@ -3,5 +3,3 @@
 #include "runtime/ui/shell.h"
 
 int16_t gPageDone = 0;
-
-void SendMail() { rt::openUrl(feedbackMailto()); }

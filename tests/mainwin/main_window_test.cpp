@@ -229,10 +229,15 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
         a->trigger();
         QWidget* w = visibleWindow(QString::fromUtf8(c.title));
         ASSERT_TRUE(w);
-        // Placed on the screen, not left over the main window's menu bar.
+        // Placed on the screen, not left over the main window's menu bar;
+        // the quote table opens maximised.
         const QRect screen = f.screen()->availableGeometry();
-        EXPECT_TRUE(screen.contains(w->frameGeometry()));
-        EXPECT_NE(w->frameGeometry().topLeft(), screen.topLeft());
+        if (w->objectName() == QLatin1String("Over")) {
+            EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+        } else {
+            EXPECT_TRUE(screen.contains(w->frameGeometry()));
+            EXPECT_NE(w->frameGeometry().topLeft(), screen.topLeft());
+        }
         // Once: a second opening brings the same window up.
         w->hide();
         a->trigger();

@@ -1,0 +1,9 @@
+#pragma once
+// The feedback mail to the maker, opened in the user's mail program.
+#include <QString>
+
+// "mailto:" the FEEDBACK server setting, with a preset subject and body.
+QString feedbackMailto();
+
+// Opens the mail program on the feedback address through the shell.
+void SendMail();
