@@ -10,7 +10,7 @@
 #include "overview/watch_group_window.h"
 #include "overview/alert_list_window.h"
 #include "overview/frmKind.h"
-#include "screening/Find.h"
+#include "screening/screening_window.h"
 #include "screening/dca_backtest_window.h"
 
 #include <QGuiApplication>
