@@ -42,9 +42,11 @@ ScreenRange screenRange(const BarRecord* bars, int firstBar, int barCount, int16
     // every market (the listed-market index trades in the tens of thousands).
     r.low = bars[firstBar].Low;
     for (int i = firstBar; i <= barCount; ++i) {
-        r.high = std::max(r.high, bars[i].High);
-        r.low = std::min(r.low, bars[i].Low);
-        r.volume = std::max(r.volume, bars[i].Volume);
+        // Packed fields are copied before std::max binds them.
+        const float high = bars[i].High, low = bars[i].Low, volume = bars[i].Volume;
+        r.high = std::max(r.high, high);
+        r.low = std::min(r.low, low);
+        r.volume = std::max(r.volume, volume);
     }
     return r;
 }

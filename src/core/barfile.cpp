@@ -8,30 +8,40 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kFullLength = qint64(gHeaderRec) * kBarRecordSize;
 
+int nextRec(int r) { return r >= gMaxBars ? 1 : r + 1; }
+int prevRec(int r) { return r <= 1 ? gMaxBars : r - 1; }
+
+// The header slots of a file of full length. Count 0 is a file without bars
+// (it is created anew by the next append); anything that is not a whole
+// ring the three slots agree on is damage.
 BarFileHeader decode(const BarRecord& h, const QString& path) {
-    BarFileHeader r;
     auto slot = [&](float v) {
         if (!std::isfinite(v) || std::fabs(v) > 1e6f)
             raiseDamagedBarFile(path);
         return int(rt::roundHalfEven(v));
     };
+    BarFileHeader r;
     r.count = slot(h.Volume);
-    if (r.count < 1) {
-        r.count = 0;
-        return r;
-    }
+    if (r.count < 0)
+        raiseDamagedBarFile(path);
+    if (r.count == 0)
+        return {};
     r.newest = slot(h.Close);
     r.oldest = slot(h.Open);
     if (r.count > gMaxBars || r.newest < 1 || r.newest > gMaxBars || r.oldest < 1 || r.oldest > gMaxBars)
+        raiseDamagedBarFile(path);
+    // The writer follows the newest slot, the reader the oldest and the
+    // count: they must name the same span.
+    if ((r.oldest - 1 + r.count - 1) % gMaxBars + 1 != r.newest)
         raiseDamagedBarFile(path);
     return r;
 }
@@ -42,8 +52,102 @@ void encode(BarRecord& h, const BarFileHeader& r) {
     h.Volume = float(r.count);
 }
 
-int nextRec(int r) { return r >= gMaxBars ? 1 : r + 1; }
-int prevRec(int r) { return r <= 1 ? gMaxBars : r - 1; }
+// A full ring's append writes the new bar over the oldest slot and then the
+// header. Killed in between, the slot after the newest holds a later date
+// than the newest: the header that completes that append.
+bool tornAppend(const BarFileHeader& h, const BarRecord& newest, const BarRecord& afterNewest) {
+    return h.count == gMaxBars && afterNewest.key() > newest.key();
+}
+
+void completeAppend(BarFileHeader& h) {
+    h.newest = h.oldest;
+    h.oldest = nextRec(h.oldest);
+}
+
+// A file as read in one go, checked: absent, empty (0 bytes, or count 0:
+// no bars) or a whole ring in date order (a torn append completed in
+// memory, torn says so). Anything else raises the damaged-file failure
+// naming the file.
+struct Image {
+    std::array<BarRecord, gHeaderRec> recs;
+    bool present = false;
+    qint64 length = 0;
+    BarFileHeader h;
+    bool torn = false;
+
+    const BarRecord& rec(int n) const { return recs[size_t(n - 1)]; }
+};
+
+void readImage(const QString& path, Image& img) {
+    img.present = false;
+    img.length = 0;
+    img.h = {};
+    img.torn = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) {
+            // A missing file holds no bars; a missing folder is a failure.
+            if (!rt::dirExists(path.section(u'/', 0, -2)))
+                rt::raiseFor(rt::ErrPathNotFound, path);
+            return;
+        }
+        rt::raiseFor(e == EACCES || e == EPERM ? rt::ErrPermissionDenied : rt::ErrPathFileAccess, path);
+    }
+    img.present = true;
+    char* buf = reinterpret_cast<char*>(img.recs.data());
+    qint64 got = 0;
+    for (;;) {
+        // One byte more than a whole file: a longer file is no bar file.
+        char extra;
+        const bool past = got >= kFullLength;
+        const ssize_t r = ::read(fd, past ? &extra : buf + got, past ? 1 : size_t(kFullLength - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            ::close(fd);
+            rt::raiseFor(rt::ErrPathFileAccess, path);
+        }
+        if (r == 0 || past) {
+            got += r;
+            break;
+        }
+        got += r;
+    }
+    ::close(fd);
+    img.length = got;
+    if (got == 0)
+        return;
+    // A non-empty file must be whole: 481 records, no more, no less.
+    if (got != kFullLength)
+        raiseDamagedBarFile(path);
+    BarFileHeader h = decode(img.rec(gHeaderRec), path);
+    if (h.count == gMaxBars && tornAppend(h, img.rec(h.newest), img.rec(nextRec(h.newest)))) {
+        completeAppend(h);
+        img.torn = true;
+    }
+    // Dates rise along the ring; a ring out of order is never followed.
+    for (int i = 1, r = nextRec(h.oldest); i < h.count; ++i, r = nextRec(r))
+        if (img.rec(r).key() <= img.rec(prevRec(r)).key())
+            raiseDamagedBarFile(path);
+    img.h = h;
+}
+
+// One image per thread: a whole file is too large for every caller's stack.
+Image& scratchImage() {
+    static thread_local Image img;
+    return img;
+}
+
+QByteArray oneBarFile(const BarRecord& bar) {
+    // The bar, 479 blank records, the header.
+    QByteArray data(int(kFullLength), '\0');
+    std::memcpy(data.data(), &bar, kBarRecordSize);
+    BarRecord h = bar;
+    encode(h, {1, 1, 1});
+    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
+    return data;
+}
 
 } // namespace
 
@@ -51,55 +155,42 @@ BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& 
     return decode(headerRecord, path);
 }
 
-void raiseDamagedBarFile(const QString& path) {
-    rt::raise(rt::ErrDamagedFile, QStringLiteral("Damaged file: %1").arg(path));
-}
+void raiseDamagedBarFile(const QString& path) { rt::raiseFor(rt::ErrDamagedFile, path); }
 
 bool BarFile::exists() const { return rt::fileExists(path_); }
 
 BarFileHeader BarFile::header() const {
-    if (rt::fileLength(path_) <= 0)
-        return {};
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
-    BarRecord h;
-    f.read(gHeaderRec, &h);
-    return decode(h, path_);
+    Image& img = scratchImage();
+    readImage(path_, img);
+    return img.h;
 }
 
 void BarFile::create(const BarRecord& bar) {
-    // The whole file in one write: the bar, 479 blank records, the header.
-    QByteArray data(int(kFullLength), '\0');
-    std::memcpy(data.data(), &bar, kBarRecordSize);
-    BarRecord h = bar;
-    encode(h, {1, 1, 1});
-    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWriteCreate);
-    f.write(1, data.constData(), gHeaderRec);
+    // Replaced as a whole: an interrupted creation leaves the file as it was
+    // (absent or empty), never a short one.
+    rt::writeAtomic(path_, oneBarFile(bar));
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWriteCreate);
-    BarRecord hrec;
-    if (f.length() == 0) {
-        f.close();
+    Image& img = scratchImage();
+    readImage(path_, img);
+    if (img.h.count < 1) {
         create(bar);
         return Created;
     }
-    f.read(gHeaderRec, &hrec);
-    BarFileHeader h = decode(hrec, path_);
-    if (h.count < 1) {
-        f.close();
-        create(bar);
-        return Created;
+    BarFileHeader h = img.h;
+    const BarRecord last = img.rec(h.newest);
+    BarRecord hrec = img.rec(gHeaderRec);
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
+    if (img.torn) {
+        // Finish the interrupted append before adding to it.
+        encode(hrec, h);
+        f.write(gHeaderRec, &hrec);
     }
-    BarRecord last;
-    f.read(h.newest, &last);
     if (bar.key() > last.key()) {
         if (h.count >= gMaxBars) {
             f.write(h.oldest, &bar);
-            h.newest = h.oldest;
-            h.oldest = nextRec(h.oldest);
-            h.count = gMaxBars;
+            completeAppend(h);
         } else {
             h.newest = nextRec(h.newest);
             f.write(h.newest, &bar);
@@ -123,38 +214,20 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
 }
 
 std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const {
-    // The whole file in one read; a short file reads zeros past its end.
-    std::array<BarRecord, gHeaderRec> recs;
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        rt::raise(rt::ErrPermissionDenied);
-    }
-    ssize_t got = 0;
-    while (got < kFullLength) {
-        const ssize_t r = ::read(fd, reinterpret_cast<char*>(recs.data()) + got, size_t(kFullLength - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            ::close(fd);
-            rt::raise(rt::ErrPathFileAccess);
-        }
-        if (r == 0)
-            break;
-        got += r;
-    }
-    ::close(fd);
-    std::memset(reinterpret_cast<char*>(recs.data()) + got, 0, size_t(kFullLength - got));
-    headerRecord = recs[gHeaderRec - 1];
-    const BarFileHeader h = decode(headerRecord, path_);
+    Image& img = scratchImage();
+    readImage(path_, img);
+    if (!img.present)
+        return std::nullopt;
+    headerRecord = img.length > 0 ? img.rec(gHeaderRec) : BarRecord{};
+    const BarFileHeader h = img.h;
     // Records oldest .. 480, then 1 .. as the count says.
     const int n = std::min(h.count, capacity);
-    const int tail = std::min(n, gMaxBars - h.oldest + 1);
-    if (n > 0)
-        std::memcpy(out, &recs[size_t(h.oldest - 1)], size_t(tail) * sizeof(BarRecord));
-    if (n > tail)
-        std::memcpy(out + tail, &recs[0], size_t(n - tail) * sizeof(BarRecord));
+    if (n > 0) {
+        const int tail = std::min(n, gMaxBars - h.oldest + 1);
+        std::memcpy(static_cast<void*>(out), &img.rec(h.oldest), size_t(tail) * sizeof(BarRecord));
+        if (n > tail)
+            std::memcpy(static_cast<void*>(out + tail), &img.rec(1), size_t(n - tail) * sizeof(BarRecord));
+    }
     return h;
 }
 
@@ -171,29 +244,19 @@ std::vector<BarRecord> BarFile::readInOrder() const {
 }
 
 BarRecord BarFile::newest() const {
-    // One open for the header and the bar: the alert check reads the newest
-    // bar of every listed stock.
-    if (rt::fileLength(path_) <= 0)
-        return {};
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
-    BarRecord rec;
-    f.read(gHeaderRec, &rec);
-    const BarFileHeader h = decode(rec, path_);
-    if (h.count < 1)
-        return {};
-    f.read(h.newest, &rec);
-    return rec;
+    // One read for the header and the bar (the alert check reads the newest
+    // bar of every listed stock), checked like every other.
+    Image& img = scratchImage();
+    readImage(path_, img);
+    return img.h.count < 1 ? BarRecord{} : img.rec(img.h.newest);
 }
 
 int BarFile::findByDate(int year, int month, int day) const {
-    const BarFileHeader h = header();
-    if (h.count < 1)
-        return 0;
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
-    int r = h.newest;
-    for (int i = 0; i < h.count; ++i) {
-        BarRecord b;
-        f.read(r, &b);
+    Image& img = scratchImage();
+    readImage(path_, img);
+    int r = img.h.newest;
+    for (int i = 0; i < img.h.count; ++i) {
+        const BarRecord& b = img.rec(r);
         if (b.Year == year && b.Month == month && b.Day == day)
             return r;
         r = prevRec(r);
@@ -209,21 +272,27 @@ BarRecord BarFile::record(int n) const {
 }
 
 void BarFile::writeRecord(int n, const BarRecord& bar) {
+    // Only into a sound file: a damaged one is left exactly as it is.
+    Image& img = scratchImage();
+    readImage(path_, img);
+    if (!img.present)
+        rt::raiseFor(rt::ErrFileNotFound, path_);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
     f.write(n, &bar);
 }
 
 void BarFile::dropNewest(int n) {
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    BarRecord hrec;
-    f.read(gHeaderRec, &hrec);
-    BarFileHeader h = decode(hrec, path_);
+    Image& img = scratchImage();
+    readImage(path_, img);
+    BarFileHeader h = img.h;
     if (n < 1 || n >= h.count)
         rt::raise(rt::ErrSubscript);
+    BarRecord hrec = img.rec(gHeaderRec);
     h.count -= n;
     h.newest -= n;
     if (h.newest < 1)
         h.newest += gMaxBars;
     encode(hrec, h);
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
     f.write(gHeaderRec, &hrec);
 }

@@ -2,6 +2,15 @@
 // A stock's bar file of one period: records 1..480 are a ring of bars, record
 // 481 the header (newest record in the Close slot, oldest in Open, count in
 // Volume). Each operation opens the file, does its work and closes it.
+//
+// Every operation reads the file whole and checks it first. A file is either
+// absent, empty (0 bytes, or a count of 0: no bars, created anew by the next
+// append), or sound: 481 records, three header slots that name the same span,
+// dates rising along the ring. A full ring whose slot after the newest holds
+// a later date is an append cut short before its header: it is completed
+// (in memory when reading, on disk by the next write) without a word.
+// Anything else is damaged: the failure "檔案損毀：<path>", and nothing is
+// written to the file.
 #include "core/records.h"
 
 #include <QString>
@@ -23,12 +32,12 @@ public:
 
     bool exists() const;
 
-    // The header; a file that is absent or empty, or whose count is below 1,
-    // holds no bars (count 0). A count above 480 or a slot outside 1..480 is
-    // a damaged header: the failure "Damaged file" naming the path.
+    // The header; a file that is absent or empty, or whose count is 0, holds
+    // no bars (count 0).
     BarFileHeader header() const;
 
-    // Turns the file into a one-bar file (creating it when absent).
+    // Turns the file into a one-bar file (creating it when absent), replacing
+    // it as a whole.
     void create(const BarRecord& bar);
 
     // Adds a bar by date: creates a missing or empty file, appends a newer
@@ -41,9 +50,8 @@ public:
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
     // The whole file in one read: record 481 into headerRecord (blank for an
-    // empty file, as read for a damaged one) and the bars oldest first into
-    // out[0 ..] (at most capacity). The decoded header, or nothing when the
-    // file is absent.
+    // empty file) and the bars oldest first into out[0 ..] (at most
+    // capacity). The decoded header, or nothing when the file is absent.
     std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
 
     // The newest bar; a blank record when there are none.
@@ -63,7 +71,7 @@ private:
 };
 
 // The header slots of a header record read from the file at path, checked as
-// header() checks them (a damaged header raises "Damaged file").
+// header() checks them (a damaged header raises "檔案損毀：<path>").
 BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& path);
 
 // Raises the damaged-file failure for a path.

@@ -69,15 +69,9 @@ void readBarRing(const QString& path, BarRing& ring) {
     ring.header = BarRecord{};
     ring.count = 0;
     const std::optional<BarFileHeader> h = BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars);
-    if (h) {
+    // A missing file holds no bars; looking at it never creates it.
+    if (h)
         ring.count = h->count;
-    } else {
-        // Opening a missing bar file leaves it behind empty, as the
-        // random-access open always did; it holds no bars.
-        QFile created(path);
-        if (!created.open(QIODevice::WriteOnly))
-            rt::raise(rt::ErrPathNotFound);
-    }
     std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
 }
 
@@ -100,8 +94,12 @@ bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live) 
 
 void mergeEarlierDay(BarRecord& period, const BarRecord& day) {
     period.Open = day.Open;
-    period.High = std::max(period.High, day.High);
-    period.Low = std::min(period.Low, day.Low);
+    // The record is packed: its fields are copied, never bound to references.
+    const float high = day.High, low = day.Low;
+    if (high > period.High)
+        period.High = high;
+    if (low < period.Low)
+        period.Low = low;
     period.Volume += day.Volume;
     period.Trades += day.Trades;
     period.DayTradeVol += day.DayTradeVol;

@@ -30,6 +30,8 @@ void CreateWorkFolders() {
         rt::makeDir(rt::resolvePath(gAppPath, QString::fromLatin1(name)));
     // Paths resolved before the folders existed keep the canonical spelling.
     SetPaths(gAppPath);
+    // What a replacement cut short by a crash left behind.
+    rt::removeLeftoverTemporaries(gAppPath);
 }
 
 QString barFolder(int period) {
@@ -43,7 +45,7 @@ QString barFolder(int period) {
 
 void checkCode(const QString& code) {
     if (!rt::isValidCode(code))
-        rt::raise(rt::ErrBadCode, QStringLiteral("Invalid stock code: \"%1\"").arg(code));
+        rt::raise(rt::ErrBadCode, rt::Failure::describe(rt::ErrBadCode, QStringLiteral("\"%1\"").arg(code)));
 }
 
 QString barFilePath(const QString& code, int period) {

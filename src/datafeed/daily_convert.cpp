@@ -85,16 +85,20 @@ void addNewCodes(const std::vector<NewCode>& codes) {
     std::sort(sorted.begin(), sorted.end(),
               [](const NewCode& a, const NewCode& b) { return rt::padRight(a.code, 6) < rt::padRight(b.code, 6); });
     QStringList listings;
-    for (const NewCode& c : sorted) {
-        AddStockInfo(c.code, c.name, 0);
+    for (const NewCode& c : sorted)
         if (c.code.size() == 4)
             listings << rt::padRight(c.code, 6) + c.name;
+    // The group first: once a code is in the stock list it is no longer new,
+    // so a crash between the two writes must not find it there but missing
+    // from the group. Adding a code the group holds changes nothing.
+    if (!listings.isEmpty()) {
+        rt::makeDir(gMePath);
+        const QString path = meFile(QStringLiteral("新股.me"));
+        const QStringList old = rt::fileExists(path) ? rt::readTextLines(path) : QStringList();
+        rt::writeTextLines(path, mergeNewListings(old, listings));
     }
-    if (listings.isEmpty())
-        return;
-    const QString path = meFile(QStringLiteral("新股.me"));
-    const QStringList old = rt::fileExists(path) ? rt::readTextLines(path) : QStringList();
-    rt::writeTextLines(path, mergeNewListings(old, listings));
+    for (const NewCode& c : sorted)
+        AddStockInfo(c.code, c.name, 0);
 }
 
 bool nameChanged(const QString& storedName, const QString& lineName) {

@@ -70,9 +70,11 @@ ItemDate itemDate(const QString& item) {
     ItemDate d;
     if (t.size() < 5)
         return d;
-    d.year = int(rt::Val(t.left(t.size() - 4)));
-    d.month = int(rt::Val(t.mid(t.size() - 4, 2)));
-    d.day = int(rt::Val(t.right(2)));
+    // Checked: a name whose year does not fit a bar's field is an overflow,
+    // not a wrapped date.
+    d.year = rt::toInt16(std::trunc(rt::Val(t.left(t.size() - 4))));
+    d.month = rt::toInt16(std::trunc(rt::Val(t.mid(t.size() - 4, 2))));
+    d.day = rt::toInt16(std::trunc(rt::Val(t.right(2))));
     return d;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A failure that carries the run-time's description, shown by the handlers
-// under their own titles ("ErrLoad", "ErrCheckInf", ...).
+// under their own titles ("ErrLoad", "ErrCheckInf", ...). The descriptions
+// are in Traditional Chinese, like every other text the user reads, and name
+// the file where there is one ("找不到檔案：<path>").
 #include <QString>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@ enum ErrNumber {
     ErrBadFileName = 52,
     ErrFileNotFound = 53,
     ErrBadRecordLength = 59,
+    ErrDiskFull = 61,
     ErrInputPastEnd = 62,
     ErrPermissionDenied = 70,
     ErrPathFileAccess = 75,
@@ -30,15 +33,20 @@ public:
     int number() const { return number_; }
     const QString& description() const { return description_; }
 
+    // The one table of descriptions: the text of a failure number, followed
+    // by "：" and the file when one is given ("檔案損毀：<path>").
+    static QString describe(int number, const QString& path = QString());
+
 private:
     int number_;
     QString description_;
 };
 
-// The standard description of a run-time failure number ("Overflow", ...).
-QString describe(int number);
+inline QString describe(int number) { return Failure::describe(number); }
 
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, const QString& description);
+// The standard description naming a file.
+[[noreturn]] void raiseFor(int number, const QString& path);
 
 } // namespace rt

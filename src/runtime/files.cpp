@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -16,14 +15,37 @@
 namespace rt {
 
 namespace {
-[[noreturn]] void raiseErrno(int e) {
+[[noreturn]] void raiseErrno(int e, const QString& path) {
     switch (e) {
-    case ENOENT: raise(ErrFileNotFound);
+    case ENOENT: raiseFor(ErrFileNotFound, path);
     case EACCES:
     case EPERM:
-    case EROFS: raise(ErrPermissionDenied);
-    case ENOTDIR: raise(ErrPathNotFound);
-    default: raise(ErrPathFileAccess);
+    case EROFS: raiseFor(ErrPermissionDenied, path);
+    case ENOTDIR: raiseFor(ErrPathNotFound, path);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: raiseFor(ErrDiskFull, path);
+    default: raiseFor(ErrPathFileAccess, path);
+    }
+}
+
+// Writes all of data at offset (or at the end, offset -1). A write that
+// stops short is tried again for the rest: the call after a short write
+// says why (no space, ...); a write of nothing without a reason is a
+// failure too, never success.
+void writeFully(int fd, const char* data, size_t bytes, off_t offset, const QString& path) {
+    size_t done = 0;
+    while (done < bytes) {
+        errno = 0;
+        const ssize_t n = offset < 0 ? ::write(fd, data + done, bytes - done)
+                                     : ::pwrite(fd, data + done, bytes - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            raiseErrno(errno, path);
+        if (n == 0)
+            raiseFor(ErrDiskFull, path);
+        done += size_t(n);
     }
 }
 
@@ -72,7 +94,7 @@ void RecordFile::open(const QString& path, int recordSize, Mode mode) {
         flags |= O_CREAT;
     fd_ = ::open(p.constData(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0)
-        raiseErrno(errno);
+        raiseErrno(errno, path);
     size_ = recordSize;
     path_ = path;
 }
@@ -89,7 +111,7 @@ qint64 RecordFile::length() const {
         raise(ErrBadFileName);
     struct stat st {};
     if (fstat(fd_, &st) != 0)
-        raiseErrno(errno);
+        raiseErrno(errno, path_);
     return st.st_size;
 }
 
@@ -99,10 +121,10 @@ void RecordFile::read(int n, void* buf) const {
     if (fd_ < 0)
         raise(ErrBadFileName);
     if (n < 1)
-        raise(ErrBadRecordLength, QStringLiteral("Bad record number"));
+        raiseFor(ErrBadRecordLength, path_);
     const ssize_t got = ::pread(fd_, buf, size_t(size_), off_t(n - 1) * size_);
     if (got < 0)
-        raiseErrno(errno);
+        raiseErrno(errno, path_);
     if (got < size_) // past the end reads zeros
         std::memset(static_cast<char*>(buf) + got, 0, size_t(size_ - got));
 }
@@ -113,27 +135,59 @@ void RecordFile::write(int n, const void* buf, int count) {
     if (fd_ < 0)
         raise(ErrBadFileName);
     if (n < 1 || count < 0)
-        raise(ErrBadRecordLength, QStringLiteral("Bad record number"));
-    const size_t bytes = size_t(size_) * size_t(count);
-    if (::pwrite(fd_, buf, bytes, off_t(n - 1) * size_) != ssize_t(bytes))
-        raiseErrno(errno);
+        raiseFor(ErrBadRecordLength, path_);
+    writeFully(fd_, static_cast<const char*>(buf), size_t(size_) * size_t(count), off_t(n - 1) * size_, path_);
 }
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        raise(f.exists() ? ErrPermissionDenied : ErrFileNotFound);
+        raiseFor(f.exists() ? ErrPermissionDenied : ErrFileNotFound, path);
     return f.readAll();
 }
 
 void writeAtomic(const QString& path, const QByteArray& data) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        raise(QFileInfo(QFileInfo(path).absolutePath()).isDir() ? ErrPermissionDenied : ErrPathNotFound);
-    if (f.write(data) != data.size())
-        raise(ErrPathFileAccess);
-    if (!f.commit())
-        raise(ErrPathFileAccess);
+    // The new content goes to a temporary beside the file and replaces it by
+    // a rename: a crash leaves either the old file or the new one, plus at
+    // worst the temporary, which the next start removes.
+    const QString temp = path + QLatin1String(kTempSuffix);
+    const QByteArray t = QFile::encodeName(temp);
+    const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            raiseFor(ErrPathNotFound, path);
+        raiseErrno(e, path);
+    }
+    try {
+        writeFully(fd, data.constData(), size_t(data.size()), -1, path);
+        if (::fdatasync(fd) != 0)
+            raiseErrno(errno, path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(t.constData());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int e = errno;
+        ::unlink(t.constData());
+        raiseErrno(e, path);
+    }
+}
+
+int removeLeftoverTemporaries(const QString& dir) {
+    int removed = 0;
+    QDir d(dir);
+    const QStringList pattern{QStringLiteral("*") + QLatin1String(kTempSuffix)};
+    for (const QString& name : d.entryList(pattern, QDir::Files | QDir::Hidden))
+        if (QFile::remove(d.filePath(name)))
+            ++removed;
+    for (const QString& sub : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& name : QDir(d.filePath(sub)).entryList(pattern, QDir::Files | QDir::Hidden))
+            if (QFile::remove(d.filePath(sub + u'/' + name)))
+                ++removed;
+    return removed;
 }
 
 QStringList readTextLines(const QString& path) {
@@ -163,19 +217,24 @@ void writeTextLines(const QString& path, const QStringList& lines) {
 }
 
 void appendTextLine(const QString& path, const QString& line) {
-    QFile f(path);
-    if (!f.open(QIODevice::Append))
-        raise(ErrPermissionDenied);
-    QByteArray data = toCp950(line) + "\r\n";
-    if (f.write(data) != data.size())
-        raise(ErrPathFileAccess);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        raiseErrno(errno, path);
+    const QByteArray data = toCp950(line) + "\r\n";
+    try {
+        writeFully(fd, data.constData(), size_t(data.size()), -1, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 void makeDir(const QString& path) {
     if (QFileInfo(path).isDir())
         return;
     if (!QDir().mkpath(path))
-        raise(ErrPathNotFound);
+        raiseFor(ErrPathNotFound, path);
 }
 
 } // namespace rt

@@ -27,7 +27,8 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    // Opens; failures are rt::Failure ("File not found", "Permission denied", ...).
+    // Opens; failures are rt::Failure naming the file ("找不到檔案：<path>", ...).
+    // A write that does not write every byte is a failure, never success.
     void open(const QString& path, int recordSize, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -48,8 +49,15 @@ private:
 };
 
 // Whole-file reads and writes.
-QByteArray readAll(const QString& path);                 // fails with "File not found"
-void writeAtomic(const QString& path, const QByteArray& data); // temp file + rename
+QByteArray readAll(const QString& path);                 // fails with "找不到檔案：<path>"
+// Replaces the file as a whole through a temporary beside it (the name and
+// kTempSuffix) and a rename; on failure the file stays as it was and the
+// temporary is gone.
+void writeAtomic(const QString& path, const QByteArray& data);
+inline constexpr const char* kTempSuffix = ".lvtmp";
+// Removes the temporaries an interrupted replacement left in a folder and
+// its subfolders; returns how many.
+int removeLeftoverTemporaries(const QString& dir);
 
 // cp950 text, one line per record. Reading accepts CR LF, LF or CR; writing
 // ends every line with CR LF and replaces the file atomically.
@@ -57,7 +65,7 @@ QStringList readTextLines(const QString& path);
 void writeTextLines(const QString& path, const QStringList& lines);
 void appendTextLine(const QString& path, const QString& line);
 
-// Creates the folder when it is missing; fails with "Path not found".
+// Creates the folder when it is missing; fails with "找不到路徑：<path>".
 void makeDir(const QString& path);
 
 } // namespace rt

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace rt {
@@ -66,6 +67,8 @@ double Val(QStringView text) {
                                                                               : -1;
             if (d < 0)
                 break;
+            if (v > (INT64_MAX - d) / 16)
+                raise(ErrOverflow);
             v = v * 16 + d;
         }
         return double(v);

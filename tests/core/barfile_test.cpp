@@ -3,26 +3,35 @@
 #include "core/paths.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "support/disk_limit.h"
 #include "support/store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
-// Writes a bar file with the given header and record i holding day i.
-void writeRaw(const QString& path, int newest, int oldest, int count) {
+// The image of a bar file with the given header: record r closes at r, and
+// its date rises along the ring from the oldest record on (day 1 there).
+QByteArray rawImage(int newest, int oldest, int count) {
     QByteArray data(gHeaderRec * kBarRecordSize, '\0');
     auto* r = reinterpret_cast<BarRecord*>(data.data());
     for (int i = 0; i < gMaxBars; ++i)
-        r[i] = makeBar(1000000 + (i + 1), float(i + 1));
+        r[i] = makeBar(1000000 + ((i + 1 - oldest + gMaxBars) % gMaxBars + 1), float(i + 1));
     r[gHeaderRec - 1].Close = float(newest);
     r[gHeaderRec - 1].Open = float(oldest);
     r[gHeaderRec - 1].Volume = float(count);
-    rt::writeAtomic(path, data);
+    return data;
 }
+
+void writeRaw(const QString& path, int newest, int oldest, int count) {
+    rt::writeAtomic(path, rawImage(newest, oldest, count));
+}
+
+BarRecord& recordOf(QByteArray& image, int n) { return reinterpret_cast<BarRecord*>(image.data())[n - 1]; }
 
 class BarFileTest : public ::testing::Test {
 protected:
@@ -139,16 +148,106 @@ TEST_F(BarFileTest, DropNewestWraps) {
     EXPECT_EQ(h.oldest, 2);
 }
 
-TEST_F(BarFileTest, DamagedHeaderIsRefusedNotFollowed) {
-    struct Case { int newest, oldest, count; } cases[] = {{5, 1, 481}, {0, 1, 3}, {481, 1, 3}, {5, 900, 3}};
+TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
+    // Each image is a file no writer of ours leaves behind, short of a crash
+    // it cannot recover from or a hand that edited it.
+    struct Case {
+        const char* what;
+        QByteArray image;
+    };
+    const QByteArray full = rawImage(10, 1, 10);
+    QByteArray outOfOrder = rawImage(100, 101, 480);
+    recordOf(outOfOrder, 300).Year = 90; // an old bar in the middle of the ring
+    QByteArray minusCount = rawImage(10, 1, 10);
+    recordOf(minusCount, gHeaderRec).Volume = -1;
+    QByteArray infiniteSlot = rawImage(10, 1, 10);
+    recordOf(infiniteSlot, gHeaderRec).Close = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"count above the ring", rawImage(5, 1, 481)},
+        {"newest slot 0", rawImage(0, 1, 3)},
+        {"newest slot 481", rawImage(481, 1, 3)},
+        {"oldest slot 900", rawImage(5, 900, 3)},
+        {"slots that disagree", rawImage(10, 1, 5)},
+        {"full ring, newest not before oldest", rawImage(100, 300, 480)},
+        {"count below 0", minusCount},
+        {"slot not a number", infiniteSlot},
+        {"header record missing", full.left(gMaxBars * kBarRecordSize)},
+        {"header record cut", full.left(full.size() - 10)},
+        {"a few records", full.left(3 * kBarRecordSize)},
+        {"longer than a bar file", full + QByteArray(kBarRecordSize, '\0')},
+        {"ring out of order", outOfOrder},
+    };
     for (const Case& c : cases) {
-        writeRaw(path, c.newest, c.oldest, c.count);
-        const QByteArray before = rt::readAll(path);
+        rt::writeAtomic(path, c.image);
         BarFile f(path);
-        EXPECT_THROW(f.readInOrder(), rt::Failure);
-        EXPECT_THROW(f.append(makeBar(1151231, 1)), rt::Failure);
-        EXPECT_EQ(rt::readAll(path), before);
+        try {
+            f.readInOrder();
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(e.number(), rt::ErrDamagedFile) << c.what;
+            EXPECT_EQ(e.description(), QStringLiteral("檔案損毀：") + path) << c.what;
+        }
+        EXPECT_THROW(f.append(makeBar(1151231, 1)), rt::Failure) << c.what;
+        EXPECT_THROW(f.writeRecord(2, makeBar(1000002, 1)), rt::Failure) << c.what;
+        if (c.image.size() == gHeaderRec * kBarRecordSize)
+            EXPECT_THROW(f.dropNewest(1), rt::Failure) << c.what;
+        EXPECT_EQ(rt::readAll(path), c.image) << c.what;
     }
+}
+
+TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
+    // A full ring: the new bar reached the oldest slot (101), the header
+    // still names 100 as the newest.
+    QByteArray torn = rawImage(100, 101, 480);
+    recordOf(torn, 101) = makeBar(1010101, 777);
+    rt::writeAtomic(path, torn);
+    BarFile f(path);
+    const std::vector<BarRecord> bars = f.readInOrder();
+    ASSERT_EQ(bars.size(), 480u);
+    EXPECT_EQ(bars.front().Close, 102);
+    EXPECT_EQ(bars.back().Close, 777);
+    EXPECT_EQ(f.newest().Close, 777);
+    EXPECT_EQ(rt::readAll(path), torn); // reading writes nothing
+
+    // The next day goes after it, not over it.
+    EXPECT_EQ(f.append(makeBar(1010102, 778)), BarFile::Appended);
+    const BarFileHeader h = f.header();
+    EXPECT_EQ(h.newest, 102);
+    EXPECT_EQ(h.oldest, 103);
+    EXPECT_EQ(h.count, 480);
+    EXPECT_EQ(f.record(101).Close, 777);
+    EXPECT_EQ(f.record(102).Close, 778);
+    // The same day converted again replaces the completed bar.
+    rt::writeAtomic(path, torn);
+    EXPECT_EQ(f.append(makeBar(1010101, 779)), BarFile::Replaced);
+    EXPECT_EQ(f.header().newest, 101);
+    EXPECT_EQ(f.record(101).Close, 779);
+}
+
+TEST_F(BarFileTest, OnlyAMissingOrEmptyFileIsCreatedAnew) {
+    EXPECT_EQ(BarFile(path).readInOrder().size(), 0u);
+    EXPECT_FALSE(QFileInfo::exists(path)); // looking creates nothing
+    rt::writeAtomic(path, QByteArray());
+    EXPECT_EQ(BarFile(path).append(makeBar(1031201, 10)), BarFile::Created);
+    EXPECT_EQ(QFileInfo(path).size(), 31746);
+    QFile::remove(path);
+    EXPECT_EQ(BarFile(path).append(makeBar(1031201, 10)), BarFile::Created);
+    // No temporary is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(BarFileTest, ANewFileOnAFullDiskIsNotLeftBehind) {
+    // The file-size limit stands in for the full disk: writes stop short,
+    // then fail.
+    DiskLimit limit(10000);
+    try {
+        BarFile(path).append(makeBar(1031201, 10));
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("磁碟空間不足：") + path);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files).size(), 0);
 }
 
 TEST_F(BarFileTest, BadCodesNeverBecomeFileNames) {

@@ -79,7 +79,7 @@ TEST_F(BarLoadTest, FullRingIsReadFromTheOldestRecordRound) {
         BarRecord b = makeBar(1000101 + order, float(r));
         b.Year = int16_t(90 + order / 300);
         b.Month = int16_t(1 + order % 300 / 28);
-        b.Day = int16_t(1 + order % 28);
+        b.Day = int16_t(1 + order % 300 % 28);
         recs.push_back({r, b});
     }
     store.writeBytes("KD/1101.KD", rawBarFile(recs, 199, 200, 480));
@@ -110,19 +110,21 @@ TEST_F(BarLoadTest, DamagedHeaderLoadsNoBarsAndSaysSo) {
         EXPECT_EQ(gCurStock, 2);
         EXPECT_EQ(gBarCount, 0) << c.newest << " " << c.oldest << " " << c.count;
         EXPECT_EQ(setPicCalls, 1);
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_TRUE(dialogs.last().text.startsWith("Damaged file:"));
+        ASSERT_EQ(dialogs.boxes.size(), 1u); // once, naming the file
+        EXPECT_EQ(dialogs.last().text, "檔案損毀：" + store.path() + "KD/1101.KD");
         EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
     }
 }
 
-TEST_F(BarLoadTest, MissingFileIsLeftEmptyAndHoldsNoBars) {
+TEST_F(BarLoadTest, MissingFileHoldsNoBarsAndIsNotCreated) {
+    overlay = true; // the index's file is looked at too
     load("2330");
     EXPECT_EQ(gCurStock, 3);
     EXPECT_EQ(gBarCount, 0);
     EXPECT_EQ(setPicCalls, 1);
-    EXPECT_TRUE(store.exists("KD/2330.KD"));
-    EXPECT_TRUE(store.readBytes("KD/2330.KD").isEmpty());
+    load("0000");
+    EXPECT_FALSE(store.exists("KD/2330.KD"));
+    EXPECT_FALSE(store.exists("KD/0000.KD"));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
 #include "daily_test_support.h"
+#include "runtime/error.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -128,6 +129,22 @@ TEST_F(DailyConvert, NewListingsGroupKeepsOneLinePerCode) {
                                    QStringLiteral("5678  乙公司")}));
     // A five-character code is one code, not a longer form of a four-character one.
     EXPECT_EQ(mergeNewListings({QStringLiteral("12345 長代號")}, {QStringLiteral("1234  短代號")}).size(), 2);
+}
+
+TEST_F(DailyConvert, NewListingsAreInTheGroupBeforeTheStockList) {
+    // No Me folder yet, and the stock list cannot be replaced: the code is
+    // in the group already, so the next conversion (which finds it new
+    // again) cannot lose it.
+    QDir(folder.path() + QStringLiteral("Me")).removeRecursively();
+    QDir().mkpath(gInfoFile + QStringLiteral(".lvtmp/x")); // blocks the replacement of info.orv
+    EXPECT_THROW(addNewCodes({{QStringLiteral("1234"), QStringLiteral("新秀"), {}, {}}}), rt::Failure);
+    EXPECT_EQ(folder.readText(QStringLiteral("Me/新股.me")), QStringList{QStringLiteral("1234  新秀")});
+    EXPECT_EQ(FindCodeIndex(QStringLiteral("1234")), 0);
+    QDir().rmpath(gInfoFile + QStringLiteral(".lvtmp/x"));
+    QDir(gInfoFile + QStringLiteral(".lvtmp")).removeRecursively();
+    addNewCodes({{QStringLiteral("1234"), QStringLiteral("新秀"), {}, {}}});
+    EXPECT_EQ(folder.readText(QStringLiteral("Me/新股.me")), QStringList{QStringLiteral("1234  新秀")});
+    EXPECT_GT(FindCodeIndex(QStringLiteral("1234")), 0);
 }
 
 TEST_F(DailyConvert, NameChanges) {

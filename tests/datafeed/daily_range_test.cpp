@@ -3,6 +3,8 @@
 #include "daily_test_support.h"
 #include "support/store.h"
 
+#include "runtime/error.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,8 @@ TEST(DailyRange, TypedDatesAndItemDates) {
     EXPECT_EQ(d.month, 12);
     EXPECT_EQ(d.day, 1);
     EXPECT_EQ(itemDate(QStringLiteral("991201")).key(), 991201);
+    // A year beyond a bar's field is an overflow, not a wrapped small year.
+    EXPECT_THROW(itemDate(QStringLiteral("99999991201.txt")), rt::Failure);
 
     const QDate today = rocDate(1031210);
     EXPECT_EQ(refusedDayReason(itemDate(QStringLiteral("1031209")), today), QString());

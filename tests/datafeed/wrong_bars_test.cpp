@@ -108,7 +108,7 @@ TEST_F(WrongBars, ADamagedFileStopsTheRemovalAndNamesTheStock) {
     folder.writeBytes("KD/1102.KD", bad);
     const WrongBarRemoval done = removeWrongBars(1, 1031205, 1);
     EXPECT_EQ(done.failedCode, "1102");
-    EXPECT_TRUE(done.failure.contains("Damaged file"));
+    EXPECT_TRUE(done.failure.contains("檔案損毀："));
     EXPECT_EQ(done.shortened, 2); // 0050 and 1101, before it
     EXPECT_TRUE(hasFile("1103"));  // after it: untouched
 }

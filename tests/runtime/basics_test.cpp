@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+
+#include "support/disk_limit.h"
 
 namespace {
 
@@ -25,6 +28,16 @@ TEST(Val, LeadingNumber) {
     EXPECT_FALSE(rt::isNumeric(QStringLiteral("2.5x")));
     EXPECT_FALSE(rt::isNumeric(QString()));
     EXPECT_THROW(rt::strictNumber(QStringLiteral("x")), rt::Failure);
+    // Hex beyond 64 bits overflows instead of wrapping round to a small number.
+    EXPECT_DOUBLE_EQ(rt::Val(QStringLiteral("&H7FFFFFFFFFFFFFFF")), 9223372036854775807.0);
+    for (const char* text : {"&H10000000000000005", "&H8000000000000000"}) {
+        try {
+            rt::Val(QString::fromLatin1(text));
+            ADD_FAILURE() << text;
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(e.number(), rt::ErrOverflow) << text;
+        }
+    }
 }
 
 TEST(Rounding, HalfToEvenAndCheckedConversions) {
@@ -37,7 +50,7 @@ TEST(Rounding, HalfToEvenAndCheckedConversions) {
         rt::toInt16(32767.5);
         FAIL();
     } catch (const rt::Failure& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+        EXPECT_EQ(e.description(), QStringLiteral("溢位"));
     }
     EXPECT_THROW(rt::toInt32(3e9), rt::Failure);
     EXPECT_EQ(rt::intDiv(7.5, 2), 4);   // 8 \ 2
@@ -46,7 +59,7 @@ TEST(Rounding, HalfToEvenAndCheckedConversions) {
         rt::intDiv(1, 0.4);
         FAIL();
     } catch (const rt::Failure& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Division by zero"));
+        EXPECT_EQ(e.description(), QStringLiteral("除數為零"));
     }
     EXPECT_THROW(rt::fdiv(1, 0), rt::Failure);
     EXPECT_THROW(rt::fdivSingle(1e300, 1), rt::Failure);
@@ -103,12 +116,83 @@ TEST(Files, CaseInsensitiveNamesAndTextLines) {
     EXPECT_EQ(rt::readTextLines(p), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("t.txt")}); // no temp left
 
-    try {
-        rt::readAll(root + QStringLiteral("none"));
-        FAIL();
-    } catch (const rt::Failure& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("File not found"));
+}
+
+TEST(Files, FailuresNameTheirFile) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    QFile(root + QStringLiteral("locked")).open(QIODevice::WriteOnly);
+    QFile::setPermissions(root + QStringLiteral("locked"), QFileDevice::ReadOwner);
+    const bool root_user = QFile(root + QStringLiteral("locked")).open(QIODevice::WriteOnly);
+    struct Case {
+        std::function<void()> act;
+        QString want;
+    } cases[] = {
+        {[&] { rt::readAll(root + QStringLiteral("none")); }, QStringLiteral("找不到檔案：") + root + QStringLiteral("none")},
+        {[&] { rt::writeAtomic(root + QStringLiteral("no/x"), "a"); },
+         QStringLiteral("找不到路徑：") + root + QStringLiteral("no/x")},
+        {[&] { rt::RecordFile(root + QStringLiteral("none"), 4, rt::RecordFile::ReadOnly); },
+         QStringLiteral("找不到檔案：") + root + QStringLiteral("none")},
+        {[&] { rt::RecordFile(root + QStringLiteral("locked"), 4, rt::RecordFile::ReadWrite); },
+         root_user ? QString() : QStringLiteral("沒有使用權限：") + root + QStringLiteral("locked")},
+    };
+    for (const Case& c : cases) {
+        if (c.want.isEmpty())
+            continue; // permissions do not bind this user
+        try {
+            c.act();
+            ADD_FAILURE() << c.want.toStdString();
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(e.description(), c.want);
+        }
     }
+}
+
+TEST(Files, AWriteThatStopsShortIsAFailureWithItsRealCause) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    const QString rec = root + QStringLiteral("r.bin");
+    const QString text = root + QStringLiteral("t.txt");
+    const QString whole = root + QStringLiteral("w.bin");
+    rt::writeAtomic(whole, "old");
+    {
+        DiskLimit limit(1000);
+        const QByteArray big(4000, 'x');
+        rt::RecordFile f(rec, 100, rt::RecordFile::ReadWriteCreate);
+        // 1000 bytes go, the rest does not: not success, and not a stale cause.
+        for (const std::function<void()>& act : std::initializer_list<std::function<void()>>{
+                 [&] { f.write(1, big.constData(), 40); },
+                 [&] { rt::writeAtomic(whole, big); },
+                 [&] {
+                     for (int i = 0; i < 100; ++i)
+                         rt::appendTextLine(text, QString(50, u'y'));
+                 },
+             }) {
+            try {
+                act();
+                ADD_FAILURE() << "no failure";
+            } catch (const rt::Failure& e) {
+                EXPECT_EQ(e.number(), rt::ErrDiskFull);
+                EXPECT_TRUE(e.description().startsWith(QStringLiteral("磁碟空間不足：") + root)) << e.description().toStdString();
+            }
+        }
+    }
+    // The file replaced as a whole keeps its old content, with no temporary beside it.
+    EXPECT_EQ(rt::readAll(whole), QByteArray("old"));
+    EXPECT_EQ(QDir(root).entryList({QStringLiteral("*") + QLatin1String(rt::kTempSuffix)}, QDir::Files).size(), 0);
+}
+
+TEST(Files, LeftoverTemporariesAreRemoved) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    QDir().mkpath(root + QStringLiteral("Me"));
+    for (const char* name : {"info.orv.lvtmp", "Me/新股.me.lvtmp", "Me/keep.me", "keep.lvtmp.txt"})
+        QFile(root + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(rt::removeLeftoverTemporaries(root), 2);
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("info.orv.lvtmp")));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Me/新股.me.lvtmp")));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("Me/keep.me")));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("keep.lvtmp.txt")));
 }
 
 TEST(Files, RecordFile) {

@@ -70,7 +70,7 @@ TEST(Palette, OutOfRangeFails) {
             ADD_FAILURE() << "no failure for " << n;
         } catch (const Failure& f) {
             EXPECT_EQ(f.number(), 5);
-            EXPECT_EQ(f.description(), "Invalid procedure call or argument");
+            EXPECT_EQ(f.description(), "程序呼叫或引數不正確");
         }
     }
 }
