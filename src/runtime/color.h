@@ -11,7 +11,7 @@ inline constexpr ColorRef RGB(int r, int g, int b) {
 }
 
 // Palette colour n (0 black ... 15 white); n outside 0..15 is the failure
-// "Invalid procedure call or argument".
+// "程序呼叫或引數不正確".
 ColorRef QBColor(int n);
 
 } // namespace rt

@@ -13,22 +13,22 @@ double Val(QStringView text);
 // True when the whole text (outer blanks allowed) is one number.
 bool isNumeric(QStringView text);
 
-// A strict number: the whole text must be a number, else "Type mismatch".
+// A strict number: the whole text must be a number, else "型態不符合".
 double strictNumber(QStringView text);
 
 // Nearest whole number, halves to the even neighbour.
 double roundHalfEven(double x);
 
-// Checked conversions; out of range is the failure "Overflow".
+// Checked conversions; out of range is the failure "溢位".
 int16_t toInt16(double x);
 int32_t toInt32(double x);
 
 // a \ b: both operands rounded half to even, the quotient truncated toward
-// zero; a zero divisor is "Division by zero".
+// zero; a zero divisor is "除數為零".
 int32_t intDiv(double a, double b);
 
-// Checked floating division: a zero divisor is "Division by zero",
-// a result beyond the type "Overflow".
+// Checked floating division: a zero divisor is "除數為零",
+// a result beyond the type "溢位".
 double fdiv(double a, double b);
 float fdivSingle(double a, double b);
 

@@ -229,7 +229,7 @@ TEST_F(EntryTest, WholeEntryChecksBoxesLeftWithoutEnter) {
     EXPECT_FALSE(s.passed);
     EXPECT_TRUE(e.entryError);
     ASSERT_FALSE(s.notices.empty());
-    EXPECT_EQ(s.notices.back().text, "原因：Overflow");
+    EXPECT_EQ(s.notices.back().text, "原因：溢位");
     EXPECT_EQ(s.notices.back().title, "錯誤");
 
     // A day the month lacks, typed without Enter.

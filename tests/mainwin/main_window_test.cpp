@@ -304,12 +304,12 @@ TEST_F(CommandsTest, ChartCommandAndOwnChartTool) {
     EXPECT_EQ(gCurCode, QStringLiteral("1101"));
     EXPECT_TRUE(shell.calls.empty());
 
-    chartLink().openOnStockList = [] { rt::raise(rt::ErrFileNotFound, QStringLiteral("File not found")); };
+    chartLink().openOnStockList = [] { rt::raise(rt::ErrFileNotFound, rt::describe(rt::ErrFileNotFound)); };
     f.chartCommand();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Err"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("File not found"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("找不到檔案"));
 }
 
 TEST_F(CommandsTest, AboutBoxAndMailItem) {

@@ -26,7 +26,7 @@ QString findProgram(const QStringList& candidates);
 ShellSeam* setShellSeam(ShellSeam* seam);
 
 // Starts the first desktop calculator found, not waiting for it; raises
-// "File not found" when there is none or it cannot start.
+// "找不到檔案" when there is none or it cannot start.
 void startCalculator();
 
 // Records every request and reports success (or `succeed`).
