@@ -69,7 +69,7 @@ struct TradeAmounts {
     int32_t amount = 0, fee = 0, tax = 0, net = 0;
 };
 // Amount, fee (at least 20), tax and net of a trade, rates per mille, all
-// rounded half to even; a result beyond 32 bits raises "Overflow".
+// rounded half to even; a result beyond 32 bits raises "溢位".
 TradeAmounts computeTrade(int type, int32_t shares, float price, double feeRate, double taxRate);
 
 // --- The entry boxes ---

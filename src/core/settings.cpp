@@ -50,7 +50,7 @@ int periodOf(const QString& key, const char* base) {
     return 0;
 }
 
-// Field i of a line; a missing field is "Subscript out of range".
+// Field i of a line; a missing field is "陣列索引超出範圍".
 const QString& field(const QStringList& f, int i) {
     if (i >= f.size())
         rt::raise(rt::ErrSubscript);

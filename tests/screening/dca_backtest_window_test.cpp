@@ -115,7 +115,7 @@ TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
         const char* title;
     } cases[] = {
         {"50", "24", "singleStockOption", "2330", "每次投資金額至少 100 ！   ", "金額錯誤"},
-        {"5000", "abc", "singleStockOption", "2330", "Type mismatch", "Error"},
+        {"5000", "abc", "singleStockOption", "2330", "型態不符合", "Error"},
         {"5000", "24", "singleStockOption", "23", "尚未輸入個股！ ", "個股"},
         {"5000", "24", "singleStockOption", "../x 台泥", "Invalid stock code: \"../x\"", "Error"},
         {"5000", "24", "groupsOption", "", "尚未選擇群組或所選擇之群組無資料！  ", "Error"},
