@@ -3,6 +3,7 @@
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
+#include "core/stock_list_file.h"
 #include "core/stocklist.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -268,20 +269,13 @@ QStringList allStockCandidates() {
 namespace {
 
 // The code of one line of a stock list file: its code field, cut at the
-// first blank inside it.
+// first blank left inside it.
 QString listLineCode(const QString& line) {
-    QString code = rt::trim(line.left(6));
+    QString code = rt::ltrim(stockListCode(line));
     const qsizetype blank = code.indexOf(u' ');
     if (blank >= 0)
         code.truncate(blank);
     return code;
-}
-
-// The lines of a stock list file; none for a missing file.
-QStringList readListLines(const QString& path) {
-    if (!rt::fileExists(path))
-        return {};
-    return rt::readTextLines(path);
 }
 
 } // namespace
@@ -290,7 +284,9 @@ QStringList stockListCandidates(const QStringList& paths) {
     QSet<QString> seen;
     QStringList out;
     for (const QString& path : paths) {
-        for (const QString& line : readListLines(path)) {
+        if (!rt::fileExists(path))
+            continue;
+        for (const QString& line : readStockListFile(path)) {
             const QString code = listLineCode(line);
             if (code.size() < 4 || seen.contains(code) || FindCodeIndex(code) == 0)
                 continue;
