@@ -11,6 +11,7 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -22,12 +23,31 @@ namespace {
 // and does not start without them.
 const QString kCalendarCode = QStringLiteral("0050");
 
+bool checkBars(const std::optional<BarFileHeader>& h, const QString& path, int& count);
+
 // A whole bar file, oldest bar first. False when the file is missing or holds
 // no bars. A header whose newest record does not follow from its oldest
 // record and count is damaged.
 bool readBars(const QString& path, std::array<BarRecord, gMaxBars>& bars, int& count) {
     BarRecord headerRecord;
     const std::optional<BarFileHeader> h = BarFile(path).readWhole(headerRecord, bars.data(), gMaxBars);
+    return checkBars(h, path, count);
+}
+
+// The same for a stock's file of a period: the file is opened under its
+// usual spelling first, and looked for without regard to case only when
+// that is not there.
+bool readStockBars(const QString& code, int period, std::array<BarRecord, gMaxBars>& bars, int& count) {
+    checkCode(code);
+    const QString direct = barFolder(period) + code + gPeriodExt[period];
+    BarRecord headerRecord;
+    std::optional<BarFileHeader> h = BarFile(direct).readWhole(headerRecord, bars.data(), gMaxBars);
+    if (h)
+        return checkBars(h, direct, count);
+    return readBars(barFilePath(code, period), bars, count);
+}
+
+bool checkBars(const std::optional<BarFileHeader>& h, const QString& path, int& count) {
     if (!h || h->count < 1)
         return false;
     if ((h->oldest - 1 + h->count - 1) % gMaxBars + 1 != h->newest)
@@ -57,19 +77,19 @@ QString skipReason(const rt::Failure& f) {
 }
 
 // One stock's buys and results. Raises on faulty data.
-DcaRow testStock(const QString& code, const DcaParams& p, std::array<BarRecord, gMaxBars>& day,
-                 std::array<BarRecord, gMaxBars>& period, bool& hasRow) {
+DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, int>& stockIndex,
+                 std::array<BarRecord, gMaxBars>& day, std::array<BarRecord, gMaxBars>& period, bool& hasRow) {
     hasRow = false;
     DcaRow r;
     r.code = code;
     checkCode(code);
-    const int16_t index = FindCodeIndex(code);
+    const int index = stockIndex.value(rt::padRight(code, 6));
     if (index == 0)
         rt::raise(rt::ErrSubscript);
     r.name = rt::rtrim(gStockNames[size_t(index)]);
 
     int dayCount = 0, count = 0;
-    if (!readBars(barFilePath(code, 1), day, dayCount))
+    if (!readStockBars(code, 1, day, dayCount))
         return r;
     r.current = day[size_t(dayCount - 1)].Close;
     // For daily buys the daily file is the period file: read once.
@@ -78,7 +98,7 @@ DcaRow testStock(const QString& code, const DcaParams& p, std::array<BarRecord, 
     if (barPeriod == 1) {
         count = dayCount;
     } else {
-        if (!readBars(barFilePath(code, barPeriod), period, count))
+        if (!readStockBars(code, barPeriod, period, count))
             return r;
         bars = period.data();
     }
@@ -155,6 +175,13 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
         res.summary.newestDate = plainDate(cal[size_t(n - 1)]);
     }
 
+    // The stock table by code, built once for the run: the first entry of a
+    // code, as the exact code search finds it.
+    QHash<QString, int> stockIndex;
+    stockIndex.reserve(gStockCount);
+    for (int i = gStockCount; i >= 1; --i)
+        stockIndex.insert(gStockCodes[size_t(i)], i);
+
     std::array<BarRecord, gMaxBars> day, period;
     DcaSummary& s = res.summary;
     const int total = int(candidates.size());
@@ -162,13 +189,10 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
         const QString& code = candidates[c];
         try {
             bool hasRow = false;
-            DcaRow row = testStock(code, params, day, period, hasRow);
+            DcaRow row = testStock(code, params, stockIndex, day, period, hasRow);
             if (hasRow) {
-                // The totals take the row only when they can hold it.
-                const int32_t netTotal = rt::toInt32(double(s.netTotal) + row.net);
-                const int32_t costTotal = checkedSum({s.costTotal, row.cost()});
-                s.netTotal = netTotal;
-                s.costTotal = costTotal;
+                s.netTotal = int64_t(rt::roundHalfEven(double(s.netTotal) + row.net));
+                s.costTotal += row.cost();
                 ++s.rows;
                 if (row.net > 0)
                     ++s.positive;

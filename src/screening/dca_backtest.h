@@ -59,7 +59,9 @@ struct DcaSkip {
 struct DcaSummary {
     QString newestDate; // the calendar stock's newest bar of the period, "113.12.6"
     int rows = 0, positive = 0;
-    int32_t netTotal = 0, costTotal = 0;
+    // Whole dollars; the net total is rounded half to even at each addition.
+    // 64 bits: 480 buys of every stock cost more than 32 bits hold.
+    int64_t netTotal = 0, costTotal = 0;
     int longest = 0; // largest n of any row
 };
 

@@ -206,6 +206,17 @@ TEST_F(DcaEngine, HighPricesAndLongCodes) {
     EXPECT_EQ(r.n, 2);
 }
 
+TEST_F(DcaEngine, TotalsBeyond32Bits) {
+    // Each row costs about 1.5 billion: two of them pass what 32 bits hold.
+    for (const char* code : {"2330", "2454"})
+        folder.writeBars(code, 1, {makeBar(1131206, 1000000)});
+    const DcaResult r = runDcaBacktest({"2330", "2454"}, {DcaPeriod::Daily, 1500000000, 24});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.summary.costTotal, 2 * int64_t(r.rows[0].cost()));
+    EXPECT_GT(r.summary.costTotal, int64_t(INT32_MAX));
+    EXPECT_EQ(totalReturnText(r.summary), QStringLiteral("-0.6%"));
+}
+
 TEST_F(DcaEngine, CalendarStockWithoutBarsStopsTheRun) {
     QFile::remove(barFilePath("0050", 3));
     EXPECT_THROW(runDcaBacktest({"2330"}, {DcaPeriod::Monthly, 5000, 24}), rt::Failure);
