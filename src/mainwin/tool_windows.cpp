@@ -9,7 +9,7 @@
 #include "overview/quote_table_window.h"
 #include "overview/watch_group_window.h"
 #include "overview/alert_list_window.h"
-#include "overview/frmKind.h"
+#include "overview/sector_comparison_window.h"
 #include "screening/screening_window.h"
 #include "screening/dca_backtest_window.h"
 
