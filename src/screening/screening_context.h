@@ -4,11 +4,10 @@
 // block then answers pass, fail or not evaluable from these values alone.
 // A block does no I/O and allocates nothing.
 #include "core/records.h"
+#include "indicators/screening_series.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace screening {
@@ -53,20 +52,7 @@ struct PeriodSettings {
 };
 
 // A whole series over the bar buffer (bars 1..480): what the DMI keeps.
-class BarTable {
-public:
-    BarTable() { clear(); }
-    void clear() { v_.fill(std::numeric_limits<float>::quiet_NaN()); }
-    void set(int i, float x) { v_[size_t(i)] = x; }
-    Value at(int i) const {
-        if (i < 1 || i > kBufferBars || std::isnan(v_[size_t(i)]))
-            return std::nullopt;
-        return v_[size_t(i)];
-    }
-
-private:
-    std::array<float, kBufferBars + 1> v_;
-};
+using BarTable = ind::BarValues;
 
 // The series values of one stock at the reference bar r. Everything starts
 // as "not computed" for each stock; only the groups that a chosen slot reads

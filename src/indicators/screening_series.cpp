@@ -1,0 +1,254 @@
+#include "indicators/screening_series.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ind {
+
+namespace {
+
+// The single a formula's result is kept in.
+inline float single(double x) { return float(x); }
+
+} // namespace
+
+ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord::*field) {
+    ScreenAverage a;
+    if (n < 1 || r < n)
+        return a;
+    float sum = 0;
+    for (int i = r; i > r - n; --i)
+        sum = single(double(sum) + bars[i].*field);
+    a.now = single(double(sum) / n);
+    if (r > n)
+        a.prev = single((double(sum) - bars[r].*field + bars[r - n].*field) / n);
+    return a;
+}
+
+ScreenRsi screenRsi(const BarRecord* bars, int r, int n) {
+    ScreenRsi out;
+    if (n < 1 || r < n + 2)
+        return out;
+    float up = 0, dn = 0;
+    for (int j = 2; j <= n + 1; ++j) {
+        const float d = single(double(bars[j].Close) - bars[j - 1].Close);
+        if (d > 0)
+            up = single(double(up) + d);
+        else
+            dn = single(double(dn) + d);
+    }
+    up = single(double(up) / n);
+    dn = single(double(dn) / n);
+    float value = 0;
+    for (int j = n + 2; j <= r; ++j) {
+        const float d = single(double(bars[j].Close) - bars[j - 1].Close);
+        const float u = d > 0 ? d : 0.0f;
+        const float w = d <= 0 ? d : 0.0f;
+        up = single((double(up) * (n - 1) + u) / n);
+        dn = single((double(dn) * (n - 1) + w) / n);
+        float s = single(std::fabs(double(dn)) + up);
+        if (s == 0)
+            s = 1;
+        if (j == r && j > n + 2)
+            out.prev = value;
+        value = single(double(up) / s * 100);
+    }
+    out.now = value;
+    return out;
+}
+
+ScreenKd screenKd(const BarRecord* bars, int r, int n) {
+    ScreenKd out;
+    if (n < 1 || r <= 10 || r < n)
+        return out;
+    float k = 50, d = 50, kMinusD = 0, j = 0;
+    bool stepped = false; // K and D hold a computed value, not the start of 50
+    for (int i = n; i <= r; ++i) {
+        float hh = bars[i - n + 1].High, ll = bars[i - n + 1].Low;
+        for (int x = i - n + 2; x <= i; ++x) {
+            hh = std::max(hh, bars[x].High);
+            ll = std::min(ll, bars[x].Low);
+        }
+        if (hh == ll) {
+            k = d = kMinusD = j = 0;
+        } else {
+            if (stepped) {
+                out.kPrev = k;
+                out.dPrev = d;
+            }
+            const float rsv = single((double(bars[i].Close) - ll) * 100 / (double(hh) - ll));
+            k = single((2.0 * k + rsv) / 3);
+            d = single((2.0 * d + k) / 3);
+            kMinusD = single(double(k) - d);
+            j = single(3.0 * k - 2.0 * d);
+        }
+        stepped = true;
+    }
+    out.k = k;
+    out.d = d;
+    out.kMinusD = kMinusD;
+    out.j = j;
+    return out;
+}
+
+namespace {
+
+// EMA of period m over DI(1..r) into e: seeded at m by the mean of DI(1..m).
+void ema(const BarRecord* bars, int r, int m, BarValues& e) {
+    auto di = [&](int i) {
+        const BarRecord& b = bars[i];
+        return single((double(b.High) + b.Low + b.Close + b.Close) / 4);
+    };
+    float sum = 0;
+    for (int i = 1; i <= m; ++i)
+        sum = single(double(sum) + di(i));
+    float prev = single(double(sum) / m);
+    e.set(m, prev);
+    for (int i = m + 1; i <= r; ++i) {
+        prev = single((double(di(i)) - prev) * 2 / (m + 1) + prev);
+        e.set(i, prev);
+    }
+}
+
+} // namespace
+
+void screenMacdLines(const BarRecord* bars, int r, int fast, int slow, int signal, ScreenMacdLines& out) {
+    out.emaFast.clear();
+    out.emaSlow.clear();
+    out.dif.clear();
+    out.sig.clear();
+    if (fast < 1 || slow < 1 || signal < 1)
+        return;
+    const int first = std::max(fast, slow);
+    if (r <= first + signal)
+        return;
+    ema(bars, r, fast, out.emaFast);
+    ema(bars, r, slow, out.emaSlow);
+    for (int i = first; i <= r; ++i)
+        out.dif.set(i, single(double(*out.emaFast.at(i)) - *out.emaSlow.at(i)));
+    const int seed = first + signal - 1;
+    float sum = 0;
+    for (int i = first; i <= seed; ++i)
+        sum = single(double(sum) + *out.dif.at(i));
+    float s = single(double(sum) / signal);
+    out.sig.set(seed, s);
+    for (int i = seed + 1; i <= r; ++i) {
+        s = single((double(*out.dif.at(i)) - s) * 2 / (signal + 1) + s);
+        out.sig.set(i, s);
+    }
+}
+
+ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal) {
+    ScreenMacd out;
+    if (fast < 1 || slow < 1 || signal < 1 || r <= std::max(fast, slow) + signal)
+        return out;
+    // Only the last three bars are kept: the EMAs and the signal run as
+    // scalars.
+    const int first = std::max(fast, slow), seed = first + signal - 1;
+    auto di = [&](int i) {
+        const BarRecord& b = bars[i];
+        return single((double(b.High) + b.Low + b.Close + b.Close) / 4);
+    };
+    float sumF = 0, sumS = 0, ef = 0, es = 0, sigSum = 0, sig = 0;
+    float difAt[3] = {0, 0, 0}, sigAt[3] = {0, 0, 0}; // r - 2, r - 1, r
+    for (int i = 1; i <= r; ++i) {
+        const float x = di(i);
+        if (i <= fast) {
+            sumF = single(double(sumF) + x);
+            if (i == fast)
+                ef = single(double(sumF) / fast);
+        } else {
+            ef = single((double(x) - ef) * 2 / (fast + 1) + ef);
+        }
+        if (i <= slow) {
+            sumS = single(double(sumS) + x);
+            if (i == slow)
+                es = single(double(sumS) / slow);
+        } else {
+            es = single((double(x) - es) * 2 / (slow + 1) + es);
+        }
+        if (i < first)
+            continue;
+        const float dif = single(double(ef) - es);
+        if (i <= seed) {
+            sigSum = single(double(sigSum) + dif);
+            if (i == seed)
+                sig = single(double(sigSum) / signal);
+        } else {
+            sig = single((double(dif) - sig) * 2 / (signal + 1) + sig);
+        }
+        if (i >= r - 2) {
+            difAt[i - (r - 2)] = dif;
+            sigAt[i - (r - 2)] = sig;
+        }
+    }
+    // r > seed + 1, so every one of the three bars has a signal value.
+    out.dif = difAt[2];
+    out.difPrev = difAt[1];
+    out.sig = sigAt[2];
+    out.sigPrev = sigAt[1];
+    out.hist = single(double(difAt[2]) - sigAt[2]);
+    out.histPrev = single(double(difAt[1]) - sigAt[1]);
+    out.histPrev2 = single(double(difAt[0]) - sigAt[0]);
+    return out;
+}
+
+bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out) {
+    out.plusDI.clear();
+    out.minusDI.clear();
+    out.dx.clear();
+    out.adx.clear();
+    if (n < 1 || 2 * n >= r)
+        return false;
+    auto raw = [&](int i, float& up, float& dn, float& tr) {
+        const BarRecord& b = bars[i];
+        const BarRecord& a = bars[i - 1];
+        const float u = single(double(b.High) - a.High);
+        const float d = single(double(a.Low) - b.Low);
+        up = u > 0 && u > d ? u : 0.0f;
+        dn = d > 0 && d > u ? d : 0.0f;
+        tr = single(double(std::max(b.High, a.Close)) - std::min(b.Low, a.Close));
+    };
+    float sp = 0, sm = 0, st = 0;
+    for (int i = 2; i <= n + 1; ++i) {
+        float up, dn, tr;
+        raw(i, up, dn, tr);
+        sp = single(double(sp) + up);
+        sm = single(double(sm) + dn);
+        st = single(double(st) + tr);
+    }
+    float dmP = single(double(sp) / n), dmM = single(double(sm) / n), trS = single(double(st) / n);
+    float adxSum = 0, adx = 0;
+    for (int i = n + 2; i <= r; ++i) {
+        float up, dn, tr;
+        raw(i, up, dn, tr);
+        dmP = single((double(n - 1) * dmP + up) / n);
+        dmM = single((double(n - 1) * dmM + dn) / n);
+        trS = single((double(n - 1) * trS + tr) / n);
+        float dx = 0;
+        if (trS != 0) {
+            const float p = single(double(dmP) * 100 / trS);
+            const float m = single(double(dmM) * 100 / trS);
+            out.plusDI.set(i, p);
+            out.minusDI.set(i, m);
+            const float sum = single(double(p) + m);
+            if (sum != 0) {
+                dx = single(std::fabs(double(p) - m) * 100 / sum);
+                out.dx.set(i, dx);
+            }
+        }
+        if (i <= 2 * n + 1) {
+            adxSum = single(double(adxSum) + dx);
+            if (i == 2 * n + 1) {
+                adx = single(double(adxSum) / n);
+                out.adx.set(i, adx);
+            }
+        } else {
+            adx = single((double(n - 1) * adx + dx) / n);
+            out.adx.set(i, adx);
+        }
+    }
+    return true;
+}
+
+} // namespace ind

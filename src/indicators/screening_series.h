@@ -1,0 +1,96 @@
+#pragma once
+// Screening's own series: the values the condition screening compares at a
+// reference bar r of one stock. They follow the chart's formulas run only up
+// to r, with these differences: a value that cannot be computed (too few
+// bars, a period below 1, a zero denominator, a smoothing that has not begun)
+// is "no value", never a 0 that a comparison could pass; the KD sets K and D
+// to 0 on a flat window and needs 11 bars; the MACD signal starts at bar
+// slow + signal - 1 from the DIF values up to that bar. Every value is kept
+// as a single-precision real: each formula is worked out in double and
+// rounded when it is stored, running sums included. Nothing here allocates.
+#include "core/records.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace ind {
+
+using Opt = std::optional<float>;
+
+// The bars a series reads: bars[1] is the oldest; r the reference bar.
+inline constexpr int kScreenBars = 480;
+
+// A value per bar 1..480, "no value" where none was computed.
+class BarValues {
+public:
+    BarValues() { clear(); }
+    void clear() { v_.fill(std::numeric_limits<float>::quiet_NaN()); }
+    void set(int i, float x) { v_[size_t(i)] = x; }
+    void unset(int i) { v_[size_t(i)] = std::numeric_limits<float>::quiet_NaN(); }
+    Opt at(int i) const {
+        if (i < 1 || i > kScreenBars || std::isnan(v_[size_t(i)]))
+            return std::nullopt;
+        return v_[size_t(i)];
+    }
+
+private:
+    std::array<float, kScreenBars + 1> v_;
+};
+
+// Simple average of a field over bars r-n+1..r, summed from r downwards, and
+// the same window one bar earlier (bars r-n..r-1), which needs r > n.
+struct ScreenAverage {
+    Opt now, prev;
+};
+ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord::*field);
+
+// Wilder's RSI of period n at r and at r - 1: the seed averages the changes of
+// bars 2..n+1, the first value follows one smoothing step, at bar n + 2. A
+// window without any change reads 0. Nothing for r < n + 2; no value at r - 1
+// when r = n + 2.
+struct ScreenRsi {
+    Opt now, prev;
+};
+ScreenRsi screenRsi(const BarRecord* bars, int r, int n);
+
+// Screening's KD of period n at r: steps i = n..r over windows whose highest
+// high and lowest low start from the window's first bar. A flat window sets K
+// and D (and K - D, J) to 0 and leaves the previous values; any other step
+// keeps K and D as the previous values, then K = (2K + RSV) / 3, D = (2D + K)
+// / 3. Nothing for r below 11 or below n; the previous values exist once a
+// step has run before the last one that was not flat.
+struct ScreenKd {
+    Opt k, d, kPrev, dPrev, kMinusD, j;
+};
+ScreenKd screenKd(const BarRecord* bars, int r, int n);
+
+// MACD over DI = (H + L + 2C) / 4: EMAs seeded by the plain mean of the first
+// m values; DIF from bar max(fast, slow); the signal seeded at DIF's first
+// bar + signal - 1 by the mean of DIF up to there, then an EMA of DIF.
+// Nothing unless r exceeds slow + signal. The values at r, r - 1 (and the
+// histogram at r - 2) where they exist.
+struct ScreenMacd {
+    Opt dif, difPrev, sig, sigPrev, hist, histPrev, histPrev2;
+};
+ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal);
+
+// The whole MACD lines up to r (for tests and the golden comparison).
+struct ScreenMacdLines {
+    BarValues emaFast, emaSlow, dif, sig;
+};
+void screenMacdLines(const BarRecord* bars, int r, int fast, int slow, int signal, ScreenMacdLines& out);
+
+// DMI of period n up to r: raw +DM, -DM and true range from bar 2, seeds at
+// bar n + 1, Wilder smoothing from n + 2 giving +DI, -DI and DX; ADX seeded at
+// 2n + 1 by the mean of DX(n+2..2n+1). A DI over a zero true range and a DX
+// over a zero DI sum have no value (the ADX counts such a DX as 0). Nothing
+// unless r exceeds 2n.
+struct ScreenDmi {
+    BarValues plusDI, minusDI, dx, adx;
+};
+// False (and every table cleared) when nothing could be computed.
+bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out);
+
+} // namespace ind

@@ -1,0 +1,166 @@
+#include "indicators/screening_series.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace ind;
+
+namespace {
+
+// Bars 1..n (element 0 is no bar) with the closes given; high and low as given
+// or equal to the close.
+std::vector<BarRecord> bars(const std::vector<float>& closes, const std::vector<float>& highs = {},
+                            const std::vector<float>& lows = {}) {
+    std::vector<BarRecord> b(closes.size() + 1);
+    for (size_t i = 0; i < closes.size(); ++i) {
+        BarRecord& x = b[i + 1];
+        x.Close = x.Open = closes[i];
+        x.High = highs.empty() ? closes[i] : highs[i];
+        x.Low = lows.empty() ? closes[i] : lows[i];
+        x.Volume = 100 + float(i);
+    }
+    return b;
+}
+
+// A wavy series long enough for every indicator.
+std::vector<BarRecord> wavy(int n) {
+    std::vector<float> c, h, l;
+    for (int i = 0; i < n; ++i) {
+        const float x = 50 + 8 * std::sin(i * 0.37f) + 0.05f * i;
+        c.push_back(x);
+        h.push_back(x + 1 + 0.5f * std::cos(i * 1.1f));
+        l.push_back(x - 1 - 0.4f * std::sin(i * 0.7f));
+    }
+    return bars(c, h, l);
+}
+
+} // namespace
+
+TEST(ScreenSeries, AverageNeedsItsWindowAndABarBeforeItForThePreviousValue) {
+    const auto b = wavy(30);
+    EXPECT_FALSE(screenAverage(b.data(), 19, 20, &BarRecord::Close).now);
+    const auto atPeriod = screenAverage(b.data(), 20, 20, &BarRecord::Close);
+    EXPECT_TRUE(atPeriod.now);
+    EXPECT_FALSE(atPeriod.prev); // would need bar 0
+    const auto later = screenAverage(b.data(), 21, 20, &BarRecord::Close);
+    double sum = 0, prev = 0;
+    for (int i = 2; i <= 21; ++i)
+        sum += b[i].Close;
+    for (int i = 1; i <= 20; ++i)
+        prev += b[i].Close;
+    EXPECT_NEAR(*later.now, sum / 20, 1e-4);
+    EXPECT_NEAR(*later.prev, prev / 20, 1e-4);
+    EXPECT_FALSE(screenAverage(b.data(), 21, 0, &BarRecord::Close).now); // a switched-off line
+    EXPECT_NEAR(*screenAverage(b.data(), 3, 3, &BarRecord::Volume).now, 101, 1e-6);
+}
+
+TEST(ScreenSeries, RsiByHandAndEachPeriodOnItsOwn) {
+    const auto b = bars({10, 11, 10, 12, 13});
+    const auto x = screenRsi(b.data(), 5, 2);
+    EXPECT_NEAR(*x.now, 90, 1e-4);
+    EXPECT_NEAR(*x.prev, 83.3333f, 1e-3);
+    const auto first = screenRsi(b.data(), 4, 2); // r = n + 2: nothing one bar earlier
+    EXPECT_NEAR(*first.now, 83.3333f, 1e-3);
+    EXPECT_FALSE(first.prev);
+
+    // Periods 14 and 6 at r = 15: the first does not fit, the second does.
+    const auto w = wavy(15);
+    EXPECT_FALSE(screenRsi(w.data(), 15, 14).now);
+    EXPECT_TRUE(screenRsi(w.data(), 15, 6).now);
+
+    EXPECT_FLOAT_EQ(*screenRsi(bars({5, 5, 5, 5, 5}).data(), 5, 2).now, 0);     // no change at all
+    EXPECT_FLOAT_EQ(*screenRsi(bars({1, 2, 3, 4, 5, 6}).data(), 6, 2).now, 100); // only rises
+    EXPECT_FALSE(screenRsi(b.data(), 5, 0).now);
+}
+
+TEST(ScreenSeries, KdFlatWindowThenANormalOne) {
+    // Period 3; bars 9..11 flat at 20, then bar 12 breaks out: the window at
+    // r - 1 = 11 is flat, the one at 12 is not.
+    std::vector<float> c = {10, 12, 11, 13, 12, 14, 15, 16, 20, 20, 20, 26};
+    std::vector<float> h = c, l = c;
+    const auto b = bars(c, h, l);
+    const auto kd = screenKd(b.data(), 12, 3);
+    const float rsv = (26.0f - 20) * 100 / (26 - 20); // window 10..12: low 20, high 26
+    EXPECT_NEAR(*kd.k, rsv / 3, 1e-4);
+    EXPECT_NEAR(*kd.d, rsv / 9, 1e-4);
+    EXPECT_FLOAT_EQ(*kd.kPrev, 0);
+    EXPECT_FLOAT_EQ(*kd.dPrev, 0);
+
+    // At r = 11 the window is flat: every value 0, the previous ones kept.
+    const auto flat = screenKd(b.data(), 11, 3);
+    EXPECT_FLOAT_EQ(*flat.k, 0);
+    EXPECT_FLOAT_EQ(*flat.d, 0);
+    EXPECT_FLOAT_EQ(*flat.kMinusD, 0);
+    EXPECT_FLOAT_EQ(*flat.j, 0);
+    EXPECT_TRUE(flat.kPrev);
+}
+
+TEST(ScreenSeries, KdWindowAndMinimum) {
+    // Prices above 15000: the window's low is a real low, not 15000.
+    std::vector<float> c, h, l;
+    for (int i = 0; i < 12; ++i) {
+        c.push_back(16000 + 10 * i);
+        h.push_back(16005 + 10 * i);
+        l.push_back(15995 + 10 * i);
+    }
+    const auto b = bars(c, h, l);
+    EXPECT_FALSE(screenKd(b.data(), 10, 9).k); // fewer than 11 bars
+    const auto kd = screenKd(b.data(), 11, 9);  // steps 9, 10, 11
+    ASSERT_TRUE(kd.k);
+    // Each window: low = L(i-8), high = H(i): RSV = (C - L) / (H - L).
+    auto rsv = [&](int i) { return (c[i - 1] - l[i - 9]) * 100 / (h[i - 1] - l[i - 9]); };
+    float k = 50, d = 50, kp = 0;
+    for (int i = 9; i <= 11; ++i) {
+        kp = k;
+        k = (2 * k + rsv(i)) / 3;
+        d = (2 * d + k) / 3;
+    }
+    EXPECT_NEAR(*kd.k, k, 1e-3);
+    EXPECT_NEAR(*kd.d, d, 1e-3);
+    EXPECT_NEAR(*kd.kPrev, kp, 1e-3);
+    // The first step has no step before it.
+    const auto w = wavy(20);
+    EXPECT_FALSE(screenKd(w.data(), 11, 11).kPrev);
+    EXPECT_TRUE(screenKd(w.data(), 11, 11).k);
+    EXPECT_FALSE(screenKd(w.data(), 11, 12).k); // no step at all: nothing
+}
+
+TEST(ScreenSeries, MacdStartsOnlyWhenEveryValueExists) {
+    const auto b = wavy(40);
+    EXPECT_FALSE(screenMacd(b.data(), 35, 12, 26, 9).dif);
+    const auto m = screenMacd(b.data(), 36, 12, 26, 9);
+    ASSERT_TRUE(m.dif && m.difPrev && m.sig && m.sigPrev && m.hist && m.histPrev && m.histPrev2);
+
+    // The scalar run equals the whole lines: the signal seeded at bar 34 by
+    // the mean of DIF(26..34) and nothing before.
+    ScreenMacdLines lines;
+    screenMacdLines(b.data(), 36, 12, 26, 9, lines);
+    EXPECT_FALSE(lines.sig.at(33));
+    double mean = 0;
+    for (int i = 26; i <= 34; ++i)
+        mean += *lines.dif.at(i);
+    EXPECT_NEAR(*lines.sig.at(34), mean / 9, 1e-5);
+    EXPECT_FLOAT_EQ(*m.dif, *lines.dif.at(36));
+    EXPECT_FLOAT_EQ(*m.sigPrev, *lines.sig.at(35));
+    EXPECT_FLOAT_EQ(*m.histPrev2, *lines.dif.at(34) - *lines.sig.at(34));
+}
+
+TEST(ScreenSeries, DmiAdxSeedIsTheMeanOfItsDx) {
+    const auto b = wavy(40);
+    ScreenDmi d;
+    EXPECT_FALSE(screenDmi(b.data(), 28, 14, d));
+    ASSERT_TRUE(screenDmi(b.data(), 29, 14, d));
+    EXPECT_FALSE(d.plusDI.at(15));
+    EXPECT_TRUE(d.plusDI.at(16));
+    EXPECT_FALSE(d.adx.at(28));
+    double mean = 0;
+    for (int i = 16; i <= 29; ++i)
+        mean += *d.dx.at(i);
+    EXPECT_NEAR(*d.adx.at(29), mean / 14, 1e-4);
+
+    // A flat stretch: no true range, so no DI and no DX there.
+    const auto flat = bars(std::vector<float>(12, 10));
+    ASSERT_TRUE(screenDmi(flat.data(), 12, 3, d));
+    EXPECT_FALSE(d.plusDI.at(8));
+    EXPECT_FLOAT_EQ(*d.adx.at(12), 0);
+}
