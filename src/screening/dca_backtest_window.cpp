@@ -298,6 +298,8 @@ void DcaBacktestWindow::buildControls() {
     resultGrid->horizontalHeader()->setSectionsClickable(true);
     resultGrid->horizontalHeader()->setHighlightSections(false);
     resultGrid->setWordWrap(false);
+    // Fitting the columns to their text looks at this many rows, not all.
+    resultGrid->horizontalHeader()->setResizeContentsPrecision(200);
 
     auto* hint = new QLabel(QStringLiteral(" 點 滑鼠兩下 可查線圖 ／ 點 欄位標題 可排序"), this);
     fileOrderButton = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("原始順序"), this), "fileOrderButton"));
@@ -543,8 +545,10 @@ void DcaBacktestWindow::LoadTimer() {
 }
 
 void DcaBacktestWindow::SetColTimer() {
+    // The set widths, widened where the screen's font needs more room.
+    resultGrid->resizeColumnsToContents();
     for (int c = 0; c < BacktestGridModel::kColumns; ++c)
-        resultGrid->setColumnWidth(c, rt::toPixels(kColumnTwips[c]));
+        resultGrid->setColumnWidth(c, std::max(resultGrid->columnWidth(c), rt::toPixels(kColumnTwips[c])));
     resultGrid->setColumnHidden(BacktestGridModel::kSortColumn, true);
     resultGrid->setFocus();
 }
