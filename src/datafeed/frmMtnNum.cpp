@@ -31,23 +31,6 @@ QLabel* caption(const QString& text, QWidget* parent, double x, double y, double
     return rt::place(new QLabel(text, parent), "", x, y, width, 300);
 }
 
-// The list items line up in columns by their byte widths (a Chinese
-// character counts two): a font whose Chinese characters are twice as wide
-// as a digit keeps the columns under the header.
-QFont columnFont(const QFont& base) {
-    for (const char* family : {"細明體", "MingLiU", "WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK TC"}) {
-        const QString f = QString::fromUtf8(family);
-        if (QFontDatabase::hasFamily(f)) {
-            QFont font = base;
-            font.setFamily(f);
-            return font;
-        }
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(base.pointSizeF());
-    return font;
-}
-
 const QString kDone = QStringLiteral("代號重整完畢 !");
 const QString kBadNewCode = QStringLiteral("新代號必須不存在，且為４至６個英數字元！");
 const QString kBadName = QStringLiteral("公司名稱最多三個中文字（６個位元組）！");
@@ -127,7 +110,7 @@ frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
     List4 = rt::place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
 
     for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, List1, List2, List4})
-        w->setFont(columnFont(font()));
+        w->setFont(rt::columnFont(font()));
 
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(List1->row(it)); });
     connect(cmdChg, &QPushButton::clicked, this, [this] { cmdChg_Click(); });

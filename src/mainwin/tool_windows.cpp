@@ -2,7 +2,7 @@
 #include "accounts/account_book_window.h"
 #include "chartwin/Form2Set.h"
 #include "datafeed/frmDataErr.h"
-#include "datafeed/frmDataGrp.h"
+#include "datafeed/chip_data_window.h"
 #include "datafeed/frmDataTran.h"
 #include "datafeed/frmMtnNum.h"
 #include "mainwin/main_window.h"

@@ -237,4 +237,18 @@ QString cjkFontFamily() {
     return family;
 }
 
+QFont columnFont(const QFont& base) {
+    for (const char* family : {"細明體", "MingLiU", "WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK TC"}) {
+        const QString f = QString::fromUtf8(family);
+        if (QFontDatabase::hasFamily(f)) {
+            QFont font = base;
+            font.setFamily(f);
+            return font;
+        }
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF());
+    return font;
+}
+
 } // namespace rt

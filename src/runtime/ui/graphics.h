@@ -92,4 +92,9 @@ private:
 // installed).
 QString cjkFontFamily();
 
+// A font whose Chinese characters are twice as wide as a digit, so that
+// list lines padded by their cp950 byte widths keep their columns; the
+// base's size.
+QFont columnFont(const QFont& base);
+
 } // namespace rt

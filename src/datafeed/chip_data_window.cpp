@@ -1,0 +1,411 @@
+#include "datafeed/chip_data_window.h"
+#include "datafeed/chip_dates.h"
+#include "datafeed/chip_download.h"
+#include "datafeed/chip_merge.h"
+#include "runtime/dates.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/store_guard.h"
+#include "runtime/text.h"
+#include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
+#include "runtime/ui/single_window.h"
+#include "runtime/ui/web_pages.h"
+#include "runtime/ui/yield.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QThread>
+
+namespace {
+
+ChipDataWindow* gInstance = nullptr;
+
+const QString kThreeBlanks = QStringLiteral("   ");
+
+void setTextColor(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+QFont sized(const QFont& base, double points) {
+    QFont f = base;
+    f.setPointSizeF(points);
+    return f;
+}
+
+void errMsg(const QString& description) {
+    rt::MsgBox(QStringLiteral("原因：") + description, rt::vbExclamation, QStringLiteral("錯誤"));
+}
+
+} // namespace
+
+ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
+    gInstance = this;
+    setObjectName(QStringLiteral("frmDataGrp"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("資券法人"));
+    setFixedSize(rt::toPixels(9060), rt::toPixels(7395));
+    const QFont listFont = rt::columnFont(sized(font(), 9));
+
+    statusLabel = rt::place(new QLabel(QStringLiteral("各項資料分別下載，時間不定！"), this), "statusLabel", 96, 96,
+                            3372, 228);
+    statusLabel->setAlignment(Qt::AlignCenter);
+    statusLabel->setAutoFillBackground(true);
+    {
+        QPalette p = statusLabel->palette();
+        p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        p.setColor(QPalette::Window, QColor(224, 224, 224));
+        statusLabel->setPalette(p);
+    }
+    statusLabel->installEventFilter(this);
+    redoDateButton = rt::place(new QPushButton(QStringLiteral("重轉指定日期↓"), this), "redoDateButton", 96, 672, 1524, 420);
+    skipWaitButton = rt::place(new QPushButton(QStringLiteral("略過等待"), this), "skipWaitButton", 1700, 672, 1524, 420);
+    skipWaitButton->hide();
+
+    browseFirstCheck = rt::place(new QCheckBox(QStringLiteral("下載前先瀏覽"), this), "browseFirstCheck", 3570, 90, 1425, 255);
+    redownloadCheck = rt::place(new QCheckBox(QStringLiteral("重新下載"), this), "redownloadCheck", 5070, 90, 1044, 255);
+    redownloadCheck->setChecked(true);
+    redownloadCheck->setToolTip(QStringLiteral("每次皆重新下載各項目，已下載的部分仍重新下載！"));
+    for (QCheckBox* c : {browseFirstCheck, redownloadCheck})
+        setTextColor(c, QColor(128, 64, 64));
+
+    downloadButton = rt::place(new QPushButton(QStringLiteral("下載"), this), "downloadButton", 6144, 72, 864, 648);
+    convertButton = rt::place(new QPushButton(QStringLiteral("轉檔"), this), "convertButton", 7032, 72, 864, 648);
+    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), this), "exitButton", 7932, 72, 864, 648);
+    for (QPushButton* b : {downloadButton, convertButton, exitButton})
+        b->setFont(rt::columnFont(sized(font(), 12)));
+
+    chipFrame = rt::place(new QGroupBox(QStringLiteral("融資券／三大法人"), this), "chipFrame", 48, 1248, 3444, 6075);
+    pendingHeader = new QLabel(QStringLiteral("待轉日期   下載狀況   轉檔狀況"), chipFrame);
+    pendingList = rt::place(new QListWidget(chipFrame), "pendingList", 96, 480, 3252, 1320);
+    fetchLogList = rt::place(new QListWidget(chipFrame), "fetchLog", 90, 1920, 3255, 4020);
+
+    capitalFrame = rt::place(new QGroupBox(QStringLiteral("股本更新 (自動)"), this), "capitalFrame", 3552, 1248, 5460, 6075);
+    capitalHeader = new QLabel(QStringLiteral("代號  股名          股本(億) (  增減量)  增減％  市場"), capitalFrame);
+    capitalList = rt::place(new QListWidget(capitalFrame), "capitalList", 72, 504, 5295, 5460);
+    capitalList->setSortingEnabled(true);
+
+    for (QGroupBox* g : {chipFrame, capitalFrame})
+        setTextColor(g, QColor(0, 0, 192));
+    int n = 0;
+    for (QLabel* h : {pendingHeader, capitalHeader}) {
+        h->setObjectName(n++ ? QStringLiteral("capitalHeader") : QStringLiteral("pendingHeader"));
+        h->setFont(listFont);
+        h->adjustSize();
+        h->move(rt::toPixels(h == pendingHeader ? 168 : 120), rt::toPixels(300));
+        h->installEventFilter(this);
+    }
+    for (QListWidget* l : {pendingList, fetchLogList, capitalList})
+        l->setFont(listFont);
+    setTextColor(pendingList, QColor(255, 0, 0));
+    for (QListWidget* l : {fetchLogList, capitalList}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Text, QColor(0, 0, 128));
+        p.setColor(QPalette::Base, p.color(QPalette::Midlight));
+        l->setPalette(p);
+    }
+
+    connect(redoDateButton, &QPushButton::clicked, this, [this] {
+        askDate(QStringLiteral("手動輸入要轉的日期( 民國，例：1050429 )："), QStringLiteral("轉入日期"),
+                QString::number(rt::rocKey(rt::today())), 1000101);
+    });
+    connect(skipWaitButton, &QPushButton::clicked, this, [this] { skipWait_ = true; });
+    connect(downloadButton, &QPushButton::clicked, this, &ChipDataWindow::DownBS);
+    connect(convertButton, &QPushButton::clicked, this, &ChipDataWindow::Tran);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(pendingList, &QListWidget::itemDoubleClicked, this, &ChipDataWindow::removeItem);
+    esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+ChipDataWindow::~ChipDataWindow() {
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+QStringList ChipDataWindow::pendingItems() const {
+    QStringList out;
+    for (int i = 0; i < pendingList->count(); ++i)
+        out << pendingList->item(i)->text();
+    return out;
+}
+
+QStringList ChipDataWindow::fetchLog() const {
+    QStringList out;
+    for (int i = 0; i < fetchLogList->count(); ++i)
+        out << fetchLogList->item(i)->text();
+    return out;
+}
+
+QStringList ChipDataWindow::capitalChanges() const {
+    QStringList out;
+    for (int i = 0; i < capitalList->count(); ++i)
+        out << capitalList->item(i)->text();
+    return out;
+}
+
+QString ChipDataWindow::statusText() const { return statusLabel->text(); }
+
+bool ChipDataWindow::escapeCloses() const { return esc->isEnabled(); }
+
+void ChipDataWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!loaded_) {
+        loaded_ = true;
+        rt::DoEvents(); // on screen before the check
+        load();
+    }
+}
+
+void ChipDataWindow::closeEvent(QCloseEvent* e) {
+    if (busy_) {
+        // The running download or merge owns this window's lists: the
+        // window goes once it is done.
+        closeWhenIdle_ = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool ChipDataWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick && !busy_) {
+        if (watched == statusLabel) {
+            redoDateButton->click();
+            return true;
+        }
+        if (watched == pendingHeader || watched == capitalHeader) {
+            askDate(QStringLiteral("手動輸入待轉日期："), QStringLiteral("輸入日期"), QString(), 960701);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ChipDataWindow::load() {
+    try {
+        const PendingDates p = CheckBS();
+        if (p.noIndexFile) {
+            rt::MsgBox(QStringLiteral("找不到日線檔！ 請先下載線圖檔安裝！  "), rt::vbExclamation, QStringLiteral("無日線檔"));
+            return;
+        }
+        for (const QString& d : p.dates)
+            addPending(d);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(QStringLiteral("原因：") + e.description(), rt::vbCritical, QStringLiteral("錯誤"));
+    }
+}
+
+void ChipDataWindow::addPending(const QString& date) {
+    // Kept in text order by hand: the list's own sorting would move items
+    // while a run rewrites their status.
+    int at = 0;
+    while (at < pendingList->count() && pendingList->item(at)->text() <= date)
+        ++at;
+    pendingList->insertItem(at, date);
+}
+
+void ChipDataWindow::askDate(const QString& prompt, const QString& title, const QString& deflt, int floor) {
+    if (busy_)
+        return;
+    // The date names files and goes into report addresses: only a real
+    // date is taken.
+    if (const std::optional<QString> d = acceptTypedDate(rt::InputBox(prompt, title, deflt), floor))
+        addPending(*d);
+}
+
+void ChipDataWindow::removeItem(QListWidgetItem* item) {
+    if (busy_ || !item)
+        return;
+    if (rt::MsgBox(QStringLiteral("是否移除此日期：") + item->text(), rt::vbQuestion | rt::vbYesNo,
+                   QStringLiteral("移除日期")) == rt::vbYes) {
+        delete pendingList->takeItem(pendingList->row(item));
+        rt::DoEvents();
+    }
+}
+
+void ChipDataWindow::setBusy(bool on) {
+    busy_ = on;
+    esc->setEnabled(!on);
+    if (!on && closeWhenIdle_)
+        close();
+}
+
+void ChipDataWindow::logLine(const QString& line) {
+    fetchLogList->addItem(line);
+    fetchLogList->scrollToBottom();
+    fetchLogList->clearSelection();
+}
+
+void ChipDataWindow::waitForPage() {
+    // The pages open in the external browser, whose loading this program
+    // cannot see: a short wait the user may cut.
+    skipWait_ = false;
+    skipWaitButton->show();
+    QElapsedTimer t;
+    t.start();
+    while (!skipWait_ && t.elapsed() < browseWaitMs_) {
+        rt::DoEvents();
+        QThread::msleep(20);
+    }
+    skipWaitButton->hide();
+}
+
+void ChipDataWindow::DownBS() {
+    if (busy_)
+        return;
+    if (pendingList->count() == 0) {
+        rt::MsgBox(QStringLiteral("目前無待轉日期，必須先轉完日線後再執行下載！   "), rt::vbExclamation,
+                   QStringLiteral("提醒"));
+        exitButton->setFocus();
+        return;
+    }
+    setBusy(true);
+    fetchLogList->clear();
+    QStringList dates;
+    for (int i = 0; i < pendingList->count(); ++i)
+        dates << rt::rtrim(pendingList->item(i)->text().left(7));
+
+    ChipDownloadHooks hooks;
+    hooks.itemText = [this](int i, const QString& text) {
+        if (QListWidgetItem* it = pendingList->item(i)) {
+            it->setText(text);
+            pendingList->setCurrentItem(it);
+        }
+    };
+    hooks.status = [this](const QString& s) { statusLabel->setText(s); };
+    hooks.log = [this](const QString& s) { logLine(s); };
+    hooks.refused = errMsg;
+    hooks.transferFailed = [](const QString& s) { rt::MsgBox(s); };
+    hooks.openPage = [](const QString& url) { rt::OpenChrome(url); };
+    hooks.waitForPage = [this] { waitForPage(); };
+    hooks.yield = [] { rt::DoEvents(); };
+    ChipDownloadOptions opt;
+    opt.redownload = redownloadCheck->isChecked();
+    opt.browseFirst = browseFirstCheck->isChecked();
+
+    const ChipDownloadResult r = downloadChipData(dates, opt, hooks);
+    failedDates_ = r.failed;
+    rt::DoEvents();
+    if (!r.failed.isEmpty())
+        logLine(QStringLiteral("下載不完整，不轉檔：") + r.failed.join(QStringLiteral("、")));
+    if (r.failed.isEmpty()) {
+        statusLabel->setText(QStringLiteral("下載完畢！"));
+        convertButton->setFocus();
+        merge();
+    } else {
+        // The complete dates are merged all the same; the others wait for
+        // a download that brings all their reports.
+        if (!r.complete.isEmpty())
+            merge();
+        statusLabel->setText(QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
+    }
+    exitButton->setFocus();
+    setBusy(false);
+}
+
+void ChipDataWindow::Tran() {
+    if (busy_ || pendingList->count() == 0)
+        return;
+    setBusy(true);
+    merge();
+    setBusy(false);
+}
+
+void ChipDataWindow::merge() {
+    rt::StoreWriteGuard guard(QStringLiteral("資券法人轉檔"));
+    if (!guard.owns()) {
+        rt::MsgBox(rt::StoreWriteGuard::holder() + QStringLiteral(" 執行中，請待其完成後再轉檔！   "), rt::vbExclamation,
+                   QStringLiteral("資券法人"));
+        return;
+    }
+    statusLabel->setText(QStringLiteral("轉檔中..."));
+    int written = 0;
+    QString capitalDate;
+    QStringList skipped, noData, refused;
+    for (int i = 0; i < pendingList->count(); ++i) {
+        QListWidgetItem* item = pendingList->item(i);
+        pendingList->setCurrentItem(item);
+        const QString head = item->text().left(15);
+        const QString d = head.left(7).trimmed();
+        const std::optional<ChipDate> date = chipDate(d);
+        if (!date || failedDates_.contains(d)) {
+            item->setText(head + kThreeBlanks + QStringLiteral("未轉檔"));
+            skipped << d;
+            continue;
+        }
+        ChipMergeProgress progress;
+        progress.stage = [&](const QString& caption) { item->setText(head + kThreeBlanks + caption); };
+        progress.yield = [] { rt::DoEvents(); };
+        ChipMergeResult r;
+        try {
+            r = mergeChipDate(*date, progress);
+        } catch (const rt::Failure& e) {
+            r.outcome = ChipMergeResult::Refused;
+            r.failure = e.description();
+            r.failureTitle = QStringLiteral("資券法人");
+        }
+        switch (r.outcome) {
+        case ChipMergeResult::Merged:
+            item->setText(head + kThreeBlanks + QStringLiteral("已轉檔！"));
+            logLine(d + QStringLiteral(" 寫入 %1 筆").arg(r.barsWritten));
+            written += r.barsWritten;
+            capitalDate = d;
+            break;
+        case ChipMergeResult::NoData:
+            item->setText(head + kThreeBlanks + QStringLiteral("無資料"));
+            noData << d;
+            capitalDate = d; // the emerging market's issued shares may be there
+            break;
+        case ChipMergeResult::Refused:
+            item->setText(head + kThreeBlanks + QStringLiteral("資料有誤"));
+            refused << d;
+            rt::MsgBox(r.failure, rt::vbExclamation, r.failureTitle);
+            break;
+        }
+        if (!r.damaged.isEmpty())
+            rt::MsgBox(r.damaged.join(u'\n'), rt::vbExclamation, QStringLiteral("資券法人"));
+        rt::DoEvents();
+    }
+
+    capitalList->clear();
+    if (!capitalDate.isEmpty()) {
+        logLine(QStringLiteral("股本更新中..."));
+        try {
+            capitalList->addItems(UpdateCap(capitalDate));
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("股本更新"));
+        }
+        logLine(QStringLiteral("股本更新完畢！ 更新數量： ") + QString::number(capitalList->count()));
+    }
+
+    QStringList lines;
+    lines << (written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("沒有寫入任何資料！"))
+          << QStringLiteral("共寫入 %1 筆日線資料。").arg(written);
+    if (!skipped.isEmpty())
+        lines << QStringLiteral("下載不完整，未轉檔：") + skipped.join(QStringLiteral("、"));
+    if (!noData.isEmpty())
+        lines << QStringLiteral("無資料：") + noData.join(QStringLiteral("、"));
+    if (!refused.isEmpty())
+        lines << QStringLiteral("資料有誤，未轉檔：") + refused.join(QStringLiteral("、"));
+    statusLabel->setText(written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("無資料可轉檔！"));
+    rt::MsgBox(lines.join(u'\n') + QStringLiteral("   "), written > 0 ? rt::vbInformation : rt::vbExclamation,
+               QStringLiteral("資券法人"));
+}
+
+ChipDataWindow& chipDataWindow() { return rt::singleWindow<ChipDataWindow>(); }
+
+bool chipDataWindowExists() { return gInstance != nullptr; }
