@@ -212,7 +212,7 @@ inline QString f2Page(const QString& d = kDate, const QStringList& rows = {}) {
                        .arg(rocTitle(d));
     page += body.join(QString());
     page += QStringLiteral("</table>\n<p>註：本表資料由各公司申報。</p>\n");
-    while (page.size() < 2100) // 4000 bytes and more in cp950
+    while (rt::cp950Length(page) < 4100)
         page += QStringLiteral("<!-- 以下空白 以下空白 以下空白 以下空白 -->\n");
     return page + QStringLiteral("</body>\n</html>\n");
 }
@@ -223,3 +223,99 @@ inline QByteArray f2Bytes(const QString& d = kDate) {
 }
 
 } // namespace chipfx
+
+// --- Serving the reports from the local test server. ---
+#include "datafeed/chip_download.h"
+#include "datafeed/daily_download.h"
+#include "runtime/files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace chipfx {
+
+// The report of a tag for a date, in the form the sites serve it.
+inline QByteArray report(ChipTag tag, const QString& d = kDate) {
+    switch (tag) {
+    case ChipTag::C1: return bytes(c1(d));
+    case ChipTag::C2: return bytes(c2(d));
+    case ChipTag::F1: return bytes(f1(d));
+    case ChipTag::F2: return f2Bytes(d);
+    case ChipTag::T3: return bytes(t3(d));
+    case ChipTag::T31: return bytes(t31(d), 280);
+    case ChipTag::T2: return bytes(t2(d));
+    case ChipTag::T21: return bytes(t21(d), 280);
+    }
+    return {};
+}
+
+// The lines as a report of exactly n bytes (a note line makes up the rest).
+inline QByteArray exactBytes(const QStringList& lines, int n) {
+    QByteArray b = bytes(lines, 0);
+    const int fill = n - int(b.size()) - 4; // two quotes, CR LF
+    return b + '"' + QByteArray(fill, 'x') + "\"\r\n";
+}
+
+// Makes the test server under `root` answer the report's address for the
+// date (the server picks "<path>@<query>" files).
+inline void serveReport(const QString& root, ChipTag tag, const QString& d, const QByteArray& data) {
+    const QString url = chipReportUrl(tag, *chipDate(d));
+    const QString pathAndQuery = url.mid(url.indexOf(u'/', url.indexOf(QStringLiteral("://")) + 3));
+    const qsizetype q = pathAndQuery.indexOf(u'?');
+    const QString file = root + pathAndQuery.left(q) + u'@' + QString(pathAndQuery.mid(q + 1)).replace(u'/', QStringLiteral("%2F"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    rt::writeAtomic(file, data);
+}
+
+inline void serveAll(const QString& root, const QString& d = kDate) {
+    for (const ChipSource& s : kChipSources)
+        serveReport(root, s.tag, d, report(s.tag, d));
+}
+
+} // namespace chipfx
+
+// --- A test with the local HTTP and HTTPS server standing in for the sites. ---
+#include "core/globals.h"
+#include "runtime/http.h"
+#include "runtime/server_settings.h"
+#include "support/store.h"
+#include "support/test_server.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// One server per test program over a folder emptied before each test; the
+// hosts of every report site point at it.
+class ChipServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = std::make_unique<QTemporaryDir>();
+        server_ = std::make_unique<TestServer>(root_->path());
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        root_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->started()) << server_->errorText().toStdString();
+        QDir(root_->path()).removeRecursively();
+        QDir().mkpath(root_->path());
+        saved_ = rt::defaultHttpOptions();
+        rt::defaultHttpOptions().caFile = server_->caFile();
+        rt::defaultHttpOptions().connectTimeoutSec = 5;
+        rt::defaultHttpOptions().totalTimeoutSec = 10;
+        for (const char* k : {kExchangeHostKey, kExchangeOldHostKey, kDisclosureHostKey, kOtcHostKey})
+            rt::setServerSetting(QString::fromLatin1(k), server_->httpsUrl(QStringLiteral("/")));
+    }
+    void TearDown() override {
+        rt::defaultHttpOptions() = saved_;
+        rt::loadServerSettings(gIniPath); // back to the built-in hosts
+    }
+    QString root() const { return root_->path(); }
+
+    static inline std::unique_ptr<QTemporaryDir> root_;
+    static inline std::unique_ptr<TestServer> server_;
+    rt::HttpOptions saved_;
+    TempProgramFolder folder;
+};

@@ -1,0 +1,180 @@
+// The chip-data window: opening with its pending dates, dates by hand, and
+// "下載" with the merge it starts, against the local HTTPS server.
+#include "chip_test_support.h"
+#include "core/barfile.h"
+#include "core/events.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/chip_data_window.h"
+#include "datafeed/daily_download.h"
+#include "runtime/dates.h"
+#include "runtime/dialogs.h"
+#include "runtime/http.h"
+#include "runtime/server_settings.h"
+#include "runtime/ui/shell.h"
+#include "support/store.h"
+#include "support/test_server.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace chipfx;
+
+class ChipWindow : public ChipServerTest {
+protected:
+    void SetUp() override {
+        ChipServerTest::SetUp();
+        folder.writeStockList({{QStringLiteral("0000"), QStringLiteral("大盤"), 0, 0},
+                               {QStringLiteral("00001"), QStringLiteral("櫃指"), 0, 0},
+                               {QStringLiteral("1101"), QStringLiteral("台泥"), 369.22f, 1},
+                               {QStringLiteral("2330"), QStringLiteral("台積電"), 2593.04f, 1},
+                               {QStringLiteral("6488"), QStringLiteral("環球晶"), 10, 2}});
+        LoadStockList();
+    }
+    void TearDown() override {
+        if (chipDataWindowExists())
+            delete &chipDataWindow();
+        ChipServerTest::TearDown();
+    }
+    // Daily bars up to 1050429 whose chip data are all there but for the
+    // newest `missing` dates.
+    void barsMissing(int missing) {
+        for (const char* code : {"0000", "00001", "1101", "2330", "6488"}) {
+            std::vector<BarRecord> bars = makeDailyBars(20, 1050429);
+            for (size_t i = 0; i + size_t(missing) < bars.size(); ++i) {
+                BarRecord& b = bars[i];
+                b.MarginBal = b.ForeignHold = b.ForeignNet = b.TrustNet = b.DealerNet = 1;
+            }
+            folder.writeBars(QString::fromLatin1(code), 1, bars);
+        }
+    }
+    ChipDataWindow& open() {
+        ChipDataWindow& w = chipDataWindow();
+        w.setBrowseWait(0);
+        w.show();
+        return w;
+    }
+    template <class T> T* child(const char* name) { return chipDataWindow().findChild<T*>(QString::fromLatin1(name)); }
+    void doubleClick(QWidget* w) {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    BarRecord bar(const char* code, int key) {
+        BarFile f(barFilePath(QString::fromLatin1(code), 1));
+        return f.record(f.findByDate(key / 10000, key / 100 % 100, key % 100));
+    }
+    rt::ScriptedDialogs dialogs;
+    rt::RecordingShell shell;
+};
+
+TEST_F(ChipWindow, OpensOnThePendingDatesOrSaysThereAreNoBars) {
+    ChipDataWindow& w = open();
+    EXPECT_EQ(w.objectName(), QStringLiteral("frmDataGrp"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("資券法人"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("找不到日線檔！ 請先下載線圖檔安裝！  "));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("無日線檔"));
+    child<QPushButton>("downloadButton")->click();
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("提醒"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("目前無待轉日期，必須先轉完日線後再執行下載！   "));
+    delete &w;
+
+    barsMissing(2);
+    EXPECT_EQ(open().pendingItems(), (QStringList{"1050428", "1050429"}));
+    EXPECT_TRUE(chipDataWindow().escapeCloses());
+}
+
+TEST_F(ChipWindow, DatesByHand) {
+    barsMissing(0);
+    rt::FixedToday today(QDate(2016, 5, 3));
+    ChipDataWindow& w = open();
+    // The button prefills today; only a real date above 1000101 is taken.
+    dialogs.inputs = {QStringLiteral("1000101"), QStringLiteral("1050230"), QStringLiteral("1050502")};
+    for (int i = 0; i < 3; ++i)
+        child<QPushButton>("redoDateButton")->click();
+    EXPECT_EQ(dialogs.boxes[0].deflt, QStringLiteral("1050503"));
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉入日期"));
+    // The column headers: above 960701, blanks around it dropped.
+    dialogs.inputs = {QStringLiteral("960701"), QStringLiteral(" 1050429 "), QStringLiteral("../1050429")};
+    for (int i = 0; i < 3; ++i)
+        doubleClick(child<QLabel>(i == 1 ? "capitalHeader" : "pendingHeader"));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("輸入日期"));
+    EXPECT_EQ(w.pendingItems(), (QStringList{"1050429", "1050502"}));
+
+    // Removing asks first.
+    QListWidget* list = child<QListWidget>("pendingList");
+    dialogs.answers = {rt::vbNo, rt::vbYes};
+    emit list->itemDoubleClicked(list->item(0));
+    emit list->itemDoubleClicked(list->item(0));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("是否移除此日期：1050429"));
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050502"});
+}
+
+TEST_F(ChipWindow, DownloadThenMergeAndCapitalUpdate) {
+    barsMissing(1);
+    serveAll(root());
+    ChipDataWindow& w = open();
+    ASSERT_EQ(w.pendingItems(), QStringList{kDate});
+    bool escDuringRun = true;
+    QObject::connect(&appEvents(), &AppEvents::chipDataMerged, &w, [&] { escDuringRun = w.escapeCloses(); });
+    child<QPushButton>("downloadButton")->click();
+
+    EXPECT_FALSE(escDuringRun);
+    EXPECT_TRUE(w.escapeCloses());
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    下載完成   已轉檔！"});
+    EXPECT_EQ(w.statusText(), QStringLiteral("轉檔完畢！"));
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("資券法人"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbInformation);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("轉檔完畢！\n共寫入 5 筆日線資料。   "));
+    const QStringList log = w.fetchLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("1050429 寫入 5 筆")));
+    EXPECT_EQ(log.last(), QStringLiteral("股本更新完畢！ 更新數量： 2"));
+    EXPECT_EQ(w.capitalChanges(), (QStringList{"00001 櫃指           100.00  (  100.00)  100.0%  上櫃",
+                                               "6488  環球晶          43.51  (   33.51)  335.1%  上櫃"}));
+    EXPECT_FLOAT_EQ(bar("2330", 1050429).ForeignNet, 6000);
+    EXPECT_FLOAT_EQ(bar("0000", 1050429).MarginBal, 6234.567f);
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(ChipWindow, OnlyCompleteDatesAreMerged) {
+    barsMissing(2);
+    serveAll(root(), QStringLiteral("1050428"));
+    serveAll(root());
+    QFile::remove(root() + QStringLiteral("/rwd/zh/fund/MI_QFIIS@response=csv&date=20160428&selectType=ALLBUT0999"));
+    ChipDataWindow& w = open();
+    const BarRecord before = bar("2330", 1050428);
+    child<QPushButton>("downloadButton")->click();
+
+    EXPECT_EQ(w.pendingItems(), (QStringList{"1050428    　失敗　   未轉檔", "1050429    下載完成   已轉檔！"}));
+    EXPECT_EQ(w.statusText(), QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("下載不完整，未轉檔：1050428")));
+    const BarRecord after = bar("2330", 1050428);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_FLOAT_EQ(bar("2330", 1050429).ForeignNet, 6000);
+    // The page of the failed report opened to look at by hand.
+    EXPECT_EQ(shell.urls(), QStringList{chipReferencePage(ChipTag::F1)});
+}
+
+TEST_F(ChipWindow, AMergeWithoutTextsSaysSo) {
+    barsMissing(1);
+    ChipDataWindow& w = open();
+    child<QPushButton>("convertButton")->click();
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429   無資料"});
+    EXPECT_EQ(w.statusText(), QStringLiteral("無資料可轉檔！"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("沒有寫入任何資料！\n共寫入 0 筆日線資料。\n無資料：1050429   "));
+}
+
+} // namespace
