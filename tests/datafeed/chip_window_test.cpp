@@ -13,6 +13,7 @@
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
+#include "support/application.h"
 #include "support/store.h"
 #include "support/test_server.h"
 
@@ -33,6 +34,7 @@ using namespace chipfx;
 class ChipWindow : public ChipServerTest {
 protected:
     void SetUp() override {
+        lvtest::ensureApplication();
         ChipServerTest::SetUp();
         folder.writeStockList({{QStringLiteral("0000"), QStringLiteral("大盤"), 0, 0},
                                {QStringLiteral("00001"), QStringLiteral("櫃指"), 0, 0},
