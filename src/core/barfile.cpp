@@ -171,6 +171,17 @@ void BarFile::create(const BarRecord& bar) {
     rt::writeAtomic(path_, oneBarFile(bar));
 }
 
+void BarFile::createFrom(const std::vector<BarRecord>& bars) {
+    if (bars.empty() || bars.size() > size_t(gMaxBars))
+        rt::raise(rt::ErrSubscript);
+    QByteArray data(int(kFullLength), '\0');
+    std::memcpy(data.data(), bars.data(), bars.size() * sizeof(BarRecord));
+    BarRecord h = bars.back();
+    encode(h, {int(bars.size()), 1, int(bars.size())});
+    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
+    rt::writeAtomic(path_, data);
+}
+
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
     Image& img = scratchImage();
     readImage(path_, img);

@@ -40,6 +40,10 @@ public:
     // it as a whole.
     void create(const BarRecord& bar);
 
+    // Writes the bars (oldest first, at most 480) as the whole file: records
+    // 1.. in order, the header naming them, the rest blank.
+    void createFrom(const std::vector<BarRecord>& bars);
+
     // Adds a bar by date: creates a missing or empty file, appends a newer
     // bar, replaces the newest bar of the same date, skips an older one.
     // keepChip: a replaced bar keeps the chip fields of the stored one.

@@ -7,6 +7,7 @@
 #include "runtime/files.h"
 #include "runtime/text.h"
 
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 
@@ -39,6 +40,18 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
         try {
             BarFile(barFilePath(q.code, 1)).append(quoteBar(q, date.year, date.month, date.day), true);
         } catch (const rt::Failure& e) {
+            if (skipsOneStock(e.number())) {
+                // This stock keeps no bar for the day; the others go on.
+                // Listed once however many lines it has.
+                if (std::none_of(r.skipped.begin(), r.skipped.end(),
+                                 [&](const SkippedStock& s) { return s.code == q.code; })) {
+                    const int16_t idx = FindCodeIndex(q.code);
+                    r.skipped.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, e.description()});
+                }
+                if (onLine)
+                    onLine(n, count);
+                continue;
+            }
             r.failed = true;
             r.failureTitle = QStringLiteral("DataTranGo:") + q.code;
             r.failureText = e.description();
@@ -124,4 +137,19 @@ QStringList applyNameChanges(const QStringList& lines) {
         gStockNames[size_t(idx)] = rec.name();
     }
     return entries;
+}
+
+void writeSkippedStocks(const QStringList& lines) {
+    const QString path = downFile(QString::fromUtf8(kSkippedStocksFile));
+    if (lines.isEmpty()) {
+        if (rt::fileExists(path) && !QFile::remove(path))
+            rt::raiseFor(rt::ErrPermissionDenied, path);
+        return;
+    }
+    rt::writeTextLines(path, lines);
+}
+
+QStringList readSkippedStocks() {
+    const QString path = downFile(QString::fromUtf8(kSkippedStocksFile));
+    return rt::fileExists(path) ? rt::readTextLines(path) : QStringList();
 }

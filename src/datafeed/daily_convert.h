@@ -4,6 +4,7 @@
 // changed names into the stock list.
 #include "datafeed/daily_quote.h"
 #include "datafeed/daily_range.h"
+#include "datafeed/weekmonth.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ struct DayConversion {
     int written = 0;                  // lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line
     std::vector<RejectedLine> rejected;
+    // Stocks whose file is damaged or locked: no bar for the day, the rest
+    // of the file converted all the same.
+    std::vector<SkippedStock> skipped;
     // A line that stops the file (too few fields, a bar file that cannot be
     // written): what was written before it stays.
     bool failed = false;
@@ -33,7 +37,8 @@ struct DayConversion {
     QString failureText;
 };
 
-// Writes one bar per stock line into its daily file by the append rule; a
+// Writes one bar per stock line into its daily file by the append rule (a
+// stock whose file is damaged or locked is skipped and listed); a
 // replaced bar of the same date keeps its chip fields (the day file has
 // none). Lines that are not stocks are left out and listed. onLine runs after
 // every line (line number, line count): the caller's progress and yield,
@@ -63,6 +68,13 @@ bool nameChanged(const QString& storedName, const QString& lineName);
 // the stock table; returns the list entries of the changes
 // ("code old<TAB>→   new").
 QStringList applyNameChanges(const QStringList& lines);
+
+// The stocks the last conversion left out, kept in Down until the next
+// conversion: one "<code> <name>: <why>" line each under the day file they
+// belong to.
+inline const char* const kSkippedStocksFile = "未轉入股票.txt";
+void writeSkippedStocks(const QStringList& lines); // none: the file goes
+QStringList readSkippedStocks();
 
 // Sorting as the program's sorted lists do it: by the cp950 bytes.
 bool cp950Less(const QString& a, const QString& b);

@@ -52,7 +52,8 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("日資料轉檔"));
-    setFixedSize(rt::toPixels(6225), rt::toPixels(7770));
+    // Taller than the 7770 twips of old by the list of what was left out.
+    setFixedSize(rt::toPixels(6225), rt::toPixels(7770 + kLeftOutRowTwips));
 
     // Dates.
     Frame1[0] = new QGroupBox(QStringLiteral("選擇日期"), this);
@@ -81,7 +82,7 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
 
     // Download and conversion.
     Frame1[1] = new QGroupBox(QStringLiteral("下載／轉檔"), this);
-    rt::place(Frame1[1], 120, 1575, 5985, 4800);
+    rt::place(Frame1[1], 120, 1575, 5985, 4800 + kLeftOutRowTwips);
     Label1[4] = label(Frame1[1], QStringLiteral("下載位置："), 240, 320, 1080);
     const char* const sources[3] = {"TW", "USA", "TW(old)"};
     for (int i = 0; i < 3; ++i) {
@@ -109,14 +110,23 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     List5 = new QListWidget(this);
     List5->setSortingEnabled(true);
     List5->hide();
-    Label1[7] = label(Frame1[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, 4020, 5600, 190);
-    Label1[8] = label(Frame1[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, 4210, 5600, 190);
-    Label1[9] = label(Frame1[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, 4400, 5600, 190);
-    Label1[12] = label(Frame1[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, 4590, 5600, 190);
+    // What the queue and the last conversion left out, with the reason: day
+    // files too small to be whole, stocks whose bar file could not take
+    // the day. It stays until the next conversion.
+    leftOutLabel = label(Frame1[1], QStringLiteral("未轉入："), 240, 4020, 1800);
+    leftOutLabel->setObjectName(QStringLiteral("leftOutLabel"));
+    leftOutList = new QListWidget(Frame1[1]);
+    leftOutList->setObjectName(QStringLiteral("leftOutList"));
+    rt::place(leftOutList, 240, 4280, 5565, kLeftOutRowTwips - 300);
+    const double hints = 4020 + kLeftOutRowTwips;
+    Label1[7] = label(Frame1[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5600, 190);
+    Label1[8] = label(Frame1[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5600, 190);
+    Label1[9] = label(Frame1[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, hints + 380, 5600, 190);
+    Label1[12] = label(Frame1[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, hints + 570, 5600, 190);
 
     // Progress.
     Frame1[2] = new QGroupBox(QStringLiteral("進度"), this);
-    rt::place(Frame1[2], 120, 6435, 5985, 1215);
+    rt::place(Frame1[2], 120, 6435 + kLeftOutRowTwips, 5985, 1215);
     // The track is nearly as wide as the frame: it and the labels beside it
     // start further left than in the frames above.
     lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 150, 300, 600);
@@ -236,9 +246,27 @@ void frmDataTran::Form_Load() {
     }
 }
 
+void frmDataTran::addSmallDayFile(const QString& name, qint64 size) {
+    smallDayFiles_ << name + QStringLiteral(": 檔案不完整（%1 位元組，須大於 %2），未列入待轉資料").arg(size).arg(kDayFileMinBytes);
+    showLeftOut();
+}
+
+void frmDataTran::showLeftOut() {
+    leftOutList->clear();
+    leftOutList->addItems(smallDayFiles_);
+    leftOutList->addItems(skippedStocks_);
+}
+
 void frmDataTran::DownReCheck() {
     List1->clear();
     lblDay->clear();
+    smallDayFiles_.clear();
+    try {
+        skippedStocks_ = readSkippedStocks();
+    } catch (const rt::Failure&) {
+        skippedStocks_.clear(); // an unreadable note leaves the list empty
+    }
+    showLeftOut();
     calendarNewest = ::calendarNewest(1);
     Label2->setText(newestDayText(calendarNewest));
     newestKey_ = calendarNewest.key();
@@ -259,6 +287,8 @@ void frmDataTran::QueueDailyFile(const QString& rocText) {
     if (!c.ok) {
         if (c.fault != LineFault::None)
             rejectedFiles_ << describeRejectedLine(name, c.line, c.fault, c.text);
+        else if (rt::fileExists(path))
+            addSmallDayFile(name, c.size);
         return;
     }
     if (!List1->findItems(name, Qt::MatchExactly).isEmpty())
@@ -288,6 +318,8 @@ QDate boxDate(const QLineEdit* box) {
 void frmDataTran::cmdOK_Click() {
     lblDay->clear();
     List1->clear();
+    smallDayFiles_.clear();
+    showLeftOut();
     startDate = boxDate(Text1);
     endDate = boxDate(Text2);
     for (const QDate& d : daysOf(startDate, endDate, false))
@@ -416,6 +448,10 @@ void frmDataTran::cmdTranGo_Click() {
             // declined
         } else {
             lblNew->clear();
+            // What the previous run left out is superseded by this one.
+            skippedStocks_.clear();
+            writeSkippedStocks({});
+            showLeftOut();
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
             QStringList items;
@@ -454,11 +490,23 @@ void frmDataTran::cmdTranGo_Click() {
                 for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
                     List3->addItem(e);
             emit appEvents().stockListChanged();
+            // The stocks left out stay listed (and in Down) until the next
+            // conversion: their days are missing although the calendar
+            // stock moved on.
+            const QStringList leftOut = skippedStocks_;
+            writeSkippedStocks(leftOut);
+            if (!leftOut.isEmpty())
+                rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
+                               messageList(leftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
+                               QString::fromUtf8(kSkippedStocksFile),
+                           rt::vbExclamation, QStringLiteral("日線轉換"));
             if (converted) {
                 rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
                 DownReCheck();
                 reportRejectedFiles();
             }
+            skippedStocks_ = leftOut;
+            showLeftOut();
             alert = true;
         }
     } catch (const rt::Failure& e) {
@@ -516,6 +564,7 @@ frmDataTran::FileResult frmDataTran::ConvertDailyFile(const QString& path, const
         rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
     }
+    noteSkipped(fileName, c.skipped);
     if (c.failed) {
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
         return FileResult::Stopped;
@@ -554,10 +603,20 @@ void frmDataTran::BuildPeriodBars(int period) {
                         QStringLiteral(" 線轉換"));
     setProgress(15);
     const double step = gStockCount > 0 ? double(kProgressTrackTwips - 60) / gStockCount : 0;
-    buildPeriodBars(period, periodTarget, [&](int i, int) {
+    const PeriodBuild b = buildPeriodBars(period, periodTarget, [&](int i, int) {
         setProgress(i * step);
         rt::DoEvents();
     });
+    noteSkipped(QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]"), b.skipped);
+}
+
+void frmDataTran::noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped) {
+    if (skipped.empty())
+        return;
+    skippedStocks_ << step + QStringLiteral(" 未轉入：");
+    for (const SkippedStock& s : skipped)
+        skippedStocks_ << skippedEntry(s);
+    showLeftOut();
 }
 
 void frmDataTran::PurgeOldDownloads() {

@@ -4,6 +4,7 @@
 // queued day files into the daily, weekly and monthly bars ("轉檔").
 #include "core/records.h"
 #include "datafeed/daily_quote.h"
+#include "datafeed/weekmonth.h"
 
 #include <QDate>
 #include <QGroupBox>
@@ -46,6 +47,8 @@ public:
     QLabel* lblPrgItem = nullptr;
     QLabel* lblPrg0 = nullptr;         // progress track
     QLabel* lblPrg = nullptr;          // progress bar inside it
+    QLabel* leftOutLabel = nullptr;
+    QListWidget* leftOutList = nullptr; // day files and stocks left out, with the reason
 
     // Window state.
     QDate startDate, endDate;
@@ -94,6 +97,9 @@ private:
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
     void Text2_Enter();
+    void addSmallDayFile(const QString& name, qint64 size);
+    void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
+    void showLeftOut();
 
     Busy busy_ = Busy::Idle;
     bool loaded_ = false;
@@ -102,6 +108,8 @@ private:
     int newestKey_ = 0;          // the date Label2 shows, as a key
     QShortcut* esc_ = nullptr;
     QStringList rejectedFiles_;  // day files not queued for their form
+    QStringList smallDayFiles_;  // day files too small to be whole, with the reason
+    QStringList skippedStocks_;  // stocks the last conversion left out
 };
 
 // The daily-data window (created on first use). Showing it runs its opening
@@ -109,6 +117,9 @@ private:
 frmDataTran& dataTranWindow();
 bool dataTranWindowExists();
 void showDataTran();
+
+// Height of the row that lists what was left out.
+inline constexpr int kLeftOutRowTwips = 900;
 
 // Width of the progress track in twips.
 inline constexpr int kProgressTrackTwips = 5100;

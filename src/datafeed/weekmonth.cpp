@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "runtime/dates.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 
@@ -50,7 +51,11 @@ PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNew
     PeriodDecision d;
     d.target = beforeNewest;
     const QDate day = barDate(newest);
-    if (weekNewest && day.isValid()) {
+    if (!weekNewest && day.isValid()) {
+        const QDate t = barDate(beforeNewest);
+        if (rt::weekday(day) == 2 || (t.isValid() && t.addDays(-(t.dayOfWeek() - 1)) != day.addDays(-(day.dayOfWeek() - 1))))
+            d.week = WeekAction::Build;
+    } else if (weekNewest && day.isValid()) {
         const QDate w = barDate(*weekNewest);
         if (rt::weekday(day) == 2)
             d.week = WeekAction::Build;
@@ -73,6 +78,56 @@ std::optional<PeriodDecision> calendarPeriodDecision() {
     return decidePeriods(days.back(), days[days.size() - 2], week);
 }
 
+QString skippedEntry(const SkippedStock& s) {
+    return s.code + u' ' + rt::rtrim(s.name) + QStringLiteral(": ") + s.why;
+}
+
+bool skipsOneStock(int failureNumber) {
+    return failureNumber == rt::ErrDamagedFile || failureNumber == rt::ErrPermissionDenied ||
+           failureNumber == rt::ErrPathFileAccess;
+}
+
+std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int targetKey, int period) {
+    auto periodOf = [period](const BarRecord& b) {
+        const QDate d = barDate(b);
+        if (!d.isValid())
+            return qint64(b.key()) / 100;
+        return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
+    };
+    std::vector<BarRecord> out;
+    qint64 current = 0;
+    for (const BarRecord& d : days) {
+        if (d.key() > targetKey)
+            break;
+        const qint64 p = periodOf(d);
+        if (out.empty() || p != current) {
+            out.push_back(d);
+            current = p;
+            continue;
+        }
+        // The later day carries the date, close and balances; the earlier
+        // ones add their prices and sums.
+        BarRecord bar = d;
+        const BarRecord earlier = out.back();
+        bar.Open = earlier.Open;
+        const float high = earlier.High, low = earlier.Low;
+        if (high > bar.High)
+            bar.High = high;
+        if (low < bar.Low)
+            bar.Low = low;
+        bar.Volume += earlier.Volume;
+        bar.Trades += earlier.Trades;
+        bar.DayTradeVol += earlier.DayTradeVol;
+        bar.ForeignNet += earlier.ForeignNet;
+        bar.DealerNet += earlier.DealerNet;
+        bar.TrustNet += earlier.TrustNet;
+        out.back() = bar;
+    }
+    if (out.size() > size_t(gMaxBars))
+        out.erase(out.begin(), out.end() - gMaxBars);
+    return out;
+}
+
 PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::function<void(int, int)>& onStock) {
     const PeriodParams pp = periodParams(period);
     // E: the calendar stock's last period bar before T. When the period
@@ -85,16 +140,28 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     const int count = gStockCount;
     for (int i = 1; i <= count; ++i) {
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);
-        const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
-        const std::optional<BarRecord> bar = periodBar(days, target.key(), prevEnd, pp.maxEarlier);
-        BarFile out(barFilePath(code, pp.barPeriod));
-        if (bar) {
-            if (out.append(*bar) != BarFile::Older)
-                ++r.written;
-        } else {
-            ++r.noBar;
+        try {
+            const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+            BarFile out(barFilePath(code, pp.barPeriod));
+            if (!days.empty() && out.header().count < 1) {
+                // No period file yet: all of its periods at once.
+                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
+                if (!bars.empty()) {
+                    out.createFrom(bars);
+                    ++r.created;
+                }
+            } else if (const std::optional<BarRecord> bar = periodBar(days, target.key(), prevEnd, pp.maxEarlier)) {
+                if (out.append(*bar) != BarFile::Older)
+                    ++r.written;
+            } else {
+                ++r.noBar;
+            }
             if (rt::fileLength(out.path()) == 0)
                 QFile::remove(out.path());
+        } catch (const rt::Failure& e) {
+            if (!skipsOneStock(e.number()))
+                throw;
+            r.skipped.push_back({code, gStockNames[size_t(i)], e.description()});
         }
         if (onStock)
             onStock(i, count);

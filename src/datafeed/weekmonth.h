@@ -36,22 +36,43 @@ struct PeriodDecision {
     BarRecord target; // T, the bar before the newest; the periods end on it
 };
 // newest D and the bar before it T; weekNewest the newest bar of the calendar
-// stock's week file (none when it has no bars: then no week is built).
+// stock's week file. Without one, a week is built when D opens a new week
+// (the build then makes the missing week files).
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
                              const std::optional<BarRecord>& weekNewest);
 // The calendar stock's daily bars as the decision needs them; none when it
 // holds fewer than two bars.
 std::optional<PeriodDecision> calendarPeriodDecision();
 
+// A stock left out of a conversion step, and why ("檔案損毀：<path>").
+struct SkippedStock {
+    QString code, name, why;
+};
+// "<code> <name>: <why>", the form the window lists and Down keeps.
+QString skippedEntry(const SkippedStock& s);
+// Whether a failure concerns one stock's file only (damaged, locked): that
+// stock is skipped and the others go on. Anything else (a full disk, a
+// missing folder) would fail for every stock and stops the step.
+bool skipsOneStock(int failureNumber);
+
 struct PeriodBuild {
     int written = 0;   // stocks whose period file got the bar
     int noBar = 0;     // stocks without a bar on T
+    int created = 0;   // period files made from all the daily bars
+    std::vector<SkippedStock> skipped;
 };
+
+// Every period bar of a stock's daily bars up to and including T, oldest
+// first: weeks run Monday to Sunday, months by calendar month. The last
+// 480 of them at most.
+std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int targetKey, int period);
 
 // Writes the period bar ending on T into every stock's period file: a bar of
 // the same date replaces the newest, a newer one is appended, an older one
-// is skipped, decided by each stock's own file. onStock(i, count) after every
-// stock: the caller's progress and yield.
+// is skipped, decided by each stock's own file. A stock with daily bars but
+// no period file gets one made from all its daily bars up to T. A stock
+// whose file is damaged or locked is skipped and listed. onStock(i, count)
+// after every stock: the caller's progress and yield.
 PeriodBuild buildPeriodBars(int period, const BarRecord& target,
                             const std::function<void(int i, int count)>& onStock = {});
 

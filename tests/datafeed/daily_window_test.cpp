@@ -291,7 +291,10 @@ TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
     const BarRecord m = newest("1101", 3);
     EXPECT_EQ(m.key(), 1031128);
-    EXPECT_FLOAT_EQ(m.Volume, 2700); // no earlier month bar: T and 26 days before it
+    // No month file yet: made from all the daily bars, a bar per calendar
+    // month, November's of its 20 trading days.
+    EXPECT_FLOAT_EQ(m.Volume, 2000);
+    EXPECT_GT(BarFile(barFilePath(QStringLiteral("1101"), 3)).header().count, 1);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031001.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031001~1030901_20.csv")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031201.txt")));
@@ -329,3 +332,53 @@ TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
 }
 
 } // namespace
+
+namespace {
+QStringList leftOut(const frmDataTran& w) {
+    QStringList items;
+    const auto* list = w.findChild<QListWidget*>(QStringLiteral("leftOutList"));
+    for (int i = 0; list && i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+} // namespace
+
+TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
+    // 1101's bar file is cut short; 0050 and the new listing convert all the same.
+    const QByteArray cut = folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000);
+    folder.writeBytes(QStringLiteral("KD/1101.KD"), cut);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), "1101,台泥,1,1,1,1,1,1\r\n"); // too small to be whole
+    frmDataTran& w = opener.openOn(1031209);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    const QString small = QStringLiteral("1031209.txt: 檔案不完整（%1 位元組，須大於 50000），未列入待轉資料")
+                              .arg(folder.readBytes(QStringLiteral("Down/1031209.txt")).size());
+    EXPECT_EQ(leftOut(w), QStringList{small});
+
+    dialogs.boxes.clear();
+    w.cmdTranGo->click();
+    EXPECT_EQ(newest("0050").key(), 1031208);
+    EXPECT_EQ(newest("6666").key(), 1031208);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), cut);
+    const QString entry = QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1);
+    // The Monday also builds last week's bars, where 1101 is left out again.
+    const QStringList skipped{QStringLiteral("1031208.txt 未轉入："), entry, QStringLiteral("[週線] 未轉入："), entry};
+    // Reported once, in the list of what was left out, then the run completes.
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("日線轉換"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(entry));
+    EXPECT_EQ(leftOut(w), QStringList{small} + skipped) << leftOut(w).join(u'\n').toStdString();
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), skipped);
+
+    // Opened again, the window still shows it.
+    delete &w;
+    frmDataTran& again = opener.openOn(1031209);
+    EXPECT_EQ(leftOut(again), QStringList{small} + skipped);
+
+    // The next conversion (1101 mended) starts afresh.
+    folder.writeBars(QStringLiteral("1101"), 1, makeDailyBars(30, 1031205));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    again.cmdOK_Click();
+    again.cmdTranGo->click();
+    EXPECT_EQ(leftOut(again), QStringList());
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+}

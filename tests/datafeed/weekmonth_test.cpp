@@ -81,7 +81,9 @@ TEST(WeekMonthDecision, AfterAConvertedDay) {
         {tuesday, monday, lastWeek, WeekAction::Ask, false},          // 11 days after the week bar
         {tuesday, monday, makeBar(1031201, 1), WeekAction::None, false}, // 8 days
         {tuesday, monday, makeBar(1031130, 1), WeekAction::Ask, false},  // 9 days
-        {monday, friday, std::nullopt, WeekAction::None, false},     // no week bars: no weeks
+        // No week file yet: a new week makes them all.
+        {monday, friday, std::nullopt, WeekAction::Build, false},
+        {tuesday, monday, std::nullopt, WeekAction::None, false},
         {makeBar(1031201, 1), makeBar(1031128, 1), makeBar(1031121, 1), WeekAction::Build, true},
     };
     for (const auto& c : cases) {
@@ -159,6 +161,32 @@ TEST_F(WeekMonthBuild, OlderBarIsSkippedAndEmptyFileRemoved) {
     EXPECT_EQ(weeks("1102").size(), 1u);
     EXPECT_EQ(weeks("1102").back().key(), 1031212);
     EXPECT_FALSE(folder.exists(QStringLiteral("kw/1103.KW")));
+}
+
+TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIsSkipped) {
+    // 1103 has daily bars now but no week or month file; 1102's week file is
+    // damaged (cut short).
+    folder.writeBars(QStringLiteral("1103"), 1, barsOn({1031127, 1031128, 1031201, 1031202, 1031205, 1031208}));
+    const QByteArray cut = folder.readBytes(QStringLiteral("kw/1102.KW")).left(100);
+    folder.writeBytes(QStringLiteral("kw/1102.KW"), cut);
+    const PeriodBuild r = buildPeriodBars(1, makeBar(1031205, 1));
+    EXPECT_EQ(r.created, 1);
+    ASSERT_EQ(weeks("1103").size(), 2u); // the days after T wait for their week
+    EXPECT_EQ(weeks("1103")[0].key(), 1031128);
+    EXPECT_FLOAT_EQ(weeks("1103")[0].Volume, 200);
+    EXPECT_EQ(weeks("1103")[1].key(), 1031205);
+    EXPECT_FLOAT_EQ(weeks("1103")[1].Volume, 300);
+    EXPECT_FLOAT_EQ(weeks("1103")[1].Open, 0.5f); // Monday 1 December opens the week
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(skippedEntry(r.skipped[0]),
+              QStringLiteral("1102 亞泥: 檔案損毀：") + barFilePath(QStringLiteral("1102"), 2));
+    EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1102.KW")), cut);
+    EXPECT_EQ(weeks("1104").size(), 1u); // the others went on
+
+    buildPeriodBars(2, makeBar(1031128, 1));
+    const std::vector<BarRecord> months = BarFile(barFilePath(QStringLiteral("1103"), 3)).readInOrder();
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].key(), 1031128);
 }
 
 TEST(WeekMonthPurge, OnlyOldDownloadsOfThisProgram) {
