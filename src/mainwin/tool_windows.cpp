@@ -50,7 +50,18 @@ void showToolWindow(ToolWindow w) {
     case ToolWindow::InfSet: bringUp(watchGroupWindow()); return;
     case ToolWindow::InfSet2: bringUp(alertListWindow()); return;
     case ToolWindow::Find: bringUp(screeningWindow()); return;
-    case ToolWindow::Timer: bringUp(backTestWindow()); return;
+    case ToolWindow::Timer: {
+        // The back-test's "自選設定" opens the watch-group editor; connected
+        // once, for the window's whole life.
+        static bool connected = false;
+        if (!connected) {
+            QObject::connect(&backTestWindow(), &DcaBacktestWindow::watchGroupEditorWanted, &backTestWindow(),
+                             [] { showToolWindow(ToolWindow::InfSet); });
+            connected = true;
+        }
+        bringUp(backTestWindow());
+        return;
+    }
     case ToolWindow::Form3: bringUp(accountBookWindow()); return;
     case ToolWindow::MtnNum: bringUp(mtnNumWindow()); return;
     case ToolWindow::DataErr: bringUp(dataErrWindow()); return;

@@ -3,7 +3,6 @@
 #include "core/globals.h"
 #include "core/grid_order.h"
 #include "core/stocklist.h"
-#include "overview/watch_group_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -607,11 +606,6 @@ void DcaBacktestWindow::openTimeCsv() {
     rt::openPath(path);
 }
 
-void DcaBacktestWindow::showWatchGroupEditor() {
-    QWidget& w = watchGroupWindow();
-    w.show();
-    w.raise();
-    w.activateWindow();
-}
+void DcaBacktestWindow::showWatchGroupEditor() { emit watchGroupEditorWanted(); }
 
 DcaBacktestWindow& backTestWindow() { return rt::singleWindow<DcaBacktestWindow>(); }

@@ -45,6 +45,7 @@ private:
 };
 
 class DcaBacktestWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit DcaBacktestWindow(QWidget* parent = nullptr);
 
@@ -56,6 +57,10 @@ public:
     // What a double click on a grid row hands to the chart window: that row
     // and up to 24 after it, the row's stock shown.
     ChartHandOff chartHandOffAt(int row) const;
+
+signals:
+    // "自選設定": the owner opens the watch-group editor.
+    void watchGroupEditorWanted();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
