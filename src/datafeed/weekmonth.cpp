@@ -108,19 +108,7 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
         // The later day carries the date, close and balances; the earlier
         // ones add their prices and sums.
         BarRecord bar = d;
-        const BarRecord earlier = out.back();
-        bar.Open = earlier.Open;
-        const float high = earlier.High, low = earlier.Low;
-        if (high > bar.High)
-            bar.High = high;
-        if (low < bar.Low)
-            bar.Low = low;
-        bar.Volume += earlier.Volume;
-        bar.Trades += earlier.Trades;
-        bar.DayTradeVol += earlier.DayTradeVol;
-        bar.ForeignNet += earlier.ForeignNet;
-        bar.DealerNet += earlier.DealerNet;
-        bar.TrustNet += earlier.TrustNet;
+        mergeEarlierDay(bar, out.back());
         out.back() = bar;
     }
     if (out.size() > size_t(gMaxBars))

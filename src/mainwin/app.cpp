@@ -1,6 +1,7 @@
 #include "mainwin/app.h"
 #include "mainwin/main_window.h"
 #include "runtime/ui/message_boxes.h"
+#include "runtime/ui/translations.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,6 +20,7 @@ int lunvaraMain(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lunvara"));
+    rt::installQtTranslations();
     rt::installMessageBoxes();
 
     QStringList args = QApplication::arguments();

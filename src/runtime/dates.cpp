@@ -21,7 +21,7 @@ int rocKey(const QDate& date) { return dateKey(date.year() - 1911, date.month(),
 
 QDate fromRocKey(int key) { return QDate(key / 10000 + 1911, key / 100 % 100, key % 100); }
 
-QString rocText(const QDate& date) { return QStringLiteral("%1").arg(rocKey(date), 7, 10, QChar(u'0')); }
+QString rocText(const QDate& date) { return QString::number(rocKey(date)); }
 
 int weekday(const QDate& date) { return date.dayOfWeek() % 7 + 1; }
 

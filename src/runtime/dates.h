@@ -19,7 +19,7 @@ int rocKey(const QDate& date);
 // The date of a seven-digit key; invalid when it is not a date.
 QDate fromRocKey(int key);
 
-// The ROC date as seven digits, zero-padded: "1031201".
+// The ROC date without leading zeros: "1031201", "991231" (31 December 2010).
 QString rocText(const QDate& date);
 
 // The Gregorian yyyymmdd number of a ROC key: 1031201 -> 20141201.

@@ -94,7 +94,9 @@ TEST(Dates, RocForms) {
     EXPECT_FALSE(rt::parseRocDate(QStringLiteral("1031301")));
     EXPECT_FALSE(rt::parseRocDate(QStringLiteral("10312a1")));
     EXPECT_EQ(rt::rocText(QDate(2014, 12, 1)), QStringLiteral("1031201"));
-    EXPECT_EQ(rt::rocText(QDate(1999, 1, 2)), QStringLiteral("0880102"));
+    // Before 2011 the ROC year has two digits and no zero in front.
+    EXPECT_EQ(rt::rocText(QDate(2010, 12, 31)), QStringLiteral("991231"));
+    EXPECT_EQ(rt::rocText(QDate(1999, 1, 2)), QStringLiteral("880102"));
     EXPECT_EQ(rt::fromRocKey(1151214), QDate(2026, 12, 14));
     EXPECT_EQ(rt::rocKeyTo8(1031201), 20141201);
     EXPECT_EQ(rt::weekday(QDate(2026, 12, 13)), 1); // Sunday
