@@ -2,6 +2,8 @@
 #include "support/store.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -12,6 +14,11 @@ int main(int argc, char** argv) {
     }
     const int stocks = argc > 2 ? std::atoi(argv[2]) : 2000;
     generateStore(QString::fromLocal8Bit(argv[1]), stocks);
+    // The screening window's condition list, as the data server would serve it.
+    const QString ini = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/INI");
+    QDir().mkpath(ini);
+    QFile::remove(ini + QStringLiteral("/Find60.ini"));
+    QFile::copy(QStringLiteral(LUNVARA_FIXTURES "/Find60.ini"), ini + QStringLiteral("/Find60.ini"));
     std::printf("demo store written to %s\n", argv[1]);
     return 0;
 }

@@ -1,0 +1,312 @@
+#include "screening/search_driver.h"
+
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stock_list_file.h"
+#include "core/stocklist.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace screening {
+
+namespace {
+
+Notice warning(const QString& text, const QString& title) { return {text, title, rt::vbExclamation}; }
+
+QString slotNumber(int slot) { return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
+
+const QString kPeriodChars[3] = {QStringLiteral("日"), QStringLiteral("週"), QStringLiteral("月")};
+
+} // namespace
+
+QString findFolder() { return rt::resolvePath(gAppPath, QStringLiteral("Find")) + QLatin1Char('/'); }
+
+QString fileNamePart(const QString& text, int maxLength) {
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            continue;
+        out += c;
+    }
+    out = out.trimmed();
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    out = out.left(maxLength).trimmed();
+    while (out.endsWith(QLatin1Char('.')))
+        out.chop(1);
+    return out;
+}
+
+QString logFileName(const QString& referenceDate, int barsBack, const QString& periods, const QString& setName,
+                    const QString& firstChosenLine) {
+    QString set = setName;
+    if (set.isEmpty()) {
+        const int dot = firstChosenLine.indexOf(QLatin1Char('.'));
+        set = dot < 0 ? firstChosenLine : firstChosenLine.mid(dot + 1);
+        while (set.endsWith(QLatin1Char(' ')))
+            set.chop(1);
+    }
+    const QString t = barsBack != 0 ? QStringLiteral("(T-%1)").arg(barsBack) : QString();
+    return fileNamePart(referenceDate, 8) + t + QLatin1Char('_') + periods + QLatin1Char('_') + fileNamePart(set) +
+           QStringLiteral(".log");
+}
+
+QString logTag(const QString& logName) {
+    const int q = logName.indexOf(QStringLiteral("(T-")) + 1; // 1-based, 0 when absent
+    if (q < 7)
+        return {};
+    if (q == 7)
+        return QLatin1Char('0') + logName.mid(0, 6);
+    return logName.mid(q - 8, 7);
+}
+
+QStringList candidateCodes(bool fromGroups, const QStringList& groupPaths, bool fourDigitOnly) {
+    QStringList codes;
+    if (fromGroups) {
+        const StockCodeIndex index;
+        for (const QString& path : groupPaths) {
+            if (!rt::fileExists(path))
+                continue;
+            for (const QString& line : rt::readTextLines(path)) {
+                const QString code = stockListCode(line);
+                if (code.isEmpty() || !index.find(code) || (fourDigitOnly && code.size() > 4))
+                    continue;
+                codes << code;
+            }
+        }
+    } else {
+        for (int i = 1; i <= gStockCount; ++i) {
+            const QString code = gStockCodes[size_t(i)].trimmed();
+            if (!code.isEmpty() && !(fourDigitOnly && code.size() > 4))
+                codes << code;
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
+    SearchPlan plan;
+    auto refuse = [&](const QString& text, const QString& title) {
+        plan.refusal = warning(text, title);
+        return plan;
+    };
+    if (!setup.periods[0] && !setup.periods[1] && !setup.periods[2])
+        return refuse(QStringLiteral("尚未勾選 搜尋對象！   "), QStringLiteral("Error"));
+    if (setup.chosen.isEmpty())
+        return refuse(QStringLiteral("尚未選擇任何條件 -> 請先新增條件！"), QStringLiteral("未選條件"));
+    if (const QStringList bad = refusedLines(setup.chosen); !bad.isEmpty())
+        return refuse(QStringLiteral("下列條件無法搜尋，請先移除：   \n") + bad.join(QLatin1Char('\n')),
+                      QStringLiteral("錯誤"));
+    if (!setup.setName.isEmpty() && !validSetName(setup.setName))
+        return refuse(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + setup.setName +
+                          QStringLiteral("   "),
+                      QStringLiteral("錯誤"));
+
+    const double back = rt::roundHalfEven(rt::Val(setup.barsBackText));
+    if (back < 0)
+        return refuse(QStringLiteral("基準日不可小於 0 天前！   "), QStringLiteral("基準日"));
+    plan.barsBack = back > 30000 ? 30000 : int(back);
+    for (int p = 1; p <= 3; ++p) {
+        plan.settings[p] = PeriodSettings::fromSettings(p);
+        if (!setup.periods[p - 1])
+            continue;
+        const auto cal = readCalendar(p, 0);
+        if (!cal)
+            return refuse(QStringLiteral("找不到 0050 之%1線資料，無法搜尋！   ").arg(kPeriodChars[p - 1]),
+                          QStringLiteral("無資料"));
+        if (plan.barsBack >= cal->count)
+            return refuse(QStringLiteral("基準日須小於 0050 之%1線 K 棒數 %2！   ")
+                              .arg(kPeriodChars[p - 1])
+                              .arg(cal->count),
+                          QStringLiteral("基準日"));
+    }
+
+    table.fill(setup.chosen);
+    table.readSampleDays(setup.available);
+    plan.values = scaledForSearch(table);
+
+    // Counts of bars below 1 would compare nothing.
+    QStringList counts;
+    bool usesW = false, usesM = false;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (!plan.values.selected[size_t(slot)])
+            continue;
+        const uint32_t reads = slotReads(slot);
+        if ((reads & BarCountP) && plan.values.p[size_t(slot)] < 1)
+            counts << slotNumber(slot);
+        usesW |= bool(reads & ChipDays);
+        usesM |= bool(reads & PriceDays);
+    }
+    if (usesW && plan.values.w < 1)
+        counts << QStringLiteral("032 (融資券取樣日數)");
+    if (usesM && plan.values.m < 1)
+        counts << QStringLiteral("059 (股價取樣日數)");
+    if (!counts.isEmpty())
+        return refuse(QStringLiteral("下列條件之天數須至少為 1：   \n") + counts.join(QLatin1Char('\n')),
+                      QStringLiteral("條件值錯誤"));
+
+    // Conditions that read a switched-off indicator: one warning, no search.
+    QStringList off;
+    for (int p = 1; p <= 3; ++p) {
+        if (!setup.periods[p - 1])
+            continue;
+        for (const SwitchedOff& s : switchedOffReads(plan.values.selected, plan.settings[p]))
+            off << QStringLiteral("%1%2線：%3").arg(slotNumber(s.slot), kPeriodChars[p - 1], s.settings.join(QStringLiteral("、")));
+    }
+    if (!off.isEmpty())
+        return refuse(QStringLiteral("下列條件所用之指標週期設定為 0 (已關閉)，請先於 [設定] 修改週期：   \n") +
+                          off.join(QLatin1Char('\n')),
+                      QStringLiteral("指標未啟用"));
+
+    plan.candidates = candidateCodes(setup.fromGroups, setup.groupPaths, setup.fourDigitOnly);
+    if (plan.candidates.isEmpty()) {
+        if (setup.fromGroups)
+            return refuse(QStringLiteral("所指定之自選群組或條件歷史檔內無資料！  "), QStringLiteral("Error"));
+        return refuse(QStringLiteral("勾選之搜尋對象無資料，請確認！   "), QStringLiteral("無資料"));
+    }
+
+    bool chip = false;
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        chip |= plan.values.selected[size_t(slot)] && (slotReads(slot) & ChipFields);
+    for (int p = 1; p <= 3 && chip; ++p) {
+        if (!setup.periods[p - 1])
+            continue;
+        if (readCalendar(p, 0)->chipShift == -9) {
+            plan.warnings.push_back(warning(
+                QStringLiteral("0050 最近兩根%1線尚無籌碼資料：籌碼類條件 (033-046、062-065) 將無任何個股符合！   ")
+                    .arg(kPeriodChars[p - 1]),
+                QStringLiteral("籌碼資料")));
+            break;
+        }
+    }
+    return plan;
+}
+
+SearchOutcome runSearch(const SearchSetup& setup, const SearchPlan& plan, const EngineProgress& progress) {
+    SearchOutcome out;
+    const StockRecords stocks = StockRecords::load();
+    QStringList survivors = plan.candidates;
+    for (int p = 1; p <= 3; ++p) {
+        if (!setup.periods[p - 1])
+            continue;
+        out.periodsText += kPeriodChars[p - 1];
+        out.lastPeriod = p;
+        EngineInput in;
+        in.candidates = survivors;
+        in.period = p;
+        in.barsBack = plan.barsBack;
+        in.partialBar = setup.partialBar;
+        in.prevDayOnly = setup.prevDayOnly;
+        in.values = plan.values;
+        in.settings = plan.settings[p];
+        in.stocks = &stocks;
+        const EngineResult r = FindStart(in, progress);
+        if (out.referenceDate.isEmpty())
+            out.referenceDate = r.referenceDate;
+        if (r.cancelled) {
+            out.cancelled = true;
+            return out;
+        }
+        survivors = r.passing;
+    }
+    if (survivors.isEmpty())
+        return out;
+    const StockCodeIndex index;
+    for (const QString& code : survivors) {
+        const int i = index.find(code);
+        out.resultLines << (i > 0 ? stockListLine(i) : stockListLine(code, QString()));
+    }
+    std::sort(out.resultLines.begin(), out.resultLines.end(), listTextLess);
+    const QString name = logFileName(out.referenceDate, plan.barsBack, out.periodsText, setup.setName,
+                                     setup.chosen.isEmpty() ? QString() : setup.chosen.first());
+    rt::makeDir(findFolder());
+    out.logPath = findFolder() + name;
+    writeStockListFile(out.logPath, out.resultLines);
+    return out;
+}
+
+Notice searchDoneNotice(const SearchOutcome& o) {
+    const QString base = QFileInfo(o.logPath).completeBaseName();
+    return {QStringLiteral("符合條件個股數： %1\n\n若要看線圖可點 [看線圖] 或於個股線圖畫面點選：   \n\n選擇股票群組 -> 條件選股 -> ")
+                    .arg(o.resultLines.size()) +
+                base,
+            QStringLiteral("搜尋完畢"), rt::vbInformation};
+}
+
+bool validSetName(const QString& name) { return !name.isEmpty() && fileNamePart(name, 200) == name; }
+
+QString setPath(const QString& name) { return findFolder() + name + QStringLiteral(".set"); }
+
+QString logPath(const QString& name) {
+    return findFolder() + (name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".log"));
+}
+
+namespace {
+QStringList namesIn(const QString& pattern, bool stripExtension) {
+    QStringList out;
+    for (const QString& f : QDir(findFolder()).entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        out << (stripExtension ? QFileInfo(f).completeBaseName() : f);
+    return out;
+}
+} // namespace
+
+QStringList setNames() { return namesIn(QStringLiteral("*.set"), true); }
+QStringList logNames() { return namesIn(QStringLiteral("*.log"), false); }
+
+QStringList readListLines(const QString& path) {
+    QStringList out;
+    if (!rt::fileExists(path))
+        return out;
+    for (const QString& line : rt::readTextLines(path))
+        if (line.size() > 5)
+            out << line;
+    return out;
+}
+
+QStringList readLogLines(const QString& path) {
+    QStringList out;
+    if (!rt::fileExists(path))
+        return out;
+    for (const QString& line : rt::readTextLines(path))
+        if (!line.isEmpty())
+            out << line;
+    return out;
+}
+
+void writeSet(const QString& name, const QStringList& lines) {
+    rt::makeDir(findFolder());
+    rt::writeTextLines(setPath(name), lines);
+}
+
+QString writeFindCsv(const QString& logFile) {
+    QStringList out;
+    for (const QString& line : rt::readTextLines(logFile))
+        if (line.size() >= 6)
+            out << QString(line).replace(QLatin1Char(' '), QLatin1Char(','));
+    const QString path = findFolder() + QStringLiteral("Find.csv");
+    rt::writeTextLines(path, out);
+    return path;
+}
+
+int ageDays(const QString& ageText) { return int(rt::roundHalfEven(rt::Val(ageText) * 30.4)); }
+
+int deleteLogsOlderThan(int days, const QDateTime& now) {
+    int n = 0;
+    for (const QString& name : logNames()) {
+        const QString path = findFolder() + name;
+        if (fileAgeDays(QFileInfo(path).lastModified(), now) > days && QFile::remove(path))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace screening
