@@ -1,9 +1,8 @@
 // Speed of a chart repaint: loading a stock's 480 daily bars with their
 // derived series, and one whole PaintChart on a full-HD chart window.
-#include "chart/paint.h"
+#include "chart/chart_data.h"
 #include "chartwin/Form2.h"
 #include "chartwin/layout.h"
-#include "core/barload.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -55,13 +54,14 @@ void BM_LoadStockBars(benchmark::State& state) {
     store();
     gPeriod = 1;
     gAltMode = state.range(0) ? -1 : 0;
+    ChartData d;
     for (auto _ : state) {
         QString code = kCode;
-        LoadStockBars(code);
-        benchmark::DoNotOptimize(gMASeries[1][gBarCount]);
+        LoadStockBars(code, gPeriod, ChartOptions{false, false, 0, gAltMode != 0}, d);
+        benchmark::DoNotOptimize(d.priceMA[1][d.barCount]);
     }
     gAltMode = 0;
-    if (gBarCount != 480)
+    if (d.barCount != 480)
         state.SkipWithError("the stock has no 480 bars");
 }
 BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
@@ -77,9 +77,9 @@ void BM_PaintChart(benchmark::State& state) {
     gCurCode = kCode;
     for (auto _ : state) {
         PaintChart();
-        benchmark::DoNotOptimize(gLastBarX);
+        benchmark::DoNotOptimize(w.frame().layout.firstBar);
     }
-    if (gBarCount != 480)
+    if (w.data().barCount != 480)
         state.SkipWithError("the stock has no 480 bars");
 }
 BENCHMARK(BM_PaintChart)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,4 @@
 #include "chart/colors.h"
-#include "chartwin/Form2.h"
-#include "chartwin/layout.h"
-#include "runtime/ui/yield.h"
-
-#include <algorithm>
-
-rt::ColorRef gChartColors[9] = {};
-rt::ColorRef gBarColors[6] = {};
-rt::ColorRef gLineColorsA[7] = {};
 
 ColorScheme colorScheme(int16_t mode) {
     const bool white = mode == -1;
@@ -27,24 +18,13 @@ ColorScheme colorScheme(int16_t mode) {
     return s;
 }
 
-void ApplyColorScheme(int16_t mode) {
-    const ColorScheme s = colorScheme(mode);
-    std::copy(std::begin(s.chart), std::end(s.chart), gChartColors);
-    std::copy(std::begin(s.bar), std::end(s.bar), gBarColors);
-    std::copy(std::begin(s.lineA), std::end(s.lineA), gLineColorsA);
-    rt::DoEvents();
-    chartWindow().applySchemeColours();
-}
-
-rt::TwipsCanvas& chartCanvas() { return chartWindow().canvas(); }
-
 void MoveToCell(float row, float col, rt::TwipsCanvas& g) {
     g.CurrentX = cellX(col);
     g.CurrentY = cellY(row);
 }
 
-void MoveToRightCell(float row, rt::TwipsCanvas& g) {
-    g.CurrentX = gLabelX;
+void MoveToRightCell(float row, int16_t labelX, rt::TwipsCanvas& g) {
+    g.CurrentX = labelX;
     g.CurrentY = cellY(row);
 }
 

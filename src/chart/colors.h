@@ -4,17 +4,11 @@
 
 #include <cstdint>
 
-// Colour values (24 bits, red lowest) by slot; valid once the chart window
-// exists (its creation applies the black scheme).
-// gChartColors: 0 background, 1 rising, 2 falling, 3 titles, 4 text,
-// 5 frames, 6 grid, 7 readout values not above the previous close,
-// 8 readout text on a limit cell.
-extern rt::ColorRef gChartColors[9];
-// Margin panels: 0 short balance, 1 margin balance, 2 ratio line.
-extern rt::ColorRef gBarColors[6];
-// BIAS picture: 5 first line, 6 second line.
-extern rt::ColorRef gLineColorsA[7];
-
+// Colour values (24 bits, red lowest) by slot.
+// chart: 0 background, 1 rising, 2 falling, 3 titles, 4 text, 5 frames,
+// 6 grid, 7 readout values not above the previous close, 8 readout text on
+// a limit cell. bar (margin panels): 0 short balance, 1 margin balance,
+// 2 ratio line. lineA (BIAS picture): 5 first line, 6 second line.
 struct ColorScheme {
     rt::ColorRef chart[9];
     rt::ColorRef bar[6];
@@ -24,22 +18,14 @@ struct ColorScheme {
 // The tables of a scheme: -1 the white background, any other value the black.
 ColorScheme colorScheme(int16_t mode);
 
-// Fills the tables for the scheme and gives the chart window's surfaces its
-// background; paints nothing.
-void ApplyColorScheme(int16_t mode);
-
 // Text cells 120 twips wide and 240 high: cell (row, col) has its top-left
 // corner at ((col - 1) * 120, row * 240 + 240).
 inline float cellX(float col) { return (col - 1) * 120; }
 inline float cellY(float row) { return row * 240 + 240; }
 
-// The chart window's drawing surface (creating the window when needed).
-rt::TwipsCanvas& chartCanvas();
-
-// Text position and drawing colour of a surface, the chart window's unless
-// another is given.
-void MoveToCell(float row, float col, rt::TwipsCanvas& g = chartCanvas());
-// The right-hand label column at gLabelX.
-void MoveToRightCell(float row, rt::TwipsCanvas& g = chartCanvas());
-void SetQBForeColor(int16_t n, rt::TwipsCanvas& g = chartCanvas());
-void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g = chartCanvas());
+// Text position and drawing colour of a surface.
+void MoveToCell(float row, float col, rt::TwipsCanvas& g);
+// The right-hand label column at labelX.
+void MoveToRightCell(float row, int16_t labelX, rt::TwipsCanvas& g);
+void SetQBForeColor(int16_t n, rt::TwipsCanvas& g);
+void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g);

@@ -1,6 +1,4 @@
 #include "chart/geometry.h"
-#include "chart/colors.h"
-#include "chartwin/layout.h"
 #include "core/globals.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -11,6 +9,8 @@
 namespace {
 int16_t R16(double x) { return rt::toInt16(rt::roundHalfEven(x)); }
 } // namespace
+
+int16_t barsShownForLayout(int16_t barsShown) { return barsShown > 0 ? barsShown : int16_t(180); }
 
 BarLayout barLayout(int16_t plotWidth, int16_t barsShown, int16_t barCount, double tpp) {
     const int16_t shown = barsShownForLayout(barsShown);
@@ -113,7 +113,7 @@ std::vector<DateMark> dateMarks(const BarRecord* bars, int firstBar, int barCoun
     return marks;
 }
 
-std::vector<CellText> priceLegend(bool bollinger, int p) {
+std::vector<CellText> priceLegend(bool bollinger, int p, const ColorScheme& colours) {
     std::vector<CellText> t;
     const QString title = bollinger ? QStringLiteral("布林:") : QStringLiteral("均價:");
     if (!bollinger) {
@@ -127,10 +127,10 @@ std::vector<CellText> priceLegend(bool bollinger, int p) {
     }
     for (int k = 6; k <= 9; ++k)
         t.push_back({float(k + 9), 1, gMAColors[k], rt::Format(gMAPeriods[p][k], u"#:")});
-    t.push_back({5, 1, gChartColors[2], QStringLiteral("壓:")});
-    t.push_back({6, 1, gChartColors[1], QStringLiteral("撐:")});
-    t.push_back({7, 1, gChartColors[3], title});
-    t.push_back({14, 1, gChartColors[3], QStringLiteral("均量:")});
-    t.push_back({3, 1, gChartColors[3], QStringLiteral("股本:")});
+    t.push_back({5, 1, colours.chart[2], QStringLiteral("壓:")});
+    t.push_back({6, 1, colours.chart[1], QStringLiteral("撐:")});
+    t.push_back({7, 1, colours.chart[3], title});
+    t.push_back({14, 1, colours.chart[3], QStringLiteral("均量:")});
+    t.push_back({3, 1, colours.chart[3], QStringLiteral("股本:")});
     return t;
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The chart's layout, scales and texts as functions of the bars and
 // settings: what the painter draws, before it is drawn (twips).
+#include "chart/colors.h"
 #include "core/records.h"
 #include "runtime/ui/graphics.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
+
+// The bars shown as the layout divides by them: a value below 1 (a
+// hand-edited "K-BarS.ini") counts as 180.
+int16_t barsShownForLayout(int16_t barsShown);
 
 // Horizontal layout of the bars on screen.
 struct BarLayout {
@@ -68,4 +73,4 @@ struct CellText {
     QString text;
 };
 // The legend titles of the price area for the period's settings.
-std::vector<CellText> priceLegend(bool bollinger, int period);
+std::vector<CellText> priceLegend(bool bollinger, int period, const ColorScheme& colours);

@@ -1,4 +1,4 @@
 #include "chart/sar.h"
 
 // Stand-in: no SAR dots yet.
-void DrawSAR() {}
+void DrawSAR(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}

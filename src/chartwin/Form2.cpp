@@ -1,13 +1,14 @@
 #include "chartwin/Form2.h"
 #include "chart/colors.h"
+#include "chart/overlays.h"
 #include "chart/paint.h"
 #include "chart/sar.h"
 #include "chart/skip.h"
+#include "chart/styles.h"
 #include "chart/subpanels.h"
 #include "chartwin/Form2Key.h"
 #include "chartwin/handoff.h"
 #include "chartwin/layout.h"
-#include "core/app_hooks.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
@@ -134,7 +135,7 @@ void Form2::buildTopStrip() {
     });
     connect(chkSAR, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
-            DrawSAR();
+            DrawSAR(canvas(), data_, frame_);
         else
             PaintChart();
         focusStockBox();
@@ -236,9 +237,9 @@ void Form2::load() {
             mDayNames[i] = days.mid(i, 1);
     });
     skipFailing([&] {
-        ApplyColorScheme(0);
+        applyColorScheme(0);
         scheme_ = 0;
-        const rt::ColorRef strip[6] = {gChartColors[1], gChartColors[7], gChartColors[8],
+        const rt::ColorRef strip[6] = {colours_.chart[1], colours_.chart[7], colours_.chart[8],
                                        rt::QBColor(0),  rt::QBColor(12), rt::QBColor(2)};
         std::copy(std::begin(strip), std::end(strip), mStripColors);
         mGroupNames[0] = QStringLiteral("交易股");
@@ -247,7 +248,7 @@ void Form2::load() {
     });
     skipFailing([&] {
         gCurCode = QStringLiteral("0000");
-        gPanelBaseY = 6330;
+        edges_.panelBaseY = 6330;
     });
     skipFailing([&] {
         const QString note = rt::resolvePath(gAppPath, QStringLiteral("Note"));
@@ -276,12 +277,19 @@ void Form2::load() {
     skipFailing([&] { SetPic2(); });
 }
 
+void Form2::applyColorScheme(int16_t mode) {
+    colours_ = colorScheme(mode);
+    frame_.colours = colours_;
+    rt::DoEvents();
+    applySchemeColours();
+}
+
 void Form2::applySchemeColours() {
-    const rt::ColorRef back = gChartColors[0];
+    const rt::ColorRef back = colours_.chart[0];
     rt::TwipsCanvas& g = canvas();
     g.BackColor = back;
     setBackground(surface_, back);
-    setTextColour(Label1[0], gChartColors[3]);
+    setTextColour(Label1[0], colours_.chart[3]);
     setBackground(Frame1, back);
     setBackground(Frame4[0], back);
     setBackground(Frame4[1], back);
@@ -300,10 +308,10 @@ void Form2::cmdBaoTa_Click(int index) {
     if (index != 0)
         return;
     scheme_ = scheme_ == 0 ? int16_t(-1) : int16_t(0);
-    ApplyColorScheme(scheme_);
-    mStripColors[0] = gChartColors[1];
-    mStripColors[1] = gChartColors[7];
-    mStripColors[2] = gChartColors[8];
+    applyColorScheme(scheme_);
+    mStripColors[0] = colours_.chart[1];
+    mStripColors[1] = colours_.chart[7];
+    mStripColors[2] = colours_.chart[8];
     PaintChart();
 }
 
@@ -364,13 +372,13 @@ void Form2::Form_Resize() {
     const PlotGeometry g = plotGeometry(screen.width(), kFrame2Width, rt::twipsPerPixel(), gBarsShown);
     for (QFrame* f : Frame2)
         f->move(px(g.frame2Left), f->y());
-    gPlotLeft = g.plotLeft;
-    gPlotRight = g.plotRight;
-    gLabelX = g.labelX;
-    lblDate[1]->move(px(gLabelX), lblDate[1]->y());
-    gPlotWidth = g.plotWidth;
-    gBarPitch = g.barPitch;
-    Line2->resize(std::max(1, px(gPlotRight + 30) - Line2->x()), Line2->height());
+    edges_.plotLeft = g.plotLeft;
+    edges_.plotRight = g.plotRight;
+    edges_.labelX = g.labelX;
+    lblDate[1]->move(px(edges_.labelX), lblDate[1]->y());
+    edges_.plotWidth = g.plotWidth;
+    frame_.edges = edges_;
+    Line2->resize(std::max(1, px(edges_.plotRight + 30) - Line2->x()), Line2->height());
     if (!firstLayoutDone_) {
         firstLayoutDone_ = true;
         PaintChart();
@@ -386,13 +394,12 @@ void Form2::SetPic2() {
         in.twipsPerPixelX = in.twipsPerPixelY = rt::twipsPerPixel();
         in.scrollWidth = twips(VScroll1->sizeHint().width());
         in.frame2Left = twips(Frame2[1]->x());
-        in.plotLeft = gPlotLeft;
-        in.plotRight = gPlotRight;
+        in.plotLeft = edges_.plotLeft;
+        in.plotRight = edges_.plotRight;
         const PictureLayout L = pictureLayout(in);
         picHeight_ = L.picHeight;
-        gRowHeight = L.rowHeight;
-        gBarBaseY = L.barBaseY;
-        gBaseY = L.baseY;
+        rows_ = {L.rowHeight, L.baseY, L.barBaseY};
+        frame_.rows = rows_;
         VScroll1->setMaximum(L.scrollMax);
         Frame4[1]->setGeometry(pxRect(L.frame));
         Frame4[0]->setGeometry(0, -px(double(VScroll1->value()) * L.picHeight), px(L.inner.width()),
@@ -471,18 +478,6 @@ Form2& chartWindow() {
         static bool hooked = false;
         if (!hooked) {
             hooked = true;
-            gChartShowStock = [](const QString& box, const QString& caption) {
-                if (gForm2) {
-                    gForm2->Combo1->setEditText(box);
-                    gForm2->setWindowTitle(caption);
-                }
-            };
-            gChartBollingerTicked = [] { return gForm2 && gForm2->chkBOOL->isChecked(); };
-            gChartIndexOverlayTicked = [] { return gForm2 && gForm2->chkK0000->isChecked(); };
-            gChartSetPic2 = [] {
-                if (gForm2)
-                    gForm2->SetPic2();
-            };
             setStockBoxReceiver(QStringLiteral("FORM2"), [](const QString& code, bool) {
                 Form2& w = chartWindow();
                 w.Combo1->setEditText(code);
@@ -498,3 +493,88 @@ Form2& chartWindow() {
 }
 
 Form2* loadedChartWindow() { return gForm2; }
+
+void PaintChart() { chartWindow().paintChart(); }
+
+void DrawSubPanels() { chartWindow().drawSubPanels(); }
+
+void Form2::paintChart() {
+    rt::TwipsCanvas& g = canvas();
+    if (gPeriod < 1 || gPeriod > 3)
+        gPeriod = 1;
+    const ChartOptions options{chkBOOL->isChecked(), chkK0000->isChecked(), gChartType, gAltMode != 0};
+    bool loaded = false;
+    skipFailing([&] {
+        LoadStockBars(gCurCode, gPeriod, options, data_);
+        loaded = true;
+    });
+    if (gCurStock < 1)
+        return;
+    clearInstSeries();
+    // The stock is shown once its record is read, whether or not it has bars.
+    if (!rt::trim(data_.info.code()).isEmpty()) {
+        Combo1->setEditText(data_.boxText());
+        setWindowTitle(data_.caption());
+    }
+    if (loaded && data_.barCount < 1)
+        skipFailing([&] { SetPic2(); });
+
+    frame_ = ChartFrame{};
+    frame_.edges = edges_;
+    frame_.rows = rows_;
+    frame_.colours = colours_;
+    skipFailing([&] { DrawPriceLegend(g, data_, frame_); });
+    skipFailing([&] { Frame2[1]->hide(); });
+    skipFailing([&] { focusStockBox(); });
+    if (data_.barCount <= 0) {
+        SetForeColor(colours_.chart[4], g);
+        return;
+    }
+    skipFailing([&] { frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel()); });
+    skipFailing([&] { Label1[10]->setText(chartTypeLabel(gPeriod, gChartType)); });
+    skipFailing([&] { DrawLegendValues(g, data_, frame_); });
+    if (chkK0000->isChecked())
+        skipFailing([&] { DrawIndexOverlay(g, data_, frame_); });
+    skipFailing([&] { DrawScaleLabels(g, data_, frame_); });
+    if (gChartType == 0) {
+        DrawCandles(g, data_, frame_);
+    } else {
+        bool ended = false;
+        skipFailing([&] { ended = DrawStyleBars(g, data_, frame_, gChartType); });
+        if (ended)
+            return;
+    }
+    skipFailing([&] { DrawAverageLines(g, data_, frame_); });
+    skipFailing([&] { drawSubPanels(); });
+    if (chkSAR->isChecked())
+        skipFailing([&] { DrawSAR(g, data_, frame_); });
+    if (gDrawMode != 0) {
+        gDrawMode = 0;
+        gDrawClicks = 0;
+        skipFailing([&] { endToolMode(); });
+    }
+    SetForeColor(colours_.chart[4], g);
+}
+
+void Form2::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictures, const PanelStep& panel) {
+    rt::TwipsCanvas& g = canvas();
+    SetForeColor(colours_.chart[4], g);
+    for (int k = 1; k <= 19; ++k) {
+        skipFailing([&] {
+            const int16_t slot = gPanelOrder[1][k];
+            if (slot < 0 || slot > 19)
+                rt::raise(rt::ErrSubscript);
+            pictures[size_t(k - 1)](Pic[slot]->canvas(), data_, frame_, slot);
+        });
+    }
+    skipFailing([&] { DrawPanelFrame(g, data_, frame_); });
+    if (data_.barCount > 0 && panel)
+        skipFailing([&] { panel(g, data_, frame_); });
+    SetQBForeColor(11, g);
+    skipFailing([&] { Form_MouseMove(0, 0, frame_.lastBarX(data_.barCount), 100); });
+}
+
+void Form2::drawSubPanels() {
+    const PanelPainter kind = panelPainter(gPanelType);
+    drawSubPanelsWith(picturePainters(), kind ? PanelStep(kind) : PanelStep());
+}

@@ -2,7 +2,12 @@
 // The chart window: the maximised window the chart is painted on, its stock
 // box (the browse list), the price strip, the side value panel and the
 // scrolling indicator pictures.
+#include "chart/chart_data.h"
+#include "chart/chart_frame.h"
+#include "panels/pictures.h"
 #include "runtime/ui/graphics.h"
+
+#include <functional>
 
 #include <QString>
 #include <QWidget>
@@ -60,6 +65,25 @@ public:
     // The window's own drawing surface (twips from its top-left corner).
     rt::TwipsCanvas& canvas();
 
+    // The stock shown and the frame of the last repaint.
+    const ChartData& data() const { return data_; }
+    const ChartFrame& frame() const { return frame_; }
+    const ColorScheme& colours() const { return colours_; }
+
+    // Loads the bars of gCurCode and repaints the chart, the panels and the
+    // SAR. A failing step is skipped and painting goes on.
+    void paintChart();
+    // Repaints the pictures, the panel band from y 4870 down and the
+    // readout, the painters given in place of the usual ones. Every painter
+    // runs on its own: one that fails leaves the others, the frame, the
+    // panel and the readout to be drawn.
+    using PanelStep = std::function<void(rt::TwipsCanvas&, const ChartData&, const ChartFrame&)>;
+    void drawSubPanelsWith(const std::array<PicturePainter, 19>& pictures, const PanelStep& panel);
+    void drawSubPanels();
+    // Fills the colour tables for the scheme (-1 white, else black) and
+    // gives the surfaces its background; paints nothing.
+    void applyColorScheme(int16_t mode);
+
     // Load: the steps that run when the window is first touched.
     void load();
     // The browse list's selection: takes the item's code, makes it gCurCode
@@ -102,6 +126,11 @@ private:
 
     rt::CanvasWidget* surface_;
     int16_t scheme_ = 0;
+    ColorScheme colours_ = colorScheme(0);
+    PlotEdges edges_;
+    PictureRows rows_;
+    ChartData data_;
+    ChartFrame frame_;
     int picHeight_ = 0;
     bool firstLayoutDone_ = false;
     bool zoomChanged_ = false;
@@ -109,5 +138,8 @@ private:
 
 // The chart window, created and loaded on first use.
 Form2& chartWindow();
+// The whole chart of gCurCode, and the band under the volumes only.
+void PaintChart();
+void DrawSubPanels();
 // The chart window when it is loaded, else nullptr (creates nothing).
 Form2* loadedChartWindow();

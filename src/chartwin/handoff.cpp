@@ -34,9 +34,9 @@ void ChartListHandOff(const ChartHandOff& h) {
     if (h.pick >= 0 && h.pick < h.items.size())
         w.setListIndex(h.pick);
     if (h.repaint == ChartHandOff::LegendAndPaint)
-        DrawPriceLegend();
+        DrawPriceLegend(w.canvas(), w.data(), w.frame());
     if (h.repaint != ChartHandOff::None)
-        PaintChart();
+        w.paintChart();
     w.showMaximized();
     w.raise();
     w.activateWindow();

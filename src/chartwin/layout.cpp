@@ -1,4 +1,5 @@
 #include "chartwin/layout.h"
+#include "chart/geometry.h"
 #include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 
@@ -7,12 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-int16_t gPlotLeft = 1100;
-int16_t gPlotRight = 0;
-int16_t gLabelX = 0;
-int16_t gPlotWidth = 0;
-int16_t gPanelBaseY = 6330;
-int32_t gRowHeight = 0, gBaseY = 0, gBarBaseY = 0;
 int16_t gDrawMode = 0, gDrawClicks = 0;
 
 namespace {
@@ -36,7 +31,6 @@ QSize screenTwips() {
 
 void setScreenPixelsForTests(QSize pixels) { gScreenOverride = pixels; }
 
-int16_t barsShownForLayout(int16_t barsShown) { return barsShown > 0 ? barsShown : int16_t(180); }
 
 PlotGeometry plotGeometry(int screenWidthTwips, int frame2Width, double tpp, int16_t barsShown) {
     PlotGeometry g;

@@ -6,14 +6,6 @@
 #include <QSize>
 #include <cstdint>
 
-// Set by the chart window on resize (unless a drawing tool is active).
-extern int16_t gPlotLeft;   // 1100
-extern int16_t gPlotRight;  // left edge of the side value panel - 1100
-extern int16_t gLabelX;     // gPlotRight + 150: the right-hand label column
-extern int16_t gPlotWidth;  // whole screen pixels, in twips
-extern int16_t gPanelBaseY; // zero line of the switchable panel, 6330
-// Row geometry of the indicator pictures (set by SetPic2).
-extern int32_t gRowHeight, gBaseY, gBarBaseY;
 // The trend-line and box tool: 0 none active; the points placed so far.
 extern int16_t gDrawMode, gDrawClicks;
 
@@ -22,9 +14,6 @@ QSize screenTwips();
 // Fixes the screen size in pixels for tests; an empty size restores it.
 void setScreenPixelsForTests(QSize pixels);
 
-// The bars shown as the layout divides by them: a value below 1 (a
-// hand-edited "K-BarS.ini") counts as 180.
-int16_t barsShownForLayout(int16_t barsShown);
 
 // What a resize of the chart window sets.
 struct PlotGeometry {

@@ -13,15 +13,12 @@ std::vector<QString> gStockNames(1);
 std::vector<uint8_t> gStockMarkets(1);
 QString gCurCode;
 
-std::array<BarRecord, gMaxBars + 1> gBars{};
 std::array<BarRecord, gMaxBars + 1> gBars2{};
-int16_t gBarCount = 0;
 int16_t gBarsShown = 180;
 int16_t gPeriod = 1;
 int16_t gPanelType = 1;
 
-float gIndVal[15][gMaxBars + 1] = {};
-float gMASeries[11][gMaxBars + 1] = {};
+float gIndVal[13][gMaxBars + 1] = {};
 
 int16_t gMAPeriods[4][10] = {};
 int16_t gOscPeriods[4][6] = {};

@@ -26,18 +26,15 @@ extern std::vector<QString> gStockNames;  // six-byte name as stored
 extern std::vector<uint8_t> gStockMarkets;
 extern QString gCurCode;
 
-// The current stock's bars: 1..gBarCount oldest first; element 0 is the
-// range record.
-extern std::array<BarRecord, gMaxBars + 1> gBars;
+// The screening engine's bar buffer: 1..n oldest first.
 extern std::array<BarRecord, gMaxBars + 1> gBars2;
-extern int16_t gBarCount;
 extern int16_t gBarsShown;
 extern int16_t gPeriod; // 1 day, 2 week, 3 month
 extern int16_t gPanelType;
 
-// Per-bar series: gIndVal rows 8..14, gMASeries rows 1..10, columns 0..gMaxBars.
-extern float gIndVal[15][gMaxBars + 1];
-extern float gMASeries[11][gMaxBars + 1];
+// Work series of the switchable panel, rows 8..12, columns 0..gMaxBars: its
+// painter writes them and the readout shows them.
+extern float gIndVal[13][gMaxBars + 1];
 
 // Settings tables: rows 1..3 (day, week, month), row 0 unused.
 extern int16_t gMAPeriods[4][10];

@@ -171,10 +171,8 @@ void SetDefaultSettings() {
         gMyWebUrl[i].clear();
         gMyWebButtons[i] = MyWebButton{};
     }
-    gBars.fill(BarRecord{});
     gBars2.fill(BarRecord{});
     std::fill(&gIndVal[0][0], &gIndVal[0][0] + sizeof(gIndVal) / sizeof(float), 0.0f);
-    std::fill(&gMASeries[0][0], &gMASeries[0][0] + sizeof(gMASeries) / sizeof(float), 0.0f);
 }
 
 void ReadSettingsFile(const QString& path) {

@@ -129,20 +129,19 @@ TEST(Legend, TitlesFollowTheSettings) {
     TempProgramFolder store;
     SetDefaultSettings();
     const ColorScheme scheme = colorScheme(0);
-    std::copy(std::begin(scheme.chart), std::end(scheme.chart), gChartColors);
     auto texts = [](const std::vector<CellText>& v) {
         QStringList t;
         for (const CellText& c : v)
             t << QStringLiteral("%1:%2").arg(c.row).arg(c.text);
         return t.join(u'|');
     };
-    EXPECT_EQ(texts(priceLegend(false, 1)),
+    EXPECT_EQ(texts(priceLegend(false, 1, scheme)),
               "8:5:|9:10:|10:20:|11:65:|12::|13::|15:5:|16:10:|17:20:|18::|5:壓:|6:撐:|7:均價:|14:均量:|3:股本:");
     gBollParams[2][1] = 2.5f;
-    EXPECT_EQ(texts(priceLegend(true, 2)),
+    EXPECT_EQ(texts(priceLegend(true, 2, scheme)),
               "8:上:|9:20:|10:下:|11:標準差: 2.5|15:5:|16:10:|17:20:|18::|5:壓:|6:撐:|7:布林:|14:均量:|3:股本:");
-    const auto legend = priceLegend(false, 1);
-    EXPECT_EQ(legend[10].colour, gChartColors[2]); // "壓:" in the falling colour
-    EXPECT_EQ(legend[11].colour, gChartColors[1]); // "撐:" in the rising colour
+    const auto legend = priceLegend(false, 1, scheme);
+    EXPECT_EQ(legend[10].colour, scheme.chart[2]); // "壓:" in the falling colour
+    EXPECT_EQ(legend[11].colour, scheme.chart[1]); // "撐:" in the rising colour
     EXPECT_EQ(legend[0].colour, gMAColors[0]);
 }

@@ -3,7 +3,7 @@
 // at 15 twips per pixel, with scripted message boxes.
 #include "chartwin/Form2.h"
 #include "chartwin/layout.h"
-#include "core/barload.h"
+#include "chart/chart_data.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/stocklist.h"

@@ -53,7 +53,7 @@ TEST_F(Form2Test, HandOffSelectsThePickedStockAndReplacesTheList) {
     ChartListHandOff({{"1101  台泥", "2330  台積電"}, 1});
     EXPECT_EQ(w->Combo1->count(), 2);
     EXPECT_EQ(gCurCode, "2330");
-    EXPECT_EQ(gBarCount, 60);
+    EXPECT_EQ(w->data().barCount, 60);
     EXPECT_EQ(w->windowTitle(), "日-2330  台積電");
     EXPECT_EQ(gPanelText[0], "########");
     EXPECT_TRUE(w->isVisible());
@@ -97,18 +97,18 @@ TEST_F(Form2Test, EnterTakesCodesAndNames) {
     w->Tag = "1131101";
     typeAndEnter(w, " 3008 ");
     EXPECT_EQ(gCurCode, "3008");
-    EXPECT_EQ(gBarCount, 30);
+    EXPECT_EQ(w->data().barCount, 30);
     EXPECT_TRUE(w->Tag.isEmpty());
     EXPECT_EQ(namePopup().tag(), "FORM2");
 
     typeAndEnter(w, "積電"); // one name matches: handed back through the popup
     EXPECT_EQ(gCurCode, "2330");
-    EXPECT_EQ(gBarCount, 60);
+    EXPECT_EQ(w->data().barCount, 60);
     EXPECT_EQ(w->windowTitle(), "日-2330  台積電");
 
     typeAndEnter(w, "無此股");
     EXPECT_EQ(gCurCode, "2330");
-    EXPECT_EQ(gBarCount, 60);
+    EXPECT_EQ(w->data().barCount, 60);
     EXPECT_EQ(w->Combo1->currentText(), "無此股");
     form2Key().hide();
 
@@ -147,11 +147,11 @@ TEST_F(Form2Test, PicturesLaidOutForTheScreen) {
     w->Form_Resize();
     w->SetPic2();
     EXPECT_EQ(w->VScroll1->maximum(), 16);
-    EXPECT_EQ(gRowHeight, 225); // (11070 - 6990) / 3 = 1360 a picture, a sixth in whole pixels
+    EXPECT_EQ(w->frame().rows.rowHeight, 225); // (11070 - 6990) / 3 = 1360 a picture, a sixth in whole pixels
     const rt::TwipsCanvas& g = w->Pic[1]->canvas();
-    EXPECT_EQ(rt::fromQColor(g.pixelAt(gPlotLeft - 15, 112.5)), rt::QBColor(7));
-    EXPECT_EQ(rt::fromQColor(g.pixelAt(gPlotRight + 30, 5.5 * 225)), rt::QBColor(7));
-    EXPECT_EQ(rt::fromQColor(g.pixelAt(5000, 500)), gChartColors[0]);
+    EXPECT_EQ(rt::fromQColor(g.pixelAt(w->frame().edges.plotLeft - 15, 112.5)), rt::QBColor(7));
+    EXPECT_EQ(rt::fromQColor(g.pixelAt(w->frame().edges.plotRight + 30, 5.5 * 225)), rt::QBColor(7));
+    EXPECT_EQ(rt::fromQColor(g.pixelAt(5000, 500)), w->colours().chart[0]);
     EXPECT_TRUE(w->Pic[19]->isVisibleTo(w));
     w->VScroll1->setValue(2);
     EXPECT_EQ(w->Frame4[0]->y(), -rt::toPixels(2 * 1360));

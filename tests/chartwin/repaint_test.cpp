@@ -2,6 +2,7 @@
 #include "chart/geometry.h"
 #include "chart/paint.h"
 #include "chart/subpanels.h"
+#include "panels/pictures.h"
 #include "chartwin/chart_fixture.h"
 #include "runtime/error.h"
 
@@ -23,7 +24,12 @@ std::vector<BarRecord> zigzag(int count, int endKey, float base) {
     return bars;
 }
 
-using ChartPaintTest = ChartWindowTest;
+class ChartPaintTest : public ChartWindowTest {
+protected:
+    const ChartData& d() const { return w->data(); }
+    const ChartFrame& f() const { return w->frame(); }
+    const rt::ColorRef* colours() const { return w->colours().chart; }
+};
 
 } // namespace
 
@@ -33,55 +39,55 @@ TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
     store.writeBars("2330", 1, bars);
     gCurCode = "2330";
     PaintChart();
-    ASSERT_EQ(gBarCount, 300);
-    EXPECT_EQ(gPlotRight, 26056);
-    EXPECT_EQ(gBarPitch, 138);
-    EXPECT_EQ(gBodyWidth, 108);
-    EXPECT_EQ(gFirstBar, 121);
+    ASSERT_EQ(d().barCount, 300);
+    EXPECT_EQ(f().edges.plotRight, 26056);
+    EXPECT_EQ(f().layout.pitch, 138);
+    EXPECT_EQ(f().layout.bodyWidth, 108);
+    EXPECT_EQ(f().layout.firstBar, 121);
     EXPECT_EQ(w->Label1[10]->text(), "日.Ｋ線");
     EXPECT_EQ(w->windowTitle(), "日-2330  台積電");
 
-    const rt::ColorRef rising = gChartColors[1], falling = gChartColors[2];
-    EXPECT_EQ(at(gPlotLeft, 735), gChartColors[5]);
-    EXPECT_EQ(at(gPlotLeft, 3600), gChartColors[5]);
-    EXPECT_EQ(at(1125, 1040), gChartColors[6]); // price grid left of the first slot
-    EXPECT_EQ(at(1125, 3860), gChartColors[6]); // volume grid
+    const rt::ColorRef rising = colours()[1], falling = colours()[2];
+    EXPECT_EQ(at(f().edges.plotLeft, 735), colours()[5]);
+    EXPECT_EQ(at(f().edges.plotLeft, 3600), colours()[5]);
+    EXPECT_EQ(at(1125, 1040), colours()[6]); // price grid left of the first slot
+    EXPECT_EQ(at(1125, 3860), colours()[6]); // volume grid
 
-    const PriceScale s{gPriceTop, gPriceRange, gPriceStep, gPriceScale};
-    const BarLayout L{gBarPitch, gBodyWidth, gBodyHalf, gFirstBar};
-    for (int i : {int(gFirstBar), gFirstBar + 1, 298, 300}) {
-        const Candle c = candle(gBars[size_t(i)], i - gFirstBar, L, s, gVolStep);
+    const PriceScale s = f().price;
+    const BarLayout L = f().layout;
+    for (int i : {int(f().layout.firstBar), f().layout.firstBar + 1, 298, 300}) {
+        const Candle c = candle(d().bars[size_t(i)], i - f().layout.firstBar, L, s, f().volStep);
         const rt::ColorRef colour = c.rising ? rising : falling;
         EXPECT_EQ(c.rising, i % 2 == 1) << i; // bars[i - 1] rises when i - 1 is even
         EXPECT_EQ(at((c.x1 + c.x2) / 2.0, (c.yO + c.yC) / 2.0), colour) << i;
         EXPECT_EQ(at(c.xm, c.yH + 10), colour) << i;     // upper shadow
         EXPECT_EQ(at(c.x1 + 30, 4800), colour) << i;     // volume box
-        EXPECT_EQ(at(c.x1 + 30, c.volumeTop - 30), gChartColors[0]) << i;
+        EXPECT_EQ(at(c.x1 + 30, c.volumeTop - 30), colours()[0]) << i;
     }
-    EXPECT_EQ(gLastBarX, slotLeft(300 - gFirstBar, gBarPitch) + gBodyWidth);
+    EXPECT_EQ(f().lastBarX(300), slotLeft(300 - f().layout.firstBar, f().layout.pitch) + f().layout.bodyWidth);
     // A flat body is one line in the falling colour.
-    const Candle flat = candle(gBars[299], 299 - gFirstBar, L, s, gVolStep);
+    const Candle flat = candle(d().bars[299], 299 - f().layout.firstBar, L, s, f().volStep);
     ASSERT_EQ(flat.yO, flat.yC);
     EXPECT_EQ(at(flat.x1 + 15, flat.yO), falling);
     EXPECT_NE(at(flat.x1 + 15, flat.yO - 30), falling);
     EXPECT_NE(at(flat.x1 + 15, flat.yO + 30), falling);
     // The highest High on screen stands at the top of the band, the lowest
     // Low at its bottom.
-    EXPECT_EQ(priceY(gBars[0].DealerNet, s), 800);
-    EXPECT_EQ(priceY(gBars[0].TrustNet, s), 3440);
+    EXPECT_EQ(priceY(f().screen.high, s), 800);
+    EXPECT_EQ(priceY(f().screen.low, s), 3440);
 }
 
 TEST_F(ChartPaintTest, IndexPricesAboveTheOldStartValues) {
     store.writeBars("0000", 1, zigzag(200, 1131202, 31000));
     gCurCode = "0000";
     PaintChart();
-    ASSERT_EQ(gBarCount, 200);
+    ASSERT_EQ(d().barCount, 200);
     float low = 1e9f;
-    for (int i = gFirstBar; i <= gBarCount; ++i)
-        low = std::min(low, gBars[size_t(i)].Low);
+    for (int i = f().layout.firstBar; i <= d().barCount; ++i)
+        low = std::min(low, d().bars[size_t(i)].Low);
     EXPECT_GT(low, 30000);
-    EXPECT_FLOAT_EQ(gBars[0].TrustNet, low);
-    EXPECT_FLOAT_EQ(gPriceTop - gPriceRange, low);
+    EXPECT_FLOAT_EQ(f().screen.low, low);
+    EXPECT_FLOAT_EQ(f().price.top - f().price.range, low);
 }
 
 TEST_F(ChartPaintTest, StockWithoutBarsShowsOnlyTheFrame) {
@@ -92,12 +98,12 @@ TEST_F(ChartPaintTest, StockWithoutBarsShowsOnlyTheFrame) {
     gChartType = 4;
     gCurCode = "1101";
     PaintChart();
-    EXPECT_EQ(gBarCount, 0);
+    EXPECT_EQ(d().barCount, 0);
     EXPECT_EQ(w->Label1[10]->text(), typeLabel);
-    EXPECT_EQ(at(gPlotLeft, 735), gChartColors[5]);
-    const int x1 = slotLeft(0, gBarPitch);
-    EXPECT_EQ(at(x1 + 30, 4800), gChartColors[0]);
-    EXPECT_EQ(w->Pic[1]->canvas().BackColor, gChartColors[0]);
+    EXPECT_EQ(at(f().edges.plotLeft, 735), colours()[5]);
+    const int x1 = slotLeft(0, f().layout.pitch);
+    EXPECT_EQ(at(x1 + 30, 4800), colours()[0]);
+    EXPECT_EQ(w->Pic[1]->canvas().BackColor, colours()[0]);
 }
 
 TEST_F(ChartPaintTest, UnknownCodeLeavesThePicture) {
@@ -125,15 +131,15 @@ TEST_F(ChartPaintTest, SubPanelsRepaintOnlyTheBandUnderTheVolumes) {
     gPanelType = 5;
     DrawSubPanels();
     EXPECT_EQ(at(20050, 2050), rt::QBColor(13));
-    EXPECT_EQ(at(20050, 7050), gChartColors[0]);
-    EXPECT_EQ(at(gPlotLeft, 5130), gChartColors[5]);
-    EXPECT_EQ(at(gPlotRight + 30, 6340), gChartColors[5]);
-    EXPECT_EQ(at(1115, 5370), gChartColors[6]);
+    EXPECT_EQ(at(20050, 7050), colours()[0]);
+    EXPECT_EQ(at(f().edges.plotLeft, 5130), colours()[5]);
+    EXPECT_EQ(at(f().edges.plotRight + 30, 6340), colours()[5]);
+    EXPECT_EQ(at(1115, 5370), colours()[6]);
     // The date axis marks the first bar on screen.
     int marked = 0;
     for (int x = 1151; x < 1151 + 300; x += 15)
         for (int y = 4900; y < 5100; y += 15)
-            marked += at(x, y) != gChartColors[0];
+            marked += at(x, y) != colours()[0];
     EXPECT_GT(marked, 0);
 }
 
@@ -145,7 +151,7 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     std::vector<std::pair<int, int16_t>> calls;
     std::array<PicturePainter, 19> pictures;
     for (int k = 1; k <= 19; ++k) {
-        pictures[size_t(k - 1)] = [&calls, k](int16_t slot) {
+        pictures[size_t(k - 1)] = [&calls, k](rt::TwipsCanvas&, const ChartData&, const ChartFrame&, int16_t slot) {
             calls.push_back({k, slot});
             if (k == 3)
                 rt::raise(rt::ErrOverflow);
@@ -153,11 +159,11 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
                 throw std::runtime_error("broken");
         };
     }
-    gIndVal[9][gFirstBar] = 5;
-    gIndVal[9][gFirstBar - 1] = 7;
+    gIndVal[9][f().layout.firstBar] = 5;
+    gIndVal[9][f().layout.firstBar - 1] = 7;
     w->canvas().BoxFill(20000, 7000, 20100, 7100, rt::QBColor(13));
     bool panel = false;
-    drawSubPanelsWith(pictures, [&] {
+    w->drawSubPanelsWith(pictures, [&](rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {
         panel = true;
         rt::raise(rt::ErrDivByZero);
     });
@@ -167,17 +173,19 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     EXPECT_EQ(calls[3].second, 7);
     EXPECT_EQ(calls[6].second, 4);
     EXPECT_TRUE(panel);
-    EXPECT_EQ(at(20050, 7050), gChartColors[0]); // the frame step still ran
-    EXPECT_EQ(gIndVal[9][gFirstBar], 0);
-    EXPECT_EQ(gIndVal[9][gFirstBar - 1], 7);
+    EXPECT_EQ(at(20050, 7050), colours()[0]); // the frame step still ran
+    EXPECT_EQ(gIndVal[9][f().layout.firstBar], 0);
+    EXPECT_EQ(gIndVal[9][f().layout.firstBar - 1], 7);
     std::swap(gPanelOrder[1][4], gPanelOrder[1][7]);
 
     // Without bars the pictures, the frame and the readout still run, the
     // panel kind does not.
-    gBarCount = 0;
+    gCurCode = "1101";
+    PaintChart();
+    ASSERT_EQ(d().barCount, 0);
     calls.clear();
     panel = false;
-    drawSubPanelsWith(pictures, [&] { panel = true; });
+    w->drawSubPanelsWith(pictures, [&](rt::TwipsCanvas&, const ChartData&, const ChartFrame&) { panel = true; });
     EXPECT_EQ(calls.size(), 19u);
     EXPECT_FALSE(panel);
 
@@ -192,16 +200,16 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     PaintChart();
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
     w->cmdBaoTa_Click(0);
-    EXPECT_EQ(gChartColors[0], rt::QBColor(15));
+    EXPECT_EQ(colours()[0], rt::QBColor(15));
     EXPECT_EQ(at(600, 4000), rt::QBColor(15));
-    EXPECT_EQ(at(gPlotLeft, 735), rt::QBColor(4));
+    EXPECT_EQ(at(f().edges.plotLeft, 735), rt::QBColor(4));
     for (rt::CanvasWidget* p : w->Pic)
         EXPECT_EQ(p->canvas().BackColor, rt::QBColor(15));
     for (QLabel* l : w->Label1) // hidden ones too
         EXPECT_EQ(rt::fromQColor(l->palette().color(QPalette::Window)), rt::QBColor(15)) << l->objectName().toStdString();
-    EXPECT_EQ(rt::fromQColor(w->Label1[0]->palette().color(QPalette::WindowText)), gChartColors[3]);
+    EXPECT_EQ(rt::fromQColor(w->Label1[0]->palette().color(QPalette::WindowText)), colours()[3]);
     // The new background erases the pictures.
-    EXPECT_EQ(rt::fromQColor(w->Pic[1]->canvas().pixelAt(gPlotLeft - 15, gRowHeight / 2.0)), rt::QBColor(15));
+    EXPECT_EQ(rt::fromQColor(w->Pic[1]->canvas().pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight / 2.0)), rt::QBColor(15));
     EXPECT_EQ(w->mStripColors[1], rt::QBColor(2));
     w->cmdBaoTa_Click(0);
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
@@ -232,8 +240,7 @@ TEST(TextCells, Positions) {
         EXPECT_FLOAT_EQ(float(g.CurrentX), c[2]);
         EXPECT_FLOAT_EQ(float(g.CurrentY), c[3]);
     }
-    gLabelX = 26206;
-    MoveToRightCell(24, g);
+    MoveToRightCell(24, 26206, g);
     EXPECT_EQ(g.CurrentX, 26206);
     EXPECT_EQ(g.CurrentY, 6000);
 }

@@ -1,4 +1,4 @@
-#include "core/app_hooks.h"
+#include "chart/chart_data.h"
 #include "core/barload.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -39,31 +39,31 @@ protected:
         gPeriod = 1;
         gChartType = 0;
         gAltMode = 0;
-        gChartShowStock = [this](const QString& box, const QString& caption) {
-            boxText = box;
-            captionText = caption;
-        };
-        gChartSetPic2 = [this] { ++setPicCalls; };
-        gChartIndexOverlayTicked = [this] { return overlay; };
-        gChartBollingerTicked = [this] { return bollinger; };
     }
     void TearDown() override {
-        gChartShowStock = nullptr;
-        gChartSetPic2 = nullptr;
-        gChartIndexOverlayTicked = nullptr;
-        gChartBollingerTicked = nullptr;
         gChartType = 0;
         gAltMode = 0;
         gPeriod = 1;
     }
+    // A load as the chart window makes it: the stock shown in the box and
+    // caption once read, the pictures laid out when it has no bars.
+    void load(QString& c) {
+        LoadStockBars(c, gPeriod, ChartOptions{bollinger, overlay, gChartType, gAltMode != 0}, d);
+        if (gCurStock < 1)
+            return;
+        boxText = d.boxText();
+        captionText = d.caption();
+        if (d.barCount < 1)
+            ++setPicCalls;
+    }
     void load(const QString& code) {
         QString c = code;
-        LoadStockBars(c);
+        load(c);
     }
-    std::vector<BarRecord> loaded() const { return {gBars.begin() + 1, gBars.begin() + 1 + gBarCount}; }
 
     TempProgramFolder store;
     rt::ScriptedDialogs dialogs;
+    ChartData d;
     QString boxText, captionText;
     int setPicCalls = 0;
     bool overlay = false, bollinger = false;
@@ -84,12 +84,12 @@ TEST_F(BarLoadTest, FullRingIsReadFromTheOldestRecordRound) {
     }
     store.writeBytes("KD/1101.KD", rawBarFile(recs, 199, 200, 480));
     load("1101");
-    ASSERT_EQ(gBarCount, 480);
-    EXPECT_EQ(gBars[1].Close, 200);
-    EXPECT_EQ(gBars[281].Close, 480);
-    EXPECT_EQ(gBars[282].Close, 1);
-    EXPECT_EQ(gBars[480].Close, 199);
-    EXPECT_EQ(gBars[0].Open, 200); // the RangeBar keeps the oldest record number
+    ASSERT_EQ(d.barCount, 480);
+    EXPECT_EQ(d.bars[1].Close, 200);
+    EXPECT_EQ(d.bars[281].Close, 480);
+    EXPECT_EQ(d.bars[282].Close, 1);
+    EXPECT_EQ(d.bars[480].Close, 199);
+    EXPECT_EQ(d.bars[0].Open, 200); // the RangeBar keeps the oldest record number
     EXPECT_EQ(boxText, "1101  台泥");
     EXPECT_EQ(captionText, "日-1101  台泥");
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -105,10 +105,10 @@ TEST_F(BarLoadTest, DamagedHeaderLoadsNoBarsAndSaysSo) {
         store.writeBytes("KD/1101.KD", rawBarFile({{1, bar}, {480, bar}}, c.newest, c.oldest, c.count));
         dialogs.boxes.clear();
         setPicCalls = 0;
-        gBarCount = 99;
+        d.barCount = 99;
         load("1101");
         EXPECT_EQ(gCurStock, 2);
-        EXPECT_EQ(gBarCount, 0) << c.newest << " " << c.oldest << " " << c.count;
+        EXPECT_EQ(d.barCount, 0) << c.newest << " " << c.oldest << " " << c.count;
         EXPECT_EQ(setPicCalls, 1);
         ASSERT_EQ(dialogs.boxes.size(), 1u); // once, naming the file
         EXPECT_EQ(dialogs.last().text, "檔案損毀：" + store.path() + "KD/1101.KD");
@@ -120,7 +120,7 @@ TEST_F(BarLoadTest, MissingFileHoldsNoBarsAndIsNotCreated) {
     overlay = true; // the index's file is looked at too
     load("2330");
     EXPECT_EQ(gCurStock, 3);
-    EXPECT_EQ(gBarCount, 0);
+    EXPECT_EQ(d.barCount, 0);
     EXPECT_EQ(setPicCalls, 1);
     load("0000");
     EXPECT_FALSE(store.exists("KD/2330.KD"));
@@ -131,25 +131,25 @@ TEST_F(BarLoadTest, MissingFileHoldsNoBarsAndIsNotCreated) {
 TEST_F(BarLoadTest, FailedReadEndsTheLoadWithTheTablesCleared) {
     store.writeBars("1101", 1, makeDailyBars(30, 1131202));
     load("1101");
-    ASSERT_EQ(gBarCount, 30);
+    ASSERT_EQ(d.barCount, 30);
     ASSERT_TRUE(QDir(store.path() + "KD").removeRecursively()); // the bar folder is gone
     EXPECT_THROW(load("1101"), rt::Failure);
     EXPECT_EQ(gCurStock, 2);
-    EXPECT_EQ(gBarCount, 0);
-    for (int i = 0; i <= 480; ++i)
-        ASSERT_TRUE(gBars[size_t(i)].isBlank() && gBars[size_t(i)].Close == 0) << i;
+    EXPECT_EQ(d.barCount, 0);
+    for (const BarRecord& b : d.bars)
+        ASSERT_TRUE(b.isBlank() && b.Close == 0);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(BarLoadTest, UnknownCodeLeavesTheTablesAndNamesNoTitle) {
     store.writeBars("1101", 1, makeDailyBars(30, 1131202));
     load("1101");
-    ASSERT_EQ(gBarCount, 30);
+    ASSERT_EQ(d.barCount, 30);
     boxText.clear();
     gCurCode = "9999";
-    LoadStockBars(gCurCode);
+    load(gCurCode);
     EXPECT_EQ(gCurStock, 0);
-    EXPECT_EQ(gBarCount, 30);
+    EXPECT_EQ(d.barCount, 30);
     EXPECT_TRUE(boxText.isEmpty());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().text, "此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   ");
@@ -162,13 +162,13 @@ TEST_F(BarLoadTest, DailyChartHasNoLiveBarAndRangeCoversEveryBar) {
     store.writeBars("1101", 1, bars);
     store.writeBars("1101", 2, {makeBar(1131115, 10)});
     load("1101");
-    EXPECT_EQ(gBarCount, 40);
-    EXPECT_EQ(gBars[0].High, bars.back().High);
-    EXPECT_EQ(gBars[0].Low, 31000); // the true lowest Low, whatever its size
-    EXPECT_EQ(gBars[0].Volume, 900);
-    EXPECT_EQ(gBars[0].Close, gBars[1].Close);
-    EXPECT_FLOAT_EQ(gMarginBase, 100 * 2500 / 100.0f);
-    EXPECT_FLOAT_EQ(gTurnoverBase, 100 * 100);
+    EXPECT_EQ(d.barCount, 40);
+    EXPECT_EQ(d.bars[0].High, bars.back().High);
+    EXPECT_EQ(d.bars[0].Low, 31000); // the true lowest Low, whatever its size
+    EXPECT_EQ(d.bars[0].Volume, 900);
+    EXPECT_EQ(d.bars[0].Close, d.bars[1].Close);
+    EXPECT_FLOAT_EQ(d.marginBase, 100 * 2500 / 100.0f);
+    EXPECT_FLOAT_EQ(d.turnoverBase, 100 * 100);
 }
 
 TEST_F(BarLoadTest, WeekChartAddsTheUnfinishedWeek) {
@@ -185,8 +185,8 @@ TEST_F(BarLoadTest, WeekChartAddsTheUnfinishedWeek) {
     store.writeBars("1101", 1, days);
     gPeriod = 2;
     load("1101");
-    ASSERT_EQ(gBarCount, 3);
-    const BarRecord& live = gBars[3];
+    ASSERT_EQ(d.barCount, 3);
+    const BarRecord& live = d.bars[3];
     EXPECT_EQ(live.key(), 1131204);
     EXPECT_FLOAT_EQ(live.Open, 41.5f);
     EXPECT_FLOAT_EQ(live.Close, 43);
@@ -195,14 +195,14 @@ TEST_F(BarLoadTest, WeekChartAddsTheUnfinishedWeek) {
     EXPECT_FLOAT_EQ(live.Volume, 600);
     EXPECT_FLOAT_EQ(live.DealerNet, 12);
     EXPECT_FLOAT_EQ(live.MarginBal, 777);
-    EXPECT_EQ(gBars[0].High, 45); // the live bar counts in the range
+    EXPECT_EQ(d.bars[0].High, 45); // the live bar counts in the range
     EXPECT_EQ(captionText, "週-1101  台泥");
 
     // Once the week's bar is stored (same date as the newest day) there is none.
     store.writeBars("1101", 2, {makeBar(1131122, 40), makeBar(1131129, 41), makeBar(1131204, 43)});
     load("1101");
-    EXPECT_EQ(gBarCount, 3);
-    EXPECT_FLOAT_EQ(gBars[3].Open, 43);
+    EXPECT_EQ(d.barCount, 3);
+    EXPECT_FLOAT_EQ(d.bars[3].Open, 43);
 }
 
 TEST_F(BarLoadTest, LiveBarComparesWholeDates) {
@@ -212,9 +212,9 @@ TEST_F(BarLoadTest, LiveBarComparesWholeDates) {
     store.writeBars("1101", 1, {makeBar(1131213, 50, 10), makeBar(1131215, 52, 20)});
     gPeriod = 3;
     load("1101");
-    ASSERT_EQ(gBarCount, 3);
-    EXPECT_EQ(gBars[3].key(), 1131215);
-    EXPECT_FLOAT_EQ(gBars[3].Volume, 30);
+    ASSERT_EQ(d.barCount, 3);
+    EXPECT_EQ(d.bars[3].key(), 1131215);
+    EXPECT_FLOAT_EQ(d.bars[3].Volume, 30);
     EXPECT_EQ(captionText, "月-1101  台泥");
 }
 
@@ -231,20 +231,20 @@ TEST_F(BarLoadTest, FullWeekFileDropsItsOldestForTheLiveBarWithTheIndexInStep) {
     overlay = true;
     gPeriod = 2;
     load("1101");
-    ASSERT_EQ(gBarCount, 480);
-    EXPECT_EQ(gBars[1].key(), weeks[1].key());
-    EXPECT_EQ(gBars[480].key(), 1131202);
-    EXPECT_FLOAT_EQ(gBars[480].Close, 70);
+    ASSERT_EQ(d.barCount, 480);
+    EXPECT_EQ(d.bars[1].key(), weeks[1].key());
+    EXPECT_EQ(d.bars[480].key(), 1131202);
+    EXPECT_FLOAT_EQ(d.bars[480].Close, 70);
     // Stock bar i (after the shift) is weeks[i]; the index has weeks[i] too
     // except at 100.
     for (int i = 1; i < 480; ++i) {
         if (i == 100)
-            EXPECT_EQ(gIndexBars[size_t(i)].key(), 0);
+            EXPECT_EQ(d.indexBars[size_t(i)].key(), 0);
         else
-            EXPECT_EQ(gIndexBars[size_t(i)].key(), gBars[size_t(i)].key()) << i;
+            EXPECT_EQ(d.indexBars[size_t(i)].key(), d.bars[size_t(i)].key()) << i;
     }
-    EXPECT_FLOAT_EQ(gIndexBars[99].Close, weeks[99].Close + 1000);
-    EXPECT_FLOAT_EQ(gIndexBars[480].Close, 17000);
+    EXPECT_FLOAT_EQ(d.indexBars[99].Close, weeks[99].Close + 1000);
+    EXPECT_FLOAT_EQ(d.indexBars[480].Close, 17000);
 }
 
 TEST_F(BarLoadTest, IndexBarsOnlyWithTheOverlay) {
@@ -252,101 +252,10 @@ TEST_F(BarLoadTest, IndexBarsOnlyWithTheOverlay) {
     store.writeBars("1101", 1, days);
     store.writeBars("0000", 1, days);
     load("1101");
-    for (int i = 0; i <= 480; ++i)
-        ASSERT_EQ(gIndexBars[size_t(i)].key(), 0);
+    EXPECT_TRUE(d.indexBars.empty());
     overlay = true;
     load("1101");
-    EXPECT_EQ(gIndexBars[10].key(), days[9].key());
-}
-
-// --- Derived series ---
-
-TEST(DerivedSeries, MovingAverageWindows) {
-    float v[101] = {};
-    for (int i = 1; i <= 100; ++i)
-        v[i] = float(i);
-    struct Case {
-        int period;
-        bool made;
-        int first;
-        float firstValue;
-    } cases[] = {{5, true, 5, 3}, {65, true, 65, 33}, {100, true, 100, 50.5f},
-                 {0, false, 0, 0}, {-3, false, 0, 0}, {101, false, 0, 0}, {600, false, 0, 0}};
-    for (const Case& c : cases) {
-        float out[481] = {};
-        EXPECT_EQ(movingAverage(v, 100, c.period, out), c.made) << c.period;
-        if (!c.made) {
-            for (float x : out)
-                ASSERT_EQ(x, 0);
-            continue;
-        }
-        EXPECT_EQ(out[c.first - 1], 0);
-        EXPECT_FLOAT_EQ(out[c.first], c.firstValue);
-        EXPECT_FLOAT_EQ(out[100], 100 - (c.period - 1) / 2.0f);
-        EXPECT_EQ(out[101], 0);
-    }
-}
-
-TEST(DerivedSeries, BollingerBand) {
-    const float closes[] = {0, 10, 11, 12, 13, 14};
-    for (float m : {2.0f, 2.5f}) {
-        float up[481] = {}, mid[481] = {}, low[481] = {};
-        ASSERT_TRUE(bollingerBand(closes, 5, 5, m, up, mid, low));
-        EXPECT_FLOAT_EQ(mid[5], 12);
-        EXPECT_NEAR(up[5], 12 + m * std::sqrt(2.0f), 1e-5);
-        EXPECT_NEAR(low[5], 12 - m * std::sqrt(2.0f), 1e-5);
-        EXPECT_EQ(mid[4], 0);
-    }
-    float up[481] = {}, mid[481] = {}, low[481] = {};
-    EXPECT_FALSE(bollingerBand(closes, 5, 0, 2, up, mid, low));
-    EXPECT_FALSE(bollingerBand(closes, 5, 6, 2, up, mid, low));
-
-    // Equal closes whose running sums round below a zero variance.
-    float flat[481];
-    for (float& c : flat)
-        c = 10.1f;
-    ASSERT_TRUE(bollingerBand(flat, 480, 20, 2, up, mid, low));
-    for (int i = 20; i <= 480; ++i) {
-        ASSERT_FALSE(std::isnan(up[i])) << i;
-        ASSERT_NEAR(up[i], mid[i], 0.01f) << i;
-        ASSERT_NEAR(low[i], mid[i], 0.01f) << i;
-    }
-}
-
-TEST(DerivedSeries, PressureAndSupport) {
-    BarRecord bars[2];
-    bars[1] = makeBar(1131202, 10.5f, 100, 10, 11, 9);
-    float p[2] = {}, s[2] = {};
-    pressureSupport(bars, 1, false, p, s);
-    EXPECT_FLOAT_EQ(p[1], 11.65f);
-    EXPECT_FLOAT_EQ(s[1], 9.35f);
-    pressureSupport(bars, 1, true, p, s);
-    EXPECT_FLOAT_EQ(p[1], 10);
-    EXPECT_FLOAT_EQ(s[1], 9.5f);
-}
-
-TEST(DerivedSeries, StyleBars) {
-    BarRecord bars[4];
-    bars[1] = makeBar(1131202, 12, 100, 10, 13, 9);
-    bars[2] = makeBar(1131203, 14, 100, 12, 15, 11);
-    bars[3] = makeBar(1131204, 9, 100, 9.5f, 10, 8);
-    BarRecord ha[4], real[4];
-    std::copy(bars, bars + 4, ha);
-    std::copy(bars, bars + 4, real);
-    rewriteStyleBars(ha, 3, 3);
-    rewriteStyleBars(real, 3, 4);
-    EXPECT_FLOAT_EQ(ha[1].Open, 10); // bar 1 keeps its values
-    EXPECT_FLOAT_EQ(ha[2].Open, 11); // mean of bar 1's open and close
-    EXPECT_FLOAT_EQ(ha[2].Close, (15 + 12 + 11 + 14) / 4.0f);
-    EXPECT_FLOAT_EQ(ha[3].Open, (ha[2].Open + ha[2].Close) / 2); // from bar 2 as rewritten
-    EXPECT_FLOAT_EQ(real[3].Close, 9);
-    EXPECT_FLOAT_EQ(real[3].Open, 12.5f);
-    EXPECT_FLOAT_EQ(real[3].High, 12.5f); // at least the new open
-    EXPECT_FLOAT_EQ(real[3].Low, 8);
-    BarRecord same[4];
-    std::copy(bars, bars + 4, same);
-    rewriteStyleBars(same, 3, 0);
-    EXPECT_FLOAT_EQ(same[3].Open, 9.5f);
+    EXPECT_EQ(d.indexBars[10].key(), days[9].key());
 }
 
 TEST_F(BarLoadTest, DerivationFillsAveragesOrBandAndVolumeAverages) {
@@ -357,31 +266,29 @@ TEST_F(BarLoadTest, DerivationFillsAveragesOrBandAndVolumeAverages) {
     load("1101");
     const int16_t expected[7] = {0, 5, 10, 20, 65, -2, 700};
     for (int k = 1; k <= 6; ++k)
-        EXPECT_EQ(gMAPeriodsNow[k], expected[k]);
-    EXPECT_EQ(gMASeries[1][4], 0);
-    EXPECT_GT(gMASeries[1][5], 0);
-    EXPECT_EQ(gMASeries[4][64], 0);
-    EXPECT_GT(gMASeries[4][65], 0);
-    for (int i = 0; i <= 480; ++i) {
-        ASSERT_EQ(gMASeries[5][i], 0);
-        ASSERT_EQ(gMASeries[6][i], 0);
-    }
-    EXPECT_GT(gMASeries[7][100], 0); // volume averages still derived
-    EXPECT_GT(gMASeries[10][100], 0);
-    EXPECT_NE(gIndVal[13][1], 0);
+        EXPECT_EQ(d.maPeriods[k], expected[k]);
+    EXPECT_FALSE(d.priceMA[1].has(4));
+    EXPECT_GT(d.priceMA[1][5], 0);
+    EXPECT_FALSE(d.priceMA[4].has(64));
+    EXPECT_GT(d.priceMA[4][65], 0);
+    EXPECT_EQ(d.priceMA[5].first(), 101);
+    EXPECT_EQ(d.priceMA[6].first(), 101);
+    EXPECT_GT(d.volumeMA[1][100], 0); // volume averages still derived
+    EXPECT_GT(d.volumeMA[4][100], 0);
+    EXPECT_NE(d.pressure[1], 0);
 
     bollinger = true;
     load("1101");
-    EXPECT_EQ(gMAPeriodsNow[2], 20);
-    EXPECT_EQ(gMAPeriodsNow[1], 0);
-    EXPECT_GT(gMASeries[1][20], gMASeries[2][20]);
-    EXPECT_LT(gMASeries[3][20], gMASeries[2][20]);
-    for (int i = 0; i <= 480; ++i)
-        ASSERT_EQ(gMASeries[4][i], 0);
-    EXPECT_GT(gMASeries[7][100], 0);
+    EXPECT_EQ(d.maPeriods[2], 20);
+    EXPECT_EQ(d.maPeriods[1], 0);
+    EXPECT_GT(d.band.upper[20], d.band.middle[20]);
+    EXPECT_LT(d.band.lower[20], d.band.middle[20]);
+    for (int k = 1; k <= 6; ++k) // no price averages beside the band
+        EXPECT_EQ(d.priceMA[k].first(), d.priceMA[k].count() + 1);
+    EXPECT_GT(d.volumeMA[1][100], 0);
 
     gBollParams[1][0] = 0; // a band period below 1 leaves the band out only
     load("1101");
-    EXPECT_EQ(gMASeries[2][100], 0);
-    EXPECT_GT(gMASeries[8][100], 0);
+    EXPECT_FALSE(d.band.middle.has(100));
+    EXPECT_GT(d.volumeMA[2][100], 0);
 }

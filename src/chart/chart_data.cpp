@@ -1,0 +1,159 @@
+#include "chart/chart_data.h"
+#include "core/barfile.h"
+#include "core/barload.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+int16_t gCurStock = 0;
+int16_t gChartType = 0;
+
+namespace {
+
+// The index and daily files only add to the chart: a damaged one adds nothing.
+void readOrNone(const QString& path, BarRing& ring) {
+    try {
+        readBarRing(path, ring);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        ring.count = 0;
+    }
+}
+
+void accumulate(BarRecord& range, const BarRecord& b, bool first) {
+    if (first || b.High > range.High)
+        range.High = b.High;
+    if (first || b.Low < range.Low)
+        range.Low = b.Low;
+    if (first || b.Volume > range.Volume)
+        range.Volume = b.Volume;
+}
+
+} // namespace
+
+QString ChartData::code() const { return rt::rtrim(info.code()); }
+
+QString ChartData::boxText() const { return info.code() + rt::rtrim(info.name()); }
+
+QString ChartData::caption() const {
+    static const QString kPeriodWords[4] = {QString(), QStringLiteral("日-"), QStringLiteral("週-"),
+                                            QStringLiteral("月-")};
+    return kPeriodWords[period >= 1 && period <= 3 ? period : 0] + boxText();
+}
+
+ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& options) {
+    ChartData d;
+    d.stock = stock;
+    d.period = period >= 1 && period <= 3 ? period : int16_t(1);
+    d.bollinger = options.bollinger;
+    d.bars.resize(1);
+    d.info = readStockInfo(stock);
+    d.marginBase = float(d.info.MarginCeiling) / 100;
+    d.turnoverBase = d.info.Capital * 100;
+    const QString code = d.code();
+
+    static thread_local BarRing ring;
+    try {
+        readBarRing(barFilePath(code, d.period), ring);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        // A damaged header is never followed into the ring.
+        d.damagedFile = e.description();
+        ring.count = 0;
+    }
+    const int count = std::max(ring.count, 0);
+    d.bars.assign(ring.bars.begin(), ring.bars.begin() + count + 1);
+    d.bars[0] = ring.header;
+    d.bars[0].High = 0;
+    d.bars[0].Low = 0;
+    d.bars[0].Volume = 0;
+    if (count < 1)
+        return d;
+    for (int i = 1; i <= count; ++i)
+        accumulate(d.bars[0], d.bars[size_t(i)], i == 1);
+    d.barCount = int16_t(count);
+
+    static thread_local BarRing other;
+    if (options.indexOverlay) {
+        d.indexBars.resize(size_t(count) + 1);
+        readOrNone(barFilePath(QStringLiteral("0000"), d.period), other);
+        matchIndexBars(d.bars.data(), count, other, d.indexBars.data());
+    }
+
+    if (d.period == 2 || d.period == 3) {
+        readOrNone(barFilePath(code, 1), other);
+        BarRecord live;
+        if (buildLiveBar(other, d.bars.back(), live)) {
+            // A full table drops its oldest bar for the unfinished one.
+            const bool shifted = d.barCount == gMaxBars;
+            if (shifted)
+                d.bars.erase(d.bars.begin() + 1);
+            else
+                ++d.barCount;
+            d.bars.push_back(live);
+            accumulate(d.bars[0], live, false);
+            if (options.indexOverlay) {
+                if (shifted)
+                    d.indexBars.erase(d.indexBars.begin() + 1);
+                readOrNone(barFilePath(QStringLiteral("0000"), 1), other);
+                d.indexBars.push_back(other.count > 0 ? other.bars[size_t(other.count)] : BarRecord{});
+            }
+        }
+    }
+
+    deriveSeries(d, options);
+    return d;
+}
+
+void deriveSeries(ChartData& d, const ChartOptions& options) {
+    const int n = d.barCount;
+    if (n < 1)
+        return;
+    const int p = d.period;
+    ind::rewriteStyleBars(d.bars.data(), n, options.chartType);
+    ind::PressureSupport ps = ind::pressureSupport(d.span(), options.altMode);
+    d.pressure = std::move(ps.pressure);
+    d.support = std::move(ps.support);
+    d.bars[0].Close = d.bars[1].Close;
+
+    d.bollinger = options.bollinger;
+    std::fill(std::begin(d.maPeriods), std::end(d.maPeriods), int16_t(0));
+    const ind::Series closes = ind::closes(d.span());
+    if (!options.bollinger) {
+        for (int k = 1; k <= 6; ++k) {
+            d.maPeriods[k] = gMAPeriods[p][k - 1];
+            d.priceMA[k] = ind::movingAverage(closes, gMAPeriods[p][k - 1]);
+        }
+    } else {
+        const double days = rt::roundHalfEven(gBollParams[p][0]);
+        const int period = std::isfinite(days) && std::fabs(days) < 32768 ? int(days) : 0;
+        d.maPeriods[2] = int16_t(period);
+        d.band = ind::bollingerBand(closes, period, gBollParams[p][1]);
+    }
+    const ind::Series volumes = ind::volumes(d.span());
+    for (int k = 1; k <= 4; ++k)
+        d.volumeMA[k] = ind::movingAverage(volumes, gMAPeriods[p][k + 5]);
+}
+
+void LoadStockBars(QString& code, int16_t period, const ChartOptions& options, ChartData& into) {
+    gCurStock = LookupStock(code);
+    if (gCurStock == 0) {
+        rt::MsgBox(QStringLiteral("此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   "), rt::vbExclamation, code);
+        return;
+    }
+    if (gCurStock < 0)
+        return;
+    into = ChartData{};
+    into.stock = gCurStock;
+    into = loadChartData(gCurStock, period, options);
+    if (!into.damagedFile.isEmpty())
+        rt::MsgBox(into.damagedFile, rt::vbExclamation, code);
+}

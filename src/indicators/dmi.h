@@ -1,0 +1,21 @@
+#pragma once
+// Directional movement: +DI, -DI and ADX with Wilder smoothing.
+#include "indicators/series.h"
+
+namespace ind {
+
+// Raw +DM, -DM and true range from bar 2; seeds at bar n + 1 are their
+// means over bars 2..n+1; from bar n + 2 on they are smoothed with
+// ((n - 1) * previous + raw) / n and give +DI, -DI (DM * 100 / TR) and DX
+// (|DI1 - DI2| * 100 / (DI1 + DI2)); a zero true range or DI sum reads 0.
+// ADX is seeded at bar 2n + 1 by the mean of DX(n+2 .. 2n+1), then
+// smoothed the same way. No value anywhere for a period below 1.
+struct Dmi {
+    Series plusDI, minusDI, adx;
+};
+Dmi dmi(BarSpan bars, int n);
+
+// The lines on a scale from 0 to a rounded top.
+Display dmiDisplay();
+
+} // namespace ind

@@ -1,0 +1,37 @@
+#pragma once
+// The stochastic KD. The chart (its panel and its pictures) and screening
+// treat a window whose high equals its low differently, so each has its
+// own definition.
+#include "indicators/series.h"
+
+namespace ind {
+
+// Highest High and lowest Low of bars i-n+1..i, starting from 0 and 15000
+// (a window whose lows all lie above 15000 is measured against 15000).
+struct Window {
+    float high = 0, low = 15000;
+};
+Window highLowWindow(BarSpan bars, int i, int n);
+
+// The chart's KD of period n: from bar n on, K' and D' start at 50, RSV =
+// (C - LL) * 100 / (HH - LL), K = (RSV + 2K') / 3, D = (K + 2D') / 3, J =
+// 3K - 2D. A flat window keeps the previous RSV (0 before the first). No
+// value anywhere for a period below 1 or above the bar count.
+struct KD {
+    Series k, d, j;
+};
+KD kdChart(BarSpan bars, int n);
+
+// Screening's KD at reference bar r (1..count): steps i = n..r; a flat
+// window sets K and D to 0 and smooths on from there, leaving the previous
+// values as they were. Needs r of at least 11 whatever the period; below
+// that, or with a period below 1, every value is 0.
+struct KDAt {
+    float k = 0, d = 0, kPrev = 0, dPrev = 0, kMinusD = 0, j = 0;
+};
+KDAt kdScreening(BarSpan bars, int n, int r);
+
+// K, D and J on the percent scale with the 50 line.
+Display kdDisplay(int n);
+
+} // namespace ind

@@ -1,0 +1,56 @@
+#include "indicators/macd.h"
+
+namespace ind {
+
+Series exponentialAverage(const Series& x, int n) {
+    const int count = x.count();
+    Series e(count);
+    if (n < 1 || n > count)
+        return e;
+    float sum = 0;
+    for (int j = 1; j <= n; ++j)
+        sum += x[j];
+    float prev = sum / float(n);
+    e.set(n, prev);
+    for (int j = n + 1; j <= count; ++j) {
+        prev = prev + (x[j] - prev) * 2 / float(n + 1);
+        e.set(j, prev);
+    }
+    return e;
+}
+
+Macd macd(BarSpan bars, int fast, int slow, int signal) {
+    const int count = bars.count;
+    Macd m{Series(count), Series(count), Series(count)};
+    if (fast < 1 || slow < 1 || signal < 1 || count < slow + signal - 1)
+        return m;
+    Series di(count);
+    for (int j = 1; j <= count; ++j) {
+        const BarRecord& b = bars[j];
+        di.set(j, (b.Low + b.High + b.Close + b.Close) / 4);
+    }
+    const Series ef = exponentialAverage(di, fast);
+    const Series es = exponentialAverage(di, slow);
+    for (int j = slow; j <= count; ++j)
+        m.dif.set(j, ef.valueOr(j, 0) - es[j]);
+    float sum = 0;
+    for (int j = slow; j <= slow + signal - 1; ++j)
+        sum += m.dif[j];
+    float sig = sum / float(signal);
+    m.signal.set(slow, sig);
+    for (int j = slow + 1; j <= count; ++j) {
+        sig = sig + (m.dif[j] - sig) * 2 / float(signal + 1);
+        m.signal.set(j, sig);
+    }
+    for (int j = slow; j <= count; ++j)
+        m.histogram.set(j, m.dif[j] - m.signal[j]);
+    return m;
+}
+
+Display macdDisplay() {
+    return {{{QStringLiteral("DIF"), 14}, {QStringLiteral("MACD"), 11}, {QStringLiteral("-"), 12}},
+            {0},
+            ScaleRule::SymmetricZero};
+}
+
+} // namespace ind

@@ -1,0 +1,25 @@
+#pragma once
+// MACD over the weighted price (H + L + 2C) / 4.
+#include "indicators/series.h"
+
+namespace ind {
+
+// Exponential average of period n: seeded at bar n by the plain mean of
+// bars 1..n, then E(j) = E(j-1) + (x(j) - E(j-1)) * 2 / (n + 1).
+Series exponentialAverage(const Series& values, int n);
+
+// DIF = fast EMA - slow EMA from bar `slow` on; the signal line is seeded
+// at bar `slow` itself by the mean of DIF(slow .. slow + signal - 1), then
+// smoothed with 2 / (signal + 1); histogram = DIF - signal. Every value is
+// a single-precision real before it feeds the next. Nothing for periods
+// below 1 or fewer than slow + signal - 1 bars; a fast average that starts
+// after bar `slow` counts as 0 until it starts.
+struct Macd {
+    Series dif, signal, histogram;
+};
+Macd macd(BarSpan bars, int fast, int slow, int signal);
+
+// DIF, signal and their difference as bars around the zero line.
+Display macdDisplay();
+
+} // namespace ind

@@ -1,0 +1,21 @@
+#pragma once
+// Moving averages of the price area and the Bollinger band.
+#include "indicators/series.h"
+
+namespace ind {
+
+// Simple moving average over `period` bars with a sliding single-precision
+// sum (one addition and one subtraction a bar): a value from bar `period`
+// on. No value anywhere for a period below 1 or above the bar count.
+Series movingAverage(const Series& values, int period);
+
+// Bollinger band over `period` closes with `multiple` population standard
+// deviations, from running single-precision sums of the closes and their
+// squares; a variance that rounding pushes below 0 counts as 0. No value
+// anywhere for a period below 1 or above the bar count.
+struct Bollinger {
+    Series upper, middle, lower;
+};
+Bollinger bollingerBand(const Series& closes, int period, float multiple);
+
+} // namespace ind

@@ -1,0 +1,41 @@
+#include "indicators/price_lines.h"
+#include "core/tick.h"
+
+#include <algorithm>
+
+namespace ind {
+
+PressureSupport pressureSupport(BarSpan bars, bool altMode) {
+    PressureSupport r{Series(bars.count), Series(bars.count)};
+    for (int i = 1; i <= bars.count; ++i) {
+        const BarRecord& b = bars[i];
+        if (!altMode) {
+            const float d = RoundToTick((b.Open + b.Close + b.High + b.Low) / 4) - b.Low;
+            r.pressure.set(i, b.Close + d);
+            r.support.set(i, b.Close - d);
+        } else {
+            r.pressure.set(i, (b.High - b.Low) / 2 + b.Low);
+            r.support.set(i, (b.Close - b.Low) / 3 + b.Low);
+        }
+    }
+    return r;
+}
+
+void rewriteStyleBars(BarRecord* bars, int count, int chartType) {
+    if (chartType != 3 && chartType != 4)
+        return;
+    for (int i = 2; i <= count; ++i) {
+        BarRecord& b = bars[i];
+        const BarRecord& prev = bars[i - 1];
+        const float c = chartType == 3 ? (b.High + b.Open + b.Low + b.Close) / 4 : b.Close;
+        const float o = (prev.Close + prev.Open) / 2;
+        const float high = std::max({b.High, o, c});
+        const float low = std::min({b.Low, o, c});
+        b.Open = o;
+        b.High = high;
+        b.Low = low;
+        b.Close = c;
+    }
+}
+
+} // namespace ind

@@ -1,0 +1,22 @@
+#pragma once
+// Series of the price area derived from each bar on its own: the pressure
+// and support lines, and the reworked candles of two chart styles.
+#include "indicators/series.h"
+
+namespace ind {
+
+// Pressure and support of every bar. Normal mode: the close plus and minus
+// the distance from the Low to the tick-snapped bar mean; alternative mode:
+// the bar's middle and a third of the way from Low to Close.
+struct PressureSupport {
+    Series pressure, support;
+};
+PressureSupport pressureSupport(BarSpan bars, bool altMode);
+
+// Rewrites bars 2..count in place for chart styles 3 (averaged close) and
+// 4 (real close): each opens at the middle of the bar before as rewritten,
+// and its High and Low take in the new open and close. Bar 1 keeps its
+// values; any other style leaves the bars.
+void rewriteStyleBars(BarRecord* table, int count, int chartType);
+
+} // namespace ind

@@ -1,0 +1,69 @@
+#pragma once
+// What every indicator takes and gives: the bars oldest first, numbered
+// from 1 like the bar table, and one value per bar where the bar has one.
+#include "core/records.h"
+
+#include <QString>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace ind {
+
+// Bars 1..count of a table whose element 0 is not a bar (the loaded bars,
+// the screening buffer).
+struct BarSpan {
+    const BarRecord* table = nullptr; // table[1] is the oldest bar
+    int count = 0;
+    const BarRecord& operator[](int i) const { return table[i]; }
+};
+
+// One value per bar 1..count (index 0 never holds one). A bar without a
+// value is "no value", never a 0 that a painter could draw.
+class Series {
+public:
+    Series() = default;
+    explicit Series(int count) : v_(size_t(count < 0 ? 0 : count) + 1, kNone) {}
+
+    int count() const { return int(v_.size()) - 1; }
+    bool has(int i) const { return i >= 1 && i < int(v_.size()) && !std::isnan(v_[size_t(i)]); }
+    // The value of bar i; only meaningful when has(i).
+    float operator[](int i) const { return v_[size_t(i)]; }
+    float valueOr(int i, float fallback) const { return has(i) ? v_[size_t(i)] : fallback; }
+    void set(int i, float x) { v_[size_t(i)] = x; }
+    void clear(int i) { v_[size_t(i)] = kNone; }
+    // The first bar with a value; count() + 1 when none has one.
+    int first() const;
+
+private:
+    static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> v_;
+};
+
+// How a painter puts a family on its scale.
+enum class ScaleRule {
+    Percent,          // 0 at the bottom, 100 at the top
+    InvertedPercent,  // 0 at the top, 100 at the bottom
+    SymmetricZero,    // zero in the middle, the largest magnitude on screen at the edges
+    ZeroToTop,        // 0 at the bottom, a rounded largest value at the top
+    Range,            // lowest to highest value on screen
+};
+
+// One line of a family: its caption and its colour as a palette number.
+struct LineStyle {
+    QString caption;
+    int palette = 0;
+};
+
+// What a painter needs besides the numbers.
+struct Display {
+    std::vector<LineStyle> lines;
+    std::vector<float> levels; // reference lines
+    ScaleRule scale = ScaleRule::Range;
+};
+
+// Closes and volumes of the bars as series (every bar has one).
+Series closes(BarSpan bars);
+Series volumes(BarSpan bars);
+
+} // namespace ind
