@@ -7,17 +7,18 @@ namespace {
 // Until a slot has its own test, it lets every stock through.
 Outcome passAll(const BlockContext&) { return Outcome::Pass; }
 
-std::array<ConditionBlock, kSlotCount + 1> buildBlocks() {
-    std::array<ConditionBlock, kSlotCount + 1> t{};
+BlockTable buildBlocks() {
+    BlockTable t{};
     for (int s = 1; s <= kSlotCount; ++s)
         if (s != kChipDaysSlot && s != kPriceDaysSlot)
             t[size_t(s)] = passAll;
+    addBlocks1To81(t);
     return t;
 }
 
 } // namespace
 
-const std::array<ConditionBlock, kSlotCount + 1>& conditionBlocks() {
+const BlockTable& conditionBlocks() {
     static const auto t = buildBlocks();
     return t;
 }

@@ -6,8 +6,13 @@
 
 namespace screening {
 
+using BlockTable = std::array<ConditionBlock, kSlotCount + 1>;
+
 // Element k is the block of slot k (1..247); element 0 and the two
 // sample-day slots are nullptr.
-const std::array<ConditionBlock, kSlotCount + 1>& conditionBlocks();
+const BlockTable& conditionBlocks();
+
+// Each file of blocks puts its slots into the table.
+void addBlocks1To81(BlockTable& t);    // capital, prices, lines, volume, chip, RSI, KD, BIAS, gaps
 
 } // namespace screening
