@@ -42,17 +42,18 @@ Decimal toDecimal(T value, int maxDigits = 0) {
         if (digits > maxDigits)
             res = std::to_chars(buf, buf + sizeof buf, double(value), std::chars_format::scientific, maxDigits - 1);
     }
-    const std::string text(buf, res.ptr);
-    std::size_t i = 0;
-    if (text[i] == '-') {
+    const char* p = buf;
+    if (*p == '-') {
         d.negative = true;
-        ++i;
+        ++p;
     }
-    const std::size_t e = text.find('e');
-    for (; i < e; ++i)
-        if (text[i] != '.')
-            d.digits += text[i];
-    d.point = std::stoi(text.substr(e + 1)) + 1;
+    const char* e = std::find(p, static_cast<const char*>(res.ptr), 'e');
+    for (; p < e; ++p)
+        if (*p != '.')
+            d.digits += *p;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), res.ptr, exponent);
+    d.point = exponent + 1;
     const auto first = d.digits.find_first_not_of('0');
     if (first == std::string::npos) {
         d.digits.clear();
@@ -297,15 +298,17 @@ QString formatNumber(Decimal d, bool showMinus, const std::vector<Token>& tokens
     }
 
     const qsizetype wholeLen = qsizetype(whole.size());
+    QString out;
+    out.reserve(wholeLen + fracPlaces + 8);
+    if (showMinus)
+        out += u'-';
     auto wholeDigit = [&](qsizetype i) { // digit i of `whole`, with its group comma
-        QString s(QChar(whole[std::size_t(i)]));
+        out += QLatin1Char(whole[std::size_t(i)]);
         const qsizetype right = wholeLen - 1 - i;
         if (grouping && right > 0 && right % 3 == 0)
-            s += u',';
-        return s;
+            out += u',';
     };
 
-    QString out = showMinus ? QStringLiteral("-") : QString();
     qsizetype intPlace = 0, fracPlace = 0;
     afterPoint = false;
     for (const Token& t : tokens) {
@@ -329,7 +332,7 @@ QString formatNumber(Decimal d, bool showMinus, const std::vector<Token>& tokens
                 const qsizetype index = wholeLen - intPlaces + intPlace;
                 for (qsizetype i = intPlace == 0 ? 0 : index; i <= index; ++i)
                     if (i >= 0)
-                        out += wholeDigit(i);
+                        wholeDigit(i);
                 ++intPlace;
             }
             break;
@@ -338,23 +341,60 @@ QString formatNumber(Decimal d, bool showMinus, const std::vector<Token>& tokens
     return out;
 }
 
+
+// A pattern split into its sections and tokens once; the program formats
+// thousands of numbers with a handful of patterns.
+struct ParsedPattern {
+    QString pattern;
+    std::vector<std::vector<Token>> sections;
+    std::vector<bool> textMode;
+    std::vector<bool> blank; // the section's text is empty
+};
+
+const ParsedPattern& parsedPattern(QStringView pattern) {
+    // The user-interface thread formats; a small table of the patterns
+    // seen last, replaced round-robin, is all the caching needed.
+    static thread_local std::vector<ParsedPattern> cache;
+    static thread_local std::size_t next = 0;
+    for (const ParsedPattern& p : cache)
+        if (p.pattern == pattern)
+            return p;
+    ParsedPattern parsed;
+    parsed.pattern = pattern.toString();
+    for (QStringView section : splitSections(pattern)) {
+        const bool text = section.contains(u'@');
+        parsed.sections.push_back(tokenize(section, text));
+        parsed.textMode.push_back(text);
+        parsed.blank.push_back(section.isEmpty());
+    }
+    constexpr std::size_t kSize = 32;
+    if (cache.size() < kSize) {
+        cache.push_back(std::move(parsed));
+        return cache.back();
+    }
+    ParsedPattern& slot = cache[next];
+    next = (next + 1) % kSize;
+    slot = std::move(parsed);
+    return slot;
+}
+
 } // namespace
 
 QString Format(double value, QStringView pattern) {
     if (pattern.isEmpty() || !std::isfinite(value))
         return DoubleText(value);
-    const std::vector<QStringView> sections = splitSections(pattern);
-    QStringView section = sections[0];
+    const ParsedPattern& parsed = parsedPattern(pattern);
+    const auto& sections = parsed.sections;
+    std::size_t section = 0;
     bool showMinus = value < 0;
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
-        section = sections[1];
+    if (value < 0 && sections.size() >= 2 && !parsed.blank[1]) {
+        section = 1;
         showMinus = false;
-    } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
-        section = sections[2];
+    } else if (value == 0 && sections.size() >= 3 && !parsed.blank[2]) {
+        section = 2;
     }
-    const bool textMode = section.contains(u'@');
-    const std::vector<Token> tokens = tokenize(section, textMode);
-    if (textMode)
+    const std::vector<Token>& tokens = sections[section];
+    if (parsed.textMode[section])
         return formatText(DoubleText(showMinus ? value : std::abs(value)), tokens);
     Decimal d = toDecimal(value);
     d.negative = false;
