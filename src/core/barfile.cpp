@@ -254,11 +254,13 @@ std::vector<BarRecord> BarFile::readInOrder() const {
     return v;
 }
 
-BarRecord BarFile::newest() const {
+BarRecord BarFile::newest(bool* exists) const {
     // One read for the header and the bar (the alert check reads the newest
     // bar of every listed stock), checked like every other.
     Image& img = scratchImage();
     readImage(path_, img);
+    if (exists)
+        *exists = img.present;
     return img.h.count < 1 ? BarRecord{} : img.rec(img.h.newest);
 }
 

@@ -59,7 +59,8 @@ public:
     std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
 
     // The newest bar; a blank record when there are none.
-    BarRecord newest() const;
+    // exists, when given, tells whether the file was there.
+    BarRecord newest(bool* exists = nullptr) const;
 
     // The record number of the bar of that date, 0 when absent.
     int findByDate(int year, int month, int day) const;

@@ -109,16 +109,13 @@ NewestBar readNewestDailyBar(const QString& code) {
         r.problemStyle = rt::vbExclamation;
         return r;
     }
-    const qint64 length = rt::fileLength(path);
-    if (length < 0) {
-        r.problem = path + QStringLiteral(" 檔案不存在！   ");
-        r.problemStyle = rt::vbExclamation;
-        return r;
-    }
     try {
-        if (length == 0)
-            rt::raise(rt::ErrInputPastEnd);
-        r.bar = BarFile(path).newest();
+        bool exists = true;
+        r.bar = BarFile(path).newest(&exists);
+        if (!exists) {
+            r.problem = path + QStringLiteral(" 檔案不存在！   ");
+            r.problemStyle = rt::vbExclamation;
+        }
     } catch (const rt::Failure& e) {
         r.bar = {};
         r.problem = e.description();
