@@ -49,7 +49,16 @@ void showToolWindow(ToolWindow w) {
     case ToolWindow::Kind: bringUp(sectorComparisonWindow()); return;
     case ToolWindow::InfSet: bringUp(watchGroupWindow()); return;
     case ToolWindow::InfSet2: bringUp(alertListWindow()); return;
-    case ToolWindow::Find: bringUp(screeningWindow()); return;
+    case ToolWindow::Find: {
+        // Each opening makes the window afresh; its requests go to the owner.
+        ScreeningWindow& w = screeningWindow();
+        QObject::connect(&w, &ScreeningWindow::watchGroupEditorWanted, &w, [] { showToolWindow(ToolWindow::InfSet); },
+                         Qt::UniqueConnection);
+        QObject::connect(&w, &ScreeningWindow::chartSettingsWanted, &w, [] { showToolWindow(ToolWindow::Form2Set); },
+                         Qt::UniqueConnection);
+        bringUp(w);
+        return;
+    }
     case ToolWindow::Timer: {
         // The back-test's "自選設定" opens the watch-group editor; connected
         // once, for the window's whole life.
