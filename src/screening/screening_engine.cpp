@@ -162,10 +162,6 @@ bool passesBlocks(const StockTest& stock, const EngineInput& in, const SeriesNee
         const ConditionBlock block = in.blocks ? (*in.blocks)[size_t(slot)] : slotBlock(slot);
         if (!block)
             return false;
-        // Without chip data at the newest two bars a chip condition cannot be
-        // evaluated.
-        if (chipShift == -9 && (slotReads(slot) & ChipFields))
-            return false;
         c.P = in.values.p[size_t(slot)];
         c.Q = in.values.q[size_t(slot)];
         if (block(c) != Outcome::Pass)

@@ -76,9 +76,9 @@ using EngineProgress = std::function<bool(int done, int total)>;
 // calendar stock's newest date, its reference bar lies beyond the period of
 // price line 2, and every chosen block passes it. A missing or damaged bar
 // file, or any failure while testing a stock, drops that stock; no file is
-// created. With chipShift -9 the chip conditions cannot be evaluated and
-// drop every stock. Without the calendar stock's bars nothing runs: a
-// failure.
+// created. With chipShift -9 (no chip data at the calendar stock's newest
+// two bars) the chip conditions let every stock pass. Without the calendar
+// stock's bars nothing runs: a failure.
 EngineResult FindStart(const EngineInput& in, const EngineProgress& progress = {});
 
 // The per-stock part, for tests and the benchmark: the bars of one stock

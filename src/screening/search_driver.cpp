@@ -182,7 +182,7 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
             continue;
         if (readCalendar(p, 0)->chipShift == -9) {
             plan.warnings.push_back(warning(
-                QStringLiteral("0050 最近兩根%1線尚無籌碼資料：籌碼類條件 (033-046、062-065) 將無任何個股符合！   ")
+                QStringLiteral("0050 最近兩根%1線尚無籌碼資料：籌碼類條件 (033-046、062-065) 不予篩選，個股皆視為符合！   ")
                     .arg(kPeriodChars[p - 1]),
                 QStringLiteral("籌碼資料")));
             break;

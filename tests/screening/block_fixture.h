@@ -114,6 +114,14 @@ struct BlockCase {
     const char* note;
 };
 
+// Short names for the rows of block tables.
+namespace block_rows {
+inline constexpr Outcome Pass = Outcome::Pass;
+inline constexpr Outcome Fail = Outcome::Fail;
+inline constexpr Outcome NotEvaluable = Outcome::NotEvaluable;
+using F = BlockFixture;
+} // namespace block_rows
+
 // Runs every row; a failing row names its slot and note.
 inline void runBlockCases(std::initializer_list<BlockCase> cases) {
     for (const BlockCase& k : cases) {

@@ -2,14 +2,9 @@
 #include "block_fixture.h"
 
 using namespace screening;
+using namespace screening::block_rows;
 
 namespace {
-
-constexpr Outcome Pass = Outcome::Pass;
-constexpr Outcome Fail = Outcome::Fail;
-constexpr Outcome NotEvaluable = Outcome::NotEvaluable;
-
-using F = BlockFixture;
 
 // Six bars from a close of `base` to a reference close of `last`.
 void fiveBarsFrom(F& f, float base, float last) { f.closes({base, 1, 1, 1, 1, last}); }

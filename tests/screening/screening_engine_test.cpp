@@ -153,11 +153,10 @@ TEST_F(Engine, ChipShiftFromTheNewestCalendarBars) {
         folder.writeBars("0050", 1, cal);
         EXPECT_EQ(readCalendar(1, 5)->chipShift, c.shift) << c.newest << " " << c.before;
     }
-    // With -9 a chip condition cannot be evaluated: every stock fails it,
-    // while a condition without chip data still runs.
+    // The blocks learn the shift; at -9 the chip conditions themselves let
+    // every stock pass.
     folder.writeBars("1101", 1, makeDailyBars(20, 1131204));
-    EXPECT_TRUE(run({"1101"}, 1, 0, 33).passing.isEmpty());
-    EXPECT_EQ(run({"1101"}, 1, 0, 12).passing, QStringList({"1101"}));
+    EXPECT_EQ(run({"1101"}, 1, 0, 33).passing, QStringList({"1101"}));
     EXPECT_EQ(gSeen.back().chipShift, -9);
 }
 

@@ -228,7 +228,9 @@ TEST_F(Driver, ChipConditionsWithoutChipDataWarnOnce) {
     const SearchPlan plan = planSearch(setup, table);
     ASSERT_FALSE(plan.refusal);
     ASSERT_EQ(plan.warnings.size(), 1u);
-    EXPECT_TRUE(runSearch(setup, plan).resultLines.isEmpty());
+    // The chip conditions are not run: every stock on the calendar's date
+    // passes (all but 2330, a day behind).
+    EXPECT_EQ(runSearch(setup, plan).resultLines.size(), 4);
 }
 
 TEST_F(Driver, SetsCsvAndOldLogs) {
