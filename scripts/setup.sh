@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only what is
-# missing), then configures and builds into ./build.
+# missing), then configures and builds into ./build. With --check-packages it
+# only tells (by its exit status) whether they are all installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,11 @@ missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# --check-packages: only say whether every package is there.
+if [ "${1:-}" = "--check-packages" ]; then
+  [ -z "$missing" ]
+  exit
+fi
 if [ -n "$missing" ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive

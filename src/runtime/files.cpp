@@ -161,8 +161,6 @@ void writeAtomic(const QString& path, const QByteArray& data) {
     }
     try {
         writeFully(fd, data.constData(), size_t(data.size()), -1, path);
-        if (::fdatasync(fd) != 0)
-            raiseErrno(errno, path);
     } catch (...) {
         ::close(fd);
         ::unlink(t.constData());

@@ -1,6 +1,7 @@
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
+#include "core/stocklist.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/disk_limit.h"
@@ -260,6 +261,29 @@ TEST_F(BarFileTest, BadCodesNeverBecomeFileNames) {
 TEST_F(BarFileTest, FoldersMatchWithoutRegardToCase) {
     QDir(folder.path()).rename(QStringLiteral("kw"), QStringLiteral("KW"));
     EXPECT_TRUE(barFilePath(QStringLiteral("2330"), 2).endsWith(QStringLiteral("/KW/2330.KW")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoStore, RealCodesGetAllThreePeriodsAndTheIndexesToo) {
+    TempProgramFolder folder;
+    std::vector<int> progress;
+    generateStoreOf(folder.path(),
+                    {{QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
+                     {QStringLiteral("2330"), QStringLiteral("台積電"), 2593, 1},
+                     {QStringLiteral("6488"), QStringLiteral("環球晶"), 43, 2}},
+                    30, 1151212, [&](int done, int) { progress.push_back(done); });
+    LoadStockList();
+    const int16_t i = FindCodeIndex(QStringLiteral("2330"));
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(gStockNames[size_t(i)], QStringLiteral("台積電"));
+    EXPECT_EQ(progress.size(), size_t(gStockCount));
+    for (const char* code : {"1101", "2330", "6488", "0000", "00001", "0050"})
+        for (int period = 1; period <= 3; ++period)
+            EXPECT_GT(BarFile(barFilePath(QString::fromLatin1(code), period)).header().count, 0)
+                << code << " " << period;
 }
 
 } // namespace

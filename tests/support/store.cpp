@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 BarRecord makeBar(int rocKey, float close, float volume, float open, float high, float low) {
@@ -150,35 +151,60 @@ void writeWholeFile(const QString& path, const std::vector<BarRecord>& bars) {
 
 } // namespace
 
+namespace {
+void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey, QRandomGenerator& rng,
+                const std::function<void(int, int)>& progress);
+} // namespace
+
 void generateStore(const QString& folder, int stocks, int bars, int endKey) {
+    static const char* const syl[] = {"台", "積", "電", "鴻", "海", "聯", "發", "科", "國", "泰", "金", "富",
+                                      "邦", "中", "華", "信", "光", "寶", "南", "亞", "塑", "化", "鋼", "航"};
+    std::vector<StockSpec> specs;
+    QRandomGenerator rng(12345);
+    for (int i = 0; int(specs.size()) < stocks; ++i) {
+        const int code = 1101 + i * 4;
+        QString name = QString::fromUtf8(syl[rng.bounded(24)]) + QString::fromUtf8(syl[rng.bounded(24)]);
+        specs.push_back({QString::number(code), name, float(rng.bounded(10, 3000)) / 10.0f,
+                         uint8_t(code < 5000 ? 1 : 2)});
+    }
+    writeStore(folder, specs, bars, endKey, rng, {});
+}
+
+void generateStoreOf(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey,
+                     const std::function<void(int done, int count)>& progress) {
+    QRandomGenerator rng(12345);
+    writeStore(folder, std::move(specs), bars, endKey, rng, progress);
+}
+
+namespace {
+void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey, QRandomGenerator& rng,
+                const std::function<void(int, int)>& progress) {
     QDir().mkpath(folder);
     for (const char* f : {"KD", "kw", "km"})
         QDir().mkpath(folder + u'/' + QString::fromLatin1(f));
     SetPaths(folder);
     CreateWorkFolders();
 
-    static const char* const syl[] = {"台", "積", "電", "鴻", "海", "聯", "發", "科", "國", "泰", "金", "富",
-                                      "邦", "中", "華", "信", "光", "寶", "南", "亞", "塑", "化", "鋼", "航"};
-    std::vector<StockSpec> specs;
-    specs.push_back({QStringLiteral("0000"), QStringLiteral("加權指"), 0, 0});
-    specs.push_back({QStringLiteral("00001"), QStringLiteral("櫃買指"), 0, 0});
+    // The market and sector indexes and the calendar stock, unless given.
+    auto has = [&](const QString& code) {
+        return std::any_of(specs.begin(), specs.end(), [&](const StockSpec& s) { return s.code == code; });
+    };
+    std::vector<StockSpec> extra = {{QStringLiteral("0000"), QStringLiteral("加權指"), 0, 0},
+                                    {QStringLiteral("00001"), QStringLiteral("櫃買指"), 0, 0}};
     for (int s = 11; s <= 40; ++s)
-        specs.push_back({QStringLiteral("000%1").arg(s, 2, 10, QChar(u'0')), QStringLiteral("類股%1").arg(s), 0, 0});
-    specs.push_back({QStringLiteral("00099"), QStringLiteral("其他類"), 0, 0});
-    specs.push_back({QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1});
-    QRandomGenerator rng(12345);
-    for (int i = 0; int(specs.size()) < stocks + 34; ++i) {
-        const int code = 1101 + i * 4;
-        QString name = QString::fromUtf8(syl[rng.bounded(24)]) + QString::fromUtf8(syl[rng.bounded(24)]);
-        specs.push_back({QString::number(code), name, float(rng.bounded(10, 3000)) / 10.0f,
-                         uint8_t(code < 5000 ? 1 : 2)});
-    }
+        extra.push_back({QStringLiteral("000%1").arg(s, 2, 10, QChar(u'0')), QStringLiteral("類股%1").arg(s), 0, 0});
+    extra.push_back({QStringLiteral("00099"), QStringLiteral("其他類"), 0, 0});
+    extra.push_back({QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1});
+    for (const StockSpec& e : extra)
+        if (!has(e.code))
+            specs.push_back(e);
     std::sort(specs.begin(), specs.end(), [](const StockSpec& a, const StockSpec& b) {
         return a.code.leftJustified(6, u' ') < b.code.leftJustified(6, u' ');
     });
     writeSpecs(specs);
 
     const std::vector<BarRecord> calendar = makeDailyBars(bars, endKey);
+    int done = 0;
     for (const StockSpec& s : specs) {
         const bool index = s.code.startsWith(QStringLiteral("000")) && s.code != QStringLiteral("0050");
         float price = index ? (s.code == QStringLiteral("0000") ? 17000.f : 200.f) : float(rng.bounded(10, 900));
@@ -209,5 +235,9 @@ void generateStore(const QString& folder, int stocks, int bars, int endKey) {
         writeWholeFile(barFilePath(s.code, 1), days);
         writeWholeFile(barFilePath(s.code, 2), rollUp(days, false));
         writeWholeFile(barFilePath(s.code, 3), rollUp(days, true));
+        if (progress)
+            progress(++done, int(specs.size()));
     }
 }
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 struct StockSpec {
@@ -48,3 +49,8 @@ private:
 // the sector indexes) with `bars` daily bars each ending at endKey, weekly
 // and monthly files, plausible prices, volumes and chip fields.
 void generateStore(const QString& folder, int stocks = 2000, int bars = 480, int endKey = 1151212);
+// The same for the stocks given (the indexes and "0050" added when missing):
+// synthetic bars under real codes and names. progress(done, count) after
+// every stock.
+void generateStoreOf(const QString& folder, std::vector<StockSpec> stocks, int bars = 480, int endKey = 1151212,
+                     const std::function<void(int done, int count)>& progress = {});
