@@ -1,7 +1,7 @@
 // Speed of a chart repaint: loading a stock's 480 daily bars with their
 // derived series, and one whole PaintChart on a full-HD chart window.
 #include "chart/chart_data.h"
-#include "chartwin/Form2.h"
+#include "chartwin/chart_window.h"
 #include "chartwin/layout.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -70,7 +70,7 @@ void BM_PaintChart(benchmark::State& state) {
     store();
     rt::setTwipsPerPixel(15);
     setScreenPixelsForTests(QSize(1920, 1080));
-    Form2& w = chartWindow();
+    ChartWindow& w = chartWindow();
     w.resize(1920, 1080);
     w.Form_Resize();
     gPeriod = 1;

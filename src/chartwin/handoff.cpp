@@ -1,10 +1,9 @@
 #include "chartwin/handoff.h"
 #include "chart/paint.h"
-#include "chartwin/Form2.h"
+#include "chartwin/chart_window.h"
 #include "core/globals.h"
 #include "runtime/text.h"
 
-#include <QComboBox>
 
 QString browseItemCode(const QString& item) {
     QString code = item.left(6);
@@ -24,13 +23,12 @@ QString stockListItem(int n) {
 void ChartListHandOff(const ChartHandOff& h) {
     // The window exists before the caller's period is set: loading it
     // starts on the day chart.
-    Form2& w = chartWindow();
+    ChartWindow& w = chartWindow();
     if (h.period >= 1 && h.period <= 3)
         gPeriod = h.period;
-    w.Combo1->clear();
-    w.Combo1->addItems(h.items);
+    w.setBrowseList(h.items);
     if (h.tag)
-        w.Tag = *h.tag;
+        w.setReferenceDate(*h.tag);
     if (h.pick >= 0 && h.pick < h.items.size())
         w.setListIndex(h.pick);
     if (h.repaint == ChartHandOff::LegendAndPaint)
@@ -43,7 +41,7 @@ void ChartListHandOff(const ChartHandOff& h) {
 }
 
 void OpenChartOnStockList() {
-    if (Form2* w = loadedChartWindow()) {
+    if (ChartWindow* w = loadedChartWindow()) {
         w->showMaximized();
         w->raise();
         w->activateWindow();

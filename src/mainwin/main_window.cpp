@@ -1,5 +1,5 @@
 #include "mainwin/main_window.h"
-#include "chartwin/Form2Key.h"
+#include "chartwin/stock_name_popup.h"
 #include "chartwin/handoff.h"
 #include "core/events.h"
 #include "core/globals.h"
@@ -110,7 +110,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
 
     gMainWindow = this;
-    setNamePopup(&form2Key());
+    setNamePopup(&stockNamePopup());
     setStockBoxReceiver(QStringLiteral("FORM1"), [this](const QString& code, bool) {
         ++handOvers_;
         enterStock(code);
@@ -400,7 +400,7 @@ void MainWindow::Combo1_KeyPress(int& keyAscii) {
         return;
     ++enterDepth_;
     const auto done = qScopeGuard([this] { --enterDepth_; });
-    form2Key().setTag(QStringLiteral("FORM1"));
+    stockNamePopup().setTag(QStringLiteral("FORM1"));
     text = rt::trim(text);
     // A name that only one stock has comes back through the name popup as a
     // code while the lookup runs; that inner Enter has shown the stock.

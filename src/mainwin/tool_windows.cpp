@@ -1,6 +1,6 @@
 #include "mainwin/tool_windows.h"
 #include "accounts/account_book_window.h"
-#include "chartwin/Form2Set.h"
+#include "chartwin/chart_settings_dialog.h"
 #include "datafeed/frmDataErr.h"
 #include "datafeed/chip_data_window.h"
 #include "datafeed/frmDataTran.h"
@@ -74,6 +74,6 @@ void showToolWindow(ToolWindow w) {
     case ToolWindow::Form3: bringUp(accountBookWindow()); return;
     case ToolWindow::MtnNum: bringUp(mtnNumWindow()); return;
     case ToolWindow::DataErr: bringUp(dataErrWindow()); return;
-    case ToolWindow::Form2Set: bringUp(chartSettingsWindow()); return;
+    case ToolWindow::Form2Set: bringUp(chartSettingsDialog()); return;
     }
 }

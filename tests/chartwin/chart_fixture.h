@@ -1,7 +1,7 @@
 #pragma once
 // A chart window on a small temporary store, on a fixed 1920 x 1080 screen
 // at 15 twips per pixel, with scripted message boxes.
-#include "chartwin/Form2.h"
+#include "chartwin/chart_window.h"
 #include "chartwin/layout.h"
 #include "chart/chart_data.h"
 #include "core/globals.h"
@@ -41,7 +41,7 @@ protected:
         rt::setTwipsPerPixel(0);
     }
     static void closeWindow() {
-        if (Form2* f = loadedChartWindow())
+        if (ChartWindow* f = loadedChartWindow())
             f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -49,5 +49,5 @@ protected:
 
     TempProgramFolder store;
     rt::ScriptedDialogs dialogs;
-    Form2* w = nullptr;
+    ChartWindow* w = nullptr;
 };

@@ -44,7 +44,7 @@ TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
     EXPECT_EQ(f().layout.pitch, 138);
     EXPECT_EQ(f().layout.bodyWidth, 108);
     EXPECT_EQ(f().layout.firstBar, 121);
-    EXPECT_EQ(w->Label1[10]->text(), "日.Ｋ線");
+    EXPECT_EQ(w->chartTypeText(), "日.Ｋ線");
     EXPECT_EQ(w->windowTitle(), "日-2330  台積電");
 
     const rt::ColorRef rising = colours()[1], falling = colours()[2];
@@ -94,16 +94,16 @@ TEST_F(ChartPaintTest, StockWithoutBarsShowsOnlyTheFrame) {
     store.writeBars("2330", 1, zigzag(50, 1131202, 500));
     gCurCode = "2330";
     PaintChart();
-    const QString typeLabel = w->Label1[10]->text();
+    const QString typeLabel = w->chartTypeText();
     gChartType = 4;
     gCurCode = "1101";
     PaintChart();
     EXPECT_EQ(d().barCount, 0);
-    EXPECT_EQ(w->Label1[10]->text(), typeLabel);
+    EXPECT_EQ(w->chartTypeText(), typeLabel);
     EXPECT_EQ(at(f().edges.plotLeft, 735), colours()[5]);
     const int x1 = slotLeft(0, f().layout.pitch);
     EXPECT_EQ(at(x1 + 30, 4800), colours()[0]);
-    EXPECT_EQ(w->Pic[1]->canvas().BackColor, colours()[0]);
+    EXPECT_EQ(w->pictureCanvas(1).BackColor, colours()[0]);
 }
 
 TEST_F(ChartPaintTest, UnknownCodeLeavesThePicture) {
@@ -111,13 +111,13 @@ TEST_F(ChartPaintTest, UnknownCodeLeavesThePicture) {
     gCurCode = "2330";
     PaintChart();
     const QImage before = w->canvas().image().copy();
-    const QString typeLabel = w->Label1[10]->text();
+    const QString typeLabel = w->chartTypeText();
     gChartType = 1;
     gCurCode = "9999";
     PaintChart();
     gChartType = 0;
     EXPECT_EQ(w->canvas().image(), before);
-    EXPECT_EQ(w->Label1[10]->text(), typeLabel);
+    EXPECT_EQ(w->chartTypeText(), typeLabel);
     EXPECT_EQ(dialogs.last().text, "此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   ");
 }
 
@@ -203,14 +203,16 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     EXPECT_EQ(colours()[0], rt::QBColor(15));
     EXPECT_EQ(at(600, 4000), rt::QBColor(15));
     EXPECT_EQ(at(f().edges.plotLeft, 735), rt::QBColor(4));
-    for (rt::CanvasWidget* p : w->Pic)
-        EXPECT_EQ(p->canvas().BackColor, rt::QBColor(15));
-    for (QLabel* l : w->Label1) // hidden ones too
-        EXPECT_EQ(rt::fromQColor(l->palette().color(QPalette::Window)), rt::QBColor(15)) << l->objectName().toStdString();
-    EXPECT_EQ(rt::fromQColor(w->Label1[0]->palette().color(QPalette::WindowText)), colours()[3]);
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(w->pictureCanvas(k).BackColor, rt::QBColor(15)) << k;
+    for (int i = 0; i < 17; ++i) { // hidden ones too
+        const QLabel* l = w->findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i));
+        EXPECT_EQ(rt::fromQColor(l->palette().color(QPalette::Window)), rt::QBColor(15)) << i;
+    }
+    EXPECT_EQ(rt::fromQColor(w->findChild<QLabel*>(QStringLiteral("Label1_0"))->palette().color(QPalette::WindowText)), colours()[3]);
     // The new background erases the pictures.
-    EXPECT_EQ(rt::fromQColor(w->Pic[1]->canvas().pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight / 2.0)), rt::QBColor(15));
-    EXPECT_EQ(w->mStripColors[1], rt::QBColor(2));
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight / 2.0)), rt::QBColor(15));
+    EXPECT_EQ(w->stripColour(1), rt::QBColor(2));
     w->cmdBaoTa_Click(0);
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
 }

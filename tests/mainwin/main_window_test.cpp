@@ -1,6 +1,6 @@
 // The main window's stock box, tool buttons, menus, toolbar and browser.
-#include "chartwin/Form2.h"
-#include "chartwin/Form2Key.h"
+#include "chartwin/chart_window.h"
+#include "chartwin/stock_name_popup.h"
 #include "core/events.h"
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
@@ -114,10 +114,10 @@ TEST_F(StockBoxTest, NameOfOneStockOpensItsPageOnce) {
 TEST_F(StockBoxTest, BlanksListEveryStockInTheNamePopup) {
     start();
     enter(QStringLiteral("   "));
-    EXPECT_TRUE(form2Key().isVisible());
-    EXPECT_EQ(form2Key().countText(), QStringLiteral("6"));
+    EXPECT_TRUE(stockNamePopup().isVisible());
+    EXPECT_EQ(stockNamePopup().countText(), QStringLiteral("6"));
     EXPECT_TRUE(shell.calls.empty());
-    form2Key().hide();
+    stockNamePopup().hide();
 }
 
 TEST_F(StockBoxTest, ArrowsWrapAroundAndOpenThePageOfTheStockReached) {
@@ -488,17 +488,17 @@ TEST_F(CommandsTest, ChartWindowOpensOnTheWholeListOrOnTheBoxStock) {
         folder.writeBars(QString::fromLatin1(code), 1, makeDailyBars(60, 1131129));
     MainWindow& f = start();
     f.chartCommand();
-    Form2* chartWin = loadedChartWindow();
+    ChartWindow* chartWin = loadedChartWindow();
     ASSERT_TRUE(chartWin);
     EXPECT_TRUE(chartWin->isVisible());
-    ASSERT_EQ(chartWin->Combo1->count(), 6);
-    EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("0000  加權指"));
-    EXPECT_EQ(chartWin->Combo1->currentIndex(), 0);
+    ASSERT_EQ(chartWin->browseList().size(), 6);
+    EXPECT_EQ(chartWin->browseList().value(0), QStringLiteral("0000  加權指"));
+    EXPECT_EQ(chartWin->browseIndex(), 0);
 
     stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
     f.cmdInf_Click(16);
-    ASSERT_EQ(chartWin->Combo1->count(), 1);
-    EXPECT_EQ(chartWin->Combo1->itemText(0), QStringLiteral("2330  台積電"));
+    ASSERT_EQ(chartWin->browseList().size(), 1);
+    EXPECT_EQ(chartWin->browseList().value(0), QStringLiteral("2330  台積電"));
     EXPECT_EQ(gCurCode, QStringLiteral("2330"));
     EXPECT_TRUE(shell.calls.empty());
     chartWin->close();

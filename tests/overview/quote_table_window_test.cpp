@@ -1,5 +1,5 @@
 #include "overview/quote_table_window.h"
-#include "chartwin/Form2.h"
+#include "chartwin/chart_window.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
@@ -161,10 +161,10 @@ TEST_F(QuoteWindowTest, WheelFindAndHandOff) {
 
     w->grid().setCurrentIndex(w->model().index(31, 2));
     w->handOffCurrentRow();
-    EXPECT_EQ(chartWindow().Combo1->count(), 1);
-    EXPECT_EQ(chartWindow().Combo1->itemText(0), "2329  台積電");
+    EXPECT_EQ(chartWindow().browseList().size(), 1);
+    EXPECT_EQ(chartWindow().browseList().value(0), "2329  台積電");
     w->grid().setCurrentIndex(w->model().index(21, 2));
     w->handOffCurrentRow();
-    EXPECT_EQ(chartWindow().Combo1->count(), 11);
+    EXPECT_EQ(chartWindow().browseList().size(), 11);
     chartWindow().close();
 }

@@ -1,4 +1,4 @@
-#include "chartwin/Form2.h"
+#include "chartwin/chart_window.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         w.reset();
-        if (Form2* f = loadedChartWindow())
+        if (ChartWindow* f = loadedChartWindow())
             f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -242,10 +242,10 @@ TEST_F(DcaWindow, DoubleClickHandsTheRowAndTheRestToTheChart) {
     EXPECT_EQ(w->chartHandOffAt(0).items.size(), 12);
 
     emit grid()->doubleClicked(grid()->model()->index(9, 3));
-    Form2* chart = loadedChartWindow();
+    ChartWindow* chart = loadedChartWindow();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->Combo1->count(), 3);
-    EXPECT_EQ(chart->Combo1->currentIndex(), 0);
+    EXPECT_EQ(chart->browseList().size(), 3);
+    EXPECT_EQ(chart->browseIndex(), 0);
     EXPECT_EQ(gCurCode, "1110");
     EXPECT_EQ(grid()->currentIndex().row(), 9);
 

@@ -6,11 +6,29 @@
 
 namespace rt {
 
-template <class W> W& singleWindow() {
+namespace detail {
+template <class W> QPointer<W>& singleWindowSlot() {
     static QPointer<W> window;
+    return window;
+}
+} // namespace detail
+
+template <class W> W& singleWindow() {
+    QPointer<W>& window = detail::singleWindowSlot<W>();
     if (!window)
         window = new W;
     return *window;
+}
+
+// The window when it exists, else nullptr; creates nothing.
+template <class W> W* existingSingleWindow() { return detail::singleWindowSlot<W>().data(); }
+
+// A window that deletes itself on closing lets go of its slot when it
+// closes, so that a use before the deferred delete makes a fresh one.
+template <class W> void releaseSingleWindow(W* window) {
+    QPointer<W>& slot = detail::singleWindowSlot<W>();
+    if (slot == window)
+        slot.clear();
 }
 
 } // namespace rt

@@ -1,6 +1,6 @@
 #include "chart/paint.h"
 #include "chart/subpanels.h"
-#include "chartwin/Form2Key.h"
+#include "chartwin/stock_name_popup.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/handoff.h"
 #include "core/paths.h"
@@ -15,16 +15,18 @@
 
 namespace {
 
-using Form2Test = ChartWindowTest;
+using ChartWindowCommandsTest = ChartWindowTest;
 
 void press(QWidget* target, int key, const QString& text = QString()) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &down);
 }
 
-void typeAndEnter(Form2* w, const QString& text) {
-    w->Combo1->setEditText(text);
-    press(w->Combo1->lineEdit(), Qt::Key_Return);
+QLineEdit* stockBoxEdit(ChartWindow* w) { return w->findChild<QComboBox*>(QStringLiteral("Combo1"))->lineEdit(); }
+
+void typeAndEnter(ChartWindow* w, const QString& text) {
+    w->setStockBoxText(text);
+    press(stockBoxEdit(w), Qt::Key_Return);
 }
 
 } // namespace
@@ -46,12 +48,12 @@ TEST(BrowseItems, CodeComesFromTheCodeColumn) {
         EXPECT_EQ(browseItemCode(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
 }
 
-TEST_F(Form2Test, HandOffSelectsThePickedStockAndReplacesTheList) {
+TEST_F(ChartWindowCommandsTest, HandOffSelectsThePickedStockAndReplacesTheList) {
     store.writeBars("1101", 1, makeDailyBars(40, 1131202));
     store.writeBars("2330", 1, makeDailyBars(60, 1131202));
     store.writeBars("1101", 2, makeDailyBars(20, 1131129));
     ChartListHandOff({{"1101  台泥", "2330  台積電"}, 1});
-    EXPECT_EQ(w->Combo1->count(), 2);
+    EXPECT_EQ(w->browseList().size(), 2);
     EXPECT_EQ(gCurCode, "2330");
     EXPECT_EQ(w->data().barCount, 60);
     EXPECT_EQ(w->windowTitle(), "日-2330  台積電");
@@ -61,13 +63,13 @@ TEST_F(Form2Test, HandOffSelectsThePickedStockAndReplacesTheList) {
     ChartHandOff h{{"1101  台泥"}, 0, 2, QStringLiteral("1131101"), ChartHandOff::LegendAndPaint};
     ChartListHandOff(h);
     EXPECT_EQ(loadedChartWindow(), w);
-    EXPECT_EQ(w->Combo1->count(), 1);
+    EXPECT_EQ(w->browseList().size(), 1);
     EXPECT_EQ(gCurCode, "1101");
     EXPECT_EQ(w->windowTitle(), "週-1101  台泥");
-    EXPECT_EQ(w->Tag, "1131101");
+    EXPECT_EQ(w->referenceDate(), "1131101");
 }
 
-TEST_F(Form2Test, HandOffToANewWindowKeepsTheCallersPeriod) {
+TEST_F(ChartWindowCommandsTest, HandOffToANewWindowKeepsTheCallersPeriod) {
     closeWindow();
     store.writeBars("2330", 3, makeDailyBars(20, 1131129));
     ChartListHandOff({{"2330  台積電"}, 0, 3});
@@ -75,30 +77,32 @@ TEST_F(Form2Test, HandOffToANewWindowKeepsTheCallersPeriod) {
     EXPECT_EQ(loadedChartWindow()->windowTitle(), "月-2330  台積電");
 }
 
-TEST_F(Form2Test, StockListCommandOpensOnEveryStockThenOnlyShows) {
+TEST_F(ChartWindowCommandsTest, StockListCommandOpensOnEveryStockThenOnlyShows) {
     closeWindow();
     OpenChartOnStockList();
-    Form2* f = loadedChartWindow();
+    ChartWindow* f = loadedChartWindow();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(f->Combo1->count(), 4);
-    EXPECT_EQ(f->Combo1->itemText(0), "0000  加權指");
-    EXPECT_EQ(f->Combo1->itemText(2), "2330  台積電");
+    ASSERT_EQ(f->browseList().size(), 4);
+    EXPECT_EQ(f->browseList().value(0), "0000  加權指");
+    EXPECT_EQ(f->browseList().value(2), "2330  台積電");
     EXPECT_EQ(gCurCode, "0000");
     EXPECT_EQ(gPanelText[0], "####0.00"); // index values
-    EXPECT_EQ(f->mInstFormat, "####0.00");
-    f->Combo1->removeItem(3);
+    EXPECT_EQ(f->instFormat(), "####0.00");
+    QStringList shorter = f->browseList();
+    shorter.removeAt(3);
+    f->setBrowseList(shorter);
     OpenChartOnStockList();
-    EXPECT_EQ(f->Combo1->count(), 3);
+    EXPECT_EQ(f->browseList().size(), 3);
 }
 
-TEST_F(Form2Test, EnterTakesCodesAndNames) {
+TEST_F(ChartWindowCommandsTest, EnterTakesCodesAndNames) {
     store.writeBars("2330", 1, makeDailyBars(60, 1131202));
     store.writeBars("3008", 1, makeDailyBars(30, 1131202));
-    w->Tag = "1131101";
+    w->setReferenceDate("1131101");
     typeAndEnter(w, " 3008 ");
     EXPECT_EQ(gCurCode, "3008");
     EXPECT_EQ(w->data().barCount, 30);
-    EXPECT_TRUE(w->Tag.isEmpty());
+    EXPECT_TRUE(w->referenceDate().isEmpty());
     EXPECT_EQ(namePopup().tag(), "FORM2");
 
     typeAndEnter(w, "積電"); // one name matches: handed back through the popup
@@ -109,31 +113,31 @@ TEST_F(Form2Test, EnterTakesCodesAndNames) {
     typeAndEnter(w, "無此股");
     EXPECT_EQ(gCurCode, "2330");
     EXPECT_EQ(w->data().barCount, 60);
-    EXPECT_EQ(w->Combo1->currentText(), "無此股");
-    form2Key().hide();
+    EXPECT_EQ(w->stockBoxText(), "無此股");
+    stockNamePopup().hide();
 
-    w->Tag = "1131101";
+    w->setReferenceDate("1131101");
     typeAndEnter(w, "   ");
-    EXPECT_TRUE(w->Tag.isEmpty());
+    EXPECT_TRUE(w->referenceDate().isEmpty());
     EXPECT_EQ(gCurCode, "2330");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(Form2Test, CommandCharactersNeverReachTheBox) {
-    w->Combo1->setEditText("23");
-    w->Combo1->lineEdit()->setFocus();
+TEST_F(ChartWindowCommandsTest, CommandCharactersNeverReachTheBox) {
+    w->setStockBoxText("23");
+    stockBoxEdit(w)->setFocus();
     for (const char* c : {"*", "+", "-", "/"})
-        press(w->Combo1->lineEdit(), 0, QString::fromLatin1(c));
-    press(w->Combo1->lineEdit(), Qt::Key_3, "3");
-    EXPECT_EQ(w->Combo1->currentText(), "233");
+        press(stockBoxEdit(w), 0, QString::fromLatin1(c));
+    press(stockBoxEdit(w), Qt::Key_3, "3");
+    EXPECT_EQ(w->stockBoxText(), "233");
 }
 
-TEST_F(Form2Test, ClosingWritesTheZoomOnlyAfterAChange) {
+TEST_F(ChartWindowCommandsTest, ClosingWritesTheZoomOnlyAfterAChange) {
     const QString ini = store.path() + "INI/K-BarS.ini";
     gBarsShown = 200;
     closeWindow();
     EXPECT_FALSE(rt::fileExists(ini));
-    Form2& f = chartWindow();
+    ChartWindow& f = chartWindow();
     gBarsShown = 240;
     f.setZoomChanged();
     closeWindow();
@@ -141,18 +145,18 @@ TEST_F(Form2Test, ClosingWritesTheZoomOnlyAfterAChange) {
     EXPECT_EQ(loadedChartWindow(), nullptr);
 }
 
-TEST_F(Form2Test, PicturesLaidOutForTheScreen) {
+TEST_F(ChartWindowCommandsTest, PicturesLaidOutForTheScreen) {
     setScreenPixelsForTests(QSize(1024, 768));
     w->resize(1024, 738);
     w->Form_Resize();
     w->SetPic2();
-    EXPECT_EQ(w->VScroll1->maximum(), 16);
+    EXPECT_EQ(w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->maximum(), 16);
     EXPECT_EQ(w->frame().rows.rowHeight, 225); // (11070 - 6990) / 3 = 1360 a picture, a sixth in whole pixels
-    const rt::TwipsCanvas& g = w->Pic[1]->canvas();
+    const rt::TwipsCanvas& g = w->pictureCanvas(1);
     EXPECT_EQ(rt::fromQColor(g.pixelAt(w->frame().edges.plotLeft - 15, 112.5)), rt::QBColor(7));
     EXPECT_EQ(rt::fromQColor(g.pixelAt(w->frame().edges.plotRight + 30, 5.5 * 225)), rt::QBColor(7));
     EXPECT_EQ(rt::fromQColor(g.pixelAt(5000, 500)), w->colours().chart[0]);
-    EXPECT_TRUE(w->Pic[19]->isVisibleTo(w));
-    w->VScroll1->setValue(2);
-    EXPECT_EQ(w->Frame4[0]->y(), -rt::toPixels(2 * 1360));
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("Pic_19"))->isVisibleTo(w));
+    w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->setValue(2);
+    EXPECT_EQ(w->findChild<QFrame*>(QStringLiteral("Frame4_0"))->y(), -rt::toPixels(2 * 1360));
 }

@@ -10,22 +10,22 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 
-class Form2Key : public QDialog, public NamePopupSeam {
+class StockNamePopup : public QDialog, public NamePopupSeam {
 public:
-    explicit Form2Key(QWidget* parent = nullptr);
-
-    QLabel* Label1;
-    QLineEdit* Text1;
-    QLabel* Label2;
-    QListWidget* List1;
-    QLabel* Label3;
-    QString Tag;
+    explicit StockNamePopup(QWidget* parent = nullptr);
 
     // Enter in the search box: shows the popup unless one stock matched.
     void Text1_KeyPress(int& keyAscii);
     // Lists the matches of the search text again.
     void ReCheck();
+    // A click on a match hands its code over.
     void List1_Click(QListWidgetItem* item);
+
+    // What the list shows.
+    int matchCount() const;
+    QString matchText(int row) const;
+    // Picks match `row` as a click would.
+    void pickMatch(int row);
 
     // NamePopupSeam
     void setSearchText(const QString& text) override;
@@ -33,16 +33,23 @@ public:
     QString countText() const override;
     QString lastIndexText() const override;
     QString firstItem() const override;
-    void setTag(const QString& tag) override { Tag = tag; }
-    QString tag() const override { return Tag; }
+    void setTag(const QString& tag) override { tag_ = tag; }
+    QString tag() const override { return tag_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void showWithCaret();
+
+    QLabel* queryLabel_;
+    QLineEdit* searchBox_;
+    QLabel* countLabel_;
+    QListWidget* matchList_;
+    QLabel* lastIndexLabel_; // stock-table index of the last match, never shown
+    QString tag_;            // the stock box the chosen code goes to
     bool rechecking_ = false;
 };
 
-// The popup (created hidden on first use and made the one LookupStock uses).
-Form2Key& form2Key();
+// The popup, created hidden on first use and made the one LookupStock uses.
+StockNamePopup& stockNamePopup();

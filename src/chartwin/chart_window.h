@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -21,46 +22,28 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 
-class Form2 : public QWidget {
+class ChartWindow : public QWidget {
 public:
-    explicit Form2(QWidget* parent = nullptr);
-    ~Form2() override;
+    explicit ChartWindow(QWidget* parent = nullptr);
+    ~ChartWindow() override;
 
-    // Top strip.
-    QFrame* Frame3;
-    QComboBox* Combo1;
-    QCheckBox* chkSAR;
-    QCheckBox* chkBOOL;   // "布林": Bollinger band instead of moving averages
-    QCheckBox* chkK0000;  // "大盤對照": market-index overlay
-    QCheckBox* chkNote;
-    QPushButton* cmdBaoTa[6];
-    QPushButton* cmdExit;
-    // Price strip.
-    QFrame* Frame1;
-    QLabel* Label1[17];
-    // Side value panel (0) and box-statistics panel (1).
-    QFrame* Frame2[2];
-    QLabel* lblVal[21];
-    // Indicator area: Frame4(1) holds VScroll1 and Frame4(0), which holds
-    // Pic(1..19) with their cursor lines Line4(k); Pic(0) is the
-    // range-statistics pane.
-    QFrame* Frame4[2];
-    QScrollBar* VScroll1;
-    rt::CanvasWidget* Pic[20];
-    QFrame* Line4[20];
-    QLabel* lblDate[3];
-    QFrame* Line1;
-    QFrame* Line2;
-    QListWidget* List1;
-    QTimer* Timer1;
+    // The browse list of the stock box, the item shown and the box's text.
+    void setBrowseList(const QStringList& items);
+    QStringList browseList() const;
+    int browseIndex() const;
+    QString stockBoxText() const;
+    void setStockBoxText(const QString& text);
     // The reference date (yyyMMdd) of the screening shown, else empty.
-    QString Tag;
-
-    // Window-level state.
-    QString mDayNames[7];
-    rt::ColorRef mStripColors[6] = {};
-    QString mInstFormat;
-    QString mGroupNames[3];
+    QString referenceDate() const { return referenceDate_; }
+    void setReferenceDate(const QString& date) { referenceDate_ = date; }
+    // The number format of the institutional figures of the stock shown.
+    QString instFormat() const { return instFormat_; }
+    // Colour i (0..5) of the price strip's figures.
+    rt::ColorRef stripColour(int i) const { return stripColours_[i]; }
+    // The period and chart type at the end of the price strip.
+    QString chartTypeText() const;
+    // Indicator picture k (1..19; 0 is the range-statistics pane).
+    rt::TwipsCanvas& pictureCanvas(int k);
 
     // The window's own drawing surface (twips from its top-left corner).
     rt::TwipsCanvas& canvas();
@@ -124,6 +107,41 @@ private:
     void buildIndicatorArea();
     void Form_Unload();
 
+    // Top strip: the scheme button, the stock box, the overlays' switches
+    // and the exit button.
+    QFrame* topStrip_;
+    QComboBox* stockBox_;
+    QCheckBox* sarCheck_;
+    QCheckBox* bollingerCheck_; // "布林": Bollinger band instead of moving averages
+    QCheckBox* indexCheck_;     // "大盤對照": market-index overlay
+    QCheckBox* noteCheck_;
+    QPushButton* toolButtons_[6];
+    QPushButton* exitButton_;
+    // Price strip.
+    QFrame* priceStrip_;
+    QLabel* priceLabels_[17];
+    // Side value panel (0) and box-statistics panel (1).
+    QFrame* sidePanels_[2];
+    QLabel* sideValues_[21];
+    // Indicator area: pictureFrames_[1] holds the scroll bar and
+    // pictureFrames_[0], which holds pictures 1..19 with their cursor lines;
+    // picture 0 is the range-statistics pane.
+    QFrame* pictureFrames_[2];
+    QScrollBar* pictureScroll_;
+    rt::CanvasWidget* pictures_[20];
+    QFrame* pictureCursors_[20];
+    QLabel* dateLabels_[3];
+    QFrame* crossLineV_;
+    QFrame* crossLineH_;
+    QListWidget* browseList_;
+    QTimer* playTimer_;
+    QString referenceDate_;
+
+    QString dayNames_[7];
+    rt::ColorRef stripColours_[6] = {};
+    QString instFormat_;
+    QString groupNames_[3];
+
     rt::CanvasWidget* surface_;
     int16_t scheme_ = 0;
     ColorScheme colours_ = colorScheme(0);
@@ -137,9 +155,9 @@ private:
 };
 
 // The chart window, created and loaded on first use.
-Form2& chartWindow();
+ChartWindow& chartWindow();
 // The whole chart of gCurCode, and the band under the volumes only.
 void PaintChart();
 void DrawSubPanels();
 // The chart window when it is loaded, else nullptr (creates nothing).
-Form2* loadedChartWindow();
+ChartWindow* loadedChartWindow();

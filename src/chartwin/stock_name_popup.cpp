@@ -1,0 +1,143 @@
+#include "chartwin/stock_name_popup.h"
+#include "core/globals.h"
+#include "runtime/ui/graphics.h"
+#include "runtime/text.h"
+#include "runtime/ui/single_window.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+
+namespace {
+int px(double twips) { return rt::toPixels(twips); }
+} // namespace
+
+StockNamePopup::StockNamePopup(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2Key"));
+    setWindowTitle(QStringLiteral("股票名稱"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(px(1680), px(3135));
+
+    queryLabel_ = new QLabel(QStringLiteral("查詢:"), this);
+    queryLabel_->setObjectName(QStringLiteral("Label1"));
+    queryLabel_->setGeometry(px(60), px(60), px(480), px(300));
+    searchBox_ = new QLineEdit(this);
+    searchBox_->setObjectName(QStringLiteral("Text1"));
+    searchBox_->setGeometry(px(540), px(60), px(1020), px(300));
+    countLabel_ = new QLabel(QStringLiteral("0"), this);
+    countLabel_->setObjectName(QStringLiteral("Label2"));
+    countLabel_->setStyleSheet(QStringLiteral("color: red"));
+    countLabel_->setGeometry(px(60), px(420), px(1500), px(240));
+    matchList_ = new QListWidget(this);
+    matchList_->setObjectName(QStringLiteral("List1"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    matchList_->setFont(fixed);
+    matchList_->setGeometry(px(60), px(700), px(1560), px(2300));
+    lastIndexLabel_ = new QLabel(this);
+    lastIndexLabel_->setObjectName(QStringLiteral("Label3"));
+    lastIndexLabel_->hide();
+
+    connect(searchBox_, &QLineEdit::textChanged, this, [this] { ReCheck(); });
+    connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(it); });
+}
+
+void StockNamePopup::showWithCaret() {
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+    show();
+    raise();
+    searchBox_->setFocus();
+    searchBox_->setCursorPosition(int(searchBox_->text().size()));
+}
+
+void StockNamePopup::ReCheck() {
+    if (rechecking_)
+        return;
+    rechecking_ = true;
+    const QString text = rt::trim(searchBox_->text());
+    if (text != searchBox_->text())
+        searchBox_->setText(text);
+    rechecking_ = false;
+
+    matchList_->clear();
+    const std::vector<int> hits = searchNames(text);
+    for (int i : hits) {
+        matchList_->addItem(gStockCodes[size_t(i)] + gStockNames[size_t(i)]);
+        lastIndexLabel_->setText(QString::number(i));
+    }
+    countLabel_->setText(QString::number(hits.size()));
+    if (hits.size() != 1) {
+        showWithCaret();
+        return;
+    }
+    const QString code = itemCode(matchList_->item(0)->text());
+    handCodeTo(tag_, code, false);
+    hide();
+}
+
+void StockNamePopup::Text1_KeyPress(int& keyAscii) {
+    if (keyAscii == 13 && matchList_->count() != 1)
+        showWithCaret();
+}
+
+void StockNamePopup::List1_Click(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const QString code = itemCode(item->text());
+    handCodeTo(tag_, code, true);
+    // Closed after a pick; the next lookup starts afresh.
+    hide();
+    rechecking_ = true;
+    searchBox_->clear();
+    rechecking_ = false;
+    matchList_->clear();
+}
+
+void StockNamePopup::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        int k = 13;
+        Text1_KeyPress(k);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void StockNamePopup::setSearchText(const QString& text) {
+    if (searchBox_->text() == text)
+        ReCheck(); // the same text again still runs the search
+    else
+        searchBox_->setText(text);
+}
+
+void StockNamePopup::pressEnter() {
+    int k = 13;
+    Text1_KeyPress(k);
+}
+
+QString StockNamePopup::countText() const { return countLabel_->text(); }
+QString StockNamePopup::lastIndexText() const { return lastIndexLabel_->text(); }
+QString StockNamePopup::firstItem() const { return matchList_->count() ? matchList_->item(0)->text() : QString(); }
+
+int StockNamePopup::matchCount() const { return matchList_->count(); }
+
+QString StockNamePopup::matchText(int row) const {
+    const QListWidgetItem* item = matchList_->item(row);
+    return item ? item->text() : QString();
+}
+
+void StockNamePopup::pickMatch(int row) { List1_Click(matchList_->item(row)); }
+
+StockNamePopup& stockNamePopup() {
+    static bool made = false;
+    StockNamePopup& w = rt::singleWindow<StockNamePopup>();
+    if (!made) {
+        made = true;
+        setNamePopup(&w);
+    }
+    return w;
+}
