@@ -75,6 +75,29 @@ TEST_F(BlocksInEngine, WithoutChipDataTheChipConditionsAreNotRun) {
     EXPECT_EQ(run({"1101", "1102"}, chosen({{62, 100}, {72, 10}})), QStringList({"1101"}));
 }
 
+TEST_F(BlocksInEngine, AWeekSearchCountsThePartialWeek) {
+    // Weeks up to Friday 1131129 without net buying; the stock's days of the
+    // current week (2 to 4 December) bring 300 units of foreign buying on a
+    // volume of 1000.
+    std::vector<BarRecord> weeks;
+    for (int key : {1130906, 1130913, 1130920, 1130927, 1131004, 1131011, 1131018, 1131025, 1131101, 1131108,
+                    1131115, 1131122, 1131129})
+        weeks.push_back(makeBar(key, 40, 5000));
+    folder.writeBars("0050", 2, weeks);
+    folder.writeBars("1101", 2, weeks);
+    folder.writeBars("1102", 2, weeks);
+    std::vector<BarRecord> days = {makeBar(1131129, 40), makeBar(1131202, 40, 300), makeBar(1131203, 40, 300),
+                                   makeBar(1131204, 40, 400)};
+    folder.writeBars("1102", 1, days);
+    days[1].ForeignNet = 100, days[2].ForeignNet = 50, days[3].ForeignNet = 150;
+    folder.writeBars("1101", 1, days);
+    ConditionTable t;
+    t.selected[168] = true;
+    t.typed1[168] = 1; // the reference bar: the partial week
+    t.typed2[168] = 10;
+    EXPECT_EQ(run({"1101", "1102"}, t, 2), QStringList({"1101"}));
+}
+
 TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
     using Ranges = std::initializer_list<std::pair<int, int>>;
     struct Flag {
