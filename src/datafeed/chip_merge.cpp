@@ -53,35 +53,51 @@ struct StockPlan {
 
 class Plan {
 public:
-    explicit Plan(const QHash<QString, int>& known) : known_(known) {}
-    bool isKnown(const QString& code) const { return known_.contains(rt::padRight(code, 6)); }
-    void add(const QString& code, const Update& u) {
-        auto it = index_.find(code);
-        if (it == index_.end()) {
-            it = index_.insert(code, int(stocks_.size()));
+    explicit Plan(const QHash<QString, int>& known) : known_(known), slots_(size_t(gStockCount) + 1, -1) {}
+    // The stock-table index of a code, 0 when the table does not hold it.
+    int known(const QString& code) const { return known_.value(code, 0); }
+    // An update of a stock (its table index, or 0 for an index code the
+    // table lacks).
+    void add(const QString& code, int tableIndex, const Update& u) {
+        const bool inTable = tableIndex > 0 && size_t(tableIndex) < slots_.size();
+        int slot = inTable ? slots_[size_t(tableIndex)] : other_.value(code, -1);
+        if (slot < 0) {
+            slot = int(stocks_.size());
             stocks_.push_back({code, {}});
+            if (inTable)
+                slots_[size_t(tableIndex)] = slot;
+            else
+                other_.insert(code, slot);
         }
-        stocks_[size_t(*it)].updates.push_back(u);
+        stocks_[size_t(slot)].updates.push_back(u);
     }
     std::vector<StockPlan>& stocks() { return stocks_; }
 
 private:
     const QHash<QString, int>& known_;
-    QHash<QString, int> index_;
+    std::vector<int> slots_;
+    QHash<QString, int> other_;
     std::vector<StockPlan> stocks_;
 };
 
-double num(const QStringList& f, int k) { return rt::Val(f[k]); }
+using Fields = QList<QStringView>;
+
+// The fields of a text line, as views into it.
+Fields fieldsOf(const QString& line) { return QStringView(line).split(u','); }
+
+double num(const Fields& f, int k) { return rt::Val(f[k]); }
 
 // A code field of 4 to 6 characters (counted before blanks are removed).
-bool codeLength(const QString& field) { return field.size() >= 4 && field.size() <= 6; }
+bool codeLength(QStringView field) { return field.size() >= 4 && field.size() <= 6; }
+
+QString codeOf(const Fields& f) { return f[0].trimmed().toString(); }
 
 void planC1(const QStringList& lines, Plan& plan) {
     // The market summary in the first lines: margin balance from the first
     // and any later "融資" line, short balance from the first "融券" line.
     double m = 0, s = 0;
     for (int i = 0; i < std::min<int>(5, int(lines.size())); ++i) {
-        const QStringList f = chipFields(lines[i]);
+        const Fields f = fieldsOf(lines[i]);
         if (f[0].startsWith(QStringLiteral("融資"))) {
             if (f.size() > 5)
                 m = rt::roundHalfEven(num(f, 5));
@@ -94,60 +110,72 @@ void planC1(const QStringList& lines, Plan& plan) {
     Update idx{Update::IndexMargin};
     idx.v[0] = float(m / 1000); // thousands of lots
     idx.v[1] = float(s / 100);  // hundreds of lots
-    plan.add(QStringLiteral("0000"), idx);
+    plan.add(QStringLiteral("0000"), plan.known(QStringLiteral("0000")), idx);
 
     for (const QString& line : lines) {
-        const QStringList f = chipFields(line);
-        const QString code = rt::trim(f[0]);
-        if (line.size() < 11 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 15 || !plan.isKnown(code))
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (line.size() < 11 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 15)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
             continue;
         Update u{Update::Margin};
         u.v[0] = float(num(f, 6));
         u.v[1] = float(num(f, 12));
         u.v[2] = float(num(f, 14));
-        plan.add(code, u);
+        plan.add(code, at, u);
     }
 }
 
 void planC2(const QStringList& lines, Plan& plan) {
     for (const QString& line : lines) {
-        const QStringList f = chipFields(line);
-        const QString code = rt::trim(f[0]);
-        if (line.size() < 21 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 19 || !plan.isKnown(code))
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (line.size() < 21 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 19)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
             continue;
         Update u{Update::Margin};
         u.v[0] = float(num(f, 6));
         u.v[1] = float(num(f, 14));
         u.v[2] = float(num(f, 18));
         u.fromOtc = true;
-        plan.add(code, u);
+        plan.add(code, at, u);
     }
-    plan.add(QStringLiteral("00001"), Update{Update::OtcTotals});
+    plan.add(QStringLiteral("00001"), plan.known(QStringLiteral("00001")), Update{Update::OtcTotals});
 }
 
 void planForeignTotal(const QStringList& lines, Plan& plan) {
     for (const QString& line : lines) {
-        const QStringList f = chipFields(line);
-        const QString code = rt::trim(f[0]);
-        if (f.size() < 4 || !plan.isKnown(code))
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (f.size() < 4)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
             continue;
         Update u{Update::Foreign};
         u.v[0] = float(num(f, 2) / 1000);
         u.v[1] = float(num(f, 3));
-        plan.add(code, u);
+        plan.add(code, at, u);
     }
 }
 
 void planF1(const QStringList& lines, Plan& plan) {
     for (const QString& line : lines) {
-        const QStringList f = chipFields(line);
-        const QString code = rt::trim(f[0]);
-        if (!codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 11 || !plan.isKnown(code))
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (!codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 11)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
             continue;
         Update u{Update::Foreign};
         u.v[0] = float(num(f, 5) / 1000);
         u.v[1] = float(num(f, 7));
-        plan.add(code, u);
+        plan.add(code, at, u);
     }
 }
 
@@ -155,19 +183,22 @@ void planNet(const QStringList& lines, Plan& plan, bool listed) {
     const int need = listed ? 12 : 23;
     const int trust = listed ? 10 : 13, dealer = listed ? 11 : 22;
     for (const QString& line : lines) {
-        const QStringList f = chipFields(line);
-        const QString code = rt::trim(f[0]);
-        if (!codeLength(f[0]) || f.size() < need || !plan.isKnown(code))
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (!codeLength(f[0]) || f.size() < need)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
             continue;
         // Six-character codes of the listed report: ETFs ("00...") and
         // the "9..." depositary receipts; warrants are left out.
-        if (listed && f[0].size() == 6 && !f[0].startsWith(QStringLiteral("00")) && !f[0].startsWith(u'9'))
+        if (listed && f[0].size() == 6 && !f[0].startsWith(u"00") && !f[0].startsWith(u'9'))
             continue;
         Update u{Update::Net};
         u.v[0] = float(num(f, 4) / 1000);
         u.v[1] = float(num(f, trust) / 1000);
         u.v[2] = float(num(f, dealer) / 1000);
-        plan.add(code, u);
+        plan.add(code, at, u);
     }
 }
 
@@ -176,14 +207,18 @@ struct OtcTotals {
 };
 
 // Writes a stock's updates into its bar of the date; true when it wrote.
+// Only the header and the bars walked over are read: the merge rewrites
+// the chip fields of one bar in place and never moves the ring.
 bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
     const QString path = barFilePath(s.code, 1);
     if (rt::fileLength(path) <= 0)
         return false;
-    const BarFileHeader h = BarFile(path).header();
+    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+    BarRecord headerRecord;
+    f.read(gHeaderRec, &headerRecord);
+    const BarFileHeader h = decodeBarFileHeader(headerRecord, path);
     if (h.count < 1)
         return false;
-    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
     // From the newest bar back; k counts the bars not yet passed, so k = 1
     // is the oldest bar the file holds.
     int n = h.newest, k = h.count;
@@ -245,11 +280,13 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
     return wrote;
 }
 
+// The stock table by code (trailing blanks removed): the exact code search
+// of every line, done once per merge.
 QHash<QString, int> knownCodes() {
     QHash<QString, int> known;
     known.reserve(gStockCount);
     for (int i = gStockCount; i >= 1; --i) // the first of equal codes wins
-        known.insert(gStockCodes[size_t(i)], i);
+        known.insert(rt::rtrim(gStockCodes[size_t(i)]), i);
     return known;
 }
 
@@ -308,7 +345,7 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         } catch (const rt::Failure& e) {
             res.damaged << e.description();
         }
-        if (progress.yield && ++sinceYield == 20) {
+        if (progress.yield && ++sinceYield == 50) {
             sinceYield = 0;
             progress.yield();
         }

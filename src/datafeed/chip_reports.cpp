@@ -174,22 +174,23 @@ QString normaliseCsvLine(const QString& line, const QString& file, int lineNo) {
     return fields.join(u',') + u'|';
 }
 
-bool isCodeField(const QString& f) { return rt::isValidCode(f) && f[0].isDigit(); }
+bool isCodeField(QStringView f) { return rt::isValidCode(f) && f[0].isDigit(); }
+
+using Fields = QList<QStringView>;
 
 // The last field of a text line carries the end marker "|".
-QString figureText(const QStringList& f, int k) {
-    QString s = f[k];
+QStringView figureText(const Fields& f, int k) {
+    QStringView s = f[k];
     if (k == f.size() - 1 && s.endsWith(u'|'))
         s.chop(1);
     return s;
 }
 
-void checkFigures(const QStringList& f, const std::vector<int>& idx, bool mayBeNegative, const QString& file,
-                  int line) {
+void checkFigures(const Fields& f, const std::vector<int>& idx, bool mayBeNegative, const QString& file, int line) {
     for (int k : idx) {
         if (k >= f.size())
             refuse(file, line, QStringLiteral("缺少第 %1 欄").arg(k + 1));
-        const QString s = figureText(f, k);
+        const QStringView s = figureText(f, k);
         if (!rt::isNumeric(s))
             refuse(file, line, QStringLiteral("第 %1 欄「%2」不是數字").arg(k + 1).arg(s));
         if (!mayBeNegative && rt::Val(s) < 0)
@@ -197,7 +198,7 @@ void checkFigures(const QStringList& f, const std::vector<int>& idx, bool mayBeN
     }
 }
 
-void checkFieldCount(const QStringList& f, int want, const QString& file, int line) {
+void checkFieldCount(const Fields& f, int want, const QString& file, int line) {
     if (f.size() < want)
         refuse(file, line, QStringLiteral("欄位不足（%1 欄，應為 %2 欄）").arg(f.size()).arg(want));
     if (f.size() > want)
@@ -250,7 +251,7 @@ void checkHeadingDate(const QString& heading, int firstLine, const QDate& date, 
 }
 
 // The totals reports: which rows the total lines read, and the fields.
-bool isListedTotalRow(const QString& name) {
+bool isListedTotalRow(QStringView name) {
     const QString s = rt::ltrim(name);
     return s.startsWith(QStringLiteral("外資")) || s.startsWith(QStringLiteral("投信")) ||
            s.startsWith(QStringLiteral("自營"));
@@ -261,16 +262,16 @@ const QString kOtcTrust = QStringLiteral("投信");
 const QString kOtcDealers = QStringLiteral("自營商合計");
 const QString kOtcAll = QStringLiteral("三大法人合計*");
 
-bool isOtcTotalRow(const QString& name) {
+bool isOtcTotalRow(QStringView name) {
     const QString s = rt::trim(name);
     return s == kOtcForeign || s == kOtcTrust || s == kOtcDealers || s == kOtcAll;
 }
 
-bool isMarketTotalLine(ChipTag tag, const QStringList& f) {
+bool isMarketTotalLine(ChipTag tag, const Fields& f) {
     if (tag == ChipTag::T3)
-        return f.size() >= 2 && f[0] == QStringLiteral("0000") && f[1] == QStringLiteral("大盤");
+        return f.size() >= 2 && f[0] == u"0000" && f[1] == u"大盤";
     if (tag == ChipTag::T2)
-        return f.size() >= 2 && f[0] == QStringLiteral("00001") && f[1] == QStringLiteral("櫃加權");
+        return f.size() >= 2 && f[0] == u"00001" && f[1] == u"櫃加權";
     return false;
 }
 
@@ -404,9 +405,9 @@ QStringList normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
             width = int(r.cells.size());
         else if (r.cells.size() != width)
             refuse(fileName, r.line, QStringLiteral("欄位數 %1 與前列的 %2 不同").arg(r.cells.size()).arg(width));
-        QStringList f = {r.cells[0], cleanCell(r.cells[2], fileName, r.line), cleanCell(r.cells[4], fileName, r.line),
-                         cleanCell(r.cells[6], fileName, r.line)};
-        checkFigures(f, {1, 2, 3}, false, fileName, r.line);
+        const QStringList f = {r.cells[0], cleanCell(r.cells[2], fileName, r.line),
+                               cleanCell(r.cells[4], fileName, r.line), cleanCell(r.cells[6], fileName, r.line)};
+        checkFigures(Fields(f.begin(), f.end()), {1, 2, 3}, false, fileName, r.line);
         issued += rt::Val(f[1]);
         held += rt::Val(f[2]);
         out << f.join(u',');
@@ -426,10 +427,10 @@ void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, con
     const bool totalsReport = tag == ChipTag::T31 || tag == ChipTag::T21;
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
-        const QStringList f = chipFields(lines[i]);
+        const Fields f = QStringView(lines[i]).split(u',');
         bool data = false;
         if (totalsReport) {
-            const QString name = f[0];
+            const QStringView name = f[0];
             if (tag == ChipTag::T31 && isListedTotalRow(name)) {
                 data = true;
                 checkFieldCount(f, form.fields, fileName, lineNo);
@@ -456,7 +457,7 @@ void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, con
             checkFigures(f, form.unsignedFields, false, fileName, lineNo);
             checkFigures(f, form.signedFields, true, fileName, lineNo);
         } else if (tag == ChipTag::C1 && !headingDone &&
-                   (f[0].startsWith(QStringLiteral("融資")) || f[0].startsWith(QStringLiteral("融券"))) &&
+                   (f[0].startsWith(u"融資") || f[0].startsWith(u"融券")) &&
                    f.size() > 5) {
             // The market summary above the stock lines: its balance column.
             checkFigures(f, {5}, false, fileName, lineNo);
@@ -491,8 +492,8 @@ QStringList parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
             // a note line may lack its line end.
-            const QStringList f = chipFields(lines.last());
-            if (isCodeField(f[0]) || isListedTotalRow(f[0]) || isOtcTotalRow(f[0]))
+            const QString first = chipFields(lines.last())[0];
+            if (isCodeField(first) || isListedTotalRow(first) || isOtcTotalRow(first))
                 refuse(fileName, int(lines.size()), QStringLiteral("檔案在此行中斷，資料不完整"));
         }
     }

@@ -181,6 +181,21 @@ TEST_F(ChipMerge, AnUnsoundTextStopsTheWholeDate) {
     EXPECT_EQ(barBytes(), before);
 }
 
+TEST_F(ChipMerge, ADamagedBarFileIsReportedAndLeftAsItIs) {
+    writeTexts();
+    BarRecord broken;
+    broken.Close = 9999; // a newest record beyond the ring
+    broken.Volume = 12;
+    rt::RecordFile(barFilePath(QStringLiteral("6488"), 1), kBarRecordSize, rt::RecordFile::ReadWrite).write(481, &broken);
+    const QByteArray before = folder.readBytes(QStringLiteral("KD/6488.KD"));
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+    ASSERT_EQ(r.damaged.size(), 1);
+    EXPECT_TRUE(r.damaged[0].contains(QStringLiteral("6488.KD"))) << r.damaged[0].toStdString();
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/6488.KD")), before);
+    EXPECT_EQ(r.barsWritten, 6);
+}
+
 TEST_F(ChipMerge, ADateWithoutTextsHasNoData) {
     const auto before = barBytes();
     const ChipMergeResult r = merge();
