@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -58,7 +59,15 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("資券法人"));
     setFixedSize(rt::toPixels(9060), rt::toPixels(7395));
-    const QFont listFont = rt::columnFont(sized(font(), 9));
+    // The lists' columns line up by cp950 byte widths in a fixed-pitch
+    // font; where that font runs wider than the one the sizes were made
+    // for, it is made smaller until a capital line fits its list beside the
+    // item margins and the scroll bar.
+    QFont listFont = rt::columnFont(sized(font(), 9));
+    const QString capitalColumns = QStringLiteral("代號  股名          股本(億) (  增減量)  增減％  市場");
+    while (listFont.pointSizeF() > 6 &&
+           QFontMetrics(listFont).horizontalAdvance(capitalColumns) > rt::toPixels(5295) - 30)
+        listFont.setPointSizeF(listFont.pointSizeF() - 0.5);
 
     statusLabel = rt::place(new QLabel(QStringLiteral("各項資料分別下載，時間不定！"), this), "statusLabel", 96, 96,
                             3372, 228);
@@ -94,7 +103,7 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
     fetchLogList = rt::place(new QListWidget(chipFrame), "fetchLog", 90, 1920, 3255, 4020);
 
     capitalFrame = rt::place(new QGroupBox(QStringLiteral("股本更新 (自動)"), this), "capitalFrame", 3552, 1248, 5460, 6075);
-    capitalHeader = new QLabel(QStringLiteral("代號  股名          股本(億) (  增減量)  增減％  市場"), capitalFrame);
+    capitalHeader = new QLabel(capitalColumns, capitalFrame);
     capitalList = rt::place(new QListWidget(capitalFrame), "capitalList", 72, 504, 5295, 5460);
     capitalList->setSortingEnabled(true);
 
@@ -108,8 +117,10 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
         h->move(rt::toPixels(h == pendingHeader ? 168 : 120), rt::toPixels(300));
         h->installEventFilter(this);
     }
-    for (QListWidget* l : {pendingList, fetchLogList, capitalList})
+    for (QListWidget* l : {pendingList, fetchLogList, capitalList}) {
         l->setFont(listFont);
+        l->setTextElideMode(Qt::ElideNone); // a long line scrolls rather than losing its end
+    }
     setTextColor(pendingList, QColor(255, 0, 0));
     for (QListWidget* l : {fetchLogList, capitalList}) {
         QPalette p = l->palette();
