@@ -1,5 +1,7 @@
 #include "screening/dca_backtest_window.h"
 
+#include "screening/search_driver.h"
+
 #include "core/globals.h"
 #include "core/grid_order.h"
 #include "core/stocklist.h"
@@ -378,15 +380,10 @@ void DcaBacktestWindow::fillStockBox() {
 
 void DcaBacktestWindow::fillGroupList() {
     groupList->clear();
-    // Watch groups, then screening logs; each item keeps the file's path.
-    const QString findDir = rt::resolvePath(gAppPath, QStringLiteral("find"));
-    const std::pair<QString, QString> sources[] = {{gMePath, QStringLiteral("*.me")}, {findDir, QStringLiteral("*.log")}};
-    for (const auto& [dir, pattern] : sources) {
-        const QDir d(dir);
-        for (const QString& name : d.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-            auto* item = new QListWidgetItem(name, groupList);
-            item->setData(Qt::UserRole, d.filePath(name));
-        }
+    // Watch groups, then screening logs; each item keeps its file's path.
+    for (const screening::ListFile& f : screening::groupAndLogFiles()) {
+        auto* item = new QListWidgetItem(f.name, groupList);
+        item->setData(Qt::UserRole, f.path);
     }
 }
 

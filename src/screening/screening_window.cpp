@@ -403,13 +403,9 @@ void ScreeningWindow::fillSetBox() {
 void ScreeningWindow::fillGroupList() {
     groupList->clear();
     // Watch groups, then screening logs; each item keeps its file's path.
-    const std::pair<QString, QString> sources[] = {{gMePath, QStringLiteral("*.me")}, {findFolder(), QStringLiteral("*.log")}};
-    for (const auto& [dir, pattern] : sources) {
-        const QDir d(dir);
-        for (const QString& name : d.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-            auto* item = new QListWidgetItem(name, groupList);
-            item->setData(Qt::UserRole, d.filePath(name));
-        }
+    for (const screening::ListFile& f : screening::groupAndLogFiles()) {
+        auto* item = new QListWidgetItem(f.name, groupList);
+        item->setData(Qt::UserRole, f.path);
     }
 }
 

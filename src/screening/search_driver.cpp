@@ -259,6 +259,17 @@ QStringList namesIn(const QString& pattern, bool stripExtension) {
 }
 } // namespace
 
+std::vector<ListFile> groupAndLogFiles() {
+    std::vector<ListFile> out;
+    const std::pair<QString, QString> sources[] = {{gMePath, QStringLiteral("*.me")}, {findFolder(), QStringLiteral("*.log")}};
+    for (const auto& [dir, pattern] : sources) {
+        const QDir d(dir);
+        for (const QString& name : d.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            out.push_back({name, d.filePath(name)});
+    }
+    return out;
+}
+
 QStringList setNames() { return namesIn(QStringLiteral("*.set"), true); }
 QStringList logNames() { return namesIn(QStringLiteral("*.log"), false); }
 

@@ -88,6 +88,14 @@ Notice searchDoneNotice(const SearchOutcome& o);
 
 // --- Condition sets and logs ---
 
+// The files a search may take its candidates from: the watch groups (".me"
+// of the Me folder), then the screening logs (".log" of the find folder),
+// each by name.
+struct ListFile {
+    QString name, path;
+};
+std::vector<ListFile> groupAndLogFiles();
+
 // Whether a typed set name can be a file name as it stands.
 bool validSetName(const QString& name);
 QString setPath(const QString& name);
