@@ -4,7 +4,10 @@ namespace ind {
 
 Window highLowWindow(BarSpan bars, int i, int n) {
     Window w;
-    for (int k = i - n + 1; k <= i; ++k) {
+    const int from = i - n + 1;
+    w.high = bars[from].High;
+    w.low = bars[from].Low;
+    for (int k = from + 1; k <= i; ++k) {
         if (bars[k].High > w.high)
             w.high = bars[k].High;
         if (bars[k].Low < w.low)

@@ -6,10 +6,11 @@
 
 namespace ind {
 
-// Highest High and lowest Low of bars i-n+1..i, starting from 0 and 15000
-// (a window whose lows all lie above 15000 is measured against 15000).
+// Highest High and lowest Low of bars i-n+1..i (n of at least 1), measured
+// from the window's first bar so that no fixed start value caps a series
+// that trades above it, such as the market index.
 struct Window {
-    float high = 0, low = 15000;
+    float high = 0, low = 0;
 };
 Window highLowWindow(BarSpan bars, int i, int n);
 
@@ -22,7 +23,7 @@ struct KD {
 };
 KD kdChart(BarSpan bars, int n);
 
-// Screening's KD at reference bar r (1..count): steps i = n..r; a flat
+// The older screening KD at reference bar r (1..count): steps i = n..r; a flat
 // window sets K and D to 0 and smooths on from there, leaving the previous
 // values as they were. Needs r of at least 11 whatever the period; below
 // that, or with a period below 1, every value is 0.

@@ -1,5 +1,7 @@
 #include "indicators/macd.h"
 
+#include <algorithm>
+
 namespace ind {
 
 Series exponentialAverage(const Series& x, int n) {
@@ -22,7 +24,8 @@ Series exponentialAverage(const Series& x, int n) {
 Macd macd(BarSpan bars, int fast, int slow, int signal) {
     const int count = bars.count;
     Macd m{Series(count), Series(count), Series(count)};
-    if (fast < 1 || slow < 1 || signal < 1 || count < slow + signal - 1)
+    const int start = std::max(fast, slow); // the first bar with both averages
+    if (fast < 1 || slow < 1 || signal < 1 || count < start + signal - 1)
         return m;
     Series di(count);
     for (int j = 1; j <= count; ++j) {
@@ -31,18 +34,21 @@ Macd macd(BarSpan bars, int fast, int slow, int signal) {
     }
     const Series ef = exponentialAverage(di, fast);
     const Series es = exponentialAverage(di, slow);
-    for (int j = slow; j <= count; ++j)
-        m.dif.set(j, ef.valueOr(j, 0) - es[j]);
+    for (int j = start; j <= count; ++j)
+        m.dif.set(j, ef[j] - es[j]);
+    // The signal starts once `signal` DIF values exist, from those values
+    // only: a seed taken earlier would average bars still to come.
+    const int seedBar = start + signal - 1;
     float sum = 0;
-    for (int j = slow; j <= slow + signal - 1; ++j)
+    for (int j = start; j <= seedBar; ++j)
         sum += m.dif[j];
     float sig = sum / float(signal);
-    m.signal.set(slow, sig);
-    for (int j = slow + 1; j <= count; ++j) {
+    m.signal.set(seedBar, sig);
+    for (int j = seedBar + 1; j <= count; ++j) {
         sig = sig + (m.dif[j] - sig) * 2 / float(signal + 1);
         m.signal.set(j, sig);
     }
-    for (int j = slow; j <= count; ++j)
+    for (int j = seedBar; j <= count; ++j)
         m.histogram.set(j, m.dif[j] - m.signal[j]);
     return m;
 }

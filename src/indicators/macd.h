@@ -8,12 +8,12 @@ namespace ind {
 // bars 1..n, then E(j) = E(j-1) + (x(j) - E(j-1)) * 2 / (n + 1).
 Series exponentialAverage(const Series& values, int n);
 
-// DIF = fast EMA - slow EMA from bar `slow` on; the signal line is seeded
-// at bar `slow` itself by the mean of DIF(slow .. slow + signal - 1), then
-// smoothed with 2 / (signal + 1); histogram = DIF - signal. Every value is
-// a single-precision real before it feeds the next. Nothing for periods
-// below 1 or fewer than slow + signal - 1 bars; a fast average that starts
-// after bar `slow` counts as 0 until it starts.
+// DIF = fast EMA - slow EMA from the bar where both exist (the larger
+// period); the signal line is seeded `signal` - 1 bars later by the mean of
+// the DIF values up to that bar, then smoothed with 2 / (signal + 1);
+// histogram = DIF - signal. Every value is a single-precision real before
+// it feeds the next. Nothing for periods below 1 or too few bars for the
+// signal's seed.
 struct Macd {
     Series dif, signal, histogram;
 };

@@ -21,6 +21,21 @@ PressureSupport pressureSupport(BarSpan bars, bool altMode) {
     return r;
 }
 
+PressureSupport rangeThirds(BarSpan bars) {
+    const int count = std::max(bars.count, 0);
+    PressureSupport r{Series(count + 1), Series(count + 1)};
+    for (int a = 12; a <= count + 1; ++a) {
+        float hh = bars[a - 11].High, ll = bars[a - 11].Low;
+        for (int k = a - 10; k <= a - 1; ++k) {
+            hh = std::max(hh, float(bars[k].High));
+            ll = std::min(ll, float(bars[k].Low));
+        }
+        r.pressure.set(a, hh - (hh - ll) / 3);
+        r.support.set(a, hh - (hh - ll) * 2 / 3);
+    }
+    return r;
+}
+
 void rewriteStyleBars(BarRecord* bars, int count, int chartType) {
     if (chartType != 3 && chartType != 4)
         return;

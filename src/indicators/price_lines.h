@@ -13,6 +13,13 @@ struct PressureSupport {
 };
 PressureSupport pressureSupport(BarSpan bars, bool altMode);
 
+// Pressure and support from the range of the eleven bars before each bar:
+// over bars a-11..a-1, pressure = HH - (HH - LL) / 3 and support = HH -
+// (HH - LL) * 2 / 3, with HH and LL measured from the window's first bar.
+// Levels run from bar 12 to the bar after the newest (count + 1), so the
+// series holds count + 1 bars; bars 1..11 have none.
+PressureSupport rangeThirds(BarSpan bars);
+
 // Rewrites bars 2..count in place for chart styles 3 (averaged close) and
 // 4 (real close): each opens at the middle of the bar before as rewritten,
 // and its High and Low take in the new open and close. Bar 1 keeps its

@@ -5,9 +5,9 @@
 
 namespace ind {
 
-// From bar n on: (HH - C) * 100 / (HH - LL) over the window of n bars (HH
-// from 0, LL from 15000). A flat window repeats the bar before (no value
-// on the first bar). No value anywhere for a period below 1.
+// From bar n on: (HH - C) * 100 / (HH - LL) over the window of n bars. A
+// flat window repeats the bar before (no value on the first bar). No value
+// anywhere for a period below 1.
 Series williams(BarSpan bars, int n);
 
 // Up to three periods on the inverted percent scale.

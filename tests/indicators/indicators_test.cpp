@@ -1,4 +1,7 @@
 #include "indicators/bias.h"
+#include "indicators/chip.h"
+#include "indicators/line_break.h"
+#include "indicators/sar.h"
 #include "indicators/dmi.h"
 #include "indicators/kd.h"
 #include "indicators/macd.h"
@@ -8,8 +11,11 @@
 #include "indicators/rsi.h"
 #include "indicators/williams.h"
 
+#include <QFile>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -190,12 +196,12 @@ TEST(Kd, ChartKeepsTheLastRsvInAFlatWindow) {
          {none, 66.667f, 61.111f, 57.407f},
          {none, 55.556f, 57.407f, 57.407f},
          {none, 88.889f, 68.519f, 57.407f}},
-        {"lows above 15000 count from 15000",
+        {"an index above any fixed start value",
          {{16000, 15500, 15800}},
          1,
-         {60},
          {53.333f},
-         {73.333f}},
+         {51.111f},
+         {57.778f}},
         {"period 0", {{1, 1, 1}}, 0, {none}, {none}, {none}},
     };
     for (const Case& c : cases) {
@@ -273,12 +279,17 @@ TEST(Williams, RangeAndFlatWindows) {
         expectSeries(williams(Table(c.bars).span(), c.n), c.want, c.what);
 }
 
-TEST(Macd, SignalSeededAtTheSlowBar) {
+TEST(Macd, SignalSeededFromTheDifValuesUpToItsBar) {
     const Table t = Table::ofCloses({1, 2, 3, 4, 2, 6});
     const Macd m = macd(t.span(), 2, 3, 2);
     expectSeries(m.dif, {none, none, 0.5f, 0.5f, 0, 0.58333f}, "dif");
-    expectSeries(m.signal, {none, none, 0.5f, 0.5f, 0.16667f, 0.44444f}, "signal");
-    expectSeries(m.histogram, {none, none, 0, 0, -0.16667f, 0.13889f}, "histogram");
+    expectSeries(m.signal, {none, none, none, 0.5f, 0.16667f, 0.44444f}, "signal");
+    expectSeries(m.histogram, {none, none, none, 0, -0.16667f, 0.13889f}, "histogram");
+    // The seed does not move when later bars change.
+    const Macd shorter = macd(Table::ofCloses({1, 2, 3, 4}).span(), 2, 3, 2);
+    EXPECT_FLOAT_EQ(shorter.signal[4], m.signal[4]);
+    // A fast period longer than the slow one starts DIF where both exist.
+    EXPECT_EQ(macd(t.span(), 3, 2, 2).dif.first(), 3);
     // The weighted price counts the close twice.
     Table w({{6, 2, 3}, {6, 2, 3}, {6, 2, 3}});
     EXPECT_NEAR(exponentialAverage(ind::closes(w.span()), 3)[3], 3, 1e-6);
@@ -320,4 +331,178 @@ TEST(VolumeRatio, RisingFlatAndFalling) {
     expectSeries(volumeRatio(t.span(), 2), {none, none, 233.333f, 27.2727f}, "VR");
     expectSeries(volumeRatio(Table::ofCloses({1, 2, 3}).span(), 2), {none, none, 0}, "nothing falling");
     expectSeries(midPrice(Table({{12, 8, 11}}).span()), {1}, "mid price");
+}
+
+TEST(ChipSeries, QuotientsReadZeroWithoutADivisor) {
+    // Two bars: one with data, one with no volume, trades or balances.
+    std::vector<BarRecord> rows(3);
+    BarRecord& a = rows[1];
+    a.Volume = 200;
+    a.Trades = 50;
+    a.MarginBal = 400;
+    a.ShortBal = 100;
+    a.ForeignHold = 80;
+    a.DayTradeVol = 30;
+    BarRecord& b = rows[2];
+    b.ForeignHold = 50;
+    const BarSpan bars{rows.data(), 2};
+
+    const MarginUsage usage = marginUsage(bars, 20);
+    expectSeries(usage.shortUsage, {5, 0}, "short usage");
+    expectSeries(usage.marginUsage, {20, 0}, "margin usage");
+    expectSeries(marginUsage(bars, 0).marginUsage, {0, 0}, "no margin ceiling");
+    expectSeries(shortMarginRatio(bars), {25, 0}, "short/margin");
+    expectSeries(foreignHoldChange(bars), {80, -30}, "first bar's change is its holding");
+    expectSeries(dayTradeShare(bars), {15, 0}, "day-trade share");
+    expectSeries(turnover(bars, 1000), {0.2f, 0}, "turnover");
+    expectSeries(turnover(bars, 0), nothing(2), "no capital");
+    expectSeries(lotsPerTrade(bars, false), {4, 0}, "lots per trade");
+    expectSeries(lotsPerTrade(bars, true), {400, 0}, "the market index");
+}
+
+TEST(Sar, TurnsBothWaysAndLogsEachRaise) {
+    const Table t({{10, 8, 9},
+                   {11, 9, 10.5f},
+                   {12, 10, 11.5f},
+                   {13, 11, 12.5f},
+                   {12, 9, 9.5f},
+                   {10, 8, 8.5f},
+                   {9, 7, 7.5f},
+                   {12, 10, 11.9f}});
+    const Sar s = parabolicSar(t.span(), 1, 2, 0.02f, 0.2f);
+    expectSeries(s.level, {none, 8, 8.12f, 8.3528f, 8.63163f, 12, 11.84f, 7}, "SAR");
+    const std::vector<char> rising = {0, 0, 1, 1, 1, 1, 0, 0, 1};
+    EXPECT_EQ(s.rising, rising);
+    const QStringList log = {"02:8 U", "--up AF:0.04", "03:8.12 U", "--up AF:0.06", "04:8.3528 U",
+                             "05:8.631632 U", "06:12 D", "--dn AF:0.04", "07:11.84 D", "08:7 U"};
+    EXPECT_EQ(s.log, log);
+
+    // Starting on screen at bar 5: the trend starts afresh there.
+    const Sar later = parabolicSar(t.span(), 5, 2, 0.02f, 0.2f);
+    EXPECT_EQ(later.level.first(), 5);
+    EXPECT_FLOAT_EQ(later.level[5], 13); // close nearer the low: falling at the high
+    EXPECT_FALSE(later.rising[5]);
+
+    // A close midway between the window's extremes starts a falling trend.
+    const Sar tie = parabolicSar(Table({{12, 8, 10}, {12, 8, 10}, {12, 8, 10}}).span(), 1, 2, 0.02f, 0.2f);
+    EXPECT_FLOAT_EQ(tie.level[2], 12);
+    EXPECT_FALSE(tie.rising[2]);
+
+    // An index far above any fixed start value starts at its own low.
+    const Sar index = parabolicSar(Table({{101000, 100000, 100900}, {101500, 100500, 101400}, {102000, 101000, 101900}}).span(),
+                                   1, 2, 0.02f, 0.2f);
+    EXPECT_FLOAT_EQ(index.level[2], 100000);
+
+    for (int n : {0, -3, 8, 9}) {
+        const Sar none = parabolicSar(t.span(), 1, n, 0.02f, 0.2f);
+        EXPECT_EQ(none.level.first(), 9) << n;
+        EXPECT_TRUE(none.log.isEmpty()) << n;
+    }
+}
+
+TEST(LineBreak, ReversesOnlyPastTheLineThreeBack) {
+    struct Case {
+        const char* what;
+        std::vector<float> closes;
+        std::vector<float> high, low;
+        std::vector<char> up;
+    } cases[] = {
+        {"two up lines, a pause, a down line", {10, 11, 12, 11, 9}, {11, 12, 11}, {10, 11, 9}, {1, 1, 0}},
+        // After three rising lines the close must fall below the line three
+        // back (10), not only below the newest bottom (12).
+        {"a dip above the older bottoms adds nothing",
+         {10, 11, 12, 13, 11.5f, 9.5f},
+         {11, 12, 13, 12},
+         {10, 11, 12, 9.5f},
+         {1, 1, 1, 0}},
+        {"all closes equal", {7, 7, 7}, {}, {}, {}},
+        {"a single bar", {7}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const Table t = Table::ofCloses(c.closes);
+        const LineBreak lb = threeLineBreak(t.span());
+        ASSERT_EQ(lb.count, int(c.high.size())) << c.what;
+        for (int i = 1; i <= lb.count; ++i) {
+            EXPECT_FLOAT_EQ(lb.table[size_t(i)].High, c.high[size_t(i - 1)]) << c.what << " line " << i;
+            EXPECT_FLOAT_EQ(lb.table[size_t(i)].Low, c.low[size_t(i - 1)]) << c.what << " line " << i;
+            EXPECT_EQ(lb.up[size_t(i)], c.up[size_t(i - 1)]) << c.what << " line " << i;
+        }
+    }
+    // A line is a copy of the bar that made it; the range record spans them all.
+    Table t = Table::ofCloses({10, 11, 12, 11, 9});
+    t.rows[5].Year = 112;
+    t.rows[5].Volume = 900;
+    const LineBreak lb = threeLineBreak(t.span());
+    EXPECT_EQ(lb.table[3].Year, 112);
+    EXPECT_FLOAT_EQ(lb.table[3].Volume, 900);
+    EXPECT_FLOAT_EQ(lb.table[0].High, 12);
+    EXPECT_FLOAT_EQ(lb.table[0].Low, 9);
+    EXPECT_FLOAT_EQ(lb.table[0].Close, 11);
+    EXPECT_FLOAT_EQ(lb.table[0].Volume, 900);
+}
+
+TEST(PriceLines, RangeThirdsOfTheElevenBarsBefore) {
+    std::vector<Hlc> bars(11, Hlc{29, 28, 28.5f});
+    bars[3] = {30, 28, 29};
+    bars[7] = {29, 27, 28};
+    const PressureSupport r = rangeThirds(Table(bars).span());
+    ASSERT_EQ(r.pressure.count(), 12); // one level for the bar after the newest
+    EXPECT_EQ(r.pressure.first(), 12);
+    EXPECT_FLOAT_EQ(r.pressure[12], 29);
+    EXPECT_FLOAT_EQ(r.support[12], 28);
+
+    const PressureSupport flat = rangeThirds(Table(std::vector<Hlc>(11, Hlc{20, 20, 20})).span());
+    EXPECT_FLOAT_EQ(flat.pressure[12], 20);
+    EXPECT_FLOAT_EQ(flat.support[12], 20);
+    // The index trades above any fixed start value of the lowest low.
+    const PressureSupport index = rangeThirds(Table(std::vector<Hlc>(11, Hlc{100300, 100000, 100200})).span());
+    EXPECT_FLOAT_EQ(index.support[12], 100100);
+    EXPECT_EQ(rangeThirds(Table(std::vector<Hlc>(10, Hlc{20, 20, 20})).span()).pressure.first(), 12);
+}
+
+// Values worked out once by a widely used indicator library over a
+// 480-bar random walk, compared where the definitions agree.
+TEST(Golden, AgreesWithAStandardLibrary) {
+    QFile f(QStringLiteral(LUNVARA_FIXTURES "/indicators/golden.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList head = lines[0].split(u',');
+    std::map<QString, std::vector<std::optional<float>>> col;
+    std::vector<Hlc> bars;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(u',');
+        bars.push_back({f[1].toFloat(), f[2].toFloat(), f[3].toFloat()});
+        for (int c = 4; c < head.size(); ++c)
+            col[head[c]].push_back(f[c].isEmpty() ? std::nullopt : std::optional<float>(f[c].toFloat()));
+    }
+    const Table t(bars);
+    const int count = int(bars.size());
+    ASSERT_EQ(count, 480);
+    // Each series from its first compared bar, with its tolerance; `sign`
+    // flips the library's negative Williams %R.
+    auto compare = [&](const char* name, const Series& s, int from, float tol, float sign = 1) {
+        int compared = 0;
+        for (int i = from; i <= count; ++i) {
+            const auto& want = col[QString::fromLatin1(name)][size_t(i - 1)];
+            if (!want)
+                continue;
+            ASSERT_TRUE(s.has(i)) << name << " bar " << i;
+            EXPECT_NEAR(s[i], sign * *want, tol) << name << " bar " << i;
+            ++compared;
+        }
+        EXPECT_GT(compared, 200) << name;
+    };
+    compare("rsi6", rsi(t.span(), 6), 8, 0.006f); // the library rounds to two decimals
+    compare("ema12", exponentialAverage(ind::closes(t.span()), 12), 1, 2e-4f);
+    compare("roc10", priceOscillator(t.span(), 10, 0).line, 1, 2e-4f);
+    compare("willr14", williams(t.span(), 14), 1, 2e-4f, -1);
+    compare("k9", kdChart(t.span(), 9).k, 60, 1e-3f);
+    const Dmi d = dmi(t.span(), 14);
+    compare("pdi14", d.plusDI, 200, 1e-2f);
+    compare("mdi14", d.minusDI, 200, 1e-2f);
+    compare("adx14", d.adx, 200, 1e-2f);
+    const Macd m = macd(t.span(), 12, 26, 9); // over (H + L + 2C) / 4, as the library was fed
+    compare("dif", m.dif, 1, 1e-3f);
+    compare("signal", m.signal, 1, 1e-3f);
+    compare("hist", m.histogram, 1, 1e-3f);
 }
