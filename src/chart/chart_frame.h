@@ -6,6 +6,7 @@
 #include "chart/colors.h"
 #include "chart/geometry.h"
 
+#include <QString>
 #include <cstdint>
 
 // Edges of the plot area the chart window gives its painters (twips).
@@ -32,6 +33,9 @@ struct ChartFrame {
     float volTop = 50;
     float volStep = 10;   // a fifth of the volume scale: 240 twips
     ColorScheme colours;
+    // The reference date (yyyMMdd) of a screening shown on the chart, else
+    // empty: a dotted line marks the first bar after it.
+    QString referenceDate;
 
     // Right edge of the newest bar's slot.
     int16_t lastBarX(int barCount) const;

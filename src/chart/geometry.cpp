@@ -64,6 +64,8 @@ PriceScale priceScale(float high, float low) {
 
 int16_t priceY(float price, const PriceScale& s) { return R16(double((s.top - price) * s.scale) + 800); }
 
+double priceYReal(float price, const PriceScale& s) { return rt::roundHalfEven(double((s.top - price) * s.scale) + 800); }
+
 float volumeTop(float v) {
     if (v > 1500)
         return float((rt::roundHalfEven(double(v) / 1000) + 1) * 1000);

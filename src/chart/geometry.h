@@ -39,6 +39,9 @@ struct PriceScale {
 };
 PriceScale priceScale(float high, float low);
 int16_t priceY(float price, const PriceScale& s);
+// The same y without the 16-bit range, for lines and marks that may lie far
+// outside the price band.
+double priceYReal(float price, const PriceScale& s);
 
 // The volume scale's top for the largest volume on screen.
 float volumeTop(float largest);

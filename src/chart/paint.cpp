@@ -45,6 +45,7 @@ void DrawScaleLabels(rt::TwipsCanvas& g, const ChartData&, const ChartFrame& f) 
 }
 
 void DrawCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    BarMarks marks{6, true, true};
     for (int i = f.layout.firstBar, n = 0; i <= d.barCount; ++i, ++n) {
         skipFailing([&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
@@ -52,7 +53,7 @@ void DrawCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
             g.Line(c.xm, c.yH, c.xm, c.yO, colour);
             g.Line(c.xm, c.yC, c.xm, c.yL, colour);
             g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
-            DrawBarMarks(g, d, f, i, c);
+            marks.draw(g, d, f, i, c);
             g.BoxFill(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }

@@ -131,7 +131,7 @@ void ChartWindow::buildTopStrip() {
     });
     connect(sarCheck_, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
-            DrawSAR(canvas(), data_, frame_);
+            showSarLog(DrawSAR(canvas(), data_, frame_));
         else
             paintChart();
         focusStockBox();
@@ -547,6 +547,15 @@ void ChartWindow::paintChart() {
     skipFailing([&] { frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel()); });
     skipFailing([&] { priceLabels_[10]->setText(chartTypeLabel(gPeriod, gChartType)); });
     skipFailing([&] { DrawLegendValues(g, data_, frame_); });
+    skipFailing([&] { frame_.referenceDate = referenceDate_; });
+    if (chartStyle(gChartType).endsRepaint) {
+        // The three-line break shows its newest lines on their own scale.
+        skipFailing([&] {
+            data_ = lineBreakChart(data_);
+            frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel());
+            SetPic2();
+        });
+    }
     if (indexCheck_->isChecked())
         skipFailing([&] { DrawIndexOverlay(g, data_, frame_); });
     skipFailing([&] { DrawScaleLabels(g, data_, frame_); });
@@ -561,13 +570,20 @@ void ChartWindow::paintChart() {
     skipFailing([&] { DrawAverageLines(g, data_, frame_); });
     skipFailing([&] { drawSubPanels(); });
     if (sarCheck_->isChecked())
-        skipFailing([&] { DrawSAR(g, data_, frame_); });
+        skipFailing([&] { showSarLog(DrawSAR(g, data_, frame_)); });
     if (gDrawMode != 0) {
         gDrawMode = 0;
         gDrawClicks = 0;
         skipFailing([&] { endToolMode(); });
     }
     SetForeColor(colours_.chart[4], g);
+}
+
+void ChartWindow::showSarLog(const std::optional<QStringList>& log) {
+    if (!log)
+        return;
+    browseList_->clear();
+    browseList_->addItems(*log);
 }
 
 void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictures, const PanelStep& panel) {

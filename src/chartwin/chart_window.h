@@ -8,6 +8,9 @@
 #include "runtime/ui/graphics.h"
 
 #include <functional>
+#include <optional>
+
+#include <QStringList>
 
 #include <QString>
 #include <QStringList>
@@ -91,6 +94,8 @@ public:
     void focusStockBox();
     // Gives the background surfaces the colours of the current scheme.
     void applySchemeColours();
+    // The SAR's log in the hidden list; nothing changes when SAR drew nothing.
+    void showSarLog(const std::optional<QStringList>& log);
     // A full repaint ends a drawing tool: the crosshair is solid again.
     void endToolMode();
 

@@ -37,6 +37,8 @@ TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
     auto bars = zigzag(300, 1131202, 500);
     bars[298].Open = bars[298].Close; // bar 299 closes where it opened
     store.writeBars("2330", 1, bars);
+    for (int16_t& period : gMAPeriods[1])
+        period = 0; // no average lines over the bodies
     gCurCode = "2330";
     PaintChart();
     ASSERT_EQ(d().barCount, 300);
