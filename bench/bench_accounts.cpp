@@ -6,6 +6,7 @@
 //   deleting the oldest trade                   vs  the same floor
 // Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion within 3x.
 #include "accounts/account.h"
+#include "support/measured.h"
 #include "support/store.h"
 
 #include <QElapsedTimer>
@@ -50,21 +51,6 @@ double floorTransaction() {
     db.exec("DELETE FROM 交易記錄 WHERE 代號 = 'zz'");
     db.exec("DELETE FROM 銀行帳戶 WHERE 摘要 = 'zz'");
     return s;
-}
-
-template <class F> void measured(benchmark::State& st, double (*floorFn)(), F&& work) {
-    double floorSec = 0, workSec = 0;
-    for (auto _ : st) {
-        floorSec += floorFn();
-        QElapsedTimer t;
-        t.start();
-        work();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        st.SetIterationTime(s);
-        workSec += s;
-    }
-    st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
-    st.counters["ratio"] = workSec / floorSec;
 }
 
 double floorSelect() {

@@ -33,13 +33,17 @@ public:
             ::close(fd_);
     }
 
-    // Opens the file; false when it is absent or not of the sound length.
-    bool open(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            if (errno == ENOENT)
+    // Opens the stock's daily file; false when it is absent or not of the
+    // sound length. The name as written is tried first: looking the name up
+    // without regard to case costs a directory search, which only a file
+    // stored under another case needs.
+    bool open(const QString& code) {
+        path_ = gKdPath + code + gPeriodExt[1];
+        if (!tryOpen(path_)) {
+            const QString other = barFilePath(code, 1);
+            if (other == path_ || !tryOpen(other))
                 return false;
-            rt::raise(rt::ErrPermissionDenied);
+            path_ = other;
         }
         struct stat st;
         if (::fstat(fd_, &st) != 0)
@@ -48,11 +52,11 @@ public:
     }
 
     // The header; false when it does not describe a ring of bars.
-    bool readHeader(const QString& path) {
+    bool readHeader() {
         BarRecord h;
         readRecords(gHeaderRec, 1, &h);
         try {
-            header_ = decodeBarFileHeader(h, path);
+            header_ = decodeBarFileHeader(h, path_);
         } catch (const rt::Failure&) {
             return false;
         }
@@ -98,6 +102,15 @@ public:
     }
 
 private:
+    bool tryOpen(const QString& path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0)
+            return true;
+        if (errno == ENOENT)
+            return false;
+        rt::raise(rt::ErrPermissionDenied);
+    }
+
     void readRecords(int first, int count, BarRecord* out) const {
         const size_t bytes = size_t(count) * kBarRecordSize;
         size_t got = 0;
@@ -113,6 +126,7 @@ private:
     }
 
     int fd_ = -1;
+    QString path_;
     BarFileHeader header_;
     std::vector<BarRecord> cache_;
 };
@@ -136,6 +150,20 @@ QString fmt(float v, const char16_t* pattern) {
 }
 QString pct(float v, const char16_t* pattern) { return fmt(v, pattern) + u'%'; }
 
+// The fields of a row joined by commas as they come.
+struct FieldLine {
+    QString line;
+    bool first = true;
+    FieldLine() { line.reserve(200); }
+    FieldLine& operator<<(const QString& field) {
+        if (!first)
+            line += u',';
+        first = false;
+        line += field;
+        return *this;
+    }
+};
+
 QString quoteRow(const QString& code, const QString& name, const StockInfoRecord& info, BarRecord e,
                  std::optional<BarRecord> p) {
     if (code.left(4) == u"0000") {
@@ -155,8 +183,7 @@ QString quoteRow(const QString& code, const QString& name, const StockInfoRecord
     const bool shortBal = e.ShortBal > 0 && p;
     const float d = RoundToTick((e.Open + e.Close + e.High + e.Low) / 4) - e.Low;
 
-    QStringList f;
-    f.reserve(31);
+    FieldLine f;
     f << code << name << gMarketNames[info.Market <= 3 ? info.Market : 0];
     f << (p ? fmt(p->Close, u"#0.00") : QString());
     f << fmt(e.Close, u"#0.00");
@@ -180,7 +207,7 @@ QString quoteRow(const QString& code, const QString& name, const StockInfoRecord
     f << (e.Volume != 0 ? fmt(e.DayTradeVol / e.Volume, u"#0.0%") : QString());
     f << fmt(info.Capital, u"#0.0");
     f << fmt(e.Close + d, u"#0.#0") << fmt(e.Close - d, u"#0.#0");
-    return f.join(u',');
+    return f.line;
 }
 
 void fold(BarRecord& e, const BarRecord& t) {
@@ -200,9 +227,8 @@ std::optional<QString> stockRow(const QString& code, int index, const StockInfoR
                                 int32_t lDay1, int32_t lDay2, int readAhead) {
     if (!rt::isValidCode(rt::rtrim(code)))
         return std::nullopt;
-    const QString path = barFilePath(code, 1);
     DailyRing ring;
-    if (!ring.open(path) || !ring.readHeader(path))
+    if (!ring.open(rt::rtrim(code)) || !ring.readHeader())
         return std::nullopt;
     const BarFileHeader& h = ring.header();
     if (ring.record(h.oldest).key() > lDay2)

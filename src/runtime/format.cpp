@@ -398,7 +398,7 @@ QString Format(double value, QStringView pattern) {
         return formatText(DoubleText(showMinus ? value : std::abs(value)), tokens);
     Decimal d = toDecimal(value);
     d.negative = false;
-    return formatNumber(d, showMinus, tokens);
+    return formatNumber(std::move(d), showMinus, tokens);
 }
 
 QString Str(double value) { return printForm(value, 15); }
