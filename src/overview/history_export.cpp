@@ -8,8 +8,11 @@
 #include "runtime/text.h"
 
 #include <QDir>
+#include <cmath>
 
 QString plainNumber(float value) {
+    if (std::fabs(value) >= 1e7f && std::isfinite(value) && value == std::trunc(value))
+        return rt::Format(double(value), u"0");
     const QString text = rt::SingleText(value);
     const qsizetype e = text.indexOf(u'E');
     if (e < 0)

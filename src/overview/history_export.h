@@ -10,7 +10,9 @@
 #include <vector>
 
 // A single as plain text: up to seven significant digits, no grouping, no
-// trailing zeros, no exponent (435123456 -> "435123500", 0.5 -> "0.5").
+// trailing zeros, no exponent (0.5 -> "0.5", 1234567.5 -> "1234568"); a
+// whole value of eight digits or more keeps every digit it holds
+// (435123456 -> "435123456"), since rounding it would change a balance.
 QString plainNumber(float value);
 
 // The file's lines for bars oldest first: the header and one line per bar

@@ -26,12 +26,13 @@ protected:
 
 } // namespace
 
-TEST(PlainNumber, SevenDigitsNoExponent) {
+TEST(PlainNumber, SevenDigitsNoExponentWholeValuesKeepEveryDigit) {
     struct Case {
         float v;
         const char* text;
-    } cases[] = {{12, "12"}, {-3, "-3"}, {0.5f, "0.5"}, {1234567, "1234567"}, {12345678, "12345680"},
-                 {435123456, "435123500"}, {-2.5e9f, "-2500000000"}, {0.00001f, "0.00001"}, {0, "0"}};
+    } cases[] = {{12, "12"}, {-3, "-3"}, {0.5f, "0.5"}, {1234567, "1234567"}, {1234567.5f, "1234568"},
+                 {12345678, "12345678"}, {435123456, "435123456"}, {-435123456, "-435123456"},
+                 {16777217.0f, "16777216"}, {-2.5e9f, "-2500000000"}, {0.00001f, "0.00001"}, {0, "0"}};
     for (const Case& c : cases)
         EXPECT_EQ(plainNumber(c.v), c.text) << c.v;
 }
@@ -51,7 +52,7 @@ TEST_F(ExportTest, SixBarsGiveFiveLinesAgainstTheBarBefore) {
     ASSERT_TRUE(l);
     ASSERT_EQ(l->size(), 6);
     EXPECT_EQ((*l)[0], "日期,開盤,最高,最低,收盤,量,漲跌,漲跌幅,資+-,券+-,外資+-,自營+-,投信+-,當沖量");
-    EXPECT_EQ((*l)[5], "2025-12-12,9.60,10.20,9.40,10.00,1234,0.50,5.26%,435123500,-2,-2,-3,0.5,12");
+    EXPECT_EQ((*l)[5], "2025-12-12,9.60,10.20,9.40,10.00,1234,0.50,5.26%,435123456,-2,-2,-3,0.5,12");
     EXPECT_EQ((*l)[2].split(u',')[7], "");
     EXPECT_FALSE((*l)[3].split(u',')[7].isEmpty());
     bars.pop_back();
