@@ -18,14 +18,18 @@
 
 namespace {
 void bringUp(QWidget& w) {
-    // A window that has not placed itself opens in the middle of the screen
-    // rather than wherever the window system puts it (over the menu bar when
-    // there is no window manager).
+    // A window that has not placed itself opens centred over the main
+    // window rather than wherever the window system puts it (at (0,0) over
+    // the main window's menu and stock box when there is no window manager).
     if (!w.isVisible() && !w.testAttribute(Qt::WA_Moved)) {
-        QScreen* scr = mainWindowExists() ? mainWindow().screen() : QGuiApplication::primaryScreen();
-        if (scr) {
+        QRect over;
+        if (mainWindowExists() && mainWindow().isVisible())
+            over = mainWindow().frameGeometry();
+        else if (QScreen* scr = QGuiApplication::primaryScreen())
+            over = scr->availableGeometry();
+        if (over.isValid()) {
             QRect r = w.frameGeometry();
-            r.moveCenter(scr->availableGeometry().center());
+            r.moveCenter(over.center());
             w.move(r.topLeft());
         }
     }

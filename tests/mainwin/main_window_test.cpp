@@ -2,6 +2,7 @@
 #include "chartwin/chart_window.h"
 #include "chartwin/stock_name_popup.h"
 #include "core/events.h"
+#include "mainwin/tool_windows.h"
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
@@ -502,4 +503,19 @@ TEST_F(CommandsTest, ChartWindowOpensOnTheWholeListOrOnTheBoxStock) {
     EXPECT_EQ(gCurCode, QStringLiteral("2330"));
     EXPECT_TRUE(shell.calls.empty());
     chartWin->close();
+}
+
+TEST_F(MainWindowTest, AToolWindowOpensCentredOverTheMainWindow) {
+    MainWindow& w = start();
+    w.showNormal();
+    w.setGeometry(40, 60, 900, 700);
+    showToolWindow(ToolWindow::DataErr); // places itself nowhere
+    QWidget* tool = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == QStringLiteral("frmDataErr") && t->isVisible())
+            tool = t;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_LE((tool->frameGeometry().center() - w.frameGeometry().center()).manhattanLength(), 6); // odd sizes round
+    EXPECT_NE(tool->pos(), QPoint(0, 0));
+    tool->close();
 }
