@@ -17,7 +17,7 @@
 #include <limits>
 
 QString maintenanceItem(const StockInfoRecord& rec) {
-    return rec.code() + u' ' + rec.name() + rt::Format(rec.Capital, u"0.0");
+    return rec.code() + u' ' + rt::padToColumn(rec.name(), 6) + rt::Format(rec.Capital, u"0.0");
 }
 
 bool nameFits(const QString& name) {
@@ -82,7 +82,7 @@ QStringList duplicateItems() {
     QStringList items;
     for (int i = 2; i <= gStockCount; ++i)
         if (gStockCodes[size_t(i)] == gStockCodes[size_t(i - 1)])
-            items << gStockCodes[size_t(i)] + gStockNames[size_t(i)];
+            items << gStockCodes[size_t(i)] + rt::padToColumn(gStockNames[size_t(i)], 6);
     return items;
 }
 
@@ -297,14 +297,14 @@ QStringList staleCandidates(const std::vector<StockInfoRecord>& recs, int dayLim
         const QString code = rt::rtrim(r.code());
         const QString daily = barPath(code, 1);
         if (daily.isEmpty() || !rt::fileExists(daily)) {
-            items << r.code() + QStringLiteral("  ") + r.name();
+            items << r.code() + QStringLiteral("  ") + rt::padToColumn(r.name(), 6);
             continue;
         }
         const int age = fileAgeDays(daily, today);
         // Ordinary stocks have four characters; longer codes (warrants and
         // the like) and index and fund codes ("0...") run out and go.
         if (age > dayLimit && (code.size() > 4 || code.startsWith(u'0') || includeOrdinary))
-            items << r.code() + QStringLiteral("  ") + r.name() + QString::number(age) + QStringLiteral(" 天");
+            items << r.code() + QStringLiteral("  ") + rt::padToColumn(r.name(), 6) + QString::number(age) + QStringLiteral(" 天");
     }
     return items;
 }

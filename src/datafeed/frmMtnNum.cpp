@@ -284,7 +284,7 @@ void frmMtnNum::cmdNew_Click() {
         warn(e, title);
         return;
     }
-    List1->addItem(code + u' ' + name + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
+    List1->addItem(code + u' ' + rt::padToColumn(name, 6) + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
     Label9->setText(QString::number(List1->count()));
     clearSelection();
     rt::MsgBox(kDone, rt::vbInformation, QStringLiteral("代號新增"));

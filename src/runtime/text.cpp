@@ -98,4 +98,12 @@ bool isValidCode(QStringView code) {
     return true;
 }
 
+QString padToColumn(const QString& name, int width) {
+    QString out = rtrim(name);
+    const int missing = width - cp950Length(out);
+    if (missing > 0)
+        out += QString(missing / 2, QChar(0x3000)) + QString(missing % 2, u' ');
+    return out;
+}
+
 } // namespace rt

@@ -13,6 +13,12 @@ QByteArray toCp950(QStringView text);
 // Length of the text in cp950 bytes (a Chinese character counts two).
 int cp950Length(QStringView text);
 
+// A name shown in a list column `width` bytes wide: trailing blanks dropped,
+// then the missing width made up with ideographic spaces (two bytes each)
+// and at most one blank, so that the next column starts at the same place
+// on screen whether the name has two Chinese characters or three.
+QString padToColumn(const QString& name, int width);
+
 // The text written into a field of `width` bytes: cut at a character
 // boundary (never inside a double-byte character) and padded with blanks.
 QByteArray fixedField(QStringView text, int width);

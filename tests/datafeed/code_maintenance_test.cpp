@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,10 +201,10 @@ TEST_F(CodeMaintenance, OrphanFilesAndStaleCandidates) {
     QFile::remove(barFilePath("2330", 1));
     const auto recs = readStockRecords(gInfoFile);
     EXPECT_EQ(staleCandidates(recs, 99, false, today),
-              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "2330    台積電", "700001  權證  100 天"}));
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "2330    台積電", "700001  權證　100 天"}));
     EXPECT_EQ(staleCandidates(recs, 99, true, today),
-              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "1102    亞泥  100 天", "2330    台積電",
-                           "700001  權證  100 天"}));
+              QStringList({"0050    台灣50100 天", "11011   台泥特100 天", "1102    亞泥　100 天", "2330    台積電",
+                           "700001  權證　100 天"}));
 }
 
 TEST_F(CodeMaintenance, DeletingStaleStocksDropsEveryRecordOfTheirCodes) {
@@ -223,7 +224,7 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
     EXPECT_EQ(w.windowTitle(), "代號維護");
     EXPECT_EQ(w.List1->count(), 6);
     EXPECT_EQ(w.Label9->text(), "6");
-    EXPECT_EQ(w.List1->item(1)->text(), "1101   台泥  370.0");
+    EXPECT_EQ(w.List1->item(1)->text(), "1101   台泥　370.0");
     w.List1_Click(5);
     EXPECT_EQ(w.selectedIndex(), 6);
     EXPECT_EQ(w.Text1->text(), "2330  台積電");
@@ -352,7 +353,7 @@ TEST_F(CodeMaintenance, WindowAddsAStock) {
     EXPECT_EQ(dialogs.last().title, "代號新增");
     EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1103", "1216", "2002", "2330"}));
     EXPECT_EQ(readStockInfo(4).MarginCeiling, 193750);
-    EXPECT_EQ(w.List1->item(6)->text(), "1103   嘉泥    77.5");
+    EXPECT_EQ(w.List1->item(6)->text(), "1103   嘉泥　    77.5");
     EXPECT_EQ(w.Label9->text(), "7");
     EXPECT_TRUE(w.Text5->text().isEmpty() && w.Text6->text().isEmpty() && w.Text7->text().isEmpty());
 
@@ -477,3 +478,25 @@ TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
 }
 
 } // namespace
+
+TEST_F(CodeMaintenance, ListColumnsLineUpWhateverTheNameLength) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    frmMtnNum w;
+    // Names of two and three characters: the capital column starts at the
+    // same place on screen.
+    const QFontMetrics fm(w.List1->font());
+    std::vector<int> starts;
+    for (int i = 0; i < w.List1->count(); ++i) {
+        QString t = w.List1->item(i)->text();
+        // Names of Chinese characters only (not 台灣50): there the capital's
+        // start is plain.
+        if (t.startsWith(QStringLiteral("0050")) || !QRegularExpression(QStringLiteral("^\\S+ +[\\x{4e00}-\\x{9fff}\\x{3000} ]+[0-9.]+$")).match(t).hasMatch())
+            continue;
+        t.remove(QRegularExpression(QStringLiteral("[0-9.]+$"))); // up to the capital
+        starts.push_back(fm.horizontalAdvance(t));
+    }
+    for (int s : starts)
+        EXPECT_EQ(s, starts.front());
+    EXPECT_EQ(starts.size(), 5u);
+}
