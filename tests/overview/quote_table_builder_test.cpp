@@ -213,6 +213,20 @@ TEST_F(QuoteBuilderTest, WrappedRingIsWalkedAcrossRecordOne) {
     EXPECT_EQ(r[8], "1500");
 }
 
+TEST_F(QuoteBuilderTest, CountOfOneTakesThePreviousBarAcrossTheWrap) {
+    // 481 bars put the newest in record 1 and the one before it in record
+    // 480; 482 bars the newest two in records 1 and 2.
+    for (int n : {481, 482, 960}) {
+        std::vector<BarRecord> bars = makeDailyBars(n, kDay[10], 10, 0.01f);
+        store.writeBars("2330", 1, bars);
+        const QStringList r = row(build({"2330"}, 1, kDay[10], kDay[10]), "2330");
+        ASSERT_FALSE(r.isEmpty()) << n;
+        EXPECT_EQ(r[3], rt::Format(double(bars[size_t(n - 2)].Close), u"#0.00")) << n;
+        EXPECT_EQ(r[4], rt::Format(double(bars[size_t(n - 1)].Close), u"#0.00")) << n;
+        EXPECT_EQ(r[5], "0.01") << n;
+    }
+}
+
 TEST_F(QuoteBuilderTest, FailedBuildKeepsTheOlderFileAndNamesTheCode) {
     store.writeBars("1101", 1, {flat(kDay[9], 40), flat(kDay[10], 41)});
     BarRecord broken = flat(kDay[10], 41);

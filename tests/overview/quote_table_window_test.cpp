@@ -168,3 +168,71 @@ TEST_F(QuoteWindowTest, WheelFindAndHandOff) {
     EXPECT_EQ(chartWindow().browseList().size(), 11);
     chartWindow().close();
 }
+
+TEST_F(QuoteWindowTest, GroupScopePutsTheIndexesFirstAndDeleteNamesTheCodes) {
+    store.writeStockList({{"0000", "加權指", 0, 0}, {"00001", "櫃買指", 0, 0}, {"0050", "台灣50", 100, 1},
+                          {"1101", "台泥", 300, 1}, {"2330", "台積電", 100, 1}});
+    LoadStockList();
+    for (const char* code : {"00001", "1101", "2330"})
+        store.writeBars(code, 1, {makeBar(1141211, 10), makeBar(1141212, 11)});
+    store.writeText("Me/mix.me", {"2330  台積電", "0000  加權指", "00001 櫃買指", "1101  台泥"});
+    w->setScope(2);
+    EXPECT_EQ(w->scopeCodes(), QStringList({"0000", "00001", "2330", "1101"}));
+    w->setRange("1", "1141212", "1141212");
+    w->generate();
+    ASSERT_EQ(w->model().rowCount(), 4);
+    QStringList rows;
+    for (int r = 0; r < 4; ++r)
+        rows << cell(r, 0);
+    EXPECT_EQ(rows, QStringList({"0000", "00001", "2330", "1101"}));
+
+    dialogs.answers = {rt::vbNo};
+    w->grid().setCurrentIndex(w->model().index(2, 2));
+    w->deleteSelectedRows();
+    EXPECT_EQ(dialogs.last().text, "確定從行情表移除所選股票嗎？ ( 2330～2330 ) ");
+    EXPECT_EQ(dialogs.last().title, "刪除確認");
+    EXPECT_EQ(w->model().rowCount(), 4);
+
+    // A range of rows: the question names its first and last code.
+    dialogs.answers = {rt::vbYes};
+    w->grid().selectionModel()->select(QItemSelection(w->model().index(1, 2), w->model().index(2, 2)),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    w->grid().selectionModel()->setCurrentIndex(w->model().index(1, 2), QItemSelectionModel::NoUpdate);
+    w->deleteSelectedRows();
+    EXPECT_EQ(dialogs.last().text, "確定從行情表移除所選股票嗎？ ( 00001～2330 ) ");
+    ASSERT_EQ(w->model().rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), "0000");
+    EXPECT_EQ(cell(1, 0), "1101");
+    EXPECT_EQ(w->rowCountText(), "2");
+}
+
+TEST_F(QuoteWindowTest, DayCountBoxOnEnterAndOnLeaving) {
+    auto* box = w->findChild<QLineEdit*>("dayCountBox");
+    ASSERT_TRUE(box);
+    auto leave = [&] {
+        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &e);
+    };
+    for (const char* bad : {"0", "101", "abc"}) {
+        dialogs.boxes.clear();
+        box->setText(bad);
+        enter(box);
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << bad;
+        EXPECT_EQ(dialogs.last().text, "比較日數須在 1～100 的範圍內！  ");
+        EXPECT_EQ(dialogs.last().title, "日數錯誤");
+        leave();
+        ASSERT_EQ(dialogs.boxes.size(), 2u) << bad;
+        EXPECT_EQ(dialogs.last().title, "日數錯誤");
+        EXPECT_EQ(w->startText(), "1141212") << bad; // the range stays
+        EXPECT_EQ(w->endText(), "1141212") << bad;
+    }
+    // A valid count: no message; leaving the box spans the newest trading days.
+    dialogs.boxes.clear();
+    box->setText("3");
+    enter(box);
+    leave();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(w->startText(), "1141210");
+    EXPECT_EQ(w->endText(), "1141212");
+    EXPECT_EQ(w->dayCountText(), "3");
+}
