@@ -40,4 +40,58 @@ inline std::optional<float> change(float now, float base) { return ratio(diff(no
 // beyond any bar buffer are held at a bound that still lies outside it.
 inline int nearest(double x) { return int(std::clamp(rt::roundHalfEven(x), -1.0e6, 1.0e6)); }
 
+// The reference bar, or nothing when r lies outside the stock's bars.
+inline const BarRecord* refBar(const BlockContext& c) { return c.bar(c.r); }
+
+// The change of the close over Back bars: a rise of more than P, or a fall of
+// more than P (the change below -P).
+template <int Back, bool Rise>
+Outcome changeOver(const BlockContext& c) {
+    const BarRecord *b = refBar(c), *base = c.bar(c.r - Back);
+    if (!b || !base)
+        return kNotEvaluable;
+    const auto q = change(b->Close, base->Close);
+    if (!q)
+        return kNotEvaluable;
+    return test(Rise ? *q > c.P : *q < neg(c.P));
+}
+
+// Two price lines in order; line 0 stands for the close. Bounded blocks also
+// need r to reach the period of the right-hand line, the bound under which it
+// is computed; a line that is switched off or not computed leaves the test
+// not evaluable.
+template <int Left, int Right, bool Greater, bool Bounded>
+Outcome lineOrder(const BlockContext& c) {
+    const BarRecord* b = refBar(c);
+    if (!b)
+        return kNotEvaluable;
+    if (Bounded && c.r < c.settings->priceLine(Right))
+        return kFail;
+    const Value left = Left == 0 ? Value(b->Close) : c.v->ma[Left];
+    const Value right = c.v->ma[Right];
+    if (!left || !right)
+        return kNotEvaluable;
+    return test(Greater ? *left > *right : *left < *right);
+}
+
+// Two volume lines in order, once r reaches the right-hand line's period.
+template <int Left, int Right, bool Greater>
+Outcome volumeLineOrder(const BlockContext& c) {
+    if (c.r < c.settings->volumeLine(Right))
+        return kFail;
+    const Value a = c.v->ma[6 + Left], b = c.v->ma[6 + Right];
+    if (!a || !b)
+        return kNotEvaluable;
+    return test(Greater ? *a > *b : *a < *b);
+}
+
+// RSI I (1 or 2) above or below P.
+template <int I, bool Above>
+Outcome rsiLevel(const BlockContext& c) {
+    const Value x = c.v->rsi[I];
+    if (!x)
+        return kNotEvaluable;
+    return test(Above ? *x > c.P : *x < c.P);
+}
+
 } // namespace screening::blocks

@@ -13,6 +13,7 @@ BlockTable buildBlocks() {
         if (s != kChipDaysSlot && s != kPriceDaysSlot)
             t[size_t(s)] = passAll;
     addBlocks1To81(t);
+    addBlocks82To167(t);
     addBlocks168To189(t);
     return t;
 }

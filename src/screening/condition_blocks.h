@@ -14,6 +14,7 @@ const BlockTable& conditionBlocks();
 
 // Each file of blocks puts its slots into the table.
 void addBlocks1To81(BlockTable& t);    // capital, prices, lines, volume, chip, RSI, KD, BIAS, gaps
+void addBlocks82To167(BlockTable& t);  // runs, upper lines, day trades, KD, MACD, DMI, candles, crossings
 void addBlocks168To189(BlockTable& t); // institutional net buying over P bars
 
 } // namespace screening

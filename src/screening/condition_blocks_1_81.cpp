@@ -17,8 +17,6 @@ namespace {
 
 using namespace blocks;
 
-const BarRecord* refBar(const BlockContext& c) { return c.bar(c.r); }
-
 // --- Capital and the level of the close ------------------------------------
 
 Outcome capitalAtMost(const BlockContext& c) {
@@ -70,38 +68,6 @@ Outcome rangeAgainstCloseBefore(const BlockContext& c) {
         return kNotEvaluable;
     const auto q = ratio(diff(b->High, b->Low), prev->Close);
     return q ? test(*q > c.P) : kNotEvaluable;
-}
-
-// The change over Back bars: a rise of more than P, or a fall of more than P
-// (the change below -P).
-template <int Back, bool Rise>
-Outcome changeOver(const BlockContext& c) {
-    const BarRecord *b = refBar(c), *base = c.bar(c.r - Back);
-    if (!b || !base)
-        return kNotEvaluable;
-    const auto q = change(b->Close, base->Close);
-    if (!q)
-        return kNotEvaluable;
-    return test(Rise ? *q > c.P : *q < neg(c.P));
-}
-
-// --- The close against the price lines, and the order of the lines ----------
-
-// Line 0 stands for the close. Bounded blocks also need r to reach the
-// period of the right-hand line, the bound under which it is computed; a line
-// that is switched off or not computed leaves the test not evaluable.
-template <int Left, int Right, bool Greater, bool Bounded>
-Outcome lineOrder(const BlockContext& c) {
-    const BarRecord* b = refBar(c);
-    if (!b)
-        return kNotEvaluable;
-    if (Bounded && c.r < c.settings->priceLine(Right))
-        return kFail;
-    const Value left = Left == 0 ? Value(b->Close) : c.v->ma[Left];
-    const Value right = c.v->ma[Right];
-    if (!left || !right)
-        return kNotEvaluable;
-    return test(Greater ? *left > *right : *left < *right);
 }
 
 // --- Volume --------------------------------------------------------------------
@@ -163,17 +129,6 @@ Outcome turnoverBelow(const BlockContext& c) {
     if (!(cap > 0))
         return kFail;
     return test(*ratio(b->Volume, cap) < c.P);
-}
-
-// Volume line 1 above or below volume line 2, once r reaches line 2's period.
-template <bool Greater>
-Outcome volumeLineOrder(const BlockContext& c) {
-    if (c.r < c.settings->volumeLine(2))
-        return kFail;
-    const Value v1 = c.v->ma[7], v2 = c.v->ma[8];
-    if (!v1 || !v2)
-        return kNotEvaluable;
-    return test(Greater ? *v1 > *v2 : *v1 < *v2);
 }
 
 // --- Margin and short over the chip window ------------------------------------
@@ -264,14 +219,6 @@ Outcome shortToMargin(const BlockContext& c) {
 }
 
 // --- RSI, KD and BIAS ------------------------------------------------------------
-
-template <bool Above>
-Outcome rsiLevel(const BlockContext& c) {
-    const Value x = c.v->rsi[1];
-    if (!x)
-        return kNotEvaluable;
-    return test(Above ? *x > c.P : *x < c.P);
-}
 
 // The two RSIs in order, from a fixed 14 bars on.
 template <bool Greater>
@@ -468,8 +415,8 @@ void addBlocks1To81(BlockTable& t) {
     t[27] = volumeAgainstLine1<false>;
     t[28] = turnoverAbove;
     t[29] = turnoverBelow;
-    t[30] = volumeLineOrder<true>;
-    t[31] = volumeLineOrder<false>;
+    t[30] = volumeLineOrder<1, 2, true>;
+    t[31] = volumeLineOrder<1, 2, false>;
 
     t[33] = balanceChange<&BarRecord::MarginBal, true>;
     t[34] = balanceChange<&BarRecord::MarginBal, false>;
@@ -485,8 +432,8 @@ void addBlocks1To81(BlockTable& t) {
     t[44] = ceilingUsage<&BarRecord::ShortBal, false>;
     t[45] = shortToMargin<true>;
     t[46] = shortToMargin<false>;
-    t[47] = rsiLevel<true>;
-    t[48] = rsiLevel<false>;
+    t[47] = rsiLevel<1, true>;
+    t[48] = rsiLevel<1, false>;
     t[49] = rsiOrder<true>;
     t[50] = rsiOrder<false>;
     t[51] = kLevel<true>;

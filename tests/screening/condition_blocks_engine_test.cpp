@@ -122,7 +122,9 @@ TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
         {volumeLine(1), {{26, 27}, {30, 31}, {222, 222}, {226, 226}}},
         {volumeLine(2), {{30, 31}, {103, 104}, {223, 223}, {227, 227}}},
         {volumeLine(3), {{103, 104}, {224, 224}, {228, 228}}},
-        {volumeLine(4), {{103, 104}, {225, 225}, {229, 229}}},
+        // 103 and 104 order volume lines 2 and 3 only: a switched-off line 4
+        // must not keep them from a search.
+        {volumeLine(4), {{225, 225}, {229, 229}}},
         {rsi, {{47, 50}, {70, 71}, {166, 167}, {196, 201}}},
         {Kd, {{51, 54}, {66, 69}, {105, 110}, {202, 205}, {244, 247}}},
         {bias, {{55, 58}}},
