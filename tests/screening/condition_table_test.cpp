@@ -100,14 +100,15 @@ TEST(SlotTable, SwitchedOffSettingsNameTheSlotsThatReadThem) {
     s.mom = {10, 10, 10, 10, 14, 26, 0};
     EXPECT_EQ(maCountOf(s), 4);
     SlotSet chosen{};
-    for (int slot : {12, 94, 89, 166, 47, 103, 111})
+    // 103 orders volume lines 2 and 3 and is not held back by line 4.
+    for (int slot : {12, 94, 89, 166, 47, 103, 111, 225})
         chosen[size_t(slot)] = true;
     const auto off = switchedOffReads(chosen, s);
     ASSERT_EQ(off.size(), 3u);
     EXPECT_EQ(off[0].slot, 89);
     EXPECT_EQ(off[0].settings, QStringList({"MA5", "MA6"}));
-    EXPECT_EQ(off[1].slot, 103); // reads volume line 4
-    EXPECT_EQ(off[1].settings, QStringList({"MAQ4"}));
-    EXPECT_EQ(off[2].slot, 166);
-    EXPECT_EQ(off[2].settings, QStringList({"RSI2"}));
+    EXPECT_EQ(off[1].slot, 166);
+    EXPECT_EQ(off[1].settings, QStringList({"RSI2"}));
+    EXPECT_EQ(off[2].slot, 225); // reads volume line 4
+    EXPECT_EQ(off[2].settings, QStringList({"MAQ4"}));
 }
