@@ -647,8 +647,19 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {
-    // A key that reaches the window itself belongs in the stock box.
+    // A key that reaches the window itself belongs in the stock box: the box
+    // takes the focus and the key itself, and typing starts a new entry in
+    // place of the old text ("2317" typed reads 2317).
     stockBox->setFocus();
+    const bool typed = !e->text().isEmpty() && e->text().at(0).isPrint() &&
+                       !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && stockBox->lineEdit()) {
+        stockBox->lineEdit()->selectAll();
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+        QCoreApplication::sendEvent(stockBox->lineEdit(), &copy);
+        e->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(e);
 }
 

@@ -519,3 +519,16 @@ TEST_F(MainWindowTest, AToolWindowOpensCentredOverTheMainWindow) {
     EXPECT_NE(tool->pos(), QPoint(0, 0));
     tool->close();
 }
+
+TEST_F(MainWindowTest, TypingElsewhereStartsANewEntryInTheStockBoxWithItsFirstKey) {
+    MainWindow& w = start();
+    stockBox(w)->setEditText(QStringLiteral("1101  台泥"));
+    linkButton(w, 0)->setFocus(); // another control has the focus
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(&w, &first);
+    for (const char* k : {"3", "1", "7"}) {
+        QKeyEvent next(QEvent::KeyPress, Qt::Key_0 + (k[0] - '0'), Qt::NoModifier, QString::fromLatin1(k));
+        QApplication::sendEvent(stockBox(w)->lineEdit(), &next);
+    }
+    EXPECT_EQ(stockBox(w)->currentText(), QStringLiteral("2317"));
+}
