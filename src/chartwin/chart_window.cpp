@@ -1,4 +1,6 @@
 #include "chartwin/chart_window.h"
+
+#include <QSignalBlocker>
 #include "chart/colors.h"
 #include "chart/overlays.h"
 #include "chart/paint.h"
@@ -376,6 +378,16 @@ void ChartWindow::Combo1_KeyDown(int& keyCode, int) {
         // which selects it before the lookup returns.
         if (LookupStock(text) <= 0)
             return;
+    } else {
+        // A typed code becomes the browse list's current item when the list
+        // holds it, so that the next step down goes on from there.
+        const QString code = browseItemCode(text);
+        for (int i = 0; i < stockBox_->count(); ++i)
+            if (browseItemCode(stockBox_->itemText(i)) == code) {
+                const QSignalBlocker quiet(stockBox_);
+                stockBox_->setCurrentIndex(i);
+                break;
+            }
     }
     Combo1_Click();
 }

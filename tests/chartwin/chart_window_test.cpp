@@ -160,3 +160,13 @@ TEST_F(ChartWindowCommandsTest, PicturesLaidOutForTheScreen) {
     w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->setValue(2);
     EXPECT_EQ(w->findChild<QFrame*>(QStringLiteral("Frame4_0"))->y(), -rt::toPixels(2 * 1360));
 }
+
+TEST_F(ChartWindowCommandsTest, DownAfterATypedCodeGoesOnFromThatCode) {
+    for (const char* c : {"1101", "2330", "3008"})
+        store.writeBars(c, 1, makeDailyBars(30, 1131202));
+    ChartListHandOff({{"1101  台泥", "2330  台積電", "3008  大立光"}, 0});
+    typeAndEnter(w, "2330");
+    EXPECT_EQ(gCurCode, "2330");
+    press(w->findChild<QComboBox*>(QStringLiteral("Combo1")), Qt::Key_Down);
+    EXPECT_EQ(gCurCode, "3008");
+}
