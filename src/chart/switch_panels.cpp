@@ -1,15 +1,514 @@
 #include "chart/switch_panels.h"
+#include "chart/colors.h"
+#include "chart/geometry.h"
+#include "chart/subpanels.h"
+#include "core/globals.h"
+#include "indicators/bias.h"
+#include "indicators/chip.h"
+#include "indicators/kd.h"
+#include "indicators/macd.h"
+#include "indicators/momentum.h"
+#include "indicators/rsi.h"
+#include "indicators/williams.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
 
-// Stand-ins: the panel kinds draw nothing yet.
-void DrawMarginPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawForeignHoldPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawRSIPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawKDPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawBiasPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawMACDPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawWilliamsPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawDayTradePanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawTurnoverPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawMTMPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawOSCPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
-void DrawVolumeTradesPanel(rt::TwipsCanvas&, const ChartData&, const ChartFrame&) {}
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kBlank = QStringLiteral("       "); // hides a readout row
+const QString kPercent = QStringLiteral("0.00 \\%");
+constexpr double kZeroY = 5730;                     // zero line of the signed kinds
+
+double R(double x) { return rt::roundHalfEven(x); }
+int period(const ChartData& d) { return d.period >= 1 && d.period <= 3 ? d.period : 1; }
+
+// The bars on screen and their x values.
+struct Screen {
+    const ChartData& d;
+    const ChartFrame& f;
+    int first() const { return std::max<int>(f.layout.firstBar, 1); }
+    int last() const { return d.barCount; }
+    double x1(int i) const { return slotLeft(i - f.layout.firstBar, f.layout.pitch); }
+    double x2(int i) const { return x1(i) + f.layout.bodyWidth; }
+    double xm(int i) const { return R(double(float(i - f.layout.firstBar) * f.layout.pitch) + f.layout.bodyHalf + 1151); }
+    double base() const { return f.edges.panelBaseY; }
+};
+
+// A line through the panel: a point first, then a segment to each point.
+struct Polyline {
+    rt::TwipsCanvas& g;
+    rt::ColorRef colour;
+    bool started = false;
+    double px = 0, py = 0;
+    void to(double x, double y) {
+        if (!started)
+            g.PSet(x, y, colour);
+        else
+            g.Line(px, py, x, y, colour);
+        started = true;
+        px = x;
+        py = y;
+    }
+};
+
+// The readout's values of bar i, series 8..12.
+void keep(int row, int i, float v) {
+    if (i >= 0 && i <= gMaxBars)
+        gIndVal[row][i] = v;
+}
+void keep(int row, const Screen& s, const ind::Series& v) {
+    for (int i = s.first(); i <= s.last(); ++i)
+        if (v.has(i))
+            keep(row, i, v[i]);
+}
+
+void patterns(const QString& p1, const QString& p2, const QString& p3, const QString& p4, const QString& p5) {
+    gPanelText[1] = p1;
+    gPanelText[2] = p2;
+    gPanelText[3] = p3;
+    gPanelText[4] = p4;
+    gPanelText[5] = p5;
+}
+
+void text(rt::TwipsCanvas& g, float row, float col, rt::ColorRef colour, const QString& t) {
+    SetForeColor(colour, g);
+    MoveToCell(row, col, g);
+    g.Print(t);
+}
+void label(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
+    MoveToRightCell(row, f.edges.labelX, g);
+    g.Print(t);
+}
+// The five labels of a scale growing from zero: top with its unit, then
+// T - S, T - 2S, 2S and S, each in the default numeric form.
+void zeroScaleLabels(rt::TwipsCanvas& g, const ChartFrame& f, double top, double step, const QString& unit) {
+    label(g, f, 20, rt::PrintForm(top) + unit);
+    label(g, f, 21, rt::PrintForm(top - step));
+    label(g, f, 22, rt::PrintForm(top - 2 * step));
+    label(g, f, 23, rt::PrintForm(2 * step));
+    label(g, f, 24, rt::PrintForm(step));
+}
+// The labels of a scale symmetric about the zero line, s per 120 twips.
+void symmetricLabels(rt::TwipsCanvas& g, const ChartFrame& f, double s) {
+    const double v[6] = {5 * s, 3 * s, s, -s, -3 * s, -5 * s};
+    for (int r = 0; r < 6; ++r)
+        label(g, f, float(20 + r), rt::Format(v[r], r < 3 ? u" 0.0" : u"0.0"));
+}
+void percentLabels(rt::TwipsCanvas& g, const ChartFrame& f, bool inverted) {
+    for (int r = 20; r <= 25; ++r)
+        label(g, f, float(r), rt::PrintForm(inverted ? (r - 20) * 20 : 100 - (r - 20) * 20));
+}
+void zeroLine(rt::TwipsCanvas& g, const ChartFrame& f) {
+    g.Line(f.edges.plotLeft, kZeroY, f.edges.plotRight, kZeroY, rt::QBColor(7));
+}
+// A period right-aligned in two places, then a colon.
+QString periodCaption(int n) { return QString::number(n).rightJustified(2) + u':'; }
+
+// A series over the bars on screen from its first value there.
+template <typename Y>
+void drawLine(rt::TwipsCanvas& g, const Screen& s, const ind::Series& v, int from, rt::ColorRef colour, Y y) {
+    Polyline line{g, colour};
+    for (int i = std::max(s.first(), from); i <= s.last(); ++i)
+        if (v.has(i))
+            line.to(s.xm(i), y(v[i]));
+}
+
+// The largest magnitude on screen of the series given.
+float largestMagnitude(const Screen& s, std::initializer_list<const ind::Series*> series) {
+    float a = 0;
+    for (const ind::Series* v : series)
+        for (int i = s.first(); i <= s.last(); ++i)
+            if (v->has(i))
+                a = std::max(a, std::fabs((*v)[i]));
+    return a;
+}
+
+void newestValues(rt::TwipsCanvas& g, const Screen& s, std::initializer_list<std::pair<int, int>> rowsAndSeries) {
+    // row, work series; each with the row's pattern (row 21 shows pattern 1).
+    for (const auto& [row, series] : rowsAndSeries) {
+        MoveToCell(float(row), 3.2f, g);
+        g.Print(rt::Format(gIndVal[series][std::min<int>(s.last(), gMaxBars)], gPanelText[row - 20]));
+    }
+}
+
+} // namespace
+
+// Scale tops of the kinds that grow from zero.
+double marginScaleTop(double largest) { return largest >= 1000 ? 500 * R((largest + 499) / 500) : 1000; }
+double ratioScaleTop(double largest) { return std::floor(R(largest + 4.99) / 5) * 5; }
+double turnoverScaleTop(double largest) { return largest <= 2.5 ? 2.5 : std::floor(R(largest + 4.99) / 5) * 5; }
+double lotsScaleTop(double largest) { return largest >= 5 ? 5 * R((largest + 4.99) / 5) : 5; }
+
+void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const double base = s.base();
+    int32_t maxM = 0, minM = 5000000, maxS = 0, minS = 5000000;
+    for (int i = s.first(); i <= s.last(); ++i) {
+        const float m = d.bars[size_t(i)].MarginBal, sh = d.bars[size_t(i)].ShortBal;
+        keep(12, i, m);
+        keep(11, i, sh);
+        if (m > maxM)
+            maxM = rt::toInt32(R(m));
+        if (m < minM && m > 1)
+            minM = rt::toInt32(R(m));
+        if (sh > maxS)
+            maxS = rt::toInt32(R(sh));
+        if (sh < minS && sh > 1)
+            minS = rt::toInt32(R(sh));
+    }
+    const double top = marginScaleTop(std::max(maxM, maxS));
+    const double step = top / 5;
+    SetForeColor(f.colours.chart[4], g);
+    zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
+    text(g, 22, 1, rt::QBColor(12), QStringLiteral("資"));
+    text(g, 24, 1, rt::QBColor(12), QStringLiteral("資"));
+    text(g, 21, 1, f.colours.bar[0], QStringLiteral("券"));
+    text(g, 23, 1, f.colours.bar[0], QStringLiteral("券"));
+    for (int i = s.first(); i <= s.last(); ++i) {
+        const float m = d.bars[size_t(i)].MarginBal, sh = d.bars[size_t(i)].ShortBal;
+        if (m > 0)
+            g.Box(s.x1(i), base, s.x2(i), base - R(m * 240 / step), f.colours.bar[1]);
+        if (sh > 0)
+            g.Line(s.xm(i), base, s.xm(i), base - R(sh * 240 / step), f.colours.bar[0]);
+    }
+    const ind::MarginUsage usage = ind::marginUsage(d.span(), d.info.MarginCeiling != 0 ? d.marginBase : 0);
+    keep(8, s, usage.shortUsage);
+    keep(9, s, usage.marginUsage);
+
+    const ind::Series ratio = ind::shortMarginRatio(d.span());
+    keep(10, s, ratio);
+    const double ratioTop = ratioScaleTop(largestMagnitude(s, {&ratio}));
+    Polyline ratioLine{g, f.colours.bar[2]};
+    for (int i = s.first(); i <= s.last(); ++i)
+        if (i == s.first() || ratio[i] > 0)
+            ratioLine.to(s.xm(i), base - R(ratio[i] * 240 * 5 / ratioTop));
+
+    // Each balance also as a line within its own range on screen.
+    const double dm = maxM - minM != 0 ? (maxM - minM) / 5.0 : 1, ds = maxS - minS != 0 ? (maxS - minS) / 5.0 : 1;
+    auto shape = [&](float v, int32_t lo, double range, double below) {
+        const double p = 3 + R((v - lo) / range * 240);
+        return p < 0 ? below : p;
+    };
+    Polyline marginShape{g, rt::QBColor(12)}, shortShape{g, f.colours.bar[0]};
+    for (int i = s.first(); i <= s.last(); ++i) {
+        double pm = shape(d.bars[size_t(i)].MarginBal, minM, dm, -1);
+        double ps = shape(d.bars[size_t(i)].ShortBal, minS, ds, 0);
+        if (i == 1) {
+            pm = std::max(pm, 3.0);
+            ps = std::max(ps, 3.0);
+        }
+        if (maxM > 1 && (i == s.first() || pm > 2))
+            marginShape.to(s.xm(i), base - pm);
+        if (maxS > 0 && (i == s.first() || ps > 2))
+            shortShape.to(s.xm(i), base - ps);
+    }
+    text(g, 20.1f, 6, rt::QBColor(10), rt::Format(ratioTop, u"##0") + QStringLiteral(" %"));
+    text(g, 25, 1, rt::QBColor(9), QStringLiteral("比"));
+    SetForeColor(f.colours.chart[4], g);
+    patterns(QStringLiteral("0"), QStringLiteral("0"), kPercent, kPercent, kPercent);
+    newestValues(g, s, {{21, 11}, {22, 12}, {23, 8}, {24, 9}, {25, 10}});
+}
+
+void DrawForeignHoldPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const ind::Series change = ind::foreignHoldChange(d.span());
+    float hi = 0, lo = 1e11f;
+    for (int i = s.first(); i <= s.last(); ++i) {
+        const float h = d.bars[size_t(i)].ForeignHold;
+        keep(8, i, h);
+        keep(9, i, d.bars[size_t(i)].ForeignPct);
+        keep(10, i, change[i]);
+        hi = std::max(hi, h);
+        if (h != 0)
+            lo = std::min(lo, h);
+    }
+    if (hi < 50) {
+        hi = 50;
+        lo = 10;
+    }
+    if (lo == hi)
+        lo = hi / 5;
+    if (hi - lo < 4)
+        lo = hi - 4;
+    const float step = (hi - lo) / 4;
+    SetForeColor(f.colours.chart[4], g);
+    label(g, f, 20, rt::Format(hi, u"0 張"));
+    label(g, f, 21, rt::Format(hi - step, u"0"));
+    label(g, f, 22, rt::Format(hi - 2 * step, u"0"));
+    label(g, f, 23, rt::Format(lo + step, u"0"));
+    label(g, f, 24, rt::Format(lo, u"0"));
+    text(g, 20, 2, rt::QBColor(10), QStringLiteral("外資持股"));
+    text(g, 23, 1, rt::QBColor(14), QStringLiteral("張"));
+    text(g, 24, 1, rt::QBColor(10), QStringLiteral("比"));
+    const float perUnit = 240 / step;
+    for (int i = s.first(); i <= s.last(); ++i) {
+        const float h = d.bars[size_t(i)].ForeignHold;
+        if (h > 0)
+            g.Box(s.x1(i), s.base(), s.x2(i), 6120 - R((h - lo) * perUnit), rt::QBColor(9));
+    }
+    SetForeColor(f.colours.chart[4], g);
+    patterns(kBlank, kBlank, QStringLiteral("0"), kPercent, QStringLiteral("0"));
+    newestValues(g, s, {{23, 8}, {24, 9}, {25, 10}});
+}
+
+void DrawDayTradePanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const ind::Series share = ind::dayTradeShare(d.span());
+    float largest = 0;
+    for (int i = s.first(); i <= s.last(); ++i) {
+        keep(8, i, d.bars[size_t(i)].DayTradeVol);
+        keep(9, i, d.bars[size_t(i)].Volume);
+        keep(10, i, share[i]);
+        largest = std::max(largest, float(d.bars[size_t(i)].Volume));
+    }
+    const double top = volumeTop(largest), step = top / 5;
+    SetForeColor(f.colours.chart[4], g);
+    zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
+    text(g, 20, 2, rt::QBColor(10), QStringLiteral("當日沖銷"));
+    text(g, 23, 1, rt::QBColor(10), QStringLiteral("沖"));
+    text(g, 24, 1, rt::QBColor(12), QStringLiteral("量"));
+    text(g, 25, 1, rt::QBColor(9), QStringLiteral("比"));
+    for (int i = s.first(); i <= s.last(); ++i) {
+        const BarRecord& b = d.bars[size_t(i)];
+        g.Box(s.x1(i), s.base(), s.x2(i), s.base() - R(b.Volume * 240 / step), rt::QBColor(12));
+        if (b.DayTradeVol > 0)
+            g.BoxFill(s.x1(i), s.base(), s.x2(i), s.base() - R(b.DayTradeVol * 240 / step), rt::QBColor(10));
+    }
+    SetForeColor(f.colours.chart[4], g);
+    patterns(kBlank, kBlank, QStringLiteral("0"), QStringLiteral("0"), kPercent);
+    newestValues(g, s, {{23, 8}, {24, 9}, {25, 10}});
+}
+
+void DrawTurnoverPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    text(g, 20, 2, rt::QBColor(10), QStringLiteral("週轉率"));
+    patterns(kBlank, kBlank, kBlank, kPercent, kBlank);
+    if (!(d.info.Capital > 0))
+        return;
+    const ind::Series rate = ind::turnover(d.span(), d.turnoverBase);
+    keep(9, s, rate);
+    const double top = turnoverScaleTop(largestMagnitude(s, {&rate}));
+    SetForeColor(f.colours.chart[4], g);
+    zeroScaleLabels(g, f, top, top / 5, QStringLiteral("％"));
+    drawLine(g, s, rate, 1, rt::QBColor(10), [&](float v) { return s.base() - R(v * 240 * 5 / top); });
+    SetForeColor(f.colours.chart[4], g);
+    newestValues(g, s, {{24, 9}});
+}
+
+void DrawVolumeTradesPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const ind::Series lots = ind::lotsPerTrade(d.span(), d.code() == QLatin1String("0000"));
+    for (int i = s.first(); i <= s.last(); ++i) {
+        keep(8, i, d.bars[size_t(i)].Volume);
+        keep(9, i, d.bars[size_t(i)].Trades);
+    }
+    keep(10, s, lots);
+    const double top = lotsScaleTop(largestMagnitude(s, {&lots})), step = top / 5;
+    SetQBForeColor(14, g);
+    zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
+    text(g, 20, 2, rt::QBColor(10), QStringLiteral("每筆均張"));
+    text(g, 23, 1, rt::QBColor(12), QStringLiteral("量"));
+    text(g, 24, 1, rt::QBColor(10), QStringLiteral("筆"));
+    text(g, 25, 1, rt::QBColor(13), QStringLiteral("均"));
+    for (int i = s.first(); i <= s.last(); ++i)
+        if (lots[i] > 0)
+            g.Box(s.x1(i), s.base(), s.x2(i), s.base() - R(lots[i] * 240 / step), rt::QBColor(13));
+    patterns(kBlank, kBlank, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.00"));
+    newestValues(g, s, {{23, 8}, {24, 9}, {25, 10}});
+}
+
+void DrawBiasPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const int p = period(d), a = gOscPeriods[p][3], b = gOscPeriods[p][4];
+    const ind::Series first = ind::biasPanel(d.span(), a), second = ind::biasPanel(d.span(), b);
+    keep(8, s, first);
+    keep(9, s, second);
+    const float largest = largestMagnitude(s, {&first, &second});
+    const double step = largest / 5, perUnit = largest > 0 ? 600 / largest : 0;
+    text(g, 20, 1.2f, f.colours.chart[3],
+         QStringLiteral("乖離 (") + rt::Format(a, u"#0/") + rt::Format(b, u"#0)"));
+    text(g, 23, 1, rt::QBColor(13), periodCaption(a));
+    text(g, 24, 1, rt::QBColor(14), periodCaption(b));
+    SetForeColor(f.colours.chart[4], g);
+    symmetricLabels(g, f, step);
+    zeroLine(g, f);
+    auto y = [&](float v) { return kZeroY - R(perUnit * v); };
+    drawLine(g, s, first, a, rt::QBColor(13), y);
+    drawLine(g, s, second, b, rt::QBColor(14), y);
+    patterns(kBlank, kBlank, a >= 1 ? QStringLiteral("0.00") : kBlank, b >= 1 ? QStringLiteral("0.00") : kBlank, kBlank);
+    SetForeColor(f.colours.chart[4], g);
+    newestValues(g, s, {{23, 8}, {24, 9}});
+}
+
+void DrawKDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const int n = gOscPeriods[period(d)][2];
+    const rt::ColorRef green = rt::QBColor(10);
+    text(g, 20, 1.2f, green, QStringLiteral("ＫＤ (") + rt::Format(n, u"#)"));
+    text(g, 24, 1, green, QStringLiteral("-:"));
+    text(g, 22, 1, green, QStringLiteral("K:"));
+    text(g, 25, 1, rt::QBColor(13), QStringLiteral("J:"));
+    text(g, 23, 1, rt::QBColor(14), QStringLiteral("D:"));
+    SetForeColor(f.colours.chart[4], g);
+    percentLabels(g, f, false);
+    const ind::KD kd = ind::kdChart(d.span(), n);
+    keep(12, s, kd.k);
+    keep(8, s, kd.d);
+    keep(10, s, kd.j);
+    for (int i = s.first(); i <= s.last(); ++i)
+        if (kd.k.has(i))
+            keep(9, i, kd.k[i] - kd.d[i]);
+    auto y = [&](float v) { return s.base() - R(12 * v); };
+    drawLine(g, s, kd.k, n + 1, green, y);
+    drawLine(g, s, kd.d, n, rt::QBColor(14), y);
+    g.DrawStyle = 2;
+    drawLine(g, s, kd.j, n, rt::QBColor(13), y);
+    g.DrawStyle = 0;
+    patterns(kBlank, QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"));
+    SetForeColor(f.colours.chart[4], g);
+    const int last = std::min<int>(s.last(), gMaxBars);
+    const std::pair<int, int> rows[4] = {{22, 12}, {23, 8}, {24, 9}, {25, 10}};
+    for (const auto& [row, series] : rows) {
+        MoveToCell(float(row), 3.2f, g);
+        g.Print(rt::Format(gIndVal[series][last], gPanelText[row <= 23 ? 3 : 4]));
+    }
+    zeroLine(g, f);
+}
+
+void DrawMACDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const int p = period(d);
+    const bool alt = gAltMode != 0;
+    const int fast = alt ? 5 : gMacdPeriods[p][0], slow = alt ? 10 : gMacdPeriods[p][1],
+              signal = alt ? 5 : gMacdPeriods[p][2];
+    if (fast < 1 || slow < 1 || signal < 1 || d.barCount <= slow + signal)
+        return;
+    const ind::Macd m = ind::macd(d.span(), fast, slow, signal);
+    const float sigMax = largestMagnitude(s, {&m.signal}), hist = largestMagnitude(s, {&m.histogram});
+    const float dif = std::max(largestMagnitude(s, {&m.dif}), sigMax);
+    zeroLine(g, f);
+    if (hist > 0) {
+        keep(9, s, m.signal);
+        keep(10, s, m.histogram);
+        const double scale = 240 * 2.5 / hist;
+        for (int i = s.first(); i <= s.last(); ++i)
+            if (m.histogram.has(i))
+                g.BoxFill(s.x1(i), kZeroY, s.x2(i), kZeroY - R(scale * m.histogram[i]),
+                          rt::QBColor(m.histogram[i] > 0 ? 12 : 2));
+        const double lineScale = 240 * 2.5 / dif;
+        auto y = [&](float v) { return kZeroY - R(lineScale * v); };
+        keep(8, s, m.dif);
+        drawLine(g, s, m.dif, 1, rt::QBColor(14), y);
+        drawLine(g, s, m.signal, 1, rt::QBColor(11), y);
+    }
+    patterns(kBlank, kBlank, QStringLiteral("##0.00"), QStringLiteral("##0.00"), QStringLiteral("##0.00"));
+    text(g, 20, 1.5f, rt::QBColor(10), rt::Format(fast, u"(#/") + rt::Format(slow, u"#/") + rt::Format(signal, u"#)"));
+    const int last = std::min<int>(s.last(), gMaxBars);
+    text(g, 23, 1, rt::QBColor(14), QStringLiteral("D: ") + rt::Format(gIndVal[8][last], u"##0.00"));
+    text(g, 24, 1, rt::QBColor(11), QStringLiteral("M: ") + rt::Format(gIndVal[9][last], u"##0.00"));
+    text(g, 25, 1, rt::QBColor(10), QStringLiteral("-: ") + rt::Format(gIndVal[10][last], u"##0.00"));
+}
+
+void DrawWilliamsPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const int p = period(d);
+    const bool alt = gAltMode != 0;
+    int periods[4] = {0, gMacdPeriods[p][3], gMacdPeriods[p][4], gMacdPeriods[p][5]};
+    if (alt)
+        periods[1] = 9;
+    const int lines = alt ? 1 : 3;
+    const int colour[4] = {0, 13, 14, 11};
+    SetForeColor(f.colours.chart[4], g);
+    percentLabels(g, f, true);
+    const int last = std::min<int>(s.last(), gMaxBars);
+    for (int n = lines; n >= 1; --n) {
+        if (periods[n] < 1)
+            continue;
+        const ind::Series w = ind::williams(d.span(), periods[n]);
+        keep(7 + n, s, w);
+        drawLine(g, s, w, periods[n], rt::QBColor(int16_t(colour[n])), [](float v) { return 5130 + R(12 * v); });
+        MoveToCell(float(22 + n), 3.2f, g);
+        g.Print(rt::Format(gIndVal[7 + n][last], u"0.00"));
+    }
+    patterns(kBlank, kBlank, QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"));
+    text(g, 20, 1, rt::QBColor(10),
+         QStringLiteral("威廉") + rt::Format(periods[1], u"#0/") + rt::Format(periods[2], u"#0/") +
+             rt::Format(periods[3], u"#0"));
+    for (int n = 1; n <= 3; ++n) {
+        if (periods[n] >= 1)
+            text(g, float(22 + n), 1, rt::QBColor(int16_t(colour[n])), periodCaption(periods[n]));
+        else
+            gPanelText[2 + n] = kBlank;
+    }
+    if (alt)
+        gPanelText[5] = kBlank;
+}
+
+void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const Screen s{d, f};
+    const int p = period(d), p1 = gOscPeriods[p][0], p2 = gOscPeriods[p][1];
+    const rt::ColorRef green = rt::QBColor(10);
+    text(g, 20, 1.2f, green, QStringLiteral("RSI (") + rt::Format(p1, u"#0/") + rt::Format(p2, u"#0)"));
+    text(g, 25, 1, green, QStringLiteral("差:"));
+    text(g, 23, 1, rt::QBColor(13), periodCaption(p1));
+    text(g, 24, 1, rt::QBColor(14), periodCaption(p2));
+    SetForeColor(f.colours.chart[4], g);
+    percentLabels(g, f, false);
+    const ind::Series r1 = ind::rsi(d.span(), p1), r2 = ind::rsi(d.span(), p2);
+    keep(8, s, r1);
+    keep(9, s, r2);
+    for (int i = s.first(); i <= s.last(); ++i)
+        if (r1.has(i) && r2.has(i))
+            keep(10, i, r1[i] - r2[i]);
+    auto y = [&](float v) { return s.base() - R(12 * v); };
+    drawLine(g, s, r1, 1, rt::QBColor(13), y);
+    drawLine(g, s, r2, 1, rt::QBColor(14), y);
+    patterns(kBlank, kBlank, QStringLiteral(" 0.00"), QStringLiteral(" 0.00"), QStringLiteral(" 0.00"));
+    SetForeColor(f.colours.chart[4], g);
+    newestValues(g, s, {{23, 8}, {24, 9}, {25, 10}});
+}
+
+namespace {
+
+// MTM and OSC: a line and its average about the zero line.
+void drawWithAverage(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, const QString& title,
+                     const QString& caption, int lineColour, int n, int m, const ind::WithAverage& v) {
+    const Screen s{d, f};
+    keep(8, s, v.line);
+    keep(9, s, v.average);
+    const float largest = largestMagnitude(s, {&v.line, &v.average});
+    const double scale = largest > 0 ? 600 / largest : 0;
+    const rt::ColorRef green = rt::QBColor(10);
+    text(g, 20, 1.5f, green, title + rt::Format(n, u"#0/") + rt::Format(m, u"#0)"));
+    text(g, 23, 1, rt::QBColor(int16_t(lineColour)), caption);
+    text(g, 24, 1, rt::QBColor(14), QStringLiteral("均:"));
+    SetForeColor(f.colours.chart[4], g);
+    symmetricLabels(g, f, largest / 5);
+    zeroLine(g, f);
+    patterns(kBlank, kBlank, QStringLiteral("0.00"), QStringLiteral("0.00"), kBlank);
+    auto y = [&](float x) { return kZeroY - R(scale * x); };
+    if (n >= 1)
+        drawLine(g, s, v.line, 1, rt::QBColor(int16_t(lineColour)), y);
+    else
+        gPanelText[3] = kBlank;
+    if (m >= 1)
+        drawLine(g, s, v.average, 1, rt::QBColor(14), y);
+    else
+        gPanelText[4] = kBlank;
+}
+
+} // namespace
+
+void DrawMTMPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const int p = period(d), n = gMomPeriods[p][0], m = gMomPeriods[p][1];
+    drawWithAverage(g, d, f, QStringLiteral("MTM ("), QStringLiteral("Mtm"), 10, n, m, ind::momentum(d.span(), n, m));
+}
+
+void DrawOSCPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+    const int p = period(d), n = gMomPeriods[p][2], m = gMomPeriods[p][3];
+    drawWithAverage(g, d, f, QStringLiteral("OSC ("), QStringLiteral("Osc"), 12, n, m,
+                    ind::priceOscillator(d.span(), n, m));
+}

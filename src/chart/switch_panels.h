@@ -6,6 +6,14 @@
 #include "chart/chart_frame.h"
 #include "runtime/ui/graphics.h"
 
+// Scale tops of the kinds that grow from zero, for their largest value on
+// screen: balances (1000 below 1000 lots), the short/margin ratio, turnover
+// (2.5 % at least) and lots per trade (5 at least).
+double marginScaleTop(double largest);
+double ratioScaleTop(double largest);
+double turnoverScaleTop(double largest);
+double lotsScaleTop(double largest);
+
 using PanelPainter = void (*)(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);
 
 void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);
