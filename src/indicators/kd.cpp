@@ -36,31 +36,6 @@ KD kdChart(BarSpan bars, int n) {
     return r;
 }
 
-KDAt kdScreening(BarSpan bars, int n, int r) {
-    KDAt v;
-    if (r <= 10 || n < 1 || r > bars.count)
-        return v;
-    float k = 50, d = 50;
-    for (int i = n; i <= r; ++i) {
-        const Window w = highLowWindow(bars, i, n);
-        if (w.high == w.low) {
-            k = d = 0;
-            v.kMinusD = v.j = 0;
-            continue;
-        }
-        v.kPrev = k;
-        v.dPrev = d;
-        const float rsv = (bars[i].Close - w.low) * 100 / (w.high - w.low);
-        k = (2 * k + rsv) / 3;
-        d = (2 * d + k) / 3;
-        v.kMinusD = k - d;
-        v.j = 3 * k - 2 * d;
-    }
-    v.k = k;
-    v.d = d;
-    return v;
-}
-
 Display kdDisplay(int n) {
     return {{{QStringLiteral("K%1").arg(n), 10}, {QStringLiteral("D%1").arg(n), 14}, {QStringLiteral("J"), 13}},
             {50},

@@ -23,14 +23,7 @@ struct KD {
 };
 KD kdChart(BarSpan bars, int n);
 
-// The older screening KD at reference bar r (1..count): steps i = n..r; a flat
-// window sets K and D to 0 and smooths on from there, leaving the previous
-// values as they were. Needs r of at least 11 whatever the period; below
-// that, or with a period below 1, every value is 0.
-struct KDAt {
-    float k = 0, d = 0, kPrev = 0, dPrev = 0, kMinusD = 0, j = 0;
-};
-KDAt kdScreening(BarSpan bars, int n, int r);
+// Screening's KD differs again: see screenKd in screening_series.h.
 
 // K, D and J on the percent scale with the 50 line.
 Display kdDisplay(int n);

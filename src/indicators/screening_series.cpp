@@ -1,5 +1,7 @@
 #include "indicators/screening_series.h"
 
+#include "indicators/rsi.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,34 +28,13 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
 }
 
 ScreenRsi screenRsi(const BarRecord* bars, int r, int n) {
+    // The chart's RSI, run only up to r.
     ScreenRsi out;
-    if (n < 1 || r < n + 2)
-        return out;
-    float up = 0, dn = 0;
-    for (int j = 2; j <= n + 1; ++j) {
-        const float d = single(double(bars[j].Close) - bars[j - 1].Close);
-        if (d > 0)
-            up = single(double(up) + d);
-        else
-            dn = single(double(dn) + d);
-    }
-    up = single(double(up) / n);
-    dn = single(double(dn) / n);
-    float value = 0;
-    for (int j = n + 2; j <= r; ++j) {
-        const float d = single(double(bars[j].Close) - bars[j - 1].Close);
-        const float u = d > 0 ? d : 0.0f;
-        const float w = d <= 0 ? d : 0.0f;
-        up = single((double(up) * (n - 1) + u) / n);
-        dn = single((double(dn) * (n - 1) + w) / n);
-        float s = single(std::fabs(double(dn)) + up);
-        if (s == 0)
-            s = 1;
-        if (j == r && j > n + 2)
-            out.prev = value;
-        value = single(double(up) / s * 100);
-    }
-    out.now = value;
+    const Series x = rsi(BarSpan{bars, r}, n);
+    if (x.has(r))
+        out.now = x[r];
+    if (r - 1 >= n + 2 && x.has(r - 1))
+        out.prev = x[r - 1];
     return out;
 }
 

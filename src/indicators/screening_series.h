@@ -46,10 +46,8 @@ struct ScreenAverage {
 };
 ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord::*field);
 
-// Wilder's RSI of period n at r and at r - 1: the seed averages the changes of
-// bars 2..n+1, the first value follows one smoothing step, at bar n + 2. A
-// window without any change reads 0. Nothing for r < n + 2; no value at r - 1
-// when r = n + 2.
+// The chart's RSI of period n (rsi.h) at r and at r - 1, over the bars up to
+// r: nothing for r < n + 2, no value at r - 1 when r = n + 2.
 struct ScreenRsi {
     Opt now, prev;
 };

@@ -212,46 +212,6 @@ TEST(Kd, ChartKeepsTheLastRsvInAFlatWindow) {
     }
 }
 
-TEST(Kd, ScreeningRestartsFromZeroAfterAFlatWindow) {
-    // Eleven one-bar windows whose RSV is 50 hold K and D at 50.
-    std::vector<Hlc> even(11, Hlc{12, 10, 11});
-    struct Case {
-        const char* what;
-        std::vector<Hlc> bars;
-        int n, r;
-        KDAt want;
-    } cases[] = {
-        {"one step over the whole window", [] {
-             std::vector<Hlc> b(11, Hlc{15, 12, 13});
-             b[0] = {20, 10, 15};
-             b[10].close = 20;
-             return b;
-         }(), 11, 11, {66.667f, 55.556f, 50, 50, 11.111f, 88.889f}},
-        {"flat at r", [&] {
-             auto b = even;
-             b[10] = {10, 10, 10};
-             return b;
-         }(), 1, 11, {0, 0, 50, 50, 0, 0}},
-        {"flat at r - 1, normal at r", [&] {
-             auto b = even;
-             b[9] = {10, 10, 10};
-             b[10] = {20, 10, 19};
-             return b;
-         }(), 1, 11, {30, 10, 0, 0, 20, 70}},
-        {"r of 10 is too short", even, 1, 10, {}},
-        {"period beyond r", even, 20, 11, {50, 50, 0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const KDAt v = kdScreening(Table(c.bars).span(), c.n, c.r);
-        EXPECT_NEAR(v.k, c.want.k, 1e-3) << c.what;
-        EXPECT_NEAR(v.d, c.want.d, 1e-3) << c.what;
-        EXPECT_NEAR(v.kPrev, c.want.kPrev, 1e-3) << c.what;
-        EXPECT_NEAR(v.dPrev, c.want.dPrev, 1e-3) << c.what;
-        EXPECT_NEAR(v.kMinusD, c.want.kMinusD, 1e-3) << c.what;
-        EXPECT_NEAR(v.j, c.want.j, 1e-3) << c.what;
-    }
-}
-
 TEST(Bias, PanelAndPictureDifferOnlyOnAZeroAverage) {
     const Table t = Table::ofCloses({10, 12, 12, 0, 0});
     expectSeries(biasPanel(t.span(), 2), {none, 9.0909f, 0, -100, 0}, "panel");
