@@ -1,5 +1,6 @@
 #include "indicators/screening_series.h"
 
+#include "indicators/macd.h"
 #include "indicators/rsi.h"
 
 #include <algorithm>
@@ -72,105 +73,21 @@ ScreenKd screenKd(const BarRecord* bars, int r, int n) {
     return out;
 }
 
-namespace {
-
-// EMA of period m over DI(1..r) into e: seeded at m by the mean of DI(1..m).
-void ema(const BarRecord* bars, int r, int m, BarValues& e) {
-    auto di = [&](int i) {
-        const BarRecord& b = bars[i];
-        return single((double(b.High) + b.Low + b.Close + b.Close) / 4);
-    };
-    float sum = 0;
-    for (int i = 1; i <= m; ++i)
-        sum = single(double(sum) + di(i));
-    float prev = single(double(sum) / m);
-    e.set(m, prev);
-    for (int i = m + 1; i <= r; ++i) {
-        prev = single((double(di(i)) - prev) * 2 / (m + 1) + prev);
-        e.set(i, prev);
-    }
-}
-
-} // namespace
-
-void screenMacdLines(const BarRecord* bars, int r, int fast, int slow, int signal, ScreenMacdLines& out) {
-    out.emaFast.clear();
-    out.emaSlow.clear();
-    out.dif.clear();
-    out.sig.clear();
-    if (fast < 1 || slow < 1 || signal < 1)
-        return;
-    const int first = std::max(fast, slow);
-    if (r <= first + signal)
-        return;
-    ema(bars, r, fast, out.emaFast);
-    ema(bars, r, slow, out.emaSlow);
-    for (int i = first; i <= r; ++i)
-        out.dif.set(i, single(double(*out.emaFast.at(i)) - *out.emaSlow.at(i)));
-    const int seed = first + signal - 1;
-    float sum = 0;
-    for (int i = first; i <= seed; ++i)
-        sum = single(double(sum) + *out.dif.at(i));
-    float s = single(double(sum) / signal);
-    out.sig.set(seed, s);
-    for (int i = seed + 1; i <= r; ++i) {
-        s = single((double(*out.dif.at(i)) - s) * 2 / (signal + 1) + s);
-        out.sig.set(i, s);
-    }
-}
-
 ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal) {
+    // The chart's MACD run only up to r, read when every value of the last
+    // three bars exists.
     ScreenMacd out;
     if (fast < 1 || slow < 1 || signal < 1 || r <= std::max(fast, slow) + signal)
         return out;
-    // Only the last three bars are kept: the EMAs and the signal run as
-    // scalars.
-    const int first = std::max(fast, slow), seed = first + signal - 1;
-    auto di = [&](int i) {
-        const BarRecord& b = bars[i];
-        return single((double(b.High) + b.Low + b.Close + b.Close) / 4);
-    };
-    float sumF = 0, sumS = 0, ef = 0, es = 0, sigSum = 0, sig = 0;
-    float difAt[3] = {0, 0, 0}, sigAt[3] = {0, 0, 0}; // r - 2, r - 1, r
-    for (int i = 1; i <= r; ++i) {
-        const float x = di(i);
-        if (i <= fast) {
-            sumF = single(double(sumF) + x);
-            if (i == fast)
-                ef = single(double(sumF) / fast);
-        } else {
-            ef = single((double(x) - ef) * 2 / (fast + 1) + ef);
-        }
-        if (i <= slow) {
-            sumS = single(double(sumS) + x);
-            if (i == slow)
-                es = single(double(sumS) / slow);
-        } else {
-            es = single((double(x) - es) * 2 / (slow + 1) + es);
-        }
-        if (i < first)
-            continue;
-        const float dif = single(double(ef) - es);
-        if (i <= seed) {
-            sigSum = single(double(sigSum) + dif);
-            if (i == seed)
-                sig = single(double(sigSum) / signal);
-        } else {
-            sig = single((double(dif) - sig) * 2 / (signal + 1) + sig);
-        }
-        if (i >= r - 2) {
-            difAt[i - (r - 2)] = dif;
-            sigAt[i - (r - 2)] = sig;
-        }
-    }
-    // r > seed + 1, so every one of the three bars has a signal value.
-    out.dif = difAt[2];
-    out.difPrev = difAt[1];
-    out.sig = sigAt[2];
-    out.sigPrev = sigAt[1];
-    out.hist = single(double(difAt[2]) - sigAt[2]);
-    out.histPrev = single(double(difAt[1]) - sigAt[1]);
-    out.histPrev2 = single(double(difAt[0]) - sigAt[0]);
+    const Macd m = macd(BarSpan{bars, r}, fast, slow, signal);
+    auto value = [](const Series& s, int i) { return s.has(i) ? Opt(s[i]) : std::nullopt; };
+    out.dif = value(m.dif, r);
+    out.difPrev = value(m.dif, r - 1);
+    out.sig = value(m.signal, r);
+    out.sigPrev = value(m.signal, r - 1);
+    out.hist = value(m.histogram, r);
+    out.histPrev = value(m.histogram, r - 1);
+    out.histPrev2 = value(m.histogram, r - 2);
     return out;
 }
 

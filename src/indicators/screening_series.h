@@ -4,8 +4,7 @@
 // to r, with these differences: a value that cannot be computed (too few
 // bars, a period below 1, a zero denominator, a smoothing that has not begun)
 // is "no value", never a 0 that a comparison could pass; the KD sets K and D
-// to 0 on a flat window and needs 11 bars; the MACD signal starts at bar
-// slow + signal - 1 from the DIF values up to that bar. Every value is kept
+// to 0 on a flat window and needs 11 bars. Every value is kept
 // as a single-precision real: each formula is worked out in double and
 // rounded when it is stored, running sums included. Nothing here allocates.
 #include "core/records.h"
@@ -64,21 +63,13 @@ struct ScreenKd {
 };
 ScreenKd screenKd(const BarRecord* bars, int r, int n);
 
-// MACD over DI = (H + L + 2C) / 4: EMAs seeded by the plain mean of the first
-// m values; DIF from bar max(fast, slow); the signal seeded at DIF's first
-// bar + signal - 1 by the mean of DIF up to there, then an EMA of DIF.
-// Nothing unless r exceeds slow + signal. The values at r, r - 1 (and the
-// histogram at r - 2) where they exist.
+// The chart's MACD (macd.h) run only up to r: its values at r and r - 1 (the
+// histogram also at r - 2), read only when r exceeds the larger EMA period
+// plus the signal period, so that all of them exist.
 struct ScreenMacd {
     Opt dif, difPrev, sig, sigPrev, hist, histPrev, histPrev2;
 };
 ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal);
-
-// The whole MACD lines up to r (for tests and the golden comparison).
-struct ScreenMacdLines {
-    BarValues emaFast, emaSlow, dif, sig;
-};
-void screenMacdLines(const BarRecord* bars, int r, int fast, int slow, int signal, ScreenMacdLines& out);
 
 // DMI of period n up to r: raw +DM, -DM and true range from bar 2, seeds at
 // bar n + 1, Wilder smoothing from n + 2 giving +DI, -DI and DX; ADX seeded at

@@ -1,6 +1,7 @@
-// Screening's series against values computed by an independent technical
-// analysis library (tests/fixtures/screening_golden.csv: its bars, Wilder
-// RSI to two decimals, EMAs seeded by a plain mean, ADX with +DI and -DI).
+// Screening's values at each reference bar against values computed by an
+// independent technical analysis library (tests/fixtures/screening_golden.csv:
+// its bars, Wilder RSI to two decimals, EMAs seeded by a plain mean, the
+// signal as an EMA of DIF, ADX with +DI and -DI).
 #include "indicators/screening_series.h"
 
 #include <QFile>
@@ -67,19 +68,16 @@ TEST(ScreenSeriesGolden, RsiFromBarNPlus2) {
     }
 }
 
-TEST(ScreenSeriesGolden, MacdEmasAndSignal) {
+TEST(ScreenSeriesGolden, MacdAtEachReferenceBar) {
     const Golden& g = golden();
-    ScreenMacdLines lines;
-    screenMacdLines(g.bars.data(), g.count(), 12, 26, 9, lines);
-    for (int i = 1; i <= g.count(); ++i) {
-        for (auto [series, column] : {std::pair{&lines.emaFast, "ema12"}, std::pair{&lines.emaSlow, "ema26"},
-                                      std::pair{&lines.dif, "dif"}, std::pair{&lines.sig, "signal"}}) {
-            const auto want = g.value(i, column);
-            ASSERT_EQ(series->at(i).has_value(), want.has_value()) << column << " at " << i;
-            if (want) {
-                EXPECT_NEAR(*series->at(i), *want, 2e-4 + 2e-6 * std::abs(*want)) << column << " at " << i;
-            }
-        }
+    for (int r = 36; r <= g.count(); ++r) {
+        const ScreenMacd m = screenMacd(g.bars.data(), r, 12, 26, 9);
+        ASSERT_TRUE(m.dif && m.difPrev && m.sig && m.sigPrev && m.histPrev2) << r;
+        EXPECT_NEAR(*m.dif, *g.value(r, "dif"), 2e-4) << r;
+        EXPECT_NEAR(*m.difPrev, *g.value(r - 1, "dif"), 2e-4) << r;
+        EXPECT_NEAR(*m.sig, *g.value(r, "signal"), 2e-4) << r;
+        EXPECT_NEAR(*m.sigPrev, *g.value(r - 1, "signal"), 2e-4) << r;
+        EXPECT_NEAR(*m.histPrev2, *g.value(r - 2, "dif") - *g.value(r - 2, "signal"), 3e-4) << r;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "indicators/screening_series.h"
 
+#include "indicators/macd.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -131,18 +133,13 @@ TEST(ScreenSeries, MacdStartsOnlyWhenEveryValueExists) {
     const auto m = screenMacd(b.data(), 36, 12, 26, 9);
     ASSERT_TRUE(m.dif && m.difPrev && m.sig && m.sigPrev && m.hist && m.histPrev && m.histPrev2);
 
-    // The scalar run equals the whole lines: the signal seeded at bar 34 by
-    // the mean of DIF(26..34) and nothing before.
-    ScreenMacdLines lines;
-    screenMacdLines(b.data(), 36, 12, 26, 9, lines);
-    EXPECT_FALSE(lines.sig.at(33));
-    double mean = 0;
-    for (int i = 26; i <= 34; ++i)
-        mean += *lines.dif.at(i);
-    EXPECT_NEAR(*lines.sig.at(34), mean / 9, 1e-5);
-    EXPECT_FLOAT_EQ(*m.dif, *lines.dif.at(36));
-    EXPECT_FLOAT_EQ(*m.sigPrev, *lines.sig.at(35));
-    EXPECT_FLOAT_EQ(*m.histPrev2, *lines.dif.at(34) - *lines.sig.at(34));
+    // The values of the chart's MACD at the last three bars: the signal
+    // seeded at bar 34, so nothing of it at 33.
+    const Macd lines = macd(BarSpan{b.data(), 36}, 12, 26, 9);
+    EXPECT_FALSE(lines.signal.has(33));
+    EXPECT_FLOAT_EQ(*m.dif, lines.dif[36]);
+    EXPECT_FLOAT_EQ(*m.sigPrev, lines.signal[35]);
+    EXPECT_FLOAT_EQ(*m.histPrev2, lines.histogram[34]);
 }
 
 TEST(ScreenSeries, DmiAdxSeedIsTheMeanOfItsDx) {
