@@ -36,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace screening;
@@ -423,8 +422,15 @@ void ScreeningWindow::updatePeriodColors() {
 }
 
 void ScreeningWindow::closeEvent(QCloseEvent* e) {
-    // A search in progress stops and writes nothing.
-    cancel_ = searching_;
+    // A search in progress stops and writes nothing; the window closes once
+    // the search has returned (it is still running inside this window).
+    if (searching_) {
+        cancel_ = true;
+        closeAfterSearch_ = true;
+        hide();
+        e->ignore();
+        return;
+    }
     if (listDirty_) {
         try {
             writeConditionList(conditionListPath(), items(conditionList));
@@ -596,11 +602,13 @@ void ScreeningWindow::startSearch() {
         ~Done() {
             w->searching_ = false;
             w->searchButton->setEnabled(true);
+            if (w->closeAfterSearch_)
+                QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
         }
     } done{this};
-    QPointer<ScreeningWindow> alive(this);
+    progressBar->setValue(0);
     rt::DoEvents();
-    if (!alive || cancel_)
+    if (cancel_)
         return;
 
     QElapsedTimer sinceYield;

@@ -107,6 +107,7 @@ private:
     bool listDirty_ = false;
     bool searching_ = false;
     bool cancel_ = false;
+    bool closeAfterSearch_ = false;
     int periodIndex_ = 0; // of the last search: 0 day, 1 week, 2 month
     QString currentLog_;
     QString tag_;

@@ -6,10 +6,13 @@
 #include "runtime/server_settings.h"
 #include "screening/condition_list.h"
 #include "screening/screening_window.h"
+#include "screening/search_driver.h"
 #include "support/application.h"
 #include "support/store.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,4 +148,21 @@ TEST_F(ScreeningWindowTest, SearchListsTheStocksAndKeepsTheLog) {
     w->startSearch();
     EXPECT_EQ(dialogs.last().title, "基準日");
     EXPECT_EQ(results->count(), 3);
+}
+
+TEST_F(ScreeningWindowTest, EscDuringASearchCancelsItAndWritesNoLog) {
+    open();
+    QListWidget* conditions = list("conditionList");
+    clickLine(conditions, 11);
+    emit conditions->itemDoubleClicked(conditions->item(11));
+    // The key arrives while the search lets the window take input.
+    QKeyEvent* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::postEvent(w, esc);
+    w->startSearch();
+    EXPECT_TRUE(logNames().isEmpty());
+    EXPECT_EQ(list("resultList")->count(), 0);
+    // The window closes once the search has returned.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
