@@ -20,6 +20,8 @@
 #include "runtime/ui/layout.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -188,7 +190,21 @@ void frmDataTran::showEvent(QShowEvent* e) {
     loaded_ = true;
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
-    Form_Load();
+    // The opening steps may show a box at once ("線圖太舊"): they run once the
+    // window is on screen and painted, not inside this event, where the
+    // window is not mapped yet and would stand as a black rectangle behind
+    // the box for as long as the box waits.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QElapsedTimer waited;
+            waited.start();
+            while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
+                rt::DoEvents();
+            repaint();
+            Form_Load();
+        },
+        Qt::QueuedConnection);
 }
 
 void frmDataTran::closeEvent(QCloseEvent* e) {

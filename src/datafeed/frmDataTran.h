@@ -119,7 +119,7 @@ bool dataTranWindowExists();
 void showDataTran();
 
 // Height of the row that lists what was left out.
-inline constexpr int kLeftOutRowTwips = 900;
+inline constexpr int kLeftOutRowTwips = 1200;
 
 // Width of the progress track in twips.
 inline constexpr int kProgressTrackTwips = 5100;

@@ -2,6 +2,8 @@
 // Day files, emerging sheets and a fixed "today" for the daily-update tests.
 #include "datafeed/daily_range.h"
 #include "datafeed/frmDataTran.h"
+
+#include <QCoreApplication>
 #include "runtime/files.h"
 #include "runtime/text.h"
 
@@ -47,6 +49,7 @@ public:
         today_ = std::make_unique<FixedToday>(rocDate(todayKey));
         frmDataTran& w = dataTranWindow();
         w.show();
+        QCoreApplication::processEvents(); // the opening steps follow the show
         return w;
     }
 

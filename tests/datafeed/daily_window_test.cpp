@@ -382,3 +382,17 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_EQ(leftOut(again), QStringList());
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
 }
+
+TEST_F(DailyWindow, ItsOpeningBoxComesOnceTheWindowIsShown) {
+    // A box from the opening steps inside the show itself would stand over a
+    // window not yet mapped (a black rectangle on a bare X server).
+    calendarUntil(1031104);
+    FixedToday today(rocDate(1031205));
+    frmDataTran& w = dataTranWindow();
+    w.show();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("線圖太舊"));
+    EXPECT_TRUE(w.isVisible());
+}
