@@ -16,5 +16,6 @@ const BlockTable& conditionBlocks();
 void addBlocks1To81(BlockTable& t);    // capital, prices, lines, volume, chip, RSI, KD, BIAS, gaps
 void addBlocks82To167(BlockTable& t);  // runs, upper lines, day trades, KD, MACD, DMI, candles, crossings
 void addBlocks168To189(BlockTable& t); // institutional net buying over P bars
+void addBlocks190To247(BlockTable& t); // MACD windows, RSI lines, trends, line crossings, inside bars, KD levels
 
 } // namespace screening

@@ -98,6 +98,28 @@ TEST_F(BlocksInEngine, AWeekSearchCountsThePartialWeek) {
     EXPECT_EQ(run({"1101", "1102"}, t, 2), QStringList({"1101"}));
 }
 
+TEST_F(BlocksInEngine, ARiseWithKCrossingUpThroughD) {
+    calendar(0, 0);
+    // Twenty falling days (K and D near 0, K below D), then: 1101 jumps 8 %
+    // on the last day, so K crosses D there; 1102 jumped the day before as
+    // well, so K was above D already; 1103 crosses with a rise of 5 %.
+    auto a = makeDailyBars(20, 1131204, 50, -0.5f), b = a, c = a;
+    auto setClose = [](BarRecord& bar, float close) { bar.Close = bar.Open = bar.High = bar.Low = close; };
+    setClose(a[19], a[18].Close * 1.08f);
+    setClose(b[18], a[17].Close * 1.08f);
+    setClose(b[19], b[18].Close * 1.08f);
+    setClose(c[19], a[18].Close * 1.05f);
+    folder.writeBars("1101", 1, a);
+    folder.writeBars("1102", 1, b);
+    folder.writeBars("1103", 1, c);
+    EXPECT_EQ(run({"1101", "1102", "1103"}, chosen({{5, 7}, {107, 0}})), QStringList({"1101"}));
+}
+
+TEST(SlotDeclarations, EverySlotButTheSampleDaysHasABlock) {
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        EXPECT_EQ(slotBlock(slot) != nullptr, slot != kChipDaysSlot && slot != kPriceDaysSlot) << slot;
+}
+
 TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
     using Ranges = std::initializer_list<std::pair<int, int>>;
     struct Flag {
