@@ -56,6 +56,34 @@ float decimal(uint64_t value, int places) { return float(double(value) / double(
 
 } // namespace
 
+int tickBandOf(float price) {
+    for (int i = 0; i < 5; ++i)
+        if (price <= float(kTickBands[i].top) / 100.0f)
+            return i;
+    return 5;
+}
+
+int32_t tickOf(int64_t hundredths) {
+    for (const TickBand& b : kTickBands)
+        if (hundredths <= b.top)
+            return b.tick;
+    return kTickBands[5].tick;
+}
+
+PriceLimits priceLimits(float previousClose) {
+    if (!(previousClose > 0) || previousClose > 1e9f)
+        return {};
+    // The close in hundredths, then 110 % and 90 % of it in thousandths, exact.
+    const auto prev = int64_t(std::llround(double(previousClose) * 100.0));
+    const int64_t upFloor = prev * 11 / 10;
+    const int64_t downCeil = (prev * 9 + 9) / 10;
+    PriceLimits r;
+    r.up = upFloor - upFloor % tickOf(upFloor);
+    const int32_t t = tickOf(downCeil);
+    r.down = (downCeil + t - 1) / t * t;
+    return r;
+}
+
 float RoundToTick(float price) {
     PriceText t;
     if (!priceText(price, t))
@@ -63,25 +91,26 @@ float RoundToTick(float price) {
     if (price < 0)
         return 0;
     const int n = t.places;
+    const int band = tickBandOf(price);
     // A price below 100 has at least five decimal places here.
-    if (price <= 9.99f) {
+    if (band == 0) {
         // Cut after the second decimal; the rest placed after "0.00".
         const uint64_t rest = kPow10[n - 2];
         const float cut = decimal(t.ip * 100 + t.frac / rest, 2);
         const float rem = decimal(t.frac % rest, n);
         return rem > 0.004f ? cut + 0.01f : cut;
     }
-    if (price <= 99.99f) {
+    if (band <= 2) {
         // Cut after the first decimal; the rest placed after "0.0".
         const uint64_t rest = kPow10[n - 1];
         const float cut = decimal(t.ip * 10 + t.frac / rest, 1);
         const float rem = decimal(t.frac % rest, n);
-        const bool band2 = price <= 49.99f;
-        return rem > (band2 ? 0.02f : 0.04f) ? cut + (band2 ? 0.05f : 0.1f) : cut;
+        const bool fives = band == 1;
+        return rem > (fives ? 0.02f : 0.04f) ? cut + (fives ? 0.05f : 0.1f) : cut;
     }
     const float ip = decimal(t.ip, 0);
     const float frac = decimal(t.frac, n); // "0." and the decimals
-    if (price <= 499.99f) {
+    if (band == 3) {
         float f = frac;
         float h = 0;
         if (f > 0.5f) {
@@ -90,7 +119,7 @@ float RoundToTick(float price) {
         }
         return f > 0.2f ? ip + h + 0.5f : ip + h;
     }
-    if (price <= 999.99f)
+    if (band == 4)
         return frac > 0.4f ? ip + 1 : ip;
     // The integer part without its last digit, times 10; the last digit and
     // the decimals are the remainder.

@@ -98,3 +98,46 @@ TEST(GetOver, NewestBarOrZerosWithMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// The limits from the previous close: 110 % rounded down to its tick, 90 %
+// rounded up to its tick, with the same six bands the snapping uses.
+TEST(PriceLimits, BandsAndDirections) {
+    struct Case {
+        float prev;
+        int64_t up, down;
+    } cases[] = {
+        {10.00f, 1100, 900},     // on a tick: neither end moves
+        {50.00f, 5500, 4500},
+        {9.99f, 1095, 900},      // 10.989 down to 10.95; 8.991 up to 9.00
+        {9.50f, 1045, 855},
+        {12.35f, 1355, 1115},    // 13.585 -> 13.55; 11.115 -> 11.15
+        {98.7f, 10850, 8890},    // 108.57 -> 108.5; 88.83 -> 88.9
+        {455.0f, 50000, 40950},  // 500.5 -> 500; 409.5 on its tick
+        {1000.0f, 110000, 90000},
+        {1234.0f, 135500, 111500}, // the 5.00 band above 999.99
+        {0.0f, 0, 0},
+        {-3.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const PriceLimits l = priceLimits(c.prev);
+        EXPECT_EQ(l.up, c.up) << c.prev;
+        EXPECT_EQ(l.down, c.down) << c.prev;
+    }
+}
+
+TEST(PriceLimits, BandTableSharedWithTheSnapping) {
+    const std::pair<float, int> bands[] = {{9.99f, 0}, {10.0f, 1}, {49.99f, 1}, {50.0f, 2},  {99.99f, 2},
+                                           {100.f, 3}, {499.99f, 3}, {500.f, 4}, {999.99f, 4}, {1000.f, 5}};
+    for (auto [price, band] : bands)
+        EXPECT_EQ(tickBandOf(price), band) << price;
+    // Every snapped price lies on its band's tick.
+    for (float p : {7.123f, 23.456f, 77.77f, 333.33f, 777.7f, 4321.9f}) {
+        const float snapped = RoundToTick(p);
+        const auto h = int64_t(std::llround(double(snapped) * 100));
+        EXPECT_EQ(h % tickOf(h), 0) << p;
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "chartwin/chart_lists.h"
+#include "chartwin/handoff.h"
+#include "core/globals.h"
+#include "core/stock_list_file.h"
+#include "core/stocklist.h"
+#include "runtime/files.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+// Room for the extension and a folder in every file system's name limit.
+constexpr int kMaxStem = 80;
+
+QStringList sortedLines(QStringList list) {
+    std::stable_sort(list.begin(), list.end(), listTextLess);
+    return list;
+}
+
+} // namespace
+
+QString safeFileStem(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar ch : name) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            continue;
+        if (QStringView(u"/\\:*?\"<>|").contains(ch))
+            continue;
+        out.append(ch);
+    }
+    out = out.trimmed();
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    if (out.size() > kMaxStem)
+        out.truncate(kMaxStem);
+    return out.trimmed();
+}
+
+int16_t logPeriod(const QString& logName) {
+    const qsizetype u = logName.indexOf(QLatin1Char('_'));
+    if (u < 0)
+        return 1;
+    for (qsizetype i = u + 1; i < logName.size(); ++i) {
+        const QChar ch = logName.at(i);
+        if (ch == u'日' || ch == u'週' || ch == u'月')
+            return ch == u'週' ? 2 : (ch == u'月' ? 3 : 1);
+    }
+    return 1;
+}
+
+QStringList browseItemsFromLines(const QStringList& lines) {
+    QStringList items;
+    for (const QString& line : lines) {
+        if (line.size() < 4)
+            continue;
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        if (pieces.first().size() < 6)
+            items << rt::padRight(pieces.first(), 6) + pieces.last();
+        else
+            items << line;
+    }
+    return items;
+}
+
+QStringList groupMenuNames(const QStringList& fixed, const QStringList& fileNames) {
+    QStringList all = sortedLines(fixed + fileNames);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+QStringList linesWithItem(const QStringList& lines, const QString& item) {
+    QStringList out{item};
+    for (const QString& l : lines)
+        if (l != item)
+            insertSorted(out, l);
+    return sortedLines(out);
+}
+
+QStringList linesWithoutItem(const QStringList& lines, const QString& item) {
+    QStringList out;
+    for (const QString& l : lines)
+        if (l != item && !l.isEmpty())
+            out << l;
+    return sortedLines(out);
+}
+
+TableRange tableRangeFor(int k) {
+    TableRange r;
+    const auto index = [](const char* code) { return int(FindCodeIndex(QString::fromLatin1(code))); };
+    r.first = FindCodeIndex(QString::number(k)) + 1;
+    switch (k) {
+    case 0:
+    case 9900: r.last = gStockCount; break;
+    case 2300: r.last = index("2500") - 1; break;
+    case 2900: r.last = index("3001") - 1; break;
+    case 4000: r.last = index("4303") - 1; break;
+    case 4700: r.last = index("4801") - 1; break;
+    case 5000: r.last = index("5201") - 1; break;
+    case 5300: r.last = index("5500") - 1; break;
+    case 5800: r.last = index("5901") - 1; break;
+    case 6000: r.last = index("6101") - 1; break;
+    case 7701: {
+        const int own = index("7701");
+        r.first = own > 0 ? own : index("7703");
+        r.last = index("7799");
+        break;
+    }
+    default: r.last = FindCodeIndex(QString::number(k + 100)) - 1; break;
+    }
+    return r;
+}
+
+QStringList itemsWithPrefix(const QString& prefix) {
+    QStringList items;
+    for (int i = 1; i <= gStockCount; ++i)
+        if (gStockCodes[size_t(i)].startsWith(prefix))
+            items << stockListItem(i);
+    return items;
+}
+
+QStringList itemsOfRange(const TableRange& r) {
+    QStringList items;
+    for (int i = std::max(1, r.first); i <= std::min<int>(r.last, gStockCount); ++i)
+        items << stockListItem(i);
+    return items;
+}
+
+QString noteFilePath(const QString& noteDir, const QString& boxText) {
+    QString name = boxText;
+    name.remove(QLatin1Char(' '));
+    name = safeFileStem(name);
+    if (name.isEmpty())
+        return QString();
+    return noteDir + name + QStringLiteral(".txt");
+}
+
+QString readNote(const QString& path) {
+    if (rt::fileLength(path) <= 2)
+        return QString();
+    QByteArray bytes = rt::readAll(path);
+    // One line end is what a save adds; the note's own text keeps the rest.
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    QString text;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        QByteArrayView view(bytes);
+        if (view.startsWith("\xEF\xBB\xBF"))
+            view = view.sliced(3);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(view);
+        if (!utf8.hasError())
+            return text;
+    }
+    return rt::fromCp950(bytes);
+}
+
+bool noteFitsCp950(const QString& text) { return rt::fromCp950(rt::toCp950(text)) == text; }
+
+void writeNote(const QString& path, const QString& text) {
+    rt::writeAtomic(path, rt::toCp950(text) + QByteArray("\r\n"));
+}
+
+std::optional<QPoint> readNotePosition(const QString& path) {
+    if (!rt::fileExists(path))
+        return std::nullopt;
+    const QStringList lines = rt::readTextLines(path);
+    if (lines.isEmpty())
+        return std::nullopt;
+    const QStringList parts = lines.first().split(QLatin1Char(','));
+    if (parts.size() < 2 || !rt::isNumeric(parts[0].trimmed()) || !rt::isNumeric(parts[1].trimmed()))
+        return std::nullopt;
+    return QPoint(int(rt::Val(parts[0])), int(rt::Val(parts[1])));
+}
+
+void writeNotePosition(const QString& path, const QPoint& p) {
+    rt::writeTextLines(path, {QString::number(p.x()) + QLatin1Char(',') + QString::number(p.y())});
+}

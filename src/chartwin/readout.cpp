@@ -1,0 +1,216 @@
+#include "chartwin/readout.h"
+#include "core/tick.h"
+#include "runtime/dates.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace {
+
+const QString kDayNames[7] = {QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                              QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+constexpr char16_t kGrouped[] = u"###,###,###";
+
+QString fmt(double v, const QString& pattern) { return rt::Format(v, pattern); }
+QString fmt(double v, QStringView pattern) { return rt::Format(v, pattern); }
+
+// A colour rule reads the figure back as shown.
+double shown(const Figure& f) { return f.text ? rt::Val(*f.text) : 0; }
+
+// A percentage of a base, "-" when there is no base.
+QString percentOf(double value, double base) {
+    if (!(base > 0))
+        return QStringLiteral("-");
+    return fmt(value / base, u"##0.00") + QLatin1Char('%');
+}
+
+// The price in hundredths, as the limits are kept.
+int64_t hundredths(float price) { return int64_t(std::llround(double(price) * 100.0)); }
+
+QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[bar], u"0.00") : QString(); }
+
+} // namespace
+
+QString barDateText(const BarRecord& b) {
+    return rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
+}
+
+int cursorBarAt(float x, const ChartFrame& f, int barCount) {
+    if (barCount < 1 || !(f.layout.pitch > 0))
+        return 0;
+    const double k = rt::roundHalfEven((double(x) - 1151 - f.layout.bodyHalf) / f.layout.pitch);
+    const double bar = std::max(1.0, k + f.layout.firstBar);
+    return bar > barCount ? barCount + 1 : int(bar);
+}
+
+Readout computeReadout(const ReadoutContext& c, int bar) {
+    const ChartData& d = *c.data;
+    Readout r;
+    r.bar = bar;
+    r.hasPrevious = bar >= 2;
+    BarRecord cur = d.bars[size_t(bar)];
+    BarRecord prev = r.hasPrevious ? d.bars[size_t(bar - 1)] : BarRecord{};
+    // The indexes keep their balances in other units.
+    if (c.code == QLatin1String("0000") || c.code == QLatin1String("00001")) {
+        for (BarRecord* b : {&cur, &prev}) {
+            b->MarginBal *= 1000;
+            b->ShortBal *= 100;
+        }
+    }
+
+    // Date and weekday.
+    r.date = barDateText(cur);
+    const QDate day(cur.Year + 1911, cur.Month, cur.Day);
+    r.dateAndDay = r.date + QStringLiteral(", ") + (day.isValid() ? kDayNames[rt::weekday(day) - 1] : QString());
+
+    // Limits, daily charts only.
+    if (r.hasPrevious && c.period == 1) {
+        const PriceLimits l = priceLimits(prev.Close);
+        r.limitUp = l.up;
+        r.limitDown = l.down;
+    }
+
+    // Prices and the close's marker. Without a previous bar nothing is
+    // compared: the prices stand in the text colour and the marker is blank.
+    const float values[4] = {cur.Open, cur.High, cur.Low, cur.Close};
+    const int64_t p = hundredths(prev.Close);
+    for (int i = 0; i < 4; ++i) {
+        StripPrice& s = r.prices[size_t(i)];
+        s.text = fmt(values[i], c.priceFormat);
+        if (!r.hasPrevious)
+            continue;
+        const int64_t v = hundredths(values[i]);
+        if (v == p) {
+            s.tone = Tone::Flat;
+        } else if (r.limitUp && v == r.limitUp) {
+            s.tone = Tone::Flat;
+            s.mark = Mark::LimitUp;
+        } else if (r.limitDown && v == r.limitDown) {
+            s.tone = Tone::Flat;
+            s.mark = Mark::LimitDown;
+        } else {
+            s.tone = v > p ? Tone::Rising : Tone::Falling;
+        }
+    }
+    r.volume = fmt(cur.Volume, c.volumeFormat);
+    if (r.hasPrevious) {
+        const int64_t v = hundredths(cur.Close);
+        if (v == p) {
+            r.marker = QStringLiteral("平");
+            r.markerTone = Tone::Flat;
+        } else if (r.limitUp && v == r.limitUp) {
+            r.marker = QStringLiteral("▲");
+            r.markerTone = Tone::Rising;
+        } else if (r.limitDown && v == r.limitDown) {
+            r.marker = QStringLiteral("▼");
+            r.markerTone = Tone::Falling;
+        } else if (v > p) {
+            r.marker = QStringLiteral("△");
+            r.markerTone = Tone::Rising;
+        } else {
+            r.marker = QStringLiteral("▽");
+            r.markerTone = Tone::Falling;
+        }
+        const double change = double(cur.Close) - double(prev.Close);
+        r.change = fmt(std::fabs(change), u"###0.00");
+        r.ratio = prev.Close != 0 ? fmt(change / double(prev.Close), u"###0.00 %") : QString();
+    }
+
+    // The mean of the n - 1 newest closes up to the bar.
+    const int n = c.holdPeriod;
+    if (n >= 2 && bar > n - 2) {
+        double sum = 0;
+        for (int k = bar - n + 2; k <= bar; ++k)
+            sum += d.bars[size_t(k)].Close;
+        r.holdAverage.text = fmt(sum / (n - 1), u"#####.##");
+    } else if (n >= 2) {
+        r.holdAverage.text = fmt(0, u"#####.##");
+    }
+
+    // Side panel.
+    auto& s = r.side;
+    const auto signTone = [](const Figure& f, bool risingIsRed) {
+        const bool up = shown(f) > 0;
+        return up == risingIsRed ? Tone::Red : Tone::Green;
+    };
+    s[0].text = fmt(cur.MarginBal, kGrouped);
+    s[1].text = percentOf(cur.MarginBal, d.marginBase);
+    s[3].text = fmt(cur.ShortBal, kGrouped);
+    s[4].text = percentOf(cur.ShortBal, d.marginBase);
+    s[6].text = fmt(cur.ForeignHold, kGrouped);
+    s[7].text = fmt(cur.ForeignPct, u"##0.00") + QLatin1Char('%');
+    if (r.hasPrevious) {
+        s[2].text = fmt(double(cur.MarginBal) - prev.MarginBal, kGrouped);
+        s[2].tone = signTone(s[2], true);
+        s[5].text = fmt(double(cur.ShortBal) - prev.ShortBal, kGrouped);
+        s[5].tone = signTone(s[5], false);
+        s[8].text = fmt(double(cur.ForeignHold) - prev.ForeignHold, kGrouped);
+        s[8].tone = signTone(s[8], true);
+    } else {
+        s[2].text = s[5].text = s[8].text = QString();
+    }
+    if (shown(s[0]) == 0)
+        s[1].text = s[2].text = QString();
+    if (shown(s[3]) == 0)
+        s[4].text = s[5].text = QString();
+    if (shown(s[6]) == 0)
+        s[7].text = QString();
+    const double instSum = double(cur.ForeignNet) + cur.DealerNet + cur.TrustNet;
+    s[9].text = fmt(instSum, c.instFormat);
+    s[9].tone = instSum > 0 ? Tone::Red : Tone::Green;
+    s[10].text = fmt(cur.DayTradeVol, kGrouped);
+    s[11].text = percentOf(cur.Volume, d.turnoverBase);
+    const float nets[3] = {cur.DealerNet, cur.TrustNet, cur.ForeignNet};
+    for (int i = 0; i < 3; ++i) {
+        Figure& f = s[size_t(12 + i)];
+        f.text = fmt(nets[i], c.instFormat);
+        f.tone = signTone(f, true);
+    }
+    if (instSum == 0)
+        s[15].text = QString();
+    else if (cur.Volume != 0)
+        s[15].text = fmt(std::fabs(instSum) / cur.Volume, u"##0.00%");
+    if (c.instSeries)
+        for (int row = 1; row <= 4; ++row)
+            s[size_t(16 + row)].text = fmt(c.instSeries[row][bar], c.instFormat);
+
+    // Legend column.
+    r.pressure = twoDecimals(d.pressure, bar);
+    r.support = twoDecimals(d.support, bar);
+    if (d.bollinger) {
+        r.priceAverages[0] = twoDecimals(d.band.upper, bar);
+        r.priceAverages[1] = twoDecimals(d.band.middle, bar);
+        r.priceAverages[2] = twoDecimals(d.band.lower, bar);
+    } else {
+        for (int k = 1; k <= 6; ++k)
+            r.priceAverages[size_t(k - 1)] = twoDecimals(d.priceMA[k], bar);
+    }
+    for (int k = 1; k <= 4; ++k)
+        r.volumeAverages[size_t(k - 1)] = d.volumeMA[k].has(bar) ? fmt(d.volumeMA[k][bar], u"0") : QString();
+    if (c.panelSeries) {
+        static constexpr int rows[5] = {11, 12, 8, 9, 10};
+        for (int i = 0; i < 5; ++i) {
+            // Seven blanks hide a value.
+            const QString& pattern = c.panelFormats[size_t(i)];
+            if (pattern.trimmed().isEmpty())
+                r.panelRows[size_t(i)].text = QString();
+            else
+                r.panelRows[size_t(i)].text = fmt(c.panelSeries[rows[i]][bar], pattern);
+        }
+        r.macd = c.panelType == 6 && bar >= 2;
+        if (r.macd) {
+            static const QString up[2] = {QStringLiteral("▲ "), QStringLiteral("↑ ")};
+            static const QString down[2] = {QStringLiteral("▼ "), QStringLiteral("↓ ")};
+            const int lines[2] = {8, 10};
+            for (int i = 0; i < 2; ++i) {
+                const double delta = double(c.panelSeries[lines[i]][bar]) - c.panelSeries[lines[i]][bar - 1];
+                Figure& f = r.macdDeltas[size_t(i)];
+                f.text = (delta > 0 ? up[i] : down[i]) + fmt(std::fabs(delta), u"0.#0");
+                f.tone = delta > 0 ? Tone::Rising : Tone::Falling;
+            }
+        }
+    }
+    return r;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The volume-by-price estimate: the volume of the bars on screen spread
+// over 25 price bins between their lowest Low and highest High, each bar's
+// volume shared out over eleven samples from its High down to its Low.
+#include "core/records.h"
+
+#include <array>
+
+struct VolumeProfile {
+    float high = 0, low = 0;
+    float width = 0;                // one bin's price span
+    std::array<float, 26> edges{};  // edges[0] = low ... edges[25] = high
+    std::array<double, 25> volumes{};
+    double largest = 0.1;           // the largest bin, at least 0.1
+};
+
+// Bars first..last (inclusive) of `bars` between `low` and `high`. A sample
+// that falls outside the edges (rounding of the edges, a bar outside the
+// range given) counts in the nearest end bin, so every lot is counted.
+VolumeProfile volumeProfile(const BarRecord* bars, int first, int last, float high, float low);
+
+// The date text of the window's range: " yyy. m. d".
+QString profileDateText(const BarRecord& b);

@@ -1,0 +1,196 @@
+#include "chartwin/box_stats.h"
+#include "chartwin/chart_commands.h"
+#include "chartwin/chart_lists.h"
+#include "chartwin/volume_profile.h"
+#include "core/stocklist.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "support/store.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+TEST(ChartCommands, ZoomStaysBetweenTwentyAndTheCapacity) {
+    struct Case {
+        int button;
+        int16_t from, to;
+    } cases[] = {
+        {10, 20, 20}, {9, 480, 480}, {9, 470, 480}, {10, 470, 450}, {9, 180, 200},
+        {10, 180, 160}, {8, 37, 480}, {11, 300, 20}, {10, 30, 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zoomedBars(c.button, c.from, 480), c.to) << c.button << " from " << c.from;
+}
+
+TEST(ChartCommands, PeriodsPanelsAndAutoplayTicks) {
+    const std::pair<int16_t, int16_t> periods[] = {{1, 2}, {2, 3}, {3, 1}};
+    for (auto [from, to] : periods)
+        EXPECT_EQ(nextPeriod(from), to);
+    const std::pair<int16_t, int16_t> panels[] = {{1, 2}, {10, 11}, {11, 1}, {12, 1}};
+    for (auto [from, to] : panels)
+        EXPECT_EQ(nextPanel(from), to);
+    const std::pair<float, int> ticks[] = {{0.05f, 20}, {0.3f, 3}, {2.0f, 20}, {0.25f, 2}, {0.1f, 1}, {1.0f, 10}};
+    for (auto [seconds, n] : ticks)
+        EXPECT_EQ(ticksPerStep(seconds), n) << seconds;
+}
+
+TEST(VolumeProfile, OneBarSpreadOverItsRange) {
+    std::vector<BarRecord> bars(2);
+    bars[1] = makeBar(1131202, 105, 2000, 105, 110, 100);
+    const VolumeProfile p = volumeProfile(bars.data(), 1, 1, 110, 100);
+    EXPECT_FLOAT_EQ(p.width, 0.4f);
+    EXPECT_DOUBLE_EQ(p.volumes[24], 100); // 110
+    EXPECT_DOUBLE_EQ(p.volumes[0], 100);  // 100
+    int filled = 0;
+    for (double v : p.volumes)
+        filled += v > 0;
+    EXPECT_EQ(filled, 11);
+    EXPECT_DOUBLE_EQ(std::accumulate(p.volumes.begin(), p.volumes.end(), 0.0), 2000);
+    EXPECT_DOUBLE_EQ(p.largest, 200);
+}
+
+TEST(VolumeProfile, VolumeIsConservedWhateverTheRounding) {
+    // Prices whose samples land on or just beyond rounded edges.
+    std::vector<BarRecord> bars(5);
+    bars[1] = makeBar(1131202, 33.3f, 777, 33.3f, 33.35f, 31.7f);
+    bars[2] = makeBar(1131203, 31.7f, 123, 31.7f, 33.35f, 31.7f);
+    bars[3] = makeBar(1131204, 32.f, 450, 32.f, 32.f, 32.f); // High = Low: one bin
+    bars[4] = makeBar(1131205, 34.f, 1000, 34.f, 34.1f, 33.9f); // outside the range given
+    const VolumeProfile p = volumeProfile(bars.data(), 1, 4, 33.35f, 31.7f);
+    EXPECT_NEAR(std::accumulate(p.volumes.begin(), p.volumes.end(), 0.0), 777 + 123 + 450 + 1000, 1e-6);
+    EXPECT_GE(p.volumes[24], 1000);
+
+    // Bars without volume, and a flat range.
+    std::vector<BarRecord> flat(3);
+    flat[1] = flat[2] = makeBar(1131202, 50, 0);
+    const VolumeProfile q = volumeProfile(flat.data(), 1, 2, 50, 50);
+    EXPECT_DOUBLE_EQ(std::accumulate(q.volumes.begin(), q.volumes.end(), 0.0), 0);
+    EXPECT_DOUBLE_EQ(q.largest, 0.1);
+}
+
+TEST(BoxStats, EitherDirectionSameFigures) {
+    std::vector<BarRecord> bars(6);
+    for (int i = 1; i <= 5; ++i) {
+        bars[size_t(i)] = makeBar(1131200 + i + 1, 10.f + float(i), float(100 * i), -1, 11.f + float(i), 9.f + float(i));
+        bars[size_t(i)].MarginBal = float(1000 + 10 * i);
+        bars[size_t(i)].ShortBal = float(100 - i);
+        bars[size_t(i)].ForeignHold = 500;
+    }
+    const BoxStats a = boxStats(bars.data(), 5, 2, 4, false);
+    const BoxStats b = boxStats(bars.data(), 5, 4, 2, false);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.caption, "3天");
+    EXPECT_EQ(a.values[0], "1131203");
+    EXPECT_EQ(a.values[1], "1131205");
+    EXPECT_EQ(a.values[2], "13.00");
+    EXPECT_EQ(a.values[3], "900");
+    EXPECT_EQ(a.values[4], "300");
+    EXPECT_EQ(a.values[5], "20");
+    EXPECT_EQ(a.values[6], "-2");
+    EXPECT_EQ(a.values[7], "0"); // no change reads 0 once printed
+    EXPECT_EQ(a.marginSign, 1);
+    EXPECT_EQ(a.shortSign, -1);
+    EXPECT_FLOAT_EQ(a.highest, 15);
+    EXPECT_FLOAT_EQ(a.lowest, 11);
+    const QStringList want = {"區間: 3天", "日期: 1203-1205", "最高: 15", "最低: 11", "均價: 13",
+                              "總量: 900", "均量: 300",        "資△: 20",  "券△: -2", "外△: 0"};
+    EXPECT_EQ(a.printed, want);
+
+    const BoxStats one = boxStats(bars.data(), 5, 3, 3, true);
+    EXPECT_EQ(one.caption, "1天");
+    EXPECT_EQ(one.values[2], "13.00");
+    EXPECT_EQ(one.values[3], "300");
+
+    // Large volumes print whole, not cut at the grouping comma.
+    bars[1].Volume = 123456;
+    EXPECT_EQ(boxStats(bars.data(), 5, 1, 1, false).printed[5], "總量: 123456");
+    // The index scales its balance changes.
+    const BoxStats idx = boxStats(bars.data(), 5, 1, 2, true);
+    EXPECT_EQ(idx.values[5], "10,000");
+    EXPECT_EQ(idx.values[6], "-100");
+}
+
+TEST(ChartLists, SafeFileNamesStayInTheirFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2330台積電", "2330台積電"},
+        {"../../etc/passwd", "etcpasswd"},
+        {"a:b*c?d\"e<f>g|h\\i/j", "abcdefghij"},
+        {"..", ""},
+        {"   ", ""},
+        {"x\ty\nz", "xyz"},
+    };
+    for (auto [in, want] : cases)
+        EXPECT_EQ(safeFileStem(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
+    EXPECT_EQ(safeFileStem(QString(500, u'股')).size(), 80);
+    EXPECT_EQ(noteFilePath("/n/", "2330  台 積電"), "/n/2330台積電.txt");
+    EXPECT_EQ(noteFilePath("/n/", " / "), "");
+}
+
+TEST(ChartLists, LogPeriodsAndItems) {
+    const std::pair<const char*, int16_t> logs[] = {
+        {"1131202_週月_多頭", 2}, {"1131202(T-3)_日週_x", 1}, {"1131202_月_x", 3}, {"1131202", 1}, {"1131202_x", 1},
+    };
+    for (auto [name, period] : logs)
+        EXPECT_EQ(logPeriod(QString::fromUtf8(name)), period) << name;
+    const QStringList lines = {"2330   台積電", "", "ab", "00632R元大反", "1101  台泥"};
+    EXPECT_EQ(browseItemsFromLines(lines), (QStringList{"2330  台積電", "00632R元大反", "1101  台泥"}));
+}
+
+TEST(ChartLists, GroupLinesSortedOnce) {
+    const QStringList old = {"2330  台積電", "1101  台泥", "3008  大立光"};
+    EXPECT_EQ(linesWithItem(old, "2330  台積電"), (QStringList{"1101  台泥", "2330  台積電", "3008  大立光"}));
+    EXPECT_EQ(linesWithItem({}, "2330  台積電"), QStringList{"2330  台積電"});
+    EXPECT_EQ(linesWithoutItem(old, "1101  台泥"), (QStringList{"2330  台積電", "3008  大立光"}));
+    EXPECT_EQ(groupMenuNames({"交易股", "新股", "觀察股"}, {"新股", "A組"}),
+              (QStringList{"A組", "交易股", "新股", "觀察股"}));
+}
+
+TEST(ChartLists, TableRanges) {
+    TempProgramFolder folder;
+    folder.writeStockList({{"0000", "加權指", 0, 0}, {"1101", "台泥", 100, 1}, {"2330", "台積電", 2593, 1},
+                           {"7701", "期A", 0, 0}, {"7799", "期Z", 0, 0}, {"8899", "櫃X", 1, 2}});
+    LoadStockList();
+    const TableRange all = tableRangeFor(0);
+    EXPECT_EQ(all.first, 1);
+    EXPECT_EQ(all.last, 6);
+    const TableRange fut = tableRangeFor(7701);
+    EXPECT_EQ(itemsOfRange(fut), (QStringList{"7701  期A", "7799  期Z"}));
+    EXPECT_LT(tableRangeFor(2300).last, 1); // "2500" is not in the table
+    EXPECT_EQ(itemsWithPrefix("000"), QStringList{"0000  加權指"});
+    }
+
+TEST(Notes, LoadDropsTheSavedLineEndAndReadsEitherEncoding) {
+    TempProgramFolder folder;
+    const QString path = folder.path() + "n.txt";
+    writeNote(path, QStringLiteral("買點 12.5\r\n第二行"));
+    EXPECT_EQ(rt::readAll(path), rt::toCp950(QStringLiteral("買點 12.5\r\n第二行\r\n")));
+    // Saved, loaded and saved again: the note does not grow.
+    writeNote(path, readNote(path));
+    EXPECT_EQ(readNote(path), QStringLiteral("買點 12.5\r\n第二行"));
+
+    rt::writeAtomic(path, QStringLiteral("筆記\r\n").toUtf8());
+    EXPECT_EQ(readNote(path), QStringLiteral("筆記"));
+    rt::writeAtomic(path, QByteArray("\r\n"));
+    EXPECT_EQ(readNote(path), QString());
+    EXPECT_TRUE(noteFitsCp950(QStringLiteral("台積電")));
+    EXPECT_FALSE(noteFitsCp950(QStringLiteral("😀")));
+
+    const QString ini = folder.path() + "note.ini";
+    EXPECT_FALSE(readNotePosition(ini));
+    writeNotePosition(ini, QPoint(936, 7584));
+    EXPECT_EQ(rt::readTextLines(ini), QStringList{"936,7584"});
+    EXPECT_EQ(*readNotePosition(ini), QPoint(936, 7584));
+    rt::writeTextLines(ini, {"x,1"});
+    EXPECT_FALSE(readNotePosition(ini));
+}
+
+TEST(ChartCommands, HelpTextLayout) {
+    const QString t = chartHelpText();
+    EXPECT_TRUE(t.startsWith("1. 按滑鼠左鍵可循環變換技術指標，按右鍵可叫出指標清單。\n\n2. 鍵盤操作：(請用鍵盤右方之按鍵)\n\n       選擇股票"));
+    EXPECT_EQ(t.count('\r'), 9);
+    EXPECT_TRUE(t.endsWith("\n\n5. 股票群組內之條件選股，可查尋條件選股搜尋過之符合條件個股。"));
+}
+
+} // namespace
