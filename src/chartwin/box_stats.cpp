@@ -1,4 +1,5 @@
 #include "chartwin/box_stats.h"
+#include "chartwin/readout.h"
 #include "core/globals.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -6,10 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-QString boxDate(const BarRecord& b) {
-    return QString::number(b.Year) + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
-}
 
 int signOf(const QString& shown) {
     const double v = rt::Val(shown);
@@ -31,8 +28,8 @@ BoxStats boxStats(const BarRecord* bars, int count, int a, int b, bool listedInd
     s.caption = QString::number(s.days) + QStringLiteral("天");
     const BarRecord& first = bars[a];
     const BarRecord& last = bars[b];
-    s.values[0] = boxDate(first);
-    s.values[1] = boxDate(last);
+    s.values[0] = rocDateDigits(first);
+    s.values[1] = rocDateDigits(last);
 
     double margin = double(last.MarginBal) - first.MarginBal;
     double shorts = double(last.ShortBal) - first.ShortBal;

@@ -10,7 +10,10 @@
 #include "chart/subpanels.h"
 #include "chartwin/stock_name_popup.h"
 #include "chartwin/handoff.h"
+#include "chartwin/chart_commands.h"
+#include "chartwin/chart_lists.h"
 #include "chartwin/layout.h"
+#include "chartwin/volume_profile_window.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
@@ -18,6 +21,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
 
@@ -30,6 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -77,11 +84,25 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
     buildPriceStrip();
     buildSidePanels();
     buildIndicatorArea();
+    buildToolbar();
+    buildMenus();
+    buildNoteFrame();
+    buildToolControls();
+    surface_->installEventFilter(this);
+    for (rt::CanvasWidget* p : pictures_) {
+        p->setMouseTracking(true);
+        p->installEventFilter(this);
+    }
+    for (int i = 0; i < 17; ++i)
+        priceLabels_[i]->installEventFilter(this);
+    for (QLabel* l : dateLabels_)
+        l->installEventFilter(this);
     browseList_ = new QListWidget(this);
     browseList_->setObjectName(QStringLiteral("List1"));
     browseList_->hide();
     playTimer_ = new QTimer(this);
     playTimer_->setInterval(100);
+    connect(playTimer_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 ChartWindow::~ChartWindow() { rt::releaseSingleWindow(this); }
@@ -144,8 +165,7 @@ void ChartWindow::buildTopStrip() {
     exitButton_->setGeometry(px(16150), px(30), px(720), px(330));
     exitButton_->setFocusPolicy(Qt::NoFocus);
     connect(exitButton_, &QPushButton::clicked, this, [this] {
-        gPlaySpeed[1] = 0;
-        playTimer_->stop();
+        stopAutoplay();
         close();
     });
 }
@@ -196,6 +216,12 @@ void ChartWindow::buildSidePanels() {
     }
     crossLineV_ = lineControl(this, rt::QBColor(7));
     crossLineH_ = lineControl(this, rt::QBColor(7));
+    crossLineV_->setObjectName(QStringLiteral("Line1"));
+    crossLineH_->setObjectName(QStringLiteral("Line2"));
+    crossLineV_->setGeometry(0, px(735), 1, px(6345 - 735));
+    crossLineH_->setGeometry(px(1100), 0, px(20000), 1);
+    crossLineV_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    crossLineH_->setAttribute(Qt::WA_TransparentForMouseEvents);
     crossLineV_->hide();
     crossLineH_->hide();
 }
@@ -271,6 +297,9 @@ void ChartWindow::load() {
         const QString note = rt::resolvePath(gAppPath, QStringLiteral("Note"));
         if (!rt::dirExists(note))
             rt::makeDir(note);
+        noteDir_ = note + QLatin1Char('/');
+        if (const auto at = readNotePosition(noteDir_ + QStringLiteral("note.ini")))
+            noteFrame_->move(px(at->x()), px(at->y()));
     });
     skipFailing([&] {
         const QSize screen = screenTwips();
@@ -337,15 +366,6 @@ void ChartWindow::focusStockBox() {
         stockBox_->setFocus();
 }
 
-void ChartWindow::endToolMode() {
-    // The tools' rubber band is not part of this window yet; the crosshair
-    // lines are always drawn solid.
-}
-
-void ChartWindow::Form_MouseMove(int, int, float, float) {
-    // The crosshair readout is not part of this window yet.
-}
-
 void ChartWindow::setListIndex(int index) {
     stockBox_->setCurrentIndex(index);
     Combo1_Click();
@@ -361,11 +381,31 @@ void ChartWindow::Combo1_Click() {
         instFormat_ = QStringLiteral("###,###,###");
     }
     paintChart();
+    skipFailing([&] { loadNote(); });
 }
 
 void ChartWindow::Combo1_KeyDown(int& keyCode, int) {
-    if (keyCode != 13)
+    switch (keyCode) {
+    case 13: break;
+    case 16: keyCode = 0; nextPanel(); return;
+    case 18: popUpShowMenu(); return;
+    case 27: stopAutoplay(); return;
+    case 106:
+        keyCode = 0;
+        gPeriod = ::nextPeriod(gPeriod);
+        DrawPriceLegend(canvas(), data_, frame_);
+        paintChart();
         return;
+    case 107:
+    case 187: scrollPictures(1); return;
+    case 109:
+    case 189: scrollPictures(-1); return;
+    case 111:
+    case 191: popUpGroupMenu(); return;
+    case 112: keyCode = 0; HelpForm2(); return;
+    case 120: rt::startCalculator(); return;
+    default: return;
+    }
     referenceDate_.clear();
     QString text = rt::trim(stockBox_->currentText()).toUpper();
     stockBox_->setEditText(text);
@@ -459,9 +499,10 @@ void ChartWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void ChartWindow::Form_Unload() {
-    gPlaySpeed[1] = 0;
-    playTimer_->stop();
+    stopAutoplay();
     referenceDate_.clear();
+    if (VolumeProfileWindow* v = openVolumeProfileWindow())
+        v->close();
     if (zoomChanged_) {
         try {
             rt::writeTextLines(iniFile(QStringLiteral("K-BarS.ini")), {QString::number(gBarsShown)});
@@ -483,20 +524,118 @@ void ChartWindow::changeEvent(QEvent* e) {
         focusStockBox();
 }
 
+// The key codes of the stock box's commands.
+static int commandKeyCode(const QKeyEvent* k) {
+    const bool pad = k->modifiers() & Qt::KeypadModifier;
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Asterisk: return pad ? 106 : 0;
+    case Qt::Key_Plus: return pad ? 107 : 187;
+    case Qt::Key_Minus: return pad ? 109 : 189;
+    case Qt::Key_Slash: return pad ? 111 : 191;
+    case Qt::Key_F1: return 112;
+    case Qt::Key_F9: return 120;
+    default: return 0;
+    }
+}
+
 bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     if ((watched == stockBox_ || watched == stockBox_->lineEdit()) && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            int code = 13;
+        int code = commandKeyCode(k);
+        if (code != 0) {
             Combo1_KeyDown(code, 0);
-            return true;
+            if (code == 13 || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                return true;
         }
         // These characters are commands of the window, never part of a code.
         const QString t = k->text();
         if (t == u"*" || t == u"+" || t == u"-" || t == u"/")
             return true;
+        return QWidget::eventFilter(watched, e);
+    }
+    const auto twipsOf = [](const QPointF& p) { return QPointF(rt::toTwips(p.x()), rt::toTwips(p.y())); };
+    if (watched == surface_ || (watched->parent() == this && qobject_cast<QLabel*>(watched))) {
+        // The date labels act as the chart under them.
+        if (watched != surface_ && !watched->objectName().startsWith(QLatin1String("lblDate")))
+            return QWidget::eventFilter(watched, e);
+        auto* w = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPointF t = twipsOf(w->mapTo(this, m->position().toPoint()));
+            Form_MouseMove(0, 0, float(t.x()), float(t.y()));
+        } else if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPointF t = twipsOf(w->mapTo(this, m->position().toPoint()));
+            Form_MouseDown(m->button(), float(t.x()), float(t.y()));
+            return true;
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            Form_DblClick();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    for (int k = 0; k < 20; ++k) {
+        if (watched != pictures_[k])
+            continue;
+        if (e->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            Pic_MouseMove(k, float(twipsOf(pictures_[k]->mapTo(this, m->position().toPoint())).x()));
+        } else if (e->type() == QEvent::MouseButtonPress) {
+            Pic_MouseDown(k, static_cast<QMouseEvent*>(e)->button());
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        for (QLabel* l : priceLabels_) {
+            if (watched == l) {
+                DrawPriceLegend(canvas(), data_, frame_);
+                paintChart();
+                focusStockBox();
+                return true;
+            }
+        }
+    }
+    if (watched == noteFrame_) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            dragFrom_ = m->position().toPoint();
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton)) {
+            noteFrame_->move(noteFrame_->pos() + m->position().toPoint() - dragFrom_);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            skipFailing([&] {
+                writeNotePosition(noteDir_ + QStringLiteral("note.ini"),
+                                  QPoint(twips(noteFrame_->x()), twips(noteFrame_->y())));
+            });
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void ChartWindow::keyPressEvent(QKeyEvent* e) {
+    const QString t = e->text();
+    if (t.size() == 1 && t.at(0).isDigit() && t.at(0).unicode() < 0x80) {
+        stockBox_->setFocus();
+        stockBox_->setEditText(t);
+        stockBox_->lineEdit()->setCursorPosition(1);
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        stockBox_->setFocus();
+        stockBox_->showPopup();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 ChartWindow& chartWindow() {

@@ -4,6 +4,7 @@
 // scrolling indicator pictures.
 #include "chart/chart_data.h"
 #include "chart/chart_frame.h"
+#include "chartwin/readout.h"
 #include "panels/pictures.h"
 #include "runtime/ui/graphics.h"
 
@@ -24,6 +25,29 @@ class QListWidget;
 class QPushButton;
 class QScrollBar;
 class QTimer;
+
+class QMenu;
+class QPlainTextEdit;
+class VolumeProfileWindow;
+class ToolBand;
+
+// What the chart window asks of windows it does not own: the owner of the
+// windows (the main window) connects these once; they outlive any one
+// chart window.
+class ChartWindowRequests : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void quoteTableWanted();
+    void sectorComparisonWanted();
+    void alertListWanted();
+    void settingsWanted();
+    // "個股相關資訊": the main window takes the stock and opens its first
+    // stock link.
+    void stockLinksWanted(const QString& stockText);
+};
+ChartWindowRequests& chartWindowRequests();
 
 class ChartWindow : public QWidget {
 public:
@@ -90,6 +114,46 @@ public:
     // A zoom command changed gBarsShown: closing writes "K-BarS.ini".
     void setZoomChanged() { zoomChanged_ = true; }
 
+    // Commands: toolbar button i (0..21), pop-up menu item i (0..25).
+    void Toolbar_Click(int index);
+    void mnuShow_Click(int index);
+    void HelpForm2();
+    // Mouse on the chart surface and on the pictures (twips of the window).
+    void Form_MouseDown(Qt::MouseButton button, float x, float y);
+    void Pic_MouseDown(int index, Qt::MouseButton button);
+    void Pic_MouseMove(int index, float x);
+    void Form_DblClick();
+    // Autoplay: one tick of the 100 ms timer.
+    void Timer1_Timer();
+    bool autoplaying() const;
+
+    // Stock groups.
+    void RebuildGroupMenus();
+    void KdGrp(int prefixCode);
+    void KdGrp1(int k);
+    void openScreeningLog(const QString& logName);
+    void openWatchGroup(const QString& group);
+    void addToWatchGroup(const QString& group);
+    void fillMarket(int market);
+    QMenu* groupMenu() const { return groupMenu_; }
+    QMenu* showMenu() const { return showMenu_; }
+
+    // Private notes: the note of the stock shown.
+    void loadNote();
+    void cmdNote_Click(int index);
+    QString noteText() const;
+    void setNoteText(const QString& text);
+    QString notePath() const { return notePath_; }
+    bool noteVisible() const;
+
+    // The readout's state: the bar under the cursor, the box statistics.
+    int cursorBar() const { return cursorBar_; }
+    QString sideValueText(int i) const;
+    QString priceLabelText(int i) const;
+    bool toolActive() const;
+    QString boxCaption() const;
+    QString boxValue(int i) const;
+
     // Puts the focus in the stock box (nothing while hidden).
     void focusStockBox();
     // Gives the background surfaces the colours of the current scheme.
@@ -104,8 +168,32 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void buildToolbar();
+    void buildMenus();
+    void buildNoteFrame();
+    void buildToolControls();
+    void zoom(int button);
+    void scrollPictures(int delta);
+    void nextPanel();
+    void toggleAutoplay();
+    void stopAutoplay();
+    void popUpShowMenu();
+    void popUpGroupMenu();
+    void fillBrowseList(const QStringList& items, bool repaint);
+    void startTool(int kind);
+    void toolClick(Qt::MouseButton button, float x, float y);
+    void endTool();
+    void applyReadout(const Readout& r);
+    void drawLegendValues(const Readout& r);
+    void moveHorizontalLine(float y);
+    void setCrosshairDotted(bool dotted);
+    void updateNoteMark(bool modified);
+    void saveNote();
+    void deleteNote();
+    void reloadNote();
     void buildTopStrip();
     void buildPriceStrip();
     void buildSidePanels();
@@ -141,6 +229,33 @@ private:
     QListWidget* browseList_;
     QTimer* playTimer_;
     QString referenceDate_;
+
+    // Toolbar, menus.
+    QPushButton* toolbar_[22];
+    QMenu* showMenu_ = nullptr;
+    QMenu* groupMenu_ = nullptr;
+    QMenu* groupLogs_ = nullptr;
+    QMenu* groupWatch_ = nullptr;
+    QMenu* groupAdd_ = nullptr;
+    // Autoplay.
+    int playTicks_ = 0, ticksPerStep_ = 1;
+    // Readout and drawing tools.
+    int cursorBar_ = 0;
+    uint8_t toolKind_ = 0; // 1 trend line, 0 box
+    int firstX_ = 0, firstY_ = 0;
+    int boxStart_ = 0, boxEnd_ = 0;
+    ToolBand* band_ = nullptr; // the rubber band of the trend line or box
+    QLabel* boxValues_[8] = {};
+    QLabel* boxCaption_ = nullptr;
+    // Notes.
+    QFrame* noteFrame_ = nullptr;
+    QPlainTextEdit* noteEdit_ = nullptr;
+    QLabel* noteMark_ = nullptr;
+    QPushButton* noteButtons_[6] = {};
+    QString noteDir_, notePath_;
+    bool noteModified_ = false;
+    bool loadingNote_ = false;
+    QPoint dragFrom_;
 
     QString dayNames_[7];
     rt::ColorRef stripColours_[6] = {};

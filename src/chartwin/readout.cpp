@@ -33,7 +33,7 @@ QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[b
 
 } // namespace
 
-QString barDateText(const BarRecord& b) {
+QString rocDateDigits(const BarRecord& b) {
     return rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
 }
 
@@ -61,7 +61,7 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     }
 
     // Date and weekday.
-    r.date = barDateText(cur);
+    r.date = rocDateDigits(cur);
     const QDate day(cur.Year + 1911, cur.Month, cur.Day);
     r.dateAndDay = r.date + QStringLiteral(", ") + (day.isValid() ? kDayNames[rt::weekday(day) - 1] : QString());
 

@@ -85,4 +85,4 @@ int cursorBarAt(float x, const ChartFrame& f, int barCount);
 Readout computeReadout(const ReadoutContext& c, int bar);
 
 // The seven-digit date text of a bar: ROC year unpadded, month, day.
-QString barDateText(const BarRecord& b);
+QString rocDateDigits(const BarRecord& b);

@@ -1,0 +1,379 @@
+// The crosshair readout and the trend-line and box tools of the chart
+// window. The readout only sets labels, moves lines and reprints small
+// areas of the legend column; it never repaints the chart.
+#include "chart/colors.h"
+#include "chart/skip.h"
+#include "chart/subpanels.h"
+#include "chartwin/box_stats.h"
+#include "chartwin/chart_window.h"
+#include "chartwin/layout.h"
+#include "chartwin/volume_profile_window.h"
+#include "core/globals.h"
+#include "runtime/format.h"
+#include "runtime/number.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+int px(double twips) { return rt::toPixels(twips); }
+
+// Sets a label's text and text colour only when they change: the readout
+// runs on every mouse move.
+void showText(QLabel* l, const QString& text) {
+    if (l->text() != text)
+        l->setText(text);
+}
+void tint(QLabel* l, rt::ColorRef c) {
+    const QColor q = rt::toQColor(c);
+    if (l->palette().color(QPalette::WindowText) != q) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, q);
+        l->setPalette(pal);
+    }
+}
+void fill(QWidget* w, rt::ColorRef c) {
+    const QColor q = rt::toQColor(c);
+    if (w->palette().color(QPalette::Window) != q || !w->autoFillBackground()) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, q);
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+}
+
+} // namespace
+
+// The rubber band of the drawing tools: a dotted line or rectangle over the
+// window that lets the mouse through.
+class ToolBand : public QWidget {
+public:
+    explicit ToolBand(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+    bool box = false;
+    QPointF from, to; // twips
+    void stretch(QPointF p) {
+        to = p;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QPointF a(rt::toPixels(from.x()), rt::toPixels(from.y()));
+        const QPointF b(rt::toPixels(to.x()), rt::toPixels(to.y()));
+        QPen pen(box ? QColor(0xFF, 0xE0, 0xC0) : QColor(0xC0, 0xC0, 0xFF));
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        if (box)
+            p.drawRect(QRectF(a, b).normalized());
+        else
+            p.drawLine(a, b);
+    }
+};
+
+void ChartWindow::buildToolControls() {
+    band_ = new ToolBand(this);
+    auto* caption = new QLabel(QStringLiteral("天數"), sidePanels_[1]);
+    caption->setObjectName(QStringLiteral("Frame2_1_caption"));
+    caption->setGeometry(px(60), px(30), px(1400), px(240));
+    boxCaption_ = caption;
+    static const char* const rows[7] = {"~", "均價", "總量", "均量", "資△", "券△", "外△"};
+    for (int i = 0; i < 8; ++i) {
+        boxValues_[i] = new QLabel(sidePanels_[1]);
+        boxValues_[i]->setObjectName(QStringLiteral("lblBox_%1").arg(i));
+        boxValues_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    boxValues_[0]->setGeometry(px(60), px(300), px(1400), px(240));
+    boxValues_[1]->setGeometry(px(60), px(600), px(1400), px(240));
+    for (int i = 0; i < 7; ++i) {
+        auto* l = new QLabel(QString::fromUtf8(rows[i]), sidePanels_[1]);
+        l->setGeometry(px(60), px(i == 0 ? 450 : 600 + 300 * i), px(600), px(240));
+    }
+    for (int i = 2; i < 8; ++i)
+        boxValues_[i]->setGeometry(px(500), px(600 + 300 * (i - 1)), px(960), px(240));
+}
+
+bool ChartWindow::toolActive() const { return gDrawMode != 0; }
+QString ChartWindow::boxCaption() const { return boxCaption_->text(); }
+QString ChartWindow::boxValue(int i) const { return boxValues_[i]->text(); }
+QString ChartWindow::sideValueText(int i) const { return sideValues_[i]->text(); }
+QString ChartWindow::priceLabelText(int i) const { return priceLabels_[i]->text(); }
+
+void ChartWindow::setCrosshairDotted(bool dotted) {
+    for (QFrame* line : {crossLineV_, crossLineH_}) {
+        if (dotted)
+            line->setStyleSheet(QStringLiteral("background: transparent; border: 1px dotted rgb(192,192,192)"));
+        else
+            line->setStyleSheet(QString());
+    }
+}
+
+void ChartWindow::endToolMode() {
+    band_->hide();
+    setCrosshairDotted(false);
+}
+
+void ChartWindow::startTool(int kind) {
+    gDrawMode = -1;
+    toolKind_ = uint8_t(kind);
+    setCrosshairDotted(true);
+    if (kind == 0) {
+        for (QLabel* l : boxValues_)
+            l->clear();
+        boxCaption_->setText(QStringLiteral("天數"));
+        sidePanels_[1]->show();
+        sidePanels_[1]->raise();
+        pictures_[0]->canvas().Cls();
+        pictures_[0]->show();
+        pictures_[0]->raise();
+    }
+}
+
+void ChartWindow::endTool() {
+    gDrawMode = 0;
+    sidePanels_[1]->hide();
+    focusStockBox();
+    endToolMode();
+    drawSubPanels();
+    pictures_[0]->hide();
+}
+
+void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
+    rt::TwipsCanvas& g = canvas();
+    if (button == Qt::RightButton) {
+        if (gDrawClicks % 2 != 0) {
+            ++gDrawClicks;
+            g.PSet(firstX_, firstY_, rt::QBColor(0));
+            band_->hide();
+        } else {
+            endTool();
+        }
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    ++gDrawClicks;
+    if (gDrawClicks % 2 != 0) {
+        g.PSet(x, y, g.ForeColor);
+        firstX_ = int(rt::roundHalfEven(x));
+        firstY_ = int(rt::roundHalfEven(y));
+        band_->box = toolKind_ == 0;
+        band_->from = band_->to = QPointF(x, y);
+        band_->setGeometry(rect());
+        band_->show();
+        band_->raise();
+        if (toolKind_ == 0) {
+            boxStart_ = boxEnd_ = std::min<int>(cursorBar_, gMaxBars);
+            for (QLabel* l : boxValues_)
+                l->clear();
+            if (boxStart_ >= 1 && boxStart_ <= data_.barCount)
+                boxValues_[0]->setText(boxStats(data_.bars.data(), data_.barCount, boxStart_, boxStart_, false).values[0]);
+        }
+        return;
+    }
+    band_->hide();
+    if (toolKind_ == 1) {
+        g.Line(firstX_, firstY_, x, y, rt::QBColor(15));
+        return;
+    }
+    const QRectF r = QRectF(QPointF(firstX_, firstY_), QPointF(x, y)).normalized();
+    g.Box(r.left(), r.top(), r.right() + 15, r.bottom() + 15, rt::RGB(209, 201, 255));
+    boxEnd_ = cursorBar_;
+    if (data_.barCount < 1 || boxStart_ < 1)
+        return;
+    const BoxStats s = boxStats(data_.bars.data(), data_.barCount, boxStart_, boxEnd_,
+                                gCurCode == QLatin1String("0000"));
+    boxStart_ = s.first;
+    boxEnd_ = s.last;
+    boxCaption_->setText(s.caption);
+    for (int i = 0; i < 8; ++i)
+        boxValues_[i]->setText(s.values[size_t(i)]);
+    const auto signColour = [](int sign, bool risingIsRed) {
+        return rt::QBColor((sign > 0) == risingIsRed ? 12 : 10);
+    };
+    tint(boxValues_[5], signColour(s.marginSign, true));
+    tint(boxValues_[6], signColour(s.shortSign, false));
+    tint(boxValues_[7], signColour(s.foreignSign, true));
+    rt::TwipsCanvas& pane = pictures_[0]->canvas();
+    pane.ForeColor = colours_.chart[4];
+    for (int i = 0; i < s.printed.size() && i < 10; ++i) {
+        pane.CurrentX = r.left();
+        pane.CurrentY = kBoxPrintRows[i];
+        pane.Print(s.printed[i]);
+    }
+}
+
+// --- Readout ---
+
+void ChartWindow::Form_MouseMove(int, int, float x, float y) {
+    const bool inside = x > 1151 && x < rt::toTwips(width());
+    if (inside) {
+        const int bar = cursorBarAt(x, frame_, data_.barCount);
+        if (bar < 1)
+            return;
+        if (bar > data_.barCount) {
+            cursorBar_ = data_.barCount;
+            return;
+        }
+        cursorBar_ = bar;
+        skipFailing([&] {
+            crossLineV_->move(px(x), crossLineV_->y());
+            dateLabels_[0]->move(px(x + 15), px(y + 400));
+            dateLabels_[2]->move(px(x + 210), px(y + 190));
+            for (int i = 1; i <= 19; ++i)
+                pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
+        });
+        ReadoutContext c;
+        c.data = &data_;
+        c.period = gPeriod;
+        c.code = gCurCode;
+        c.instFormat = instFormat_;
+        c.priceFormat = gPanelText[6];
+        c.volumeFormat = gPanelText[0];
+        for (int i = 0; i < 5; ++i)
+            c.panelFormats[size_t(i)] = gPanelText[i + 1];
+        c.holdPeriod = gMAPeriods[gPeriod][0];
+        c.panelType = gPanelType;
+        c.panelSeries = gIndVal;
+        c.instSeries = gInstSeries;
+        skipFailing([&] {
+            const Readout r = computeReadout(c, cursorBar_);
+            skipFailing([&] { applyReadout(r); });
+            skipFailing([&] { drawLegendValues(r); });
+        });
+    }
+    if (cursorBar_ > 0 && cursorBar_ <= data_.barCount)
+        skipFailing([&] { moveHorizontalLine(y); });
+    if (gDrawMode != 0) {
+        crossLineV_->move(px(x), crossLineV_->y());
+        crossLineH_->move(crossLineH_->x(), px(y));
+        if (gDrawClicks % 2 != 0 && band_->isVisible())
+            band_->stretch(QPointF(x, y));
+    }
+}
+
+void ChartWindow::applyReadout(const Readout& r) {
+    const auto colourOf = [this](Tone t, rt::ColorRef design) {
+        switch (t) {
+        case Tone::Rising: return stripColours_[0];
+        case Tone::Falling: return stripColours_[1];
+        case Tone::Flat: return stripColours_[2];
+        case Tone::Text: return colours_.chart[4];
+        case Tone::Red: return rt::QBColor(12);
+        case Tone::Green: return rt::QBColor(10);
+        case Tone::Design: break;
+        }
+        return design;
+    };
+    showText(priceLabels_[1], r.date);
+    showText(dateLabels_[0], r.dateAndDay);
+    for (int i = 0; i < 4; ++i) {
+        const StripPrice& s = r.prices[size_t(i)];
+        QLabel* l = priceLabels_[2 + i];
+        showText(l, s.text);
+        tint(l, colourOf(s.tone, colours_.chart[4]));
+        fill(l, s.mark == Mark::LimitUp     ? stripColours_[4]
+                : s.mark == Mark::LimitDown ? stripColours_[5]
+                                            : colours_.chart[0]);
+    }
+    showText(priceLabels_[6], r.volume);
+    tint(priceLabels_[6], colours_.chart[4]);
+    showText(priceLabels_[7], r.marker);
+    showText(priceLabels_[8], r.change);
+    showText(priceLabels_[9], r.ratio);
+    for (int i : {7, 8, 9})
+        tint(priceLabels_[i], colourOf(r.markerTone, colours_.chart[4]));
+    if (r.holdAverage.text)
+        showText(priceLabels_[11], *r.holdAverage.text);
+    for (int i = 0; i < 21; ++i) {
+        const Figure& f = r.side[size_t(i)];
+        if (!f.text)
+            continue;
+        showText(sideValues_[i], *f.text);
+        tint(sideValues_[i], colourOf(f.tone, rt::QBColor(0)));
+    }
+}
+
+void ChartWindow::drawLegendValues(const Readout& r) {
+    rt::TwipsCanvas& g = canvas();
+    const rt::ColorRef back = colours_.chart[0];
+    SetForeColor(colours_.chart[4], g);
+    const auto print = [&](float row, float col, const QString& text) {
+        MoveToCell(row, col, g);
+        g.Print(text);
+    };
+    skipFailing([&] {
+        g.BoxFill(300, 1440, 1090, 1890, back);
+        print(5, 4, r.pressure);
+        print(6, 4, r.support);
+    });
+    skipFailing([&] {
+        g.BoxFill(250, 2160, 1080, 3570, back);
+        for (int k = 0; k < 3; ++k)
+            print(float(8 + k), 3.7f, r.priceAverages[size_t(k)]);
+        if (!bollingerCheck_->isChecked()) {
+            for (int k = 3; k < 6; ++k)
+                print(float(8 + k), 3.7f, r.priceAverages[size_t(k)]);
+        } else {
+            SetForeColor(gMAColors[4], g);
+            print(11, 1, QStringLiteral("標準差: ") + rt::SingleText(gBollParams[gPeriod][1]));
+            SetForeColor(colours_.chart[4], g);
+        }
+    });
+    skipFailing([&] {
+        g.BoxFill(250, 3840, 1000, 4740, back);
+        for (int k = 0; k < 4; ++k)
+            print(float(15 + k), 3.5f, r.volumeAverages[size_t(k)]);
+    });
+    skipFailing([&] {
+        g.BoxFill(250, 5280, 1070, 6385, back);
+        for (int k = 0; k < 5; ++k)
+            if (r.panelRows[size_t(k)].text)
+                print(float(21 + k), 3.5f, *r.panelRows[size_t(k)].text);
+    });
+    if (r.macd) {
+        skipFailing([&] {
+            g.BoxFill(frame_.edges.labelX, 5400, sidePanels_[0]->x() * rt::twipsPerPixel(), 5800, back);
+            for (int i = 0; i < 2; ++i) {
+                const Figure& f = r.macdDeltas[size_t(i)];
+                if (!f.text)
+                    continue;
+                SetForeColor(f.tone == Tone::Rising ? colours_.chart[1] : colours_.chart[2], g);
+                MoveToRightCell(21.5f + float(i), frame_.edges.labelX, g);
+                g.Print(*f.text);
+            }
+            SetQBForeColor(11, g);
+        });
+    }
+}
+
+void ChartWindow::moveHorizontalLine(float y) {
+    QLabel* value = dateLabels_[1];
+    bool moved = false;
+    if (y >= 725 && y <= 3600) {
+        showText(value, rt::Format(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));
+        moved = true;
+    } else if (y >= 3601 && y <= 4810) {
+        showText(value, rt::Format((4810 - y) * frame_.volStep / 240, u"0"));
+        moved = true;
+    } else if (y >= 4811 && y <= 6345) {
+        value->move(value->x(), px(-60));
+        return;
+    } else {
+        return;
+    }
+    if (moved) {
+        crossLineH_->move(crossLineH_->x(), px(y));
+        value->move(value->x(), px(y - 120));
+        showText(dateLabels_[2], value->text());
+        if (VolumeProfileWindow* v = openVolumeProfileWindow())
+            v->moveMarker(data_.bars[size_t(cursorBar_)].Close, frame_);
+    }
+}
