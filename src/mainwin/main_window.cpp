@@ -1,5 +1,6 @@
 #include "mainwin/main_window.h"
 #include "chartwin/stock_name_popup.h"
+#include "chartwin/chart_window.h"
 #include "chartwin/handoff.h"
 #include "core/events.h"
 #include "core/globals.h"
@@ -117,6 +118,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(&appEvents(), &AppEvents::stockListChanged, this, &MainWindow::fillStockBox);
     connectAlertCheck();
+    // What the chart window asks of the windows this one owns.
+    ChartWindowRequests& chart = chartWindowRequests();
+    connect(&chart, &ChartWindowRequests::quoteTableWanted, this, [] { showToolWindow(ToolWindow::Over); });
+    connect(&chart, &ChartWindowRequests::sectorComparisonWanted, this, [] { showToolWindow(ToolWindow::Kind); });
+    connect(&chart, &ChartWindowRequests::alertListWanted, this, [] { showToolWindow(ToolWindow::InfSet2); });
+    connect(&chart, &ChartWindowRequests::settingsWanted, this, [] { showToolWindow(ToolWindow::Form2Set); });
+    connect(&chart, &ChartWindowRequests::stockLinksWanted, this, [this](const QString& stockText) {
+        enterStock(stockText);
+        if (linkToolbar->isHidden())
+            mInfo_Click(2);
+        cmdInf_Click(0);
+        webView->setFocus();
+    });
 }
 
 MainWindow::~MainWindow() {
