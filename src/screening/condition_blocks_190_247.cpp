@@ -7,7 +7,7 @@
 // As in every block file, a bar that is not there, a value the engine did
 // not compute and a division by zero leave the test not evaluable, which
 // drops the stock.
-#include "indicators/screening_series.h"
+#include "indicators/macd.h"
 #include "screening/block_support.h"
 #include "screening/condition_blocks.h"
 
@@ -21,9 +21,8 @@ using namespace blocks;
 
 // The histogram DIF - signal by bar up to r. The engine keeps its values at
 // r, r - 1 and r - 2; only a block that looks further back runs the MACD
-// lines again over the stock's bars, once, when it first needs such a value
-// (on the stack: no allocation). Most stocks are decided by the three kept
-// values.
+// again over the stock's bars up to r, once, when it first needs such a
+// value. Most stocks are decided by the three kept values.
 class Histogram {
 public:
     explicit Histogram(const BlockContext& c) : c_(c) {}
@@ -38,20 +37,18 @@ public:
             return v.histPrev2;
         if (!v.hist)
             return std::nullopt; // no MACD for this stock
-        if (!lines_) {
+        if (!macd_) {
             const PeriodSettings& s = *c_.settings;
-            lines_.emplace();
-            ind::screenMacdLines(c_.bars, c_.r, s.macdFast(), s.macdSlow(), s.macdSignal(), *lines_);
+            macd_ = ind::macd(ind::BarSpan{c_.bars, c_.r}, s.macdFast(), s.macdSlow(), s.macdSignal());
         }
-        const Value dif = lines_->dif.at(i), sig = lines_->sig.at(i);
-        if (!dif || !sig)
+        if (!macd_->histogram.has(i))
             return std::nullopt;
-        return diff(*dif, *sig);
+        return macd_->histogram[i];
     }
 
 private:
     const BlockContext& c_;
-    std::optional<ind::ScreenMacdLines> lines_;
+    std::optional<ind::Macd> macd_;
 };
 
 // The histogram at r strictly above (or below) each of the nearest(P - 1)
