@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -125,6 +126,11 @@ void readLine(const QString& line) {
                 const int slot = t.first + t.step * (i - 1);
                 slotCheck(slot, t.width);
                 row[slot] = rt::wholeNumber(f[i]);
+                // A zero or negative RSI, KD or MACD period divides by zero
+                // in the pictures and in screening.
+                if (row[slot] <= 0 && ((row == gOscPeriods[p] && slot != 3 && slot != 4) ||
+                                       (row == gMacdPeriods[p] && slot <= 2)))
+                    rt::raise(rt::ErrInvalidCall, QStringLiteral("不可設 0"));
             }
             return;
         }
@@ -175,12 +181,74 @@ void SetDefaultSettings() {
     std::fill(&gIndVal[0][0], &gIndVal[0][0] + sizeof(gIndVal) / sizeof(float), 0.0f);
 }
 
-void ReadSettingsFile(const QString& path) {
+SettingsTables::SettingsTables() : home(gHome), warn(gWarn), update(gUpdate), kodi(gKodi), play(gPlaySpeed[0]) {
+    std::memcpy(ma, gMAPeriods, sizeof ma);
+    std::memcpy(osc, gOscPeriods, sizeof osc);
+    std::memcpy(macd, gMacdPeriods, sizeof macd);
+    std::memcpy(mom, gMomPeriods, sizeof mom);
+    std::memcpy(order, gPanelOrder, sizeof order);
+    std::memcpy(sar, gSarParams, sizeof sar);
+    std::memcpy(boll, gBollParams, sizeof boll);
+    std::memcpy(mac, gMAColors, sizeof mac);
+}
+
+void SettingsTables::restore() const {
+    gHome = home;
+    gWarn = warn;
+    gUpdate = update;
+    gKodi = kodi;
+    gPlaySpeed[0] = play;
+    std::memcpy(gMAPeriods, ma, sizeof ma);
+    std::memcpy(gOscPeriods, osc, sizeof osc);
+    std::memcpy(gMacdPeriods, macd, sizeof macd);
+    std::memcpy(gMomPeriods, mom, sizeof mom);
+    std::memcpy(gPanelOrder, order, sizeof order);
+    std::memcpy(gSarParams, sar, sizeof sar);
+    std::memcpy(gBollParams, boll, sizeof boll);
+    std::memcpy(gMAColors, mac, sizeof mac);
+}
+
+bool SettingsTables::operator==(const SettingsTables& o) const {
+    return home == o.home && warn == o.warn && update == o.update && kodi == o.kodi && play == o.play &&
+           !std::memcmp(ma, o.ma, sizeof ma) && !std::memcmp(osc, o.osc, sizeof osc) &&
+           !std::memcmp(macd, o.macd, sizeof macd) && !std::memcmp(mom, o.mom, sizeof mom) &&
+           !std::memcmp(order, o.order, sizeof order) && !std::memcmp(sar, o.sar, sizeof sar) &&
+           !std::memcmp(boll, o.boll, sizeof boll) && !std::memcmp(mac, o.mac, sizeof mac);
+}
+
+QStringList ReadSettingsFile(const QString& path) {
     const QStringList lines = rt::readTextLines(path);
-    for (const QString& line : lines) {
-        if (line.size() >= 4)
+    QStringList reports;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const QString& line = lines[i];
+        if (line.size() < 4)
+            continue;
+        // A line that cannot be read changes nothing: its values stay at
+        // what they were before it, the built-in ones unless an earlier
+        // line set them.
+        const SettingsTables before;
+        try {
             readLine(line);
+        } catch (const rt::Failure& e) {
+            before.restore();
+            reports << QStringLiteral("Orvw.ini 第 %1 行「%2」：%3，改用預設值。").arg(i + 1).arg(line, e.description());
+        }
     }
+    // Each indicator needs a picture of its own.
+    bool seen[20] = {};
+    bool permutation = true;
+    for (int k = 1; k <= 19; ++k) {
+        const int v = gPanelOrder[0][k];
+        permutation = permutation && v >= 1 && v <= 19 && !seen[v];
+        if (v >= 1 && v <= 19)
+            seen[v] = true;
+    }
+    if (!permutation) {
+        for (int k = 1; k <= 19; ++k)
+            gPanelOrder[0][k] = gPanelOrder[1][k] = int16_t(k);
+        reports << QStringLiteral("Orvw.ini 的 SORT 不是 1 到 19 各一次，指標圖改用預設順序。");
+    }
+    return reports;
 }
 
 void ReadMyWebFile(const QString& path) {
@@ -208,8 +276,11 @@ void LoadSettings() {
     try {
         SetDefaultSettings();
         const QString orvw = rt::resolvePath(gIniPath, QStringLiteral("Orvw.ini"));
-        if (rt::fileExists(orvw))
-            ReadSettingsFile(orvw);
+        if (rt::fileExists(orvw)) {
+            const QStringList reports = ReadSettingsFile(orvw);
+            if (!reports.isEmpty())
+                rt::MsgBox(reports.join(u'\n'), rt::vbExclamation, QStringLiteral("ErrCheckINI"));
+        }
         const QString myweb = rt::resolvePath(gIniPath, QStringLiteral("MyWeb.ini"));
         if (rt::fileExists(myweb))
             ReadMyWebFile(myweb);

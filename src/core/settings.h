@@ -1,6 +1,8 @@
 #pragma once
 // The settings loader: defaults, "Orvw.ini" and "MyWeb.ini".
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 
 // Sets every default, then reads "Orvw.ini" and "MyWeb.ini" from gIniPath.
 // A failure is shown under "ErrCheckINI" and ends the loading; what was read
@@ -9,8 +11,26 @@ void LoadSettings();
 
 // The parts of it, for the settings dialog and tests.
 void SetDefaultSettings();
-void ReadSettingsFile(const QString& path);  // raises rt::Failure
+// A line that cannot be read (a missing, extra, non-numeric or
+// out-of-range value) is dropped and named in the reports returned, and a
+// SORT that is not 1 to 19 each once gives the default order; raises
+// rt::Failure only when the file cannot be read.
+QStringList ReadSettingsFile(const QString& path);
 void ReadMyWebFile(const QString& path);     // raises rt::Failure
+
+// The tables the settings file holds, copied whole from memory.
+struct SettingsTables {
+    SettingsTables(); // captures the tables in memory
+    void restore() const;
+    bool operator==(const SettingsTables& o) const;
+
+    QString home;
+    int16_t warn, update, kodi;
+    float play;
+    int16_t ma[4][10], osc[4][6], macd[4][6], mom[4][7], order[2][20];
+    float sar[4][3], boll[4][2];
+    uint32_t mac[10];
+};
 
 // Derives the PanelSlot row from the SortKey values given (places 1..n).
 void ApplySortKeys(const int16_t* keys, int n);

@@ -25,7 +25,7 @@ public:
         }
     }
     QString inputBox(const QString&, const QString&, const QString&) override { return QString(); }
-    QString fileDialog(bool, const QString&, const QString&, int, const QString&) override { return QString(); }
+    QString fileDialog(bool, const QString&, const QString&, int, const QString&, int*) override { return QString(); }
 };
 HeadlessDialogs gHeadless;
 
@@ -42,9 +42,14 @@ QString GetOpenFileName(const QString& title, const QString& filter, int filterI
     return seam().fileDialog(false, title, filter, filterIndex, initialPath);
 }
 
-QString GetSaveFileName(const QString& title, const QString& filter, int filterIndex, const QString& initialPath) {
-    return seam().fileDialog(true, title, filter, filterIndex, initialPath);
+QString GetSaveFileName(const QString& title, const QString& filter, int filterIndex, const QString& initialPath,
+                        int* chosenFilter) {
+    return seam().fileDialog(true, title, filter, filterIndex, initialPath, chosenFilter);
 }
+
+uint32_t ChooseColor(uint32_t initial) { return seam().colorDialog(initial); }
+
+QString ChoosePrinter() { return seam().printerDialog(); }
 
 void setDefaultDialogSeam(DialogSeam* seam) { gDefault = seam; }
 
@@ -94,7 +99,7 @@ QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title, c
 }
 
 QString ScriptedDialogs::fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
-                                    const QString& initialPath) {
+                                    const QString& initialPath, int* chosenFilter) {
     Box b;
     b.file = save ? Box::SaveFile : Box::OpenFile;
     b.text = title;
@@ -102,10 +107,45 @@ QString ScriptedDialogs::fileDialog(bool save, const QString& title, const QStri
     b.initialPath = initialPath;
     b.filterIndex = filterIndex;
     boxes.push_back(b);
+    if (chosenFilter)
+        *chosenFilter = filterIndex;
     if (files.empty())
         return QString();
     QString a = files.front();
     files.pop_front();
+    if (chosenFilter) {
+        const QStringList parts = filter.split(u'|');
+        const int dot = int(a.lastIndexOf(u'.'));
+        const QString ext = dot >= 0 ? a.mid(dot).toLower() : QString();
+        for (int i = 1; i < int(parts.size()) && !ext.isEmpty(); i += 2)
+            if (parts[i].toLower().split(u';').contains(u'*' + ext)) {
+                *chosenFilter = (i + 1) / 2;
+                break;
+            }
+    }
+    return a;
+}
+
+uint32_t ScriptedDialogs::colorDialog(uint32_t initial) {
+    Box b;
+    b.file = Box::ColorPick;
+    b.deflt = QString::number(initial);
+    boxes.push_back(b);
+    if (colors.empty())
+        return 0;
+    const uint32_t c = colors.front();
+    colors.pop_front();
+    return c;
+}
+
+QString ScriptedDialogs::printerDialog() {
+    Box b;
+    b.file = Box::PrinterPick;
+    boxes.push_back(b);
+    if (printers.empty())
+        return QString();
+    QString a = printers.front();
+    printers.pop_front();
     return a;
 }
 

@@ -4,6 +4,7 @@
 // records every box and answers from a script: no test opens a real modal box.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -33,9 +34,17 @@ public:
     virtual int msgBox(const QString& text, int style, const QString& title) = 0;
     // Returns the typed text; an empty text when cancelled.
     virtual QString inputBox(const QString& prompt, const QString& title, const QString& deflt) = 0;
-    // The chosen file's full path; empty when cancelled.
+    // The chosen file's full path; empty when cancelled. *chosenFilter, when
+    // given, receives the filter pair the user left selected (1-based).
     virtual QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
-                               const QString& initialPath) = 0;
+                               const QString& initialPath, int* chosenFilter = nullptr) = 0;
+    // The colour dialog: the chosen colour (red in the lowest byte), or 0
+    // when cancelled.
+    virtual uint32_t colorDialog(uint32_t initial) { return 0; }
+    // The printer dialog: the chosen printer's name, or the path of the file
+    // when the user prints to a PDF file (a path begins with '/'); empty
+    // when cancelled.
+    virtual QString printerDialog() { return QString(); }
 };
 
 // The title used when a box names none: the program's name.
@@ -53,7 +62,13 @@ QString InputBox(const QString& prompt, const QString& title = QString(), const 
 QString GetOpenFileName(const QString& title, const QString& filter, int filterIndex = 1,
                         const QString& initialPath = QString());
 QString GetSaveFileName(const QString& title, const QString& filter, int filterIndex = 1,
-                        const QString& initialPath = QString());
+                        const QString& initialPath = QString(), int* chosenFilter = nullptr);
+
+// The common colour dialog with its custom-colour part shown: the chosen
+// colour, or 0 when cancelled (black counts as cancelled).
+uint32_t ChooseColor(uint32_t initial);
+// The common printer dialog: as DialogSeam::printerDialog.
+QString ChoosePrinter();
 
 // Installs a seam (nullptr restores the default); returns the previous one.
 DialogSeam* setDialogSeam(DialogSeam* seam);
@@ -71,7 +86,7 @@ public:
         bool input = false;
         QString text, title, deflt;
         int style = 0;
-        enum FileKind { NoFile, OpenFile, SaveFile } file = NoFile;
+        enum FileKind { NoFile, OpenFile, SaveFile, ColorPick, PrinterPick } file = NoFile;
         QString filter, initialPath; // file dialogs (their title is in text)
         int filterIndex = 0;
         int icon() const { return style & 0x70; }
@@ -81,6 +96,10 @@ public:
     std::deque<int> answers;      // for message boxes
     std::deque<QString> inputs;   // for input boxes
     std::deque<QString> files;    // for file dialogs (an empty text cancels)
+    // The chosen filter of a file dialog: the pair whose pattern matches
+    // the scripted path's extension, else the one proposed.
+    std::deque<uint32_t> colors;  // for colour dialogs (empty, or 0, cancels)
+    std::deque<QString> printers; // for printer dialogs (empty cancels)
 
     ScriptedDialogs();  // installs itself
     ~ScriptedDialogs() override; // restores the previous seam
@@ -88,7 +107,9 @@ public:
     int msgBox(const QString& text, int style, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& deflt) override;
     QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
-                       const QString& initialPath) override;
+                       const QString& initialPath, int* chosenFilter) override;
+    uint32_t colorDialog(uint32_t initial) override;
+    QString printerDialog() override;
 
     QStringList texts() const;
     const Box& last() const { return boxes.back(); }

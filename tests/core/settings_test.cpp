@@ -52,7 +52,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFile) {
 }
 
 TEST_F(SettingsTest, KeysFillTheirSlots) {
-    load({"ma,8,21", "MA2,7", "KD,5,7", "MA3,1,2,3,4,5,6,77", "BIAS3,1,2,33", "MACD,5.5,4.5,abc",
+    load({"ma,8,21", "MA2,7", "KD,5,7", "MA3,1,2,3,4,5,6,77", "BIAS3,1,2,33", "WILM,5.5,4.5,abc",
           "BOLL,20.7,2.5,9", "HOME, http://x/ ", "WARN,2", "PLAY,1.5", " MA,99", "XYZ,1", "KD",
           "SAR2,0.03,0.3,5"});
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
@@ -65,9 +65,9 @@ TEST_F(SettingsTest, KeysFillTheirSlots) {
     EXPECT_EQ(gOscPeriods[1][5], 7);
     EXPECT_EQ(gMAPeriods[3][6], 77);
     EXPECT_EQ(gOscPeriods[3][5], 33);
-    EXPECT_EQ(gMacdPeriods[1][0], 6);
-    EXPECT_EQ(gMacdPeriods[1][1], 4);
-    EXPECT_EQ(gMacdPeriods[1][2], 0);
+    EXPECT_EQ(gMacdPeriods[1][3], 6);
+    EXPECT_EQ(gMacdPeriods[1][4], 4);
+    EXPECT_EQ(gMacdPeriods[1][5], 0);
     EXPECT_FLOAT_EQ(gBollParams[1][0], 20);
     EXPECT_FLOAT_EQ(gBollParams[1][1], 2.5f);
     EXPECT_EQ(gHome, QStringLiteral("http://x/"));
@@ -88,18 +88,55 @@ TEST_F(SettingsTest, SortGivesPanelSlots) {
     EXPECT_EQ(gPanelOrder[1][19], 19);
 }
 
-TEST_F(SettingsTest, FailuresEndLoadingAndKeepWhatWasRead) {
-    struct Case { const char* bad; } cases[] = {
-        {"KD,1,2,3"}, {"MA,40000"}, {"BOLL,20"}, {"BOLL,x,2"}, {"HOME"}, {"WARN"},
+TEST_F(SettingsTest, ABadLineFallsBackAndReadingGoesOn) {
+    // Each bad line is dropped whole (its cells keep the built-in values),
+    // named with its number, and the lines after it and "MyWeb.ini" are read.
+    struct Case {
+        const char* bad;
+        int16_t* cell;
+        int16_t builtIn;
+    } cases[] = {
+        {"KD,1,2,3", &gOscPeriods[1][2], 9},   {"MA2,40000", &gMAPeriods[2][0], 5},
+        {"RSI,0,12", &gOscPeriods[1][0], 6},   {"MACD,12,-3,9", &gMacdPeriods[1][0], 12},
+        {"KD2,9,0", &gOscPeriods[2][2], 9},    {"BOLL,20", nullptr, 0},
+        {"BOLL,x,2", nullptr, 0},              {"HOME", nullptr, 0},
+        {"WARN", nullptr, 0},
     };
     for (const Case& c : cases) {
         dialogs.boxes.clear();
         load({"MA,8", QString::fromUtf8(c.bad), "WARN,2"}, {"3,A,12,tip,http://a/****"});
         ASSERT_EQ(dialogs.boxes.size(), 1u) << c.bad;
         EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrCheckINI"));
+        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Orvw.ini 第 2 行「%1」").arg(QString::fromUtf8(c.bad))))
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("改用預設值。")));
         EXPECT_EQ(gMAPeriods[1][0], 8) << c.bad;
-        EXPECT_EQ(gWarn, 0) << c.bad;
-        EXPECT_FALSE(gMyWebButtons[3].defined) << c.bad; // "MyWeb.ini" is not read
+        if (c.cell)
+            EXPECT_EQ(*c.cell, c.builtIn) << c.bad;
+        EXPECT_FLOAT_EQ(gBollParams[1][0], 20) << c.bad;
+        EXPECT_FLOAT_EQ(gBollParams[1][1], 2) << c.bad;
+        EXPECT_EQ(gHome, QStringLiteral("0")) << c.bad;
+        EXPECT_EQ(gWarn, 2) << c.bad;
+        EXPECT_TRUE(gMyWebButtons[3].defined) << c.bad;
+    }
+    // Zero where zero is allowed stays.
+    dialogs.boxes.clear();
+    load({"BIAS,0,0", "MA,0,0", "WILM,0,0,0"});
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(gOscPeriods[1][3], 0);
+    EXPECT_EQ(gMAPeriods[1][0], 0);
+}
+
+TEST_F(SettingsTest, ASortThatIsNoPermutationGivesTheDefaultOrder) {
+    for (const char* bad : {"SORT,2,2", "SORT,20,1", "SORT,0", "SORT,19,18,17"}) {
+        dialogs.boxes.clear();
+        load({QString::fromLatin1(bad)});
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << bad;
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("Orvw.ini 的 SORT 不是 1 到 19 各一次，指標圖改用預設順序。"));
+        for (int k = 1; k <= 19; ++k) {
+            EXPECT_EQ(gPanelOrder[0][k], k) << bad;
+            EXPECT_EQ(gPanelOrder[1][k], k) << bad;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #include "runtime/ui/message_boxes.h"
 #include "runtime/dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <vector>
@@ -51,7 +54,7 @@ public:
         return ok ? t : QString();
     }
     QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
-                       const QString& initialPath) override {
+                       const QString& initialPath, int* chosenFilter) override {
         // "desc|pattern|desc|pattern" becomes Qt's "desc (pattern);;desc (pattern)".
         const QStringList parts = filter.split(u'|');
         QStringList qtFilters;
@@ -64,8 +67,24 @@ public:
         QString selected = filterIndex >= 1 && filterIndex <= qtFilters.size() ? qtFilters[filterIndex - 1] : QString();
         const QString caption = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
         const QString joined = qtFilters.join(QStringLiteral(";;"));
-        return save ? QFileDialog::getSaveFileName(nullptr, caption, initialPath, joined, &selected)
-                    : QFileDialog::getOpenFileName(nullptr, caption, initialPath, joined, &selected);
+        const QString path = save ? QFileDialog::getSaveFileName(nullptr, caption, initialPath, joined, &selected)
+                                  : QFileDialog::getOpenFileName(nullptr, caption, initialPath, joined, &selected);
+        if (chosenFilter)
+            *chosenFilter = int(qtFilters.indexOf(selected)) + 1;
+        return path;
+    }
+    uint32_t colorDialog(uint32_t initial) override {
+        const QColor c = QColorDialog::getColor(QColor(int(initial & 0xFF), int(initial >> 8 & 0xFF), int(initial >> 16 & 0xFF)));
+        if (!c.isValid())
+            return 0;
+        return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+    }
+    QString printerDialog() override {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     }
 };
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The writer of "Orvw.ini": the settings in memory as the 46 lines the
+// loader reads back to the same tables.
+#include <QString>
+#include <QStringList>
+
+// The lines for the tables in memory. `playText` is the autoplay interval
+// as the user typed it, written unchanged.
+QStringList SettingsFileLines(const QString& playText);
+
+// Replaces the file at `path` with those lines through a temporary file and
+// a rename. A failure (a folder that cannot be written, a full disk) is an
+// rt::Failure and leaves the old file whole.
+void WriteSettingsFile(const QString& path, const QString& playText);
