@@ -1,7 +1,9 @@
 #pragma once
 // What the condition blocks share: the single-precision arithmetic every
-// test compares in, the rounding of typed counts, and reads that turn a
-// missing bar or value into "not evaluable".
+// test compares in, the rounding of typed counts, reads that turn a missing
+// bar or value into "not evaluable", and the few tests that slots of several
+// families share (the change of the close, the order of two lines, an RSI
+// level).
 //
 // Each difference, ratio and running sum is worked out in double and kept as
 // a single before the next step or the comparison, so a result never depends
