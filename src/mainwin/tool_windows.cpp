@@ -1,10 +1,10 @@
 #include "mainwin/tool_windows.h"
 #include "accounts/account_book_window.h"
 #include "chartwin/chart_settings_dialog.h"
-#include "datafeed/frmDataErr.h"
+#include "datafeed/wrong_bars_window.h"
 #include "datafeed/chip_data_window.h"
-#include "datafeed/frmDataTran.h"
-#include "datafeed/frmMtnNum.h"
+#include "datafeed/daily_data_window.h"
+#include "datafeed/code_maintenance_window.h"
 #include "mainwin/main_window.h"
 #include "overview/quote_table_window.h"
 #include "overview/watch_group_window.h"
@@ -44,9 +44,9 @@ void showToolWindow(ToolWindow w) {
     switch (w) {
     case ToolWindow::DataTran:
         // The news page opens in the main window when the download is done.
-        QObject::connect(&dataTranWindow(), &frmDataTran::newsPageWanted, &mainWindow(), &MainWindow::showNewsPage,
+        QObject::connect(&dailyDataWindow(), &DailyDataWindow::newsPageWanted, &mainWindow(), &MainWindow::showNewsPage,
                          Qt::UniqueConnection);
-        showDataTran();
+        showDailyDataWindow();
         return;
     case ToolWindow::DataGrp: bringUp(chipDataWindow()); return;
     case ToolWindow::Over: quoteTableWindow().showMaximized(); bringUp(quoteTableWindow()); return;
@@ -76,8 +76,8 @@ void showToolWindow(ToolWindow w) {
         return;
     }
     case ToolWindow::Form3: bringUp(accountBookWindow()); return;
-    case ToolWindow::MtnNum: bringUp(mtnNumWindow()); return;
-    case ToolWindow::DataErr: bringUp(dataErrWindow()); return;
+    case ToolWindow::MtnNum: bringUp(codeMaintenanceWindow()); return;
+    case ToolWindow::DataErr: bringUp(wrongBarsWindow()); return;
     case ToolWindow::Form2Set: bringUp(chartSettingsDialog()); return;
     }
 }

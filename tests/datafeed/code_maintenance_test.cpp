@@ -4,7 +4,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/code_maintenance.h"
-#include "datafeed/frmMtnNum.h"
+#include "datafeed/code_maintenance_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -115,7 +115,7 @@ protected:
     }
 
     static float closeOf(const QString& code, int period) { return BarFile(barFilePath(code, period)).newest().Close; }
-    static int rowOf(frmMtnNum& w, const QString& code) {
+    static int rowOf(CodeMaintenanceWindow& w, const QString& code) {
         for (int i = 0; i < w.List1->count(); ++i)
             if (itemCode(w.List1->item(i)->text()) == code)
                 return i;
@@ -220,7 +220,7 @@ TEST_F(CodeMaintenance, DeletingStaleStocksDropsEveryRecordOfTheirCodes) {
 TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     EXPECT_EQ(w.windowTitle(), "代號維護");
     EXPECT_EQ(w.List1->count(), 6);
     EXPECT_EQ(w.Label9->text(), "6");
@@ -241,7 +241,7 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
 TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.cmdChg_Click(); // nothing selected
     EXPECT_TRUE(dialogs.boxes.empty());
     w.List1_Click(2);
@@ -284,7 +284,7 @@ TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
 TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     // A name typed as a code must not start a name search that hands a code
     // to the main window.
     int handed = 0;
@@ -307,7 +307,7 @@ TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
 TEST_F(CodeMaintenance, WindowGivesANewCode) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.List1_Click(5);
     w.Text4->setText(" 00631l ");
     w.cmdChg_Click();
@@ -326,7 +326,7 @@ TEST_F(CodeMaintenance, WindowGivesANewCode) {
 TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.List1_Click(rowOf(w, "2330"));
     w.cmdDel_Click();
     EXPECT_EQ(dialogs.boxes[0].text, "此代號確定要刪除嗎？   ");
@@ -343,7 +343,7 @@ TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
 TEST_F(CodeMaintenance, WindowAddsAStock) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.Text5->setText("1103");
     w.Text6->setText("嘉泥");
     w.Text7->setText("77.5");
@@ -394,7 +394,7 @@ TEST_F(CodeMaintenance, WindowRemovesDuplicatesAfterABackup) {
     LoadStockList();
     const QByteArray before = rt::readAll(gInfoFile);
 
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.cmdDup_Click(0);
     EXPECT_EQ(w.Label1->text(), "1");
     EXPECT_EQ(w.List4->item(0)->text(), "1101  第二筆");
@@ -417,7 +417,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
     folder.writeBars("9999", 1, {makeBar(1031205, 1)});
     setAge(barFilePath("9999", 1), 100);
     folder.writeBytes("km/1101.KM", QByteArray());
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
 
     dialogs.answers = {rt::vbNo};
     w.cmdFind_Click();
@@ -438,7 +438,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
 TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     folder.writeStockList({});
     setAge(barFilePath("2330", 1), 500);
     w.cmdFind_Click();
@@ -454,7 +454,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
 TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     w.cmdFindDel_Click();
     EXPECT_EQ(dialogs.last().text, "無可刪除之代號！  ");
     EXPECT_EQ(dialogs.last().title, "代號清理");
@@ -482,7 +482,7 @@ TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
 TEST_F(CodeMaintenance, ListColumnsLineUpWhateverTheNameLength) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmMtnNum w;
+    CodeMaintenanceWindow w;
     // Names of two and three characters: the capital column starts at the
     // same place on screen.
     const QFontMetrics fm(w.List1->font());

@@ -3,7 +3,7 @@
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "datafeed/daily_download.h"
-#include "datafeed/frmDataTran.h"
+#include "datafeed/daily_data_window.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/http.h"
@@ -52,8 +52,8 @@ protected:
         rt::setServerSetting(QString::fromLatin1(kWebHostKey), QString());
     }
     void TearDown() override {
-        if (dataTranWindowExists())
-            delete &dataTranWindow();
+        if (dailyDataWindowExists())
+            delete &dailyDataWindow();
         rt::defaultHttpOptions() = savedOptions_;
         for (const char* k : {kDataHostKey, kOtcHostKey, kWebHostKey})
             rt::setServerSetting(QString::fromLatin1(k), QString());
@@ -161,7 +161,7 @@ protected:
 TEST_F(DailyDownloadWindow, WithoutTheDataServerNothingIsFetched) {
     rt::setServerSetting(QString::fromLatin1(kDataHostKey), QString());
     serve(kSheetPath, emergingSheetBytes());
-    frmDataTran& w = opener.openOn(1031205);
+    DailyDataWindow& w = opener.openOn(1031205);
     w.cmdData->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("DATAHOST")));
@@ -175,8 +175,8 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
         serveDay(key, makerDay());
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), makerDay());
     int news = 0;
-    frmDataTran& w = opener.openOn(1031209);
-    QObject::connect(&w, &frmDataTran::newsPageWanted, [&] {
+    DailyDataWindow& w = opener.openOn(1031209);
+    QObject::connect(&w, &DailyDataWindow::newsPageWanted, [&] {
         // Still downloading: "轉檔" waits, the rest of the window does not.
         ++news;
         EXPECT_TRUE(w.downloading());
@@ -206,7 +206,7 @@ TEST_F(DailyDownloadWindow, MondaysOwnFileDoesNotStopTheWeek) {
         serveDay(key, makerDay());
     folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), makerDay());
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     w.cmdData->click();
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
@@ -221,7 +221,7 @@ TEST_F(DailyDownloadWindow, NothingObtainedSaysSo) {
     while (page.size() <= 60000)
         page += "<p>no data</p>\r\n";
     serveDay(1031205, page);
-    frmDataTran& w = opener.openOn(1031205);
+    DailyDataWindow& w = opener.openOn(1031205);
     w.Text2->setText(QStringLiteral("1031231"));
     w.cmdData->click();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
@@ -235,7 +235,7 @@ TEST_F(DailyDownloadWindow, NothingObtainedSaysSo) {
 }
 
 TEST_F(DailyDownloadWindow, BadDateBoxIsReported) {
-    frmDataTran& w = opener.openOn(1031205);
+    DailyDataWindow& w = opener.openOn(1031205);
     w.Text1->setText(QStringLiteral("1031341"));
     w.cmdData->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);

@@ -1,7 +1,7 @@
 #pragma once
 // Day files, emerging sheets and a fixed "today" for the daily-update tests.
 #include "datafeed/daily_range.h"
-#include "datafeed/frmDataTran.h"
+#include "datafeed/daily_data_window.h"
 
 #include <QCoreApplication>
 #include "runtime/files.h"
@@ -44,10 +44,10 @@ inline QDate rocDate(int key) { return QDate(key / 10000 + 1911, key / 100 % 100
 // Opens the daily-data window on a fixed today.
 class DailyWindowOpener {
 public:
-    frmDataTran& openOn(int todayKey) {
+    DailyDataWindow& openOn(int todayKey) {
         today_.reset(); // before the new clock: its end restores the real one
         today_ = std::make_unique<FixedToday>(rocDate(todayKey));
-        frmDataTran& w = dataTranWindow();
+        DailyDataWindow& w = dailyDataWindow();
         w.show();
         QCoreApplication::processEvents(); // the opening steps follow the show
         return w;
@@ -58,7 +58,7 @@ private:
 };
 
 // The queue's items in order.
-inline QStringList queueItems(const frmDataTran& w) {
+inline QStringList queueItems(const DailyDataWindow& w) {
     QStringList items;
     for (int i = 0; i < w.List1->count(); ++i)
         items << w.List1->item(i)->text();

@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
-#include "datafeed/frmDataTran.h"
+#include "datafeed/daily_data_window.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
@@ -43,8 +43,8 @@ protected:
         gWarn = 2;
     }
     void TearDown() override {
-        if (dataTranWindowExists())
-            delete &dataTranWindow();
+        if (dailyDataWindowExists())
+            delete &dailyDataWindow();
         rt::setServerSetting(QStringLiteral("WEBHOST"), QString());
         gWarn = 0;
     }
@@ -65,7 +65,7 @@ protected:
             t << b.title;
         return t;
     }
-    bool restored(const frmDataTran& w) {
+    bool restored(const DailyDataWindow& w) {
         return w.cmdTranGo->isEnabled() && w.cmdData->isEnabled() && w.keyPreview() && !w.lblPrg->isVisible() &&
                !w.converting();
     }
@@ -84,7 +84,7 @@ TEST_F(DailyWindow, OpeningProposesTheRangeAndQueuesReadyFiles) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(1));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(1).left(50000));
     folder.writeBytes(QStringLiteral("Down/1031210.txt"), dayOf(1));
-    frmDataTran& w = opener.openOn(1031210);
+    DailyDataWindow& w = opener.openOn(1031210);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("日資料轉檔"));
     EXPECT_EQ(w.Label2->text(), QStringLiteral("103-12-5"));
     EXPECT_EQ(w.Text1->text(), QStringLiteral("1031206"));
@@ -109,7 +109,7 @@ TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
     while (page.size() <= 60000)
         page += "<p>error</p>\r\n";
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), page);
-    frmDataTran& w = opener.openOn(1031208);
+    DailyDataWindow& w = opener.openOn(1031208);
     EXPECT_EQ(w.List1->count(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("資料檔錯誤"));
@@ -119,7 +119,7 @@ TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
 TEST_F(DailyWindow, MissingOrOldChart) {
     // An empty calendar file is removed and reported; downloading is off.
     folder.writeBytes(QStringLiteral("KD/0050.KD"), QByteArray());
-    frmDataTran& w = opener.openOn(1031208);
+    DailyDataWindow& w = opener.openOn(1031208);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/0050.KD")));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("無線圖檔"));
@@ -135,7 +135,7 @@ TEST_F(DailyWindow, MissingOrOldChart) {
     opener.openOn(1031207);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("線圖太舊"));
-    delete &dataTranWindow();
+    delete &dailyDataWindow();
     dialogs.boxes.clear();
     opener.openOn(1031206);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -144,7 +144,7 @@ TEST_F(DailyWindow, MissingOrOldChart) {
 TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     ASSERT_EQ(w.List1->count(), 2);
     int refills = 0;
     QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
@@ -185,7 +185,7 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
 }
 
 TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     // Nothing queued.
     w.cmdTranGo->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
@@ -226,7 +226,7 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
 
 TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    frmDataTran& w = opener.openOn(1031208);
+    DailyDataWindow& w = opener.openOn(1031208);
     QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
         w.cmdExit->click();
         EXPECT_FALSE(w.isVisible());
@@ -235,13 +235,13 @@ TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {
     EXPECT_EQ(newest("0050").key(), 1031208);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(dataTranWindowExists());
+    EXPECT_FALSE(dailyDataWindowExists());
 }
 
 TEST_F(DailyWindow, SelectedItemLimitsTheRun) {
     for (int key : {1031208, 1031209, 1031210})
         folder.writeBytes(QStringLiteral("Down/%1.txt").arg(key), dayOf(float(key % 100)));
-    frmDataTran& w = opener.openOn(1031210);
+    DailyDataWindow& w = opener.openOn(1031210);
     ASSERT_EQ(w.List1->count(), 3);
     w.List1->setCurrentRow(1);
     w.cmdTranGo->click();
@@ -252,7 +252,7 @@ TEST_F(DailyWindow, FridayWithoutChipDataAsksFirst) {
     std::vector<BarRecord> bars = makeDailyBars(30, 1031205); // MarginBal 0 on the Friday
     folder.writeBars(QStringLiteral("0050"), 1, bars);
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    frmDataTran& w = opener.openOn(1031208);
+    DailyDataWindow& w = opener.openOn(1031208);
     dialogs.answers = {rt::vbNo};
     w.cmdTranGo->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
@@ -264,7 +264,7 @@ TEST_F(DailyWindow, DaysThatCannotBeTradingDaysAreRefused) {
     folder.writeBytes(QStringLiteral("Down/1031207.txt"), dayOf(1)); // Sunday
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62)); // after today
-    frmDataTran& w = opener.openOn(1031208);
+    DailyDataWindow& w = opener.openOn(1031208);
     w.Text1->setText(QStringLiteral("1031207"));
     w.Text2->setText(QStringLiteral("1031209"));
     w.cmdOK_Click();
@@ -286,7 +286,7 @@ TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    frmDataTran& w = opener.openOn(1031201);
+    DailyDataWindow& w = opener.openOn(1031201);
     w.cmdTranGo->click();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
     const BarRecord m = newest("1101", 3);
@@ -305,7 +305,7 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
     folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50)});
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
     calendarUntil(1031205);
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     dialogs.answers = {rt::vbCancel};
     w.Text1->setText(QStringLiteral("1031209"));
     w.cmdOK_Click();
@@ -321,7 +321,7 @@ TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
     // a declined or failed start does not.
     int finished = 0;
     QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     w.cmdTranGo->click(); // nothing queued
     EXPECT_EQ(finished, 0);
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
@@ -334,7 +334,7 @@ TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
 } // namespace
 
 namespace {
-QStringList leftOut(const frmDataTran& w) {
+QStringList leftOut(const DailyDataWindow& w) {
     QStringList items;
     const auto* list = w.findChild<QListWidget*>(QStringLiteral("leftOutList"));
     for (int i = 0; list && i < list->count(); ++i)
@@ -349,7 +349,7 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     folder.writeBytes(QStringLiteral("KD/1101.KD"), cut);
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), "1101,台泥,1,1,1,1,1,1\r\n"); // too small to be whole
-    frmDataTran& w = opener.openOn(1031209);
+    DailyDataWindow& w = opener.openOn(1031209);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     const QString small = QStringLiteral("1031209.txt: 檔案不完整（%1 位元組，須大於 50000），未列入待轉資料")
                               .arg(folder.readBytes(QStringLiteral("Down/1031209.txt")).size());
@@ -371,7 +371,7 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
 
     // Opened again, the window still shows it.
     delete &w;
-    frmDataTran& again = opener.openOn(1031209);
+    DailyDataWindow& again = opener.openOn(1031209);
     EXPECT_EQ(leftOut(again), QStringList{small} + skipped);
 
     // The next conversion (1101 mended) starts afresh.
@@ -388,11 +388,12 @@ TEST_F(DailyWindow, ItsOpeningBoxComesOnceTheWindowIsShown) {
     // window not yet mapped (a black rectangle on a bare X server).
     calendarUntil(1031104);
     FixedToday today(rocDate(1031205));
-    frmDataTran& w = dataTranWindow();
+    DailyDataWindow& w = dailyDataWindow();
     w.show();
     EXPECT_TRUE(dialogs.boxes.empty());
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("線圖太舊"));
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.objectName(), QStringLiteral("frmDataTran"));
 }

@@ -2,7 +2,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
-#include "datafeed/frmDataErr.h"
+#include "datafeed/wrong_bars_window.h"
 #include "datafeed/wrong_bars.h"
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
@@ -116,7 +116,7 @@ TEST_F(WrongBars, ADamagedFileStopsTheRemovalAndNamesTheStock) {
 TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmDataErr w;
+    WrongBarsWindow w;
     EXPECT_EQ(w.windowTitle(), "錯誤Ｋ線刪除");
     EXPECT_EQ(w.Label4->text(), "103-12-5");
     EXPECT_EQ(w.Combo2->currentText(), " 1");
@@ -151,7 +151,7 @@ TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
 TEST_F(WrongBars, WindowRefusesWhileAnotherCommandWritesTheStore) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    frmDataErr w;
+    WrongBarsWindow w;
     rt::StoreWriteGuard other(QStringLiteral("轉檔"));
     w.cmdDelGo_Click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);

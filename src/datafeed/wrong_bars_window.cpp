@@ -1,4 +1,4 @@
-#include "datafeed/frmDataErr.h"
+#include "datafeed/wrong_bars_window.h"
 #include "core/globals.h"
 #include "datafeed/code_maintenance.h"
 #include "datafeed/maintenance_window.h"
@@ -26,7 +26,7 @@ const QString kTitle = QStringLiteral("錯誤處理");
 
 } // namespace
 
-frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
+WrongBarsWindow::WrongBarsWindow(QWidget* parent) : QWidget(parent) {
     setUpMaintenanceWindow(this, "frmDataErr", QStringLiteral("錯誤Ｋ線刪除"), 7260, 2535);
 
     // Left: the choices, the buttons and the progress; right: the
@@ -72,7 +72,7 @@ frmDataErr::frmDataErr(QWidget* parent) : QWidget(parent) {
     Form_Load();
 }
 
-void frmDataErr::Form_Load() {
+void WrongBarsWindow::Form_Load() {
     Combo1->setCurrentIndex(0);
     Combo1_Click();
     Combo2->setCurrentIndex(0);
@@ -80,15 +80,15 @@ void frmDataErr::Form_Load() {
     ProgressBar1->setValue(0);
 }
 
-void frmDataErr::Form_Activate() { cmdDelGo->setFocus(); }
+void WrongBarsWindow::Form_Activate() { cmdDelGo->setFocus(); }
 
-bool frmDataErr::event(QEvent* e) {
+bool WrongBarsWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         Form_Activate();
     return QWidget::event(e);
 }
 
-void frmDataErr::Combo1_Click() {
+void WrongBarsWindow::Combo1_Click() {
     BarRecord newest;
     try {
         newest = calendarNewest(Combo1->currentIndex() + 1);
@@ -99,7 +99,7 @@ void frmDataErr::Combo1_Click() {
     Label4->setText(barDateText(ref_));
 }
 
-void frmDataErr::cmdDelGo_Click() {
+void WrongBarsWindow::cmdDelGo_Click() {
     rt::StoreWriteGuard guard(windowTitle());
     if (refuseWhenBusy(guard, kTitle))
         return;
@@ -124,6 +124,6 @@ void frmDataErr::cmdDelGo_Click() {
     cmdExit->setFocus();
 }
 
-void frmDataErr::cmdExit_Click() { close(); }
+void WrongBarsWindow::cmdExit_Click() { close(); }
 
-frmDataErr& dataErrWindow() { return rt::singleWindow<frmDataErr>(); }
+WrongBarsWindow& wrongBarsWindow() { return rt::singleWindow<WrongBarsWindow>(); }

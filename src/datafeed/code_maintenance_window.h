@@ -12,9 +12,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class frmMtnNum : public QWidget {
+class CodeMaintenanceWindow : public QWidget {
 public:
-    explicit frmMtnNum(QWidget* parent = nullptr);
+    explicit CodeMaintenanceWindow(QWidget* parent = nullptr);
 
     // "選擇要處理的代號"
     QGroupBox* FrameList;
@@ -79,5 +79,5 @@ private:
 };
 
 // The window, created on first use. Show it with
-// `mtnNumWindow().show(); mtnNumWindow().raise();` (it centres itself).
-frmMtnNum& mtnNumWindow();
+// `codeMaintenanceWindow().show(); codeMaintenanceWindow().raise();` (it centres itself).
+CodeMaintenanceWindow& codeMaintenanceWindow();

@@ -1,4 +1,4 @@
-#include "datafeed/frmDataTran.h"
+#include "datafeed/daily_data_window.h"
 #include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-frmDataTran* gInstance = nullptr;
+DailyDataWindow* gInstance = nullptr;
 
 QLabel* label(QWidget* parent, const QString& text, double x, double y, double width, double height = 255) {
     auto* l = new QLabel(text, parent);
@@ -49,10 +49,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 } // namespace
 
-frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
+DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setObjectName(QStringLiteral("frmDataTran"));
     setWindowTitle(QStringLiteral("日資料轉檔"));
     // Taller than the 7770 twips of old by the list of what was left out.
     setFixedSize(rt::toPixels(6225), rt::toPixels(7770 + kLeftOutRowTwips));
@@ -166,23 +167,23 @@ frmDataTran::frmDataTran(QWidget* parent) : QWidget(parent) {
     connect(esc_, &QShortcut::activated, this, [this] { close(); });
 }
 
-frmDataTran::~frmDataTran() {
+DailyDataWindow::~DailyDataWindow() {
     if (gInstance == this)
         gInstance = nullptr;
 }
 
-bool frmDataTran::keyPreview() const { return esc_->isEnabled(); }
-void frmDataTran::setKeyPreview(bool on) { esc_->setEnabled(on); }
+bool DailyDataWindow::keyPreview() const { return esc_->isEnabled(); }
+void DailyDataWindow::setKeyPreview(bool on) { esc_->setEnabled(on); }
 
-void frmDataTran::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, rt::toPixels(twips))); }
+void DailyDataWindow::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, rt::toPixels(twips))); }
 
-void frmDataTran::updateButtons() {
+void DailyDataWindow::updateButtons() {
     // A conversion keeps "下載" and its own button; a download keeps "轉檔".
     cmdData->setEnabled(!noChart_ && busy_ != Busy::Convert);
     cmdTranGo->setEnabled(busy_ == Busy::Idle);
 }
 
-void frmDataTran::showEvent(QShowEvent* e) {
+void DailyDataWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     closeWhenIdle_ = false;
     if (loaded_)
@@ -207,7 +208,7 @@ void frmDataTran::showEvent(QShowEvent* e) {
         Qt::QueuedConnection);
 }
 
-void frmDataTran::closeEvent(QCloseEvent* e) {
+void DailyDataWindow::closeEvent(QCloseEvent* e) {
     // The work in progress owns this window's lists: it is only hidden now
     // and closes when the work has ended.
     if (busy_ != Busy::Idle) {
@@ -219,7 +220,7 @@ void frmDataTran::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-void frmDataTran::selectSource(int index) {
+void DailyDataWindow::selectSource(int index) {
     source = index;
     optWWW[size_t(index)]->setChecked(true);
     try {
@@ -229,7 +230,7 @@ void frmDataTran::selectSource(int index) {
     }
 }
 
-void frmDataTran::Form_Load() {
+void DailyDataWindow::Form_Load() {
     try {
         selectSource(readDownloadSource());
         const QString calendar = barFilePath(QString::fromLatin1(kCalendarStock), 1);
@@ -262,18 +263,18 @@ void frmDataTran::Form_Load() {
     }
 }
 
-void frmDataTran::addSmallDayFile(const QString& name, qint64 size) {
+void DailyDataWindow::addSmallDayFile(const QString& name, qint64 size) {
     smallDayFiles_ << name + QStringLiteral(": 檔案不完整（%1 位元組，須大於 %2），未列入待轉資料").arg(size).arg(kDayFileMinBytes);
     showLeftOut();
 }
 
-void frmDataTran::showLeftOut() {
+void DailyDataWindow::showLeftOut() {
     leftOutList->clear();
     leftOutList->addItems(smallDayFiles_);
     leftOutList->addItems(skippedStocks_);
 }
 
-void frmDataTran::DownReCheck() {
+void DailyDataWindow::DownReCheck() {
     List1->clear();
     lblDay->clear();
     smallDayFiles_.clear();
@@ -296,7 +297,7 @@ void frmDataTran::DownReCheck() {
         QueueDailyFile(rt::rocText(d));
 }
 
-void frmDataTran::QueueDailyFile(const QString& rocText) {
+void DailyDataWindow::QueueDailyFile(const QString& rocText) {
     const QString name = rocText + QStringLiteral(".txt");
     const QString path = downFile(name);
     const QuoteFileCheck c = checkDailyQuoteFilePath(path);
@@ -313,7 +314,7 @@ void frmDataTran::QueueDailyFile(const QString& rocText) {
     lblDay->setText(QString::number(List1->count()));
 }
 
-void frmDataTran::reportRejectedFiles() {
+void DailyDataWindow::reportRejectedFiles() {
     if (rejectedFiles_.isEmpty())
         return;
     const QString text = QStringLiteral("下列日資料檔不是日行情格式，未列入待轉資料：") + kLf + kLf +
@@ -331,7 +332,7 @@ QDate boxDate(const QLineEdit* box) {
 }
 } // namespace
 
-void frmDataTran::cmdOK_Click() {
+void DailyDataWindow::cmdOK_Click() {
     lblDay->clear();
     List1->clear();
     smallDayFiles_.clear();
@@ -342,7 +343,7 @@ void frmDataTran::cmdOK_Click() {
         QueueDailyFile(rt::rocText(d));
 }
 
-void frmDataTran::Text2_Enter() {
+void DailyDataWindow::Text2_Enter() {
     try {
         cmdOK_Click();
         reportRejectedFiles();
@@ -352,7 +353,7 @@ void frmDataTran::Text2_Enter() {
     cmdData->setFocus();
 }
 
-void frmDataTran::cmdData_Click() {
+void DailyDataWindow::cmdData_Click() {
     if (busy_ != Busy::Idle)
         return;
     const QStringList missing = missingDownloadHosts();
@@ -426,7 +427,7 @@ void frmDataTran::cmdData_Click() {
         close();
 }
 
-void frmDataTran::restoreAfterConversion() {
+void DailyDataWindow::restoreAfterConversion() {
     busy_ = Busy::Idle;
     updateButtons();
     lblPrgDate->clear();
@@ -437,7 +438,7 @@ void frmDataTran::restoreAfterConversion() {
     setKeyPreview(true);
 }
 
-void frmDataTran::cmdTranGo_Click() {
+void DailyDataWindow::cmdTranGo_Click() {
     if (busy_ != Busy::Idle)
         return;
     rt::StoreWriteGuard guard(QStringLiteral("日資料轉檔"));
@@ -535,7 +536,7 @@ void frmDataTran::cmdTranGo_Click() {
         close();
 }
 
-frmDataTran::FileResult frmDataTran::ConvertDailyFile(const QString& path, const QString& dateText) {
+DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& path, const QString& dateText) {
     if (!rt::fileExists(path)) {
         rt::MsgBox(QStringLiteral("找不到解壓縮後的資料檔！"), rt::vbExclamation, QStringLiteral("轉換中止"));
         return FileResult::Stopped;
@@ -591,7 +592,7 @@ frmDataTran::FileResult frmDataTran::ConvertDailyFile(const QString& path, const
     return FileResult::Converted;
 }
 
-void frmDataTran::DataTranWeekChk() {
+void DailyDataWindow::DataTranWeekChk() {
     const std::optional<PeriodDecision> d = calendarPeriodDecision();
     if (!d)
         return;
@@ -614,7 +615,7 @@ void frmDataTran::DataTranWeekChk() {
     }
 }
 
-void frmDataTran::BuildPeriodBars(int period) {
+void DailyDataWindow::BuildPeriodBars(int period) {
     lblPrgItem->setText(QStringLiteral("[") + periodParams(period).word + QStringLiteral("]") +
                         QStringLiteral(" 線轉換"));
     setProgress(15);
@@ -626,7 +627,7 @@ void frmDataTran::BuildPeriodBars(int period) {
     noteSkipped(QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]"), b.skipped);
 }
 
-void frmDataTran::noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped) {
+void DailyDataWindow::noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped) {
     if (skipped.empty())
         return;
     skippedStocks_ << step + QStringLiteral(" 未轉入：");
@@ -635,7 +636,7 @@ void frmDataTran::noteSkipped(const QString& step, const std::vector<SkippedStoc
     showLeftOut();
 }
 
-void frmDataTran::PurgeOldDownloads() {
+void DailyDataWindow::PurgeOldDownloads() {
     lblPrgItem->setText(QStringLiteral("清理過期日資料..."));
     int count = 0;
     for (const QString& name : purgeCandidates(gDownPath, QDateTime::currentDateTime())) {
@@ -646,16 +647,16 @@ void frmDataTran::PurgeOldDownloads() {
     lblPrgItem->setText(QStringLiteral("刪除過期檔案數量：") + QString::number(count));
 }
 
-frmDataTran& dataTranWindow() {
+DailyDataWindow& dailyDataWindow() {
     if (!gInstance)
-        gInstance = new frmDataTran;
+        gInstance = new DailyDataWindow;
     return *gInstance;
 }
 
-bool dataTranWindowExists() { return gInstance != nullptr; }
+bool dailyDataWindowExists() { return gInstance != nullptr; }
 
-void showDataTran() {
-    frmDataTran& w = dataTranWindow();
+void showDailyDataWindow() {
+    DailyDataWindow& w = dailyDataWindow();
     w.show();
     w.raise();
     w.activateWindow();

@@ -12,9 +12,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-class frmDataErr : public QWidget {
+class WrongBarsWindow : public QWidget {
 public:
-    explicit frmDataErr(QWidget* parent = nullptr);
+    explicit WrongBarsWindow(QWidget* parent = nullptr);
 
     QGroupBox* Frame1;
     QLabel* Label1;
@@ -48,5 +48,5 @@ private:
 };
 
 // The window, created on first use. Show it with
-// `dataErrWindow().show(); dataErrWindow().raise();`.
-frmDataErr& dataErrWindow();
+// `wrongBarsWindow().show(); wrongBarsWindow().raise();`.
+WrongBarsWindow& wrongBarsWindow();

@@ -17,11 +17,11 @@
 #include <QWidget>
 #include <array>
 
-class frmDataTran : public QWidget {
+class DailyDataWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmDataTran(QWidget* parent = nullptr);
-    ~frmDataTran() override;
+    explicit DailyDataWindow(QWidget* parent = nullptr);
+    ~DailyDataWindow() override;
 
     // Controls, named as the rest of the program knows them.
     std::array<QGroupBox*, 3> Frame1{};
@@ -113,10 +113,10 @@ private:
 };
 
 // The daily-data window (created on first use). Showing it runs its opening
-// steps: showDataTran() creates, shows and raises it.
-frmDataTran& dataTranWindow();
-bool dataTranWindowExists();
-void showDataTran();
+// steps: showDailyDataWindow() creates, shows and raises it.
+DailyDataWindow& dailyDataWindow();
+bool dailyDataWindowExists();
+void showDailyDataWindow();
 
 // Height of the row that lists what was left out.
 inline constexpr int kLeftOutRowTwips = 1200;

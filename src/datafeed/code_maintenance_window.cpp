@@ -1,4 +1,4 @@
-#include "datafeed/frmMtnNum.h"
+#include "datafeed/code_maintenance_window.h"
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "datafeed/code_maintenance.h"
@@ -57,7 +57,7 @@ bool nameAndCapitalSound(const QString& name, const std::optional<float>& capita
 
 } // namespace
 
-frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
+CodeMaintenanceWindow::CodeMaintenanceWindow(QWidget* parent) : QWidget(parent) {
     setUpMaintenanceWindow(this, "frmMtnNum", QStringLiteral("代號維護"), 9930, 7950);
 
     FrameList = rt::place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
@@ -126,15 +126,15 @@ frmMtnNum::frmMtnNum(QWidget* parent) : QWidget(parent) {
     Form_Load();
 }
 
-void frmMtnNum::showEvent(QShowEvent* e) {
+void CodeMaintenanceWindow::showEvent(QShowEvent* e) {
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     QWidget::showEvent(e);
 }
 
-void frmMtnNum::Form_Load() { refillList(); }
+void CodeMaintenanceWindow::Form_Load() { refillList(); }
 
-void frmMtnNum::refillList() {
+void CodeMaintenanceWindow::refillList() {
     List1->clear();
     try {
         for (const StockInfoRecord& r : readStockRecords(gInfoFile))
@@ -145,7 +145,7 @@ void frmMtnNum::refillList() {
     Label9->setText(QString::number(List1->count()));
 }
 
-void frmMtnNum::clearSelection() {
+void CodeMaintenanceWindow::clearSelection() {
     selIndex_ = 0;
     selRow_ = -1;
     selRec_ = StockInfoRecord();
@@ -153,7 +153,7 @@ void frmMtnNum::clearSelection() {
         t->clear();
 }
 
-void frmMtnNum::List1_Click(int row) {
+void CodeMaintenanceWindow::List1_Click(int row) {
     QListWidgetItem* item = List1->item(row);
     if (!item)
         return;
@@ -182,7 +182,7 @@ void frmMtnNum::List1_Click(int row) {
     Text4->clear();
 }
 
-void frmMtnNum::cmdChg_Click() {
+void CodeMaintenanceWindow::cmdChg_Click() {
     if (selIndex_ == 0)
         return;
     if (rt::trim(Text4->text()).isEmpty()) {
@@ -228,7 +228,7 @@ void frmMtnNum::cmdChg_Click() {
     clearSelection();
 }
 
-void frmMtnNum::cmdDel_Click() {
+void CodeMaintenanceWindow::cmdDel_Click() {
     if (selIndex_ == 0)
         return;
     const QString title = QStringLiteral("代號刪除");
@@ -248,7 +248,7 @@ void frmMtnNum::cmdDel_Click() {
     rt::MsgBox(kDone, rt::vbInformation, title + code);
 }
 
-void frmMtnNum::cmdNew_Click() {
+void CodeMaintenanceWindow::cmdNew_Click() {
     const QString title = QStringLiteral("取消新增");
     const QString typed = rt::trim(Text5->text()).toUpper();
     const QString code = rt::padRight(typed, 6);
@@ -290,7 +290,7 @@ void frmMtnNum::cmdNew_Click() {
     rt::MsgBox(kDone, rt::vbInformation, QStringLiteral("代號新增"));
 }
 
-void frmMtnNum::cmdDup_Click(int index) {
+void CodeMaintenanceWindow::cmdDup_Click(int index) {
     if (index == 0) {
         List4->clear();
         List4->addItems(duplicateItems());
@@ -322,7 +322,7 @@ void frmMtnNum::cmdDup_Click(int index) {
     rt::MsgBox(QStringLiteral("重複代號已刪除！  "), rt::vbInformation, title);
 }
 
-void frmMtnNum::cmdFind_Click() {
+void CodeMaintenanceWindow::cmdFind_Click() {
     const QString title = QStringLiteral("搜尋");
     const std::optional<int> dayLimit = parseDayLimit(txtUpDay->text());
     if (!dayLimit) {
@@ -379,7 +379,7 @@ void frmMtnNum::cmdFind_Click() {
     rt::MsgBox(QStringLiteral("搜尋完成！ "), rt::vbInformation, title);
 }
 
-void frmMtnNum::cmdFindDel_Click() {
+void CodeMaintenanceWindow::cmdFindDel_Click() {
     const QString title = QStringLiteral("代號清理");
     // Only the listed stocks still in the table: a second run deletes nothing.
     QSet<QString> codes;
@@ -407,8 +407,8 @@ void frmMtnNum::cmdFindDel_Click() {
     rt::MsgBox(QStringLiteral("代號清理完成！  "), rt::vbInformation, title);
 }
 
-void frmMtnNum::cmdExit_Click() { close(); }
+void CodeMaintenanceWindow::cmdExit_Click() { close(); }
 
-void frmMtnNum::txtUpDay_Enter() { cmdFind->setFocus(); }
+void CodeMaintenanceWindow::txtUpDay_Enter() { cmdFind->setFocus(); }
 
-frmMtnNum& mtnNumWindow() { return rt::singleWindow<frmMtnNum>(); }
+CodeMaintenanceWindow& codeMaintenanceWindow() { return rt::singleWindow<CodeMaintenanceWindow>(); }
