@@ -179,7 +179,7 @@ TEST(ConditionBlocks, VolumeLinesAgainstALevel) {
         {223, [](F& f) { f.flat(20), f.values.ma[8] = 600; }, 500, 0, Pass, "line 2"},
         {224, [](F& f) { f.flat(20), f.values.ma[9] = 600; }, 500, 0, Pass, "line 3"},
         {225, [](F& f) { f.flat(20), f.values.ma[10] = 600; }, 500, 0, Pass, "line 4"},
-        {225, [](F& f) { f.flat(20); }, -1, 0, NotEvaluable, "line 4 switched off"},
+        {225, [](F& f) { f.flat(20); }, -1, 0, NotEvaluable, "mend: line 4 switched off no longer passes a P below 0"},
         {226, [](F& f) { f.flat(20), f.values.ma[7] = 400; }, 500, 0, Pass, "line 1 below P"},
         {227, [](F& f) { f.flat(20), f.values.ma[8] = 400; }, 500, 0, Pass, "line 2"},
         {228, [](F& f) { f.flat(20), f.values.ma[9] = 400; }, 500, 0, Pass, "line 3"},

@@ -178,5 +178,10 @@ TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
         EXPECT_EQ(bool(slotReads(slot) & ChipFields), chip) << slot;
         EXPECT_EQ(bool(slotReads(slot) & ChipDays), slot >= 33 && slot <= 46) << slot;
         EXPECT_EQ(bool(slotReads(slot) & PriceDays), slot == 60 || slot == 61) << slot;
+        // A typed count of bars below 1 would compare nothing: the search
+        // refuses it for these slots.
+        const bool count = (slot >= 82 && slot <= 87) || slot == 92 || slot == 93 || slot == 95 || slot == 96 ||
+                           (slot >= 168 && slot <= 189) || (slot >= 192 && slot <= 195);
+        EXPECT_EQ(bool(slotReads(slot) & BarCountP), count) << slot;
     }
 }
