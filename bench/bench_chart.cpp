@@ -8,6 +8,15 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
+#include "indicators/bias.h"
+#include "indicators/dmi.h"
+#include "indicators/institutional.h"
+#include "indicators/kd.h"
+#include "indicators/macd.h"
+#include "indicators/momentum.h"
+#include "indicators/rsi.h"
+#include "indicators/williams.h"
+#include "panels/pictures.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
 #include "support/store.h"
@@ -15,6 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -130,5 +140,99 @@ void BM_NextStock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NextStock)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The nineteen indicator pictures of the same stock: the series they
+// compute, beside reading the bar file (counter "ratio"), and the pictures
+// computed and painted together on full-HD picture canvases.
+namespace {
+
+const ChartData& pictureStock() {
+    static const ChartData d = [] {
+        store();
+        return loadChartData(FindCodeIndex(kCode), 1, ChartOptions{});
+    }();
+    return d;
+}
+
+ChartFrame pictureFrame(const ChartData& d) {
+    return makeChartFrame(d, PlotEdges{1100, 26056, 26206, 24956, 6330}, PictureRows{300, 1650, 1635}, 180,
+                          colorScheme(0), 15);
+}
+
+// What the pictures compute for one repaint with the default settings.
+double pictureSeries(const ChartData& d, int firstBar) {
+    const ind::BarSpan s = d.span();
+    double sink = 0;
+    auto use = [&](const ind::Series& x) { sink += x.valueOr(x.count(), 0); };
+    use(ind::rsi(s, 6));
+    use(ind::rsi(s, 12));
+    use(ind::kdChart(s, 9).k);
+    use(ind::biasPicture(s, 6));
+    use(ind::biasPicture(s, 12));
+    use(ind::macd(s, 12, 26, 9).histogram);
+    use(ind::williams(s, 12));
+    use(ind::williams(s, 24));
+    use(ind::momentum(s, 10, 10).average);
+    use(ind::priceOscillator(s, 10, 10).average);
+    for (int k = 0; k < 4; ++k)
+        sink += ind::institutionalTotals(s, firstBar).high[ind::InstAll];
+    use(ind::dmi(s, 14).adx);
+    use(ind::volumeRatio(s, 26));
+    use(ind::kdChart(s, 14).k);
+    use(ind::midPrice(s));
+    return sink;
+}
+
+void BM_PictureSeries_Ratio(benchmark::State& state) {
+    const ChartData& d = pictureStock();
+    const int firstBar = pictureFrame(d).layout.firstBar;
+    const QString path = barFilePath(kCode, 1);
+    double compute = 0, floor = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(pictureSeries(d, firstBar));
+        const auto t1 = std::chrono::steady_clock::now();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll());
+        const auto t2 = std::chrono::steady_clock::now();
+        compute += std::chrono::duration<double>(t1 - t0).count();
+        floor += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = floor > 0 ? compute / floor : 0;
+    if (d.barCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_PictureSeries_Ratio)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintPictures(benchmark::State& state) {
+    const ChartData& d = pictureStock();
+    const ChartFrame f = pictureFrame(d);
+    std::vector<rt::TwipsCanvas> pictures(20);
+    for (rt::TwipsCanvas& c : pictures) {
+        c.resize(1900, 130);
+        c.BackColor = 0;
+    }
+    for (auto _ : state) {
+        for (int k = 1; k <= 19; ++k)
+            picturePainters()[size_t(k - 1)](pictures[size_t(gPanelOrder[1][k])], d, f, gPanelOrder[1][k]);
+    }
+    if (d.barCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_PaintPictures)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOnePicture(benchmark::State& state) {
+    const ChartData& d = pictureStock();
+    const ChartFrame f = pictureFrame(d);
+    rt::TwipsCanvas c;
+    c.resize(1900, 130);
+    const int k = int(state.range(0));
+    for (auto _ : state)
+        picturePainters()[size_t(k - 1)](c, d, f, int16_t(k));
+}
+BENCHMARK(BM_PaintOnePicture)->DenseRange(1, 19)->Unit(benchmark::kMicrosecond);
 
 } // namespace

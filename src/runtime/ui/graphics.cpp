@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
+#include <optional>
 
 namespace rt {
 
@@ -27,6 +28,21 @@ QRect cornersRect(double x1, double y1, double x2, double y2) {
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
+
+// The painter of a drawing call: the open batch's, or one of its own.
+class Painting {
+public:
+    Painting(QImage& img, QPainter* batch) : p_(batch) {
+        if (!batch)
+            p_ = &own_.emplace(&img);
+    }
+    QPainter* operator->() { return p_; }
+    QPainter* get() { return p_; }
+
+private:
+    std::optional<QPainter> own_; // made only when no batch is open
+    QPainter* p_;
+};
 
 } // namespace
 
@@ -70,7 +86,7 @@ int TwipsCanvas::widthTwips() const { return int(std::lround(toTwips(size_.width
 int TwipsCanvas::heightTwips() const { return int(std::lround(toTwips(size_.height()))); }
 
 void TwipsCanvas::changed() {
-    if (view_)
+    if (view_ && !batch_)
         view_->update();
 }
 
@@ -85,8 +101,22 @@ QPen TwipsCanvas::pen(ColorRef color) const {
     return pen;
 }
 
+void TwipsCanvas::usePen(QPainter* p, ColorRef color) {
+    // A batch keeps its pen while colour, width and style stay the same:
+    // setting a pen is most of what a short line costs.
+    if (batch_) {
+        const PenState state{true, color, DrawWidth, DrawStyle};
+        if (state == batchPen_)
+            return;
+        batchPen_ = state;
+    }
+    p->setPen(pen(color));
+}
+
 void TwipsCanvas::Cls() {
-    if (!img_.isNull())
+    if (batch_)
+        batch_->fillRect(img_.rect(), toQColor(BackColor));
+    else if (!img_.isNull())
         img_.fill(toQColor(BackColor));
     CurrentX = 0;
     CurrentY = 0;
@@ -97,9 +127,9 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1
 
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
-        QPainter p(&img_);
-        p.setPen(pen(color));
-        p.drawLine(pxPoint(x1, y1), pxPoint(x2, y2));
+        Painting p(img_, batch_);
+        usePen(p.get(), color);
+        p->drawLine(pxPoint(x1, y1), pxPoint(x2, y2));
         changed();
     }
     CurrentX = x2;
@@ -112,10 +142,21 @@ void TwipsCanvas::LineTo(double x2, double y2, ColorRef color) { Line(CurrentX, 
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
-        QPainter p(&img_);
-        p.setPen(pen(color));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        Painting p(img_, batch_);
+        if (DrawWidth <= 1 && DrawStyle != 2 && r.width() + r.height() > 2) {
+            // A thin solid outline is its four edges: filled, they cost a
+            // fraction of a stroked polygon and cover the same pixels (a
+            // single pixel is left to the polygon, which draws it its own way).
+            const QColor c = toQColor(color);
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+            p->fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+            p->fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+        } else {
+            usePen(p.get(), color);
+            p->setBrush(Qt::NoBrush);
+            p->drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        }
         changed();
     }
     CurrentX = x2;
@@ -124,8 +165,8 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
-        QPainter p(&img_);
-        p.fillRect(cornersRect(x1, y1, x2, y2), toQColor(color));
+        Painting p(img_, batch_);
+        p->fillRect(cornersRect(x1, y1, x2, y2), toQColor(color));
         changed();
     }
     CurrentX = x2;
@@ -136,12 +177,12 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
     if (!img_.isNull()) {
         const QPoint c = pxPoint(x, y);
         const int w = std::max(1, DrawWidth);
-        if (w == 1) {
+        if (w == 1 && !batch_) {
             if (img_.rect().contains(c))
                 img_.setPixel(c, toQColor(color).rgb());
         } else {
-            QPainter p(&img_);
-            p.fillRect(QRect(c.x() - w / 2, c.y() - w / 2, w, w), toQColor(color));
+            Painting p(img_, batch_);
+            p->fillRect(QRect(c.x() - w / 2, c.y() - w / 2, w, w), toQColor(color));
         }
         changed();
     }
@@ -151,11 +192,11 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
 
 void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
     if (!img_.isNull()) {
-        QPainter p(&img_);
-        p.setPen(pen(color));
-        p.setBrush(Qt::NoBrush);
+        Painting p(img_, batch_);
+        usePen(p.get(), color);
+        p->setBrush(Qt::NoBrush);
         const int r = px(radius);
-        p.drawEllipse(pxPoint(x, y), r, r);
+        p->drawEllipse(pxPoint(x, y), r, r);
         changed();
     }
     CurrentX = x;
@@ -175,10 +216,11 @@ void TwipsCanvas::Print(const QString& text) {
     const QFont f = font();
     const QFontMetricsF fm(f);
     if (!img_.isNull() && !text.isEmpty()) {
-        QPainter p(&img_);
-        p.setFont(f);
-        p.setPen(toQColor(ForeColor));
-        p.drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
+        Painting p(img_, batch_);
+        p->setFont(f);
+        p->setPen(toQColor(ForeColor));
+        batchPen_ = {};
+        p->drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
         changed();
     }
     CurrentX += toTwips(fm.horizontalAdvance(text));
@@ -195,6 +237,22 @@ QColor TwipsCanvas::pixelAt(double x, double y) const {
     if (!img_.rect().contains(c))
         return QColor();
     return QColor(img_.pixel(c));
+}
+
+CanvasBatch::CanvasBatch(TwipsCanvas& canvas) : canvas_(canvas) {
+    if (canvas.batch_ || canvas.img_.isNull())
+        return;
+    painter_ = std::make_unique<QPainter>(&canvas.img_);
+    canvas.batch_ = painter_.get();
+    canvas.batchPen_ = {};
+}
+
+CanvasBatch::~CanvasBatch() {
+    if (!painter_)
+        return;
+    painter_->end();
+    canvas_.batch_ = nullptr;
+    canvas_.changed();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+
+class QPainter;
 
 namespace rt {
 
@@ -64,12 +67,39 @@ public:
 
 private:
     friend class CanvasWidget;
+    friend class CanvasBatch;
     QFont font() const;
     QPen pen(ColorRef color) const;
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
     QSize size_;
     QWidget* view_ = nullptr;
+    QPainter* batch_ = nullptr; // the painter of an open CanvasBatch
+    // The pen the batch's painter holds.
+    struct PenState {
+        bool set = false;
+        ColorRef color = 0;
+        int width = 0, style = 0;
+        bool operator==(const PenState&) const = default;
+    };
+    PenState batchPen_;
+    void usePen(QPainter* p, ColorRef color);
+};
+
+// While it lives, the drawing calls on a canvas share one painter instead of
+// opening one each, and the showing widget is asked to repaint once, at the
+// end: for a whole picture drawn in one go. A batch on a canvas that has
+// one already changes nothing.
+class CanvasBatch {
+public:
+    explicit CanvasBatch(TwipsCanvas& canvas);
+    ~CanvasBatch();
+    CanvasBatch(const CanvasBatch&) = delete;
+    CanvasBatch& operator=(const CanvasBatch&) = delete;
+
+private:
+    TwipsCanvas& canvas_;
+    std::unique_ptr<QPainter> painter_;
 };
 
 // A widget that shows a canvas and keeps what was drawn (retained drawing).

@@ -3,6 +3,7 @@
 #include "support/application.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -235,4 +236,62 @@ TEST(CjkFont, TraditionalChineseFontInstalled) {
     const QFontMetrics fm{QFont(family)};
     EXPECT_TRUE(fm.inFont(QChar(u'股'))) << family.toStdString();
     EXPECT_TRUE(fm.inFont(QChar(u'票'))) << family.toStdString();
+}
+
+TEST_F(CanvasTest, ABatchDrawsWhatSingleCallsDraw) {
+    // Every call kind, boxes flat, thin and dotted among them, drawn once
+    // call by call and once inside a batch.
+    auto draw = [](TwipsCanvas& g) {
+        g.Cls();
+        g.Box(30, 30, 150, 120, kBlack);
+        g.Box(150, 300, 30, 300, kRed);  // flat
+        g.Box(300, 30, 300, 400, kGreen); // one pixel wide
+        g.Box(450, 15, 450, 15, kBlack);  // one pixel
+        g.DrawStyle = 2;
+        g.Box(20, 200, 500, 420, kRed);
+        g.Line(0, 440, 590, 10, kGreen);
+        g.DrawStyle = 0;
+        g.Line(0, 0, 590, 440, kRed);
+        g.LineTo(10, 440, kBlack);
+        g.BoxFill(200, 200, 260, 260, kGreen);
+        g.PSet(555, 75, kRed);
+        g.DrawWidth = 3;
+        g.Line(100, 400, 500, 100, kBlack);
+        g.PSet(45, 405, kGreen);
+        g.DrawWidth = 1;
+        g.Circle(300, 220, 90, kBlack);
+        g.CurrentX = 30;
+        g.CurrentY = 150;
+        g.ForeColor = kRed;
+        g.Print(QStringLiteral("12"));
+        g.Line(0, 10, 590, 10, kBlack); // after a text, the pen is set again
+    };
+    draw(c);
+    TwipsCanvas batched;
+    batched.resize(40, 30);
+    batched.BackColor = kWhite;
+    {
+        CanvasBatch batch(batched);
+        CanvasBatch nested(batched);
+        draw(batched);
+    }
+    EXPECT_EQ(batched.image(), c.image());
+}
+
+TEST_F(CanvasTest, ThinBoxesCoverTheOutlineOfAStrokedPolygon) {
+    for (const QRect& r : {QRect(2, 2, 9, 7), QRect(5, 20, 1, 1), QRect(3, 12, 30, 1), QRect(36, 1, 1, 28)}) {
+        c.Cls();
+        c.Box(toTwips(r.left()), toTwips(r.top()), toTwips(r.right()), toTwips(r.bottom()), kBlack);
+        QImage want(c.image().size(), QImage::Format_RGB32);
+        want.fill(Qt::white);
+        QPainter p(&want);
+        QPen pen(Qt::black);
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        p.end();
+        EXPECT_EQ(c.image(), want) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
 }

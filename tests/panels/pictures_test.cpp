@@ -1,0 +1,315 @@
+#include "panels/pictures.h"
+#include "chart/chart_data.h"
+#include "chart/chart_frame.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/stocklist.h"
+#include "indicators/institutional.h"
+#include "runtime/dialogs.h"
+#include "runtime/ui/graphics.h"
+#include "support/application.h"
+#include "support/store.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A picture the size the chart window gives it on a full-HD screen: rows
+// of 300 twips at 15 twips per pixel.
+class PicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lvtest::ensureApplication();
+        rt::setTwipsPerPixel(15);
+        SetDefaultSettings();
+        gAltMode = 0;
+        clearInstSeries();
+        newCanvas(g);
+    }
+    void TearDown() override {
+        gAltMode = 0;
+        rt::setTwipsPerPixel(0);
+    }
+    void newCanvas(rt::TwipsCanvas& c) const {
+        c.resize(1900, 6 * kRow / 15 + 10);
+        c.BackColor = colours.chart[0];
+        c.Cls();
+    }
+
+    // Bars dated a day apart, oldest first.
+    static ChartData chart(const std::vector<BarRecord>& bars, float capital = 100) {
+        ChartData d;
+        d.period = 1;
+        d.info.setCapital(capital);
+        d.marginBase = float(d.info.MarginCeiling) / 100;
+        d.turnoverBase = capital * 100;
+        d.bars.resize(bars.size() + 1);
+        d.barCount = int16_t(bars.size());
+        for (size_t i = 0; i < bars.size(); ++i) {
+            d.bars[i + 1] = bars[i];
+            d.bars[i + 1].Year = 112;
+            d.bars[i + 1].Month = int16_t(1 + i / 28 % 12);
+            d.bars[i + 1].Day = int16_t(1 + i % 28);
+        }
+        return d;
+    }
+    // A zig-zag of n bars with plain chip data.
+    static std::vector<BarRecord> walk(int n) {
+        std::vector<BarRecord> bars(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            BarRecord& b = bars[size_t(i)];
+            b.Close = 50 + float(i % 7) - float(i % 3) * 1.5f + float(i) * 0.05f;
+            b.Open = b.Close - 0.3f;
+            b.High = b.Close + 0.8f;
+            b.Low = b.Close - 0.9f;
+            b.Volume = float(800 + (i * 37) % 500);
+            b.MarginBal = float(3000 + i * 5);
+            b.ShortBal = float(200 + (i * 13) % 90);
+            b.ForeignHold = float(20000 + i * 3);
+            b.DayTradeVol = b.Volume * 0.2f;
+            b.ForeignNet = float((i * 53) % 400 - 200);
+            b.TrustNet = float((i * 31) % 60 - 30);
+            b.DealerNet = float((i * 17) % 40 - 20);
+        }
+        return bars;
+    }
+    ChartFrame frame(const ChartData& d, int16_t barsShown = 180) const {
+        return makeChartFrame(d, edges, PictureRows{kRow, 1650, 1635}, barsShown, colours, 15);
+    }
+
+    rt::ColorRef at(const rt::TwipsCanvas& c, double x, double y) const { return rt::fromQColor(c.pixelAt(x, y)); }
+    // Pixels drawn inside the plot frame other than the frame and grid.
+    int drawnInside(const rt::TwipsCanvas& c) const {
+        int n = 0;
+        for (double y = kRow / 2 + 15; y < 5.5 * kRow - 7; y += 15)
+            for (double x = edges.plotLeft + 15; x < edges.plotRight + 15; x += 15) {
+                const rt::ColorRef p = at(c, x, y);
+                n += p != colours.chart[0] && p != colours.chart[5] && p != colours.chart[6];
+            }
+        return n;
+    }
+    // The frame's left edge and a grid line are where they belong.
+    void expectFrame(const rt::TwipsCanvas& c, const char* what) const {
+        EXPECT_EQ(at(c, edges.plotLeft - 15, 3 * kRow + 60), colours.chart[5]) << what;
+        EXPECT_EQ(at(c, edges.plotLeft + 600, 1.5 * kRow), colours.chart[6]) << what;
+    }
+    // The title region compared with a reference text printed where the
+    // title belongs.
+    bool titleReads(const rt::TwipsCanvas& c, const QString& text) const {
+        rt::TwipsCanvas ref;
+        newCanvas(ref);
+        ref.CurrentY = kRow;
+        ref.ForeColor = colours.chart[3];
+        ref.Print(text);
+        const QRect title(0, kRow / 15, edges.plotLeft / 15 - 2, 20);
+        return c.image().copy(title) == ref.image().copy(title);
+    }
+
+    static constexpr int kRow = 300;
+    rt::TwipsCanvas g;
+    ColorScheme colours = colorScheme(0);
+    PlotEdges edges{1100, 26056, 26206, 24956, 6330};
+};
+
+using Painter = std::function<void(rt::TwipsCanvas&, const ChartData&, const ChartFrame&, int16_t)>;
+struct Named {
+    const char* name;
+    Painter paint;
+};
+// The nineteen painters as they are, not wrapped: none may let a failure
+// out on the inputs below.
+std::vector<Named> rawPainters() {
+    return {{"margin", DrawMarginPic},
+            {"foreign holding", DrawForeignHoldPic},
+            {"rsi", DrawRsiPic},
+            {"kd", [](auto& g, auto& d, auto& f, int16_t s) { DrawKdPic(g, d, f, s, 9); }},
+            {"bias", DrawBiasPic},
+            {"macd", DrawMacdPic},
+            {"williams", DrawWilliamsPic},
+            {"day trade", DrawDayTradePic},
+            {"turnover", DrawTurnoverPic},
+            {"mtm", DrawMtmPic},
+            {"osc", DrawOscPic},
+            {"foreign net", DrawForeignNetPic},
+            {"dealer net", DrawDealerNetPic},
+            {"trust net", DrawTrustNetPic},
+            {"three net", DrawInstNetPic},
+            {"dmi", DrawDmiPic},
+            {"vr", DrawVrPic},
+            {"kd 2", [](auto& g, auto& d, auto& f, int16_t s) { DrawKdPic(g, d, f, s, 14); }},
+            {"mid price", DrawMidPricePic}};
+}
+
+} // namespace
+
+TEST_F(PicturesTest, BadInputDrawsTheFrameAndNoBox) {
+    auto bars = [](int n, auto change) {
+        std::vector<BarRecord> b(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            b[size_t(i)].Close = b[size_t(i)].Open = b[size_t(i)].High = b[size_t(i)].Low = 20;
+            b[size_t(i)].Volume = 100;
+            change(b[size_t(i)], i);
+        }
+        return b;
+    };
+    const struct {
+        const char* what;
+        ChartData data;
+    } cases[] = {
+        {"no bars", chart({})},
+        {"one bar", chart(bars(1, [](BarRecord& b, int) { b.MarginBal = 700; }))},
+        {"all-equal prices", chart(bars(120, [](BarRecord&, int) {}))},
+        {"zero volume", chart(bars(120, [](BarRecord& b, int i) {
+             b.Volume = 0;
+             b.Close = b.High = 20 + float(i % 5);
+         }))},
+        {"zero prices", chart(bars(120, [](BarRecord& b, int) { b.Close = b.Open = b.High = b.Low = 0; }))},
+        {"no chip data, no capital", chart(bars(60, [](BarRecord& b, int i) { b.Close = 20 + float(i % 4); }), 0)},
+        {"a table shorter than its count", [] {
+             ChartData d;
+             d.barCount = 5;
+             return d;
+         }()},
+    };
+    rt::ScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        // The layout of a damaged table is that of an empty one.
+        const ChartFrame f = frame(c.data.bars.empty() ? chart({}) : c.data);
+        for (const Named& p : rawPainters()) {
+            g.Cls();
+            ASSERT_NO_THROW(p.paint(g, c.data, f, 3)) << c.what << ": " << p.name;
+            expectFrame(g, p.name);
+        }
+    }
+    // Periods switched off or left at 0 in the settings end only their line.
+    std::fill(&gOscPeriods[1][0], &gOscPeriods[1][0] + 6, 0);
+    std::fill(&gMacdPeriods[1][0], &gMacdPeriods[1][0] + 6, 0);
+    std::fill(&gMomPeriods[1][0], &gMomPeriods[1][0] + 7, 0);
+    const ChartData d = chart(walk(200));
+    for (const Named& p : rawPainters())
+        ASSERT_NO_THROW(p.paint(g, d, frame(d), 3)) << "periods of 0: " << p.name;
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(PicturesTest, TitlesCarryThePictureNumberAndTheKdPeriod) {
+    const ChartData d = chart(walk(60));
+    const ChartFrame f = frame(d);
+    DrawRsiPic(g, d, f, 1);
+    EXPECT_TRUE(titleReads(g, QStringLiteral("1.RSI")));
+    EXPECT_FALSE(titleReads(g, QStringLiteral("3.RSI")));
+    // One KD painter serves two pictures with two periods.
+    picturePainters()[3](g, d, f, 4);
+    EXPECT_TRUE(titleReads(g, QStringLiteral("4.KD(9)")));
+    picturePainters()[17](g, d, f, 18);
+    EXPECT_TRUE(titleReads(g, QStringLiteral("18.KD(14)")));
+    DrawKdPic(g, d, f, 4, 0);
+    EXPECT_TRUE(titleReads(g, QStringLiteral("4.KD()")));
+    // No lines for a period of 0, the 50 line all the same.
+    EXPECT_EQ(drawnInside(g), 0);
+    EXPECT_EQ(at(g, edges.plotLeft + 600, 3 * kRow), rt::QBColor(7));
+}
+
+TEST_F(PicturesTest, MacdNeedsMoreBarsThanTheSlowAndSignalPeriods) {
+    const struct {
+        int bars;
+        bool alt;
+        bool drawn;
+    } cases[] = {{0, false, false}, {35, false, false}, {36, false, true}, {15, true, false}, {16, true, true}};
+    rt::ScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        gAltMode = c.alt ? -1 : 0;
+        const ChartData d = chart(walk(c.bars));
+        g.Cls();
+        DrawMacdPic(g, d, frame(d), 6);
+        expectFrame(g, "macd");
+        EXPECT_EQ(drawnInside(g) > 0, c.drawn) << c.bars << (c.alt ? " alt" : "");
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(PicturesTest, FramesAloneWhenThereIsNothingToScale) {
+    // Every bar closes at the middle of its range: no mid-price deviation.
+    std::vector<BarRecord> bars = walk(40);
+    for (BarRecord& b : bars) {
+        b.High = b.Close + 1;
+        b.Low = b.Close - 1;
+        b.ForeignNet = 0.4f; // below a whole unit
+    }
+    const ChartData d = chart(bars);
+    const ChartFrame f = frame(d);
+    DrawMidPricePic(g, d, f, 19);
+    EXPECT_EQ(drawnInside(g), 0);
+    DrawForeignNetPic(g, d, f, 12);
+    EXPECT_EQ(drawnInside(g), 0);
+    // The running totals still move by 0.4 a bar for the readout.
+    EXPECT_NEAR(gInstSeries[ind::InstForeign][40], 16, 1e-4);
+    EXPECT_NEAR(gInstExtremes[ind::InstForeign][1], 16, 1e-4);
+    // The DMI needs 2n + 3 bars.
+    gMomPeriods[1][4] = 14;
+    const ChartData few = chart(walk(30)), enough = chart(walk(31));
+    DrawDmiPic(g, few, frame(few), 16);
+    EXPECT_EQ(drawnInside(g), 0);
+    DrawDmiPic(g, enough, frame(enough), 16);
+    EXPECT_GT(drawnInside(g), 0);
+}
+
+TEST_F(PicturesTest, ForeignNetBuyingPublishesTheTotalsOfTheBarsOnScreen) {
+    const ChartData d = chart(walk(300));
+    const ChartFrame f = frame(d, 180);
+    ASSERT_EQ(f.layout.firstBar, 121);
+    gInstSeries[1][120] = 99; // left from an earlier stock
+    picturePainters()[11](g, d, f, 12);
+    const ind::InstTotals t = ind::institutionalTotals(d.span(), 121);
+    EXPECT_EQ(gInstSeries[1][120], 0);
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_DOUBLE_EQ(gInstSeries[c][300], t.total[c][300]) << c;
+        EXPECT_DOUBLE_EQ(gInstExtremes[c][0], t.low[c]) << c;
+        EXPECT_DOUBLE_EQ(gInstExtremes[c][1], t.high[c]) << c;
+    }
+    EXPECT_DOUBLE_EQ(gInstSeries[1][121], d.bars[121].ForeignNet);
+}
+
+TEST_F(PicturesTest, AFailingPictureKeepsItsFrameAndLetsTheOthersPaint) {
+    // A margin balance beyond any whole number the scale can hold.
+    std::vector<BarRecord> bars = walk(50);
+    bars[30].MarginBal = 3e12f;
+    const ChartData d = chart(bars);
+    const ChartFrame f = frame(d);
+    EXPECT_ANY_THROW(DrawMarginPic(g, d, f, 1));
+    ASSERT_NO_THROW(picturePainters()[0](g, d, f, 1));
+    expectFrame(g, "margin");
+    rt::TwipsCanvas next;
+    newCanvas(next);
+    picturePainters()[1](next, d, f, 2);
+    EXPECT_GT(drawnInside(next), 0);
+}
+
+// All nineteen pictures of a stock from the synthetic store, stacked in
+// their default order. With LUNVARA_PICTURES_PNG set the render is saved
+// there to be looked at.
+TEST_F(PicturesTest, RendersAllNineteenPicturesOfAStock) {
+    TempProgramFolder store;
+    generateStoreOf(store.path(), {{"2330", "台積電", 2593, 1}}, 480);
+    LoadStockList();
+    const int16_t stock = FindCodeIndex(QStringLiteral("2330"));
+    ASSERT_GT(stock, 0);
+    const ChartData d = loadChartData(stock, 1, ChartOptions{});
+    ASSERT_EQ(d.barCount, 480);
+    const ChartFrame f = frame(d, 180);
+    QImage sheet(1900, 19 * (6 * kRow / 15 + 10), QImage::Format_RGB32);
+    QPainter p(&sheet);
+    for (int k = 1; k <= 19; ++k) {
+        rt::TwipsCanvas c;
+        newCanvas(c);
+        picturePainters()[size_t(k - 1)](c, d, f, gPanelOrder[1][k]);
+        EXPECT_GT(drawnInside(c), 0) << "picture " << k;
+        p.drawImage(0, (k - 1) * c.image().height(), c.image());
+    }
+    p.end();
+    if (const QByteArray out = qgetenv("LUNVARA_PICTURES_PNG"); !out.isEmpty())
+        sheet.save(QString::fromLocal8Bit(out));
+}
