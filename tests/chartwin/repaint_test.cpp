@@ -212,8 +212,10 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
         EXPECT_EQ(rt::fromQColor(l->palette().color(QPalette::Window)), rt::QBColor(15)) << i;
     }
     EXPECT_EQ(rt::fromQColor(w->findChild<QLabel*>(QStringLiteral("Label1_0"))->palette().color(QPalette::WindowText)), colours()[3]);
-    // The new background erases the pictures.
-    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight / 2.0)), rt::QBColor(15));
+    // The pictures are painted afresh on the new background, framed in the
+    // new scheme's colour.
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(15, 15)), rt::QBColor(15));
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight * 3.0)), colours()[5]);
     EXPECT_EQ(w->stripColour(1), rt::QBColor(2));
     w->cmdBaoTa_Click(0);
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
