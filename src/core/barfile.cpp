@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,22 +79,29 @@ struct Image {
     const BarRecord& rec(int n) const { return recs[size_t(n - 1)]; }
 };
 
+// Opens the file for reading; -1 when it is missing (it holds no bars). A
+// missing folder or a file that cannot be opened is a failure.
+int openForReading(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const int e = errno;
+    if (e == ENOENT) {
+        if (!rt::dirExists(path.section(u'/', 0, -2)))
+            rt::raiseFor(rt::ErrPathNotFound, path);
+        return -1;
+    }
+    rt::raiseFor(e == EACCES || e == EPERM ? rt::ErrPermissionDenied : rt::ErrPathFileAccess, path);
+}
+
 void readImage(const QString& path, Image& img) {
     img.present = false;
     img.length = 0;
     img.h = {};
     img.torn = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ENOENT) {
-            // A missing file holds no bars; a missing folder is a failure.
-            if (!rt::dirExists(path.section(u'/', 0, -2)))
-                rt::raiseFor(rt::ErrPathNotFound, path);
-            return;
-        }
-        rt::raiseFor(e == EACCES || e == EPERM ? rt::ErrPermissionDenied : rt::ErrPathFileAccess, path);
-    }
+    const int fd = openForReading(path);
+    if (fd < 0)
+        return;
     img.present = true;
     char* buf = reinterpret_cast<char*>(img.recs.data());
     qint64 got = 0;
@@ -255,13 +263,55 @@ std::vector<BarRecord> BarFile::readInOrder() const {
 }
 
 BarRecord BarFile::newest(bool* exists) const {
-    // One read for the header and the bar (the alert check reads the newest
-    // bar of every listed stock), checked like every other.
-    Image& img = scratchImage();
-    readImage(path_, img);
+    // The alert check reads the newest bar of every listed stock, so this
+    // reads the header and the records it names, not the whole ring: the
+    // length and the header are checked as a whole read checks them, a torn
+    // append is completed the same way; only the ring's date order is left to
+    // the readers that walk it.
+    const int fd = openForReading(path_);
     if (exists)
-        *exists = img.present;
-    return img.h.count < 1 ? BarRecord{} : img.rec(img.h.newest);
+        *exists = fd >= 0;
+    if (fd < 0)
+        return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        rt::raiseFor(rt::ErrPathFileAccess, path_);
+    if (st.st_size == 0)
+        return {};
+    if (st.st_size != kFullLength)
+        raiseDamagedBarFile(path_);
+    // Records first .. first + n - 1 into out.
+    auto readRecs = [&](int first, int n, BarRecord* out) {
+        const size_t bytes = size_t(n) * sizeof(BarRecord);
+        ssize_t r;
+        do
+            r = ::pread(fd, out, bytes, off_t(first - 1) * kBarRecordSize);
+        while (r < 0 && errno == EINTR);
+        if (r != ssize_t(bytes))
+            rt::raiseFor(rt::ErrPathFileAccess, path_);
+    };
+    BarRecord recs[2];
+    readRecs(gHeaderRec, 1, recs);
+    const BarFileHeader h = decode(recs[0], path_);
+    if (h.count < 1)
+        return {};
+    if (h.count < gMaxBars) {
+        readRecs(h.newest, 1, recs);
+        return recs[0];
+    }
+    // The slot after the newest of a full ring is the oldest: it tells
+    // whether an append was cut short before its header.
+    if (h.oldest == h.newest + 1)
+        readRecs(h.newest, 2, recs);
+    else {
+        readRecs(h.newest, 1, recs);
+        readRecs(h.oldest, 1, recs + 1);
+    }
+    return tornAppend(h, recs[0], recs[1]) ? recs[1] : recs[0];
 }
 
 int BarFile::findByDate(int year, int month, int day) const {

@@ -3,9 +3,9 @@
 // 481 the header (newest record in the Close slot, oldest in Open, count in
 // Volume). Each operation opens the file, does its work and closes it.
 //
-// Every operation reads the file whole and checks it first. A file is either
-// absent, empty (0 bytes, or a count of 0: no bars, created anew by the next
-// append), or sound: 481 records, three header slots that name the same span,
+// Every operation but newest() reads the file whole and checks it first. A
+// file is either absent, empty (0 bytes, or a count of 0: no bars, created
+// anew by the next append), or sound: 481 records, three header slots that name the same span,
 // dates rising along the ring. A full ring whose slot after the newest holds
 // a later date is an append cut short before its header: it is completed
 // (in memory when reading, on disk by the next write) without a word.
@@ -59,7 +59,9 @@ public:
     std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
 
     // The newest bar; a blank record when there are none.
-    // exists, when given, tells whether the file was there.
+    // exists, when given, tells whether the file was there. Reads only the
+    // header and the records it names: a damaged length or header is refused
+    // as by every other read, a ring out of date order is not noticed here.
     BarRecord newest(bool* exists = nullptr) const;
 
     // The record number of the bar of that date, 0 when absent.

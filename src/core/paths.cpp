@@ -55,6 +55,12 @@ QString barFilePath(const QString& code, int period) {
     return rt::resolvePath(dir, c + gPeriodExt[period]);
 }
 
+QString barFileWrittenPath(const QString& code, int period) {
+    const QString c = rt::rtrim(code);
+    checkCode(c);
+    return barFolder(period) + c + gPeriodExt[period];
+}
+
 QString iniFile(const QString& name) { return rt::resolvePath(gIniPath, name); }
 QString meFile(const QString& name) { return rt::resolvePath(gMePath, name); }
 QString downFile(const QString& name) { return rt::resolvePath(gDownPath, name); }

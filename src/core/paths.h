@@ -20,6 +20,11 @@ QString barFolder(int period);
 // failure "Invalid stock code" before any file is touched.
 QString barFilePath(const QString& code, int period);
 
+// The same file as the program writes its name, without looking for another
+// case: for a reader of many files that tries this first and matches only
+// when it is missing (one open per file instead of a lookup and an open).
+QString barFileWrittenPath(const QString& code, int period);
+
 // A file in the INI, Me or Down folder, matched without regard to case.
 QString iniFile(const QString& name);
 QString meFile(const QString& name);

@@ -132,7 +132,7 @@ NewestBar readNewestDailyBar(const QString& code) {
     NewestBar r;
     QString path;
     try {
-        path = barFilePath(code, 1);
+        path = barFileWrittenPath(code, 1);
     } catch (const rt::Failure& e) {
         r.problem = e.description();
         r.problemStyle = rt::vbExclamation;
@@ -141,6 +141,12 @@ NewestBar readNewestDailyBar(const QString& code) {
     try {
         bool exists = true;
         r.bar = BarFile(path).newest(&exists);
+        if (!exists) {
+            // Only a file named in another case is looked for in the folder.
+            const QString matched = barFilePath(code, 1);
+            if (matched != path)
+                r.bar = BarFile(path = matched).newest(&exists);
+        }
         if (!exists) {
             r.problem = path + QStringLiteral(" 檔案不存在！   ");
             r.problemStyle = rt::vbExclamation;

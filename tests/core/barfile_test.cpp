@@ -188,6 +188,11 @@ TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
             EXPECT_EQ(e.number(), rt::ErrDamagedFile) << c.what;
             EXPECT_EQ(e.description(), QStringLiteral("檔案損毀：") + path) << c.what;
         }
+        // The newest bar is read without the ring, so only the ring's order
+        // goes unnoticed there.
+        if (c.image != outOfOrder) {
+            EXPECT_THROW(f.newest(), rt::Failure) << c.what;
+        }
         EXPECT_THROW(f.append(makeBar(1151231, 1)), rt::Failure) << c.what;
         EXPECT_THROW(f.writeRecord(2, makeBar(1000002, 1)), rt::Failure) << c.what;
         if (c.image.size() == gHeaderRec * kBarRecordSize)
@@ -209,6 +214,14 @@ TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
     EXPECT_EQ(bars.back().Close, 777);
     EXPECT_EQ(f.newest().Close, 777);
     EXPECT_EQ(rt::readAll(path), torn); // reading writes nothing
+
+    // Torn where the ring wraps: the header names 480, the new bar is in 1.
+    QByteArray tornAtEnd = rawImage(480, 1, 480);
+    recordOf(tornAtEnd, 1) = makeBar(1010101, 888);
+    rt::writeAtomic(path, tornAtEnd);
+    EXPECT_EQ(f.newest().Close, 888);
+    EXPECT_EQ(f.readInOrder().back().Close, 888);
+    rt::writeAtomic(path, torn);
 
     // The next day goes after it, not over it.
     EXPECT_EQ(f.append(makeBar(1010102, 778)), BarFile::Appended);

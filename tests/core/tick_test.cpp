@@ -95,6 +95,12 @@ TEST(GetOver, NewestBarOrZerosWithMessage) {
     BarRecord b = GetOver(QStringLiteral("2330"));
     EXPECT_EQ(b.key(), 1151211);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+    // A file named in another case is found as every other reader finds it.
+    const QString path = barFilePath(QStringLiteral("2330"), 1);
+    ASSERT_TRUE(QFile::rename(path, path.chopped(3) + QStringLiteral(".kd")));
+    EXPECT_EQ(GetOver(QStringLiteral("2330")).key(), 1151211);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
 } // namespace
