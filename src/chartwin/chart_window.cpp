@@ -1,4 +1,6 @@
 #include "chartwin/chart_window.h"
+#include "chartwin/chart_exports.h"
+#include "runtime/ui/mail.h"
 
 #include <QSignalBlocker>
 #include "chart/colors.h"
@@ -113,13 +115,18 @@ void ChartWindow::buildTopStrip() {
     topStrip_->setGeometry(0, 0, px(15360), px(390));
     setBackground(topStrip_, rt::QBColor(7));
 
-    toolButtons_[0] = new QPushButton(QStringLiteral("底"), topStrip_);
-    toolButtons_[0]->setGeometry(px(9900), px(45), px(420), px(300));
-    toolButtons_[0]->setFocusPolicy(Qt::NoFocus);
-    connect(toolButtons_[0], &QPushButton::clicked, this, [this] { cmdBaoTa_Click(0); });
-    for (int i = 1; i <= 5; ++i) {
-        toolButtons_[i] = new QPushButton(topStrip_);
-        toolButtons_[i]->hide();
+    // The six small picture buttons, two rows of three between the toolbar
+    // and the stock box.
+    static const char* const faces[6] = {"底", "存", "印", "信", "史", "記"};
+    static const char* const tips[6] = {"底色切換 (白/黑)", "存圖形檔", "列印圖形", "傳送郵件", "歷史行情", "私房筆記"};
+    for (int i = 0; i < 6; ++i) {
+        toolButtons_[i] = new QPushButton(QString::fromUtf8(faces[i]), topStrip_);
+        toolButtons_[i]->setObjectName(QStringLiteral("cmdBaoTa_%1").arg(i));
+        toolButtons_[i]->setToolTip(QString::fromUtf8(tips[i]));
+        toolButtons_[i]->setGeometry(px(9340 + 330 * (i % 3)), px(15 + 180 * (i / 3)), px(330), px(180));
+        toolButtons_[i]->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; font-size: 9px; }"));
+        toolButtons_[i]->setFocusPolicy(Qt::NoFocus);
+        connect(toolButtons_[i], &QPushButton::clicked, this, [this, i] { cmdBaoTa_Click(i); });
     }
 
     stockBox_ = new QComboBox(topStrip_);
@@ -351,14 +358,23 @@ void ChartWindow::applySchemeColours() {
 }
 
 void ChartWindow::cmdBaoTa_Click(int index) {
-    if (index != 0)
-        return;
-    scheme_ = scheme_ == 0 ? int16_t(-1) : int16_t(0);
-    applyColorScheme(scheme_);
-    stripColours_[0] = colours_.chart[1];
-    stripColours_[1] = colours_.chart[7];
-    stripColours_[2] = colours_.chart[8];
-    paintChart();
+    switch (index) {
+    case 0:
+        scheme_ = scheme_ == 0 ? int16_t(-1) : int16_t(0);
+        applyColorScheme(scheme_);
+        stripColours_[0] = colours_.chart[1];
+        stripColours_[1] = colours_.chart[7];
+        stripColours_[2] = colours_.chart[8];
+        paintChart();
+        break;
+    case 1: SaveChartPicture(*this); break;
+    case 2: PrintChart(*this); break;
+    case 3: SendMail(); return;
+    case 4: CreateHis(*this); return;
+    case 5: noteFrame_->show(); break;
+    default: return;
+    }
+    focusStockBox();
 }
 
 void ChartWindow::focusStockBox() {
