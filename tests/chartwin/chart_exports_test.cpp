@@ -1,6 +1,7 @@
 // Saving, printing and the history export of the chart window.
 #include "chart/paint.h"
 #include "chartwin/chart_exports.h"
+#include "chartwin/chart_settings_dialog.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/imaging/gif.h"
 #include "runtime/error.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -192,4 +194,18 @@ TEST_F(ChartExportsTest, PrintingOnALandscapePage) {
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inked, 2000);
+}
+
+TEST_F(ChartExportsTest, SavedSettingsRepaintTheOpenChart) {
+    show(120);
+    EXPECT_EQ(w->data().maPeriods[1], 5);
+    ChartSettingsDialog& dlg = chartSettingsDialog();
+    auto* ma = dlg.findChild<QLineEdit*>(QStringLiteral("txtMA_0"));
+    ma->setText(QStringLiteral("8"));
+    ma->setModified(true);
+    emit ma->editingFinished();
+    dlg.save();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->data().maPeriods[1], 8);
+    EXPECT_TRUE(store.exists(QStringLiteral("INI/Orvw.ini")));
 }
