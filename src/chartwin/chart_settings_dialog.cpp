@@ -96,6 +96,7 @@ ChartSettingsDialog::~ChartSettingsDialog() { rt::releaseSingleWindow(this); }
 void ChartSettingsDialog::buildControls() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
     auto* periodRow = new QHBoxLayout;
     static const char* const periodCaptions[3] = {"日線", "週線", "月線"};
     auto* periodGroup = new QButtonGroup(this);
@@ -156,7 +157,7 @@ void ChartSettingsDialog::buildControls() {
     auto* orderRow = new QHBoxLayout;
     orderList_ = new QListWidget(this);
     orderList_->setObjectName(QStringLiteral("List1"));
-    orderList_->setMinimumHeight(rt::toPixels(4600));
+    orderList_->setMinimumHeight(rt::toPixels(3600));
     orderRow->addWidget(orderList_, 1);
     auto* orderButtons = new QVBoxLayout;
     static const char* const orderCaptions[5] = {"預設", "移到最上", "↑ 上移", "↓  下移", "移到最下"};
@@ -187,6 +188,7 @@ void ChartSettingsDialog::buildControls() {
 
     auto* warnBox = new QGroupBox(QStringLiteral("警示股："), this);
     auto* warnLayout = new QVBoxLayout(warnBox);
+    warnLayout->setSpacing(0);
     static const char* const warnCaptions[3] = {"日資料轉完即顯示", "警示條件有符合時顯示", "不顯示"};
     for (int i = 0; i < 3; ++i) {
         warnOptions_[i] = new QRadioButton(QString::fromUtf8(warnCaptions[i]), warnBox);
