@@ -37,7 +37,7 @@ AlertCheckResult runAlertCheck(const QStringList& lines, const QDate& today, con
         if (fields.size() > 7)
             if (const auto saved = parseAlertDate(fields[7]))
                 days = QString::number(saved->daysTo(today));
-        row.code = alertIdentity(line).left(5).trimmed();
+        row.code = alertIdentity(line);
         row.cells[0].left = true;
 
         const NewestBar nb = read(row.code);

@@ -239,7 +239,8 @@ QString AlertListWindow::hitCountText() const { return hitCountLabel->text(); }
 void AlertListWindow::Combo1_KeyPress(int keyAscii) {
     if (keyAscii != 13)
         return;
-    QString key = rt::rtrim(stockBox->text().left(5));
+    // The code field: a six-character code has no blank before its name.
+    QString key = stockListCode(stockBox->text());
     if (key.size() < 4)
         return;
     const int index = LookupStock(key);
@@ -251,7 +252,8 @@ void AlertListWindow::Combo1_KeyPress(int keyAscii) {
     }
     stockBox->setText(stockListLine(index));
     stockBox->end(false);
-    const BarRecord bar = GetOver(key);
+    // The bar of the stock found: the key may have been part of a name.
+    const BarRecord bar = GetOver(rt::rtrim(gStockCodes[size_t(index)]));
     valueBoxes[0]->setText(rt::SingleText(bar.Close));
     valueBoxes[1]->setText(rt::SingleText(bar.Volume));
     for (int k = 2; k < 6; ++k)

@@ -85,6 +85,15 @@ TEST(AlertCheck, CellsOfOneRow) {
     EXPECT_TRUE(c[0].left);
     EXPECT_EQ(c[12].fore, 12);
     EXPECT_EQ(r.rows[0].code, QStringLiteral("2330"));
+
+    // A six-character code is followed by its name at once: the whole code
+    // names the bar file.
+    const QHash<QString, BarRecord> six = {{"00631L", makeBar(1131205, 120, 10, 120, 121, 119)},
+                                           {"00631", makeBar(1131205, 5, 10, 5, 5, 5)}};
+    const AlertCheckResult s =
+        runAlertCheck({QStringLiteral("00631L元大正,100,1,0,0,0,0,11-30-2024")}, kToday, readerOf(six));
+    EXPECT_EQ(s.rows[0].code, QStringLiteral("00631L"));
+    EXPECT_EQ(s.rows[0].cells[9].text, QStringLiteral("120"));
 }
 
 TEST(AlertCheck, OddInputs) {

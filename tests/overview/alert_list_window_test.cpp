@@ -47,10 +47,12 @@ protected:
     rt::ScriptedDialogs dialogs;
     void SetUp() override {
         lvtest::ensureApplication();
-        folder.writeStockList({{"1101", "台泥", 0, 1}, {"2330", "台積電", 0, 1}, {"2603", "長榮", 0, 1}});
+        folder.writeStockList({{"00631L", "元大正", 0, 1}, {"1101", "台泥", 0, 1}, {"2330", "台積電", 0, 1},
+                               {"2603", "長榮", 0, 1}});
         LoadStockList();
         folder.writeBars(QStringLiteral("1101"), 1, {makeBar(1131204, 40, 500, 40, 41, 39), makeBar(1131205, 52.3f, 1234, 52, 53, 51)});
         folder.writeBars(QStringLiteral("2330"), 1, {makeBar(1131205, 1000, 30000, 990, 1010, 985)});
+        folder.writeBars(QStringLiteral("00631L"), 1, {makeBar(1131205, 120.5f, 777, 120, 121, 119)});
         connectAlertCheck();
     }
     void TearDown() override {
@@ -89,6 +91,11 @@ TEST_F(AlertWindowTest, EntryPresetsAndSave) {
     w.Combo1_KeyPress(13);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("無此代號！   "));
     EXPECT_EQ(w.valueText(0), QString());
+    // A six-character code: the whole code is looked up and its bar read.
+    w.setStockBoxText(QStringLiteral("00631L"));
+    w.Combo1_KeyPress(13);
+    EXPECT_EQ(w.stockBoxText(), QStringLiteral("00631L元大正"));
+    EXPECT_EQ(w.valueText(0), QStringLiteral("120.5"));
     const size_t boxes = dialogs.boxes.size();
     w.setStockBoxText(QStringLiteral("11"));
     w.Combo1_KeyPress(13); // fewer than four characters: nothing at all
