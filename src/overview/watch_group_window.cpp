@@ -260,7 +260,7 @@ void WatchGroupWindow::pressEnterInTypedBox() {
             return;
         model_.add({entry});
         showEntries();
-        typedBox->clear();
+        setTypedText(QString()); // the emptied box lists no matches
         typedBox->setFocus();
         return;
     }
@@ -298,6 +298,7 @@ void WatchGroupWindow::importFile() {
         // A file that cannot be read ends the import quietly, as a cancel does.
     }
     showEntries();
+    SaveChg(); // a failed save is told, naming the group's file
 }
 
 QString WatchGroupWindow::selectedGroup() const {

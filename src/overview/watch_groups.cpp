@@ -114,7 +114,6 @@ bool WatchGroups::import(const QString& path) {
     for (int i = int(entries_.size()) - 1; i >= 1; --i)
         if (entries_[i] == entries_[i - 1])
             entries_.removeAt(i);
-    SaveChg();
     return true;
 }
 

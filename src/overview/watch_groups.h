@@ -41,7 +41,9 @@ public:
 
     // Imports the first field of each line of a text or comma file (cp950
     // or UTF-8) that is exactly a code of the stock table; a repeated code
-    // is added once; then saves. False without an open group.
+    // is added once. The change is pending from the moment the file is read;
+    // the caller saves it, so that a failed save can be told apart from a
+    // file that could not be read. False without an open group.
     bool import(const QString& path);
 
     // Creates the group's file (one empty line) when the group is new,

@@ -65,7 +65,8 @@ TEST_F(WatchGroupsTest, ImportTakesExactCodesInEitherEncoding) {
         folder.writeBytes(QStringLiteral("in.csv"), bytes);
         g.openGroupNamed(QStringLiteral("交易股"));
         ASSERT_TRUE(g.import(folder.path() + QStringLiteral("in.csv")));
-        EXPECT_FALSE(g.changed());
+        EXPECT_TRUE(g.changed());
+        g.SaveChg();
         EXPECT_EQ(file(QStringLiteral("交易股")), (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")}));
         g.clearEntries();
         g.SaveChg();
@@ -135,11 +136,24 @@ TEST_F(WatchGroupsTest, WindowRefusesAddingWithoutAGroupAndOpensFilesThroughTheS
     w.openGroup(QStringLiteral("觀察股"));
     w.pressEnterInTypedBox();
     EXPECT_EQ(w.groups().entries(), QStringList{stockTableEntry(4)});
+    EXPECT_TRUE(w.matches(1).isEmpty()); // the box was emptied, and so was its match list
     w.SaveChg();
     w.findChild<QListWidget*>(QStringLiteral("Combo1"))->setCurrentRow(int(w.groups().groups().indexOf(QStringLiteral("觀察股"))));
     w.openInEditor();
     ASSERT_EQ(shell.calls.size(), 1u);
     EXPECT_EQ(shell.calls[0].target, WatchGroups::groupPath(QStringLiteral("觀察股")));
+
+    // An import whose save fails is told, naming the group's file; its
+    // stocks stay pending.
+    w.openGroup(QStringLiteral("新股"));
+    QDir().mkpath(WatchGroups::groupPath(QStringLiteral("新股"))); // the rename fails, even for root
+    folder.writeText(QStringLiteral("in.txt"), {QStringLiteral("1101")});
+    dialogs.files = {folder.path() + QStringLiteral("in.txt")};
+    w.importFile();
+    EXPECT_EQ(dialogs.last().text.left(WatchGroups::groupPath(QStringLiteral("新股")).size()),
+              WatchGroups::groupPath(QStringLiteral("新股")));
+    EXPECT_TRUE(w.groups().changed());
+    EXPECT_EQ(w.groups().entries().size(), 1);
 }
 
 } // namespace
