@@ -22,7 +22,9 @@ namespace {
 // file of fewer bars, as the ring holds them); false when there is none.
 bool sixNewest(const QString& code, std::array<BarRecord, 6>& out) {
     const QString path = barFilePath(code, 1);
-    if (rt::fileLength(path) <= 0)
+    // A damaged file (any other length than a sound one) counts as missing,
+    // so that one bad index leaves its own column empty, not the chart.
+    if (rt::fileLength(path) != qint64(gHeaderRec) * kBarRecordSize)
         return false;
     rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadOnly);
     BarRecord h;

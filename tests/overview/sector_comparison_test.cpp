@@ -33,6 +33,7 @@ TEST(SectorFigures, ReadFromTheIndexFiles) {
     folder.writeBars(QStringLiteral("00011"), 1, sixBars({10, 10, 10, 10, 10, 9.7f}, 300));
     folder.writeBars(QStringLiteral("00012"), 1, sixBars({20, 20, 20, 20, 20, 20}, 100));
     folder.writeBars(QStringLiteral("00013"), 1, {makeBar(1131203, 5, 600), makeBar(1131204, 5, 600), makeBar(1131205, 6, 600)});
+    folder.writeBytes(QStringLiteral("KD/00014.KD"), QByteArray(100, '\x01'));
     const SectorFigures f = LoadSectorFigures();
     EXPECT_FLOAT_EQ(f.dayChange[0][5], 3);
     EXPECT_NEAR(f.dayChange[1][5], -3, 1e-4);
@@ -44,6 +45,7 @@ TEST(SectorFigures, ReadFromTheIndexFiles) {
     EXPECT_FLOAT_EQ(f.dayChange[3][2], 0);
     EXPECT_FLOAT_EQ(f.volShare[3][5], 60);
     EXPECT_FLOAT_EQ(f.dayChange[19][5], 0); // missing file
+    EXPECT_FLOAT_EQ(f.dayChange[4][5], 0);  // damaged file
     EXPECT_EQ(f.dates[4], QStringLiteral("131205"));
     EXPECT_EQ(f.dates[0], QStringLiteral("131129"));
 }
