@@ -112,9 +112,19 @@ void SaveChartPicture(ChartWindow& w) {
             return; // cancelled
         if (filter < 1 || filter > 3)
             filter = 1;
-        const QString ext = QString::fromLatin1(kExtensions[filter - 1]);
-        if (!path.section(u'/', -1).contains(u'.'))
-            path += ext;
+        // A name typed with one of the three extensions is saved in that
+        // format whatever filter was left selected; a name without one gets
+        // the filter's.
+        const QString name = path.section(u'/', -1);
+        const QString typed = name.contains(u'.') ? name.mid(name.lastIndexOf(u'.')).toLower() : QString();
+        bool known = false;
+        for (int i = 0; i < 3; ++i)
+            if (typed == QLatin1String(kExtensions[i]) || (i == 0 && typed == QLatin1String(".jpeg"))) {
+                filter = i + 1;
+                known = true;
+            }
+        if (!known)
+            path += QLatin1String(kExtensions[filter - 1]);
         QByteArray bytes;
         try {
             bytes = pictureBytes(picture, PictureFormat(filter));

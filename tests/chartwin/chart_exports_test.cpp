@@ -111,8 +111,10 @@ TEST_F(ChartExportsTest, PictureFiles) {
     for (QPoint p : {QPoint(40, 300), QPoint(900, 200), QPoint(1500, 600)})
         EXPECT_EQ(picture.pixel(p) & 0xFFFFFF, w->canvas().image().pixel(p + QPoint(0, top)) & 0xFFFFFF) << p.x();
 
-    struct Case { const char* name; QByteArray magic; };
-    const Case cases[] = {{"a.gif", "GIF87a"}, {"b.bmp", "BM"}, {"c.jpg", "\xFF\xD8"}, {"noext", "\xFF\xD8"}};
+    // A name without a known extension gets the chosen filter's.
+    struct Case { const char* name; const char* saved; QByteArray magic; };
+    const Case cases[] = {{"a.gif", "a.gif", "GIF87a"}, {"b.bmp", "b.bmp", "BM"}, {"c.jpg", "c.jpg", "\xFF\xD8"},
+                          {"noext", "noext.jpg", "\xFF\xD8"}, {"d.v2", "d.v2.jpg", "\xFF\xD8"}};
     for (const Case& c : cases) {
         dialogs.boxes.clear();
         dialogs.files.push_back(store.path() + QString::fromLatin1(c.name));
@@ -124,7 +126,7 @@ TEST_F(ChartExportsTest, PictureFiles) {
         EXPECT_EQ(dlg.filterIndex, 1);
         EXPECT_EQ(dlg.filter, QString::fromUtf8(kPictureFilter));
         EXPECT_EQ(dlg.initialPath, gAppPath + QStringLiteral("2330  台積電-1131202-") + w->chartTypeText());
-        const QString path = store.path() + QString::fromLatin1(c.name) + (QString::fromLatin1(c.name).contains(u'.') ? "" : ".jpg");
+        const QString path = store.path() + QString::fromLatin1(c.saved);
         EXPECT_EQ(dialogs.last().text, QStringLiteral("已存檔至：") + path);
         EXPECT_EQ(dialogs.last().title, QStringLiteral("存檔"));
         QFile f(path);
