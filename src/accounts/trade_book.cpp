@@ -27,6 +27,10 @@ bool isOpening(int type) { return type == 1 || type == 3 || type == 6; }
 // A share price kept to two decimals as the average is shown.
 double twoDecimals(double v) { return rt::Val(rt::Format(v, u"###.##")); }
 
+// A price is a single: stored as the decimal it was typed as (10.1, not
+// 10.100000381...), so that the grids and the market value show it plainly.
+double singleValue(float v) { return rt::SingleText(v).toDouble(); }
+
 struct Lot {
     qint64 no;
     double unit; // the lot's net per share, as a single
@@ -111,11 +115,12 @@ void storeHolding(AccountDb& db, const QString& code, const QString& category, c
         return;
     }
     const int32_t shares = checked(h.shares), cost = checked(h.cost);
-    const double value = double(shares) * double(h.price);
+    const double price = singleValue(h.price);
+    const double value = double(shares) * price;
     // A short position gains when the price falls.
     const double book = category == u"融券" ? double(cost) - value : value - double(cost);
     const std::vector<QVariant> vals{h.name, shares, cost, twoDecimals(double(cost) / double(shares)),
-                                     double(h.price), value, book};
+                                     price, value, book};
     if (oldSeq) {
         std::vector<QVariant> b = vals;
         b.push_back(oldSeq);
@@ -207,7 +212,7 @@ qint64 Account::post(const TradeInput& t) {
         const auto positive = [](int32_t v) { return v > 0 ? QVariant(v) : QVariant(); };
         db_.exec(QStringLiteral("INSERT INTO 交易記錄 (交易日, 代號, 證券名, 種類, 股數, 單價, 成交金額, 手續費, 交易稅, "
                                 "淨收付, 參考損益, 報酬率, cost, bal) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {t.day, t.code, t.name, typeLabel(t.type), t.shares, double(t.price), t.amounts.amount,
+                 {t.day, t.code, t.name, typeLabel(t.type), t.shares, singleValue(t.price), t.amounts.amount,
                   positive(t.amounts.fee), positive(t.amounts.tax), t.amounts.net, profit, ratio, cost,
                   isOpening(t.type) ? QVariant(t.shares) : QVariant()});
         no = db_.lastInsertId();

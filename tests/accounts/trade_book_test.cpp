@@ -142,6 +142,18 @@ TEST_F(TradeBookTest, SaleBeyondTheLotsCountsTheNetForMatchedSharesOnly) {
     EXPECT_FALSE(holding("現股").has_value()); // 1000 - 3000 shares: row gone
 }
 
+TEST_F(TradeBookTest, PricesAreStoredAsTheDecimalsTyped) {
+    // A single 10.1 widened as it is would show as 10.100000381... and make
+    // the market value 25250.00095.
+    const qint64 n = post(1, 2500, 10.1f);
+    EXPECT_EQ(col(n, "單價").toDouble(), 10.1);
+    const auto h = holding("現股");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->price, 10.1);
+    EXPECT_EQ(a->db().scalar("SELECT 目前市值 FROM 庫存股票").toDouble(), 25250.0);
+    EXPECT_EQ(h->book, 25250.0 - 25286);
+}
+
 TEST_F(TradeBookTest, EqualPricesGoByDateValue) {
     const qint64 old = post(1, 1000, 10, {2010, 12, 30});
     const qint64 young = post(1, 1000, 10, {2011, 1, 5});
