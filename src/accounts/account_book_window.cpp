@@ -41,6 +41,13 @@ const QString kNotOpen = QStringLiteral("請先點選要處理的帳戶，再點
 
 void showError(const rt::Failure& e) { acc::showNotice(acc::errorNotice(e.description())); }
 
+// The focus left a box for another control of the window, not for a
+// message box or a menu that opened over it (whose own check would repeat
+// the one that opened it).
+bool movesWithinWindow(Qt::FocusReason r) {
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
 QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -51,6 +58,9 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
 
 AccountBookWindow::AccountBookWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form3"));
+    // Closing ends the window: the next showing starts afresh, with no
+    // account open until the default one opens again.
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("交易記錄 -> 尚未完工！"));
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     auto* root = new QHBoxLayout(this);
@@ -69,6 +79,8 @@ AccountBookWindow::AccountBookWindow(QWidget* parent) : QWidget(parent) {
         size = size.boundedTo(scr->availableGeometry().size() - QSize(16, 40));
     resize(size);
 }
+
+AccountBookWindow::~AccountBookWindow() { rt::releaseSingleWindow(this); }
 
 void AccountBookWindow::buildAccountSide() {
     auto* left = static_cast<QBoxLayout*>(layout()->itemAt(0)->layout());
@@ -473,6 +485,8 @@ void AccountBookWindow::saveSettings() {
     rt::MsgBox(QStringLiteral("帳戶資料已存檔！若要開啟帳戶，請先點選帳戶，再點 [開啟帳戶]    \n\n"
                               "若是新增帳戶，輸入買賣記錄前，請先至 [銀行帳戶] 存款！"),
                rt::vbInformation, QStringLiteral("存檔完畢"));
+    // A save leaves no account open, whichever account was open before.
+    closeAccount();
     clearAcc();
 }
 
@@ -664,8 +678,12 @@ void AccountBookWindow::postTrade() {
 }
 
 void AccountBookWindow::deleteTrade() {
+    // The grid keeps its rows after the account closed; they are not to be
+    // deleted from an account that is no longer open.
+    if (!requireAccount())
+        return;
     const QModelIndex cur = tradeGrid->currentIndex();
-    if (!cur.isValid() || !account_) {
+    if (!cur.isValid()) {
         rt::MsgBox(QStringLiteral("請先點選要刪除的記錄！    "), rt::vbCritical, QStringLiteral("刪除錯誤"));
         return;
     }
@@ -786,7 +804,8 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
             codeOption->setChecked(true);
         else if (o == dayBoxes[0] || o == dayBoxes[1])
             dateOptions[4]->setChecked(true);
-    } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible()) {
+    } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible() &&
+               movesWithinWindow(static_cast<QFocusEvent*>(e)->reason())) {
         const int t = int(rt::roundHalfEven(std::clamp(rt::Val(entryBoxes[TradeEntry::Type]->text()), -1e6, 1e6)));
         if ((box == TradeEntry::Price && t != 3 && t != 6) || box == TradeEntry::Ratio)
             checkInputValue();
@@ -847,6 +866,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
 
 void AccountBookWindow::closeEvent(QCloseEvent* e) {
     closeAccount();
+    rt::releaseSingleWindow(this);
     QWidget::closeEvent(e);
 }
 

@@ -24,6 +24,7 @@ class AccountBookWindow : public QWidget {
     Q_OBJECT
 public:
     explicit AccountBookWindow(QWidget* parent = nullptr);
+    ~AccountBookWindow() override;
     // The open account, or none.
     std::shared_ptr<acc::Account> account() const { return account_; }
     // Fills the account list and opens the default account.

@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,7 +49,7 @@ BankLedgerWindow::BankLedgerWindow(QWidget* parent) : QWidget(parent) {
         connect(actionButtons[k], &QPushButton::clicked, this, [this, k] { chooseAction(k); });
         top->addWidget(actionButtons[k]);
     }
-    auto* exitButton = new QPushButton(QStringLiteral("離　開"), topFrame);
+    exitButton = new QPushButton(QStringLiteral("離　開"), topFrame);
     exitButton->setObjectName(QStringLiteral("exitButton"));
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     top->addWidget(exitButton);
@@ -92,6 +94,8 @@ BankLedgerWindow::BankLedgerWindow(QWidget* parent) : QWidget(parent) {
     lowerLayout->addWidget(grid);
     root->addWidget(lower, 1);
     resize(px(8200), px(6400));
+    if (const QScreen* scr = QGuiApplication::primaryScreen())
+        move(scr->availableGeometry().center() - rect().center());
     setEnable(false);
 }
 
@@ -131,6 +135,7 @@ void BankLedgerWindow::setEnable(bool on) {
         amountLabel->setText(QStringLiteral("金額："));
         dateBox->clear();
         amountBox->clear();
+        exitButton->setFocus();
     }
 }
 

@@ -43,6 +43,7 @@ private:
     QLineEdit* dateBox;
     QLineEdit* amountBox;
     QPushButton* okButton;
+    QPushButton* exitButton;
     QPushButton* cancelButton;
     QTableView* grid;
     acc::TableModel* model;

@@ -8,6 +8,8 @@
 #include "support/store.h"
 #include "support/application.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,6 +109,52 @@ TEST_F(AccountWindowsTest, NewAccountIsSavedAndStaleDefaultIsDropped) {
         child<QLineEdit>(w, QString("accountBox%1").arg(k).toLatin1().constData())->setText("1");
     w.saveSettings();
     EXPECT_EQ(boxes.last().title, "帳戶重複0");
+}
+
+TEST_F(AccountWindowsTest, ClosingEndsTheWindowAndTheNextShowingOpensTheDefaultAgain) {
+    AccountBookWindow& first = accountBookWindow();
+    first.show();
+    ASSERT_TRUE(first.account());
+    QPointer<AccountBookWindow> gone(&first);
+    first.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    AccountBookWindow& second = accountBookWindow();
+    second.show();
+    ASSERT_TRUE(second.account());
+    EXPECT_EQ(child<QLineEdit>(second, "openAccountBox")->text(), "長期");
+    second.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(AccountWindowsTest, SavingANewAccountLeavesNoAccountOpen) {
+    AccountBookWindow w;
+    w.start();
+    ASSERT_TRUE(w.account());
+    child<QListWidget>(w, "accountList")->setCurrentRow(-1); // nothing selected: a new account
+    child<QLineEdit>(w, "accountBox0")->setText("短線");
+    w.saveSettings();
+    ASSERT_EQ(boxes.last().title, "存檔完畢");
+    EXPECT_FALSE(w.account());
+    // The grid still shows the old rows; none is deleted from a closed account.
+    w.deleteTrade();
+    EXPECT_EQ(boxes.last().title, "帳戶未開啟");
+}
+
+TEST_F(AccountWindowsTest, PriceBoxChecksTheEntryOnlyWhenTheFocusMovesInTheWindow) {
+    AccountBookWindow w;
+    w.show();
+    ASSERT_TRUE(w.account());
+    auto* price = child<QLineEdit>(w, "entryBox4");
+    price->setText("50");
+    // A message box opening over the window takes the focus: no second check.
+    QFocusEvent toBox(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(price, &toBox);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    QFocusEvent toButton(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(price, &toButton);
+    EXPECT_FALSE(boxes.boxes.empty()); // the date box holds only the year
+    w.hide();
 }
 
 } // namespace
