@@ -69,7 +69,7 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
            QFontMetrics(listFont).horizontalAdvance(capitalColumns) > rt::toPixels(5295) - 30)
         listFont.setPointSizeF(listFont.pointSizeF() - 0.5);
 
-    statusLabel = rt::place(new QLabel(QStringLiteral("各項資料分別下載，時間不定！"), this), "statusLabel", 96, 96,
+    statusLabel = rt::place(new QLabel(QStringLiteral("各項資料分別下載，時間不定！"), this), "txtSts", 96, 96,
                             3372, 228);
     statusLabel->setAlignment(Qt::AlignCenter);
     statusLabel->setAutoFillBackground(true);
@@ -80,38 +80,38 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
         statusLabel->setPalette(p);
     }
     statusLabel->installEventFilter(this);
-    redoDateButton = rt::place(new QPushButton(QStringLiteral("重轉指定日期↓"), this), "redoDateButton", 96, 672, 1524, 420);
+    redoDateButton = rt::place(new QPushButton(QStringLiteral("重轉指定日期↓"), this), "cmdReTran", 96, 672, 1524, 420);
     skipWaitButton = rt::place(new QPushButton(QStringLiteral("略過等待"), this), "skipWaitButton", 1700, 672, 1524, 420);
     skipWaitButton->hide();
 
-    browseFirstCheck = rt::place(new QCheckBox(QStringLiteral("下載前先瀏覽"), this), "browseFirstCheck", 3570, 90, 1425, 255);
-    redownloadCheck = rt::place(new QCheckBox(QStringLiteral("重新下載"), this), "redownloadCheck", 5070, 90, 1044, 255);
+    browseFirstCheck = rt::place(new QCheckBox(QStringLiteral("下載前先瀏覽"), this), "Check1", 3570, 90, 1425, 255);
+    redownloadCheck = rt::place(new QCheckBox(QStringLiteral("重新下載"), this), "Check2", 5070, 90, 1044, 255);
     redownloadCheck->setChecked(true);
     redownloadCheck->setToolTip(QStringLiteral("每次皆重新下載各項目，已下載的部分仍重新下載！"));
     for (QCheckBox* c : {browseFirstCheck, redownloadCheck})
         setTextColor(c, QColor(128, 64, 64));
 
-    downloadButton = rt::place(new QPushButton(QStringLiteral("下載"), this), "downloadButton", 6144, 72, 864, 648);
-    convertButton = rt::place(new QPushButton(QStringLiteral("轉檔"), this), "convertButton", 7032, 72, 864, 648);
-    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), this), "exitButton", 7932, 72, 864, 648);
+    downloadButton = rt::place(new QPushButton(QStringLiteral("下載"), this), "cmdDownBS", 6144, 72, 864, 648);
+    convertButton = rt::place(new QPushButton(QStringLiteral("轉檔"), this), "cmdDownGo", 7032, 72, 864, 648);
+    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), this), "cmdEndGrp", 7932, 72, 864, 648);
     for (QPushButton* b : {downloadButton, convertButton, exitButton})
         b->setFont(rt::columnFont(sized(font(), 12)));
 
-    chipFrame = rt::place(new QGroupBox(QStringLiteral("融資券／三大法人"), this), "chipFrame", 48, 1248, 3444, 6075);
+    chipFrame = rt::place(new QGroupBox(QStringLiteral("融資券／三大法人"), this), "Frame1_0", 48, 1248, 3444, 6075);
     pendingHeader = new QLabel(QStringLiteral("待轉日期   下載狀況   轉檔狀況"), chipFrame);
-    pendingList = rt::place(new QListWidget(chipFrame), "pendingList", 96, 480, 3252, 1320);
-    fetchLogList = rt::place(new QListWidget(chipFrame), "fetchLog", 90, 1920, 3255, 4020);
+    pendingList = rt::place(new QListWidget(chipFrame), "List1", 96, 480, 3252, 1320);
+    fetchLogList = rt::place(new QListWidget(chipFrame), "List2", 90, 1920, 3255, 4020);
 
-    capitalFrame = rt::place(new QGroupBox(QStringLiteral("股本更新 (自動)"), this), "capitalFrame", 3552, 1248, 5460, 6075);
+    capitalFrame = rt::place(new QGroupBox(QStringLiteral("股本更新 (自動)"), this), "Frame1_2", 3552, 1248, 5460, 6075);
     capitalHeader = new QLabel(capitalColumns, capitalFrame);
-    capitalList = rt::place(new QListWidget(capitalFrame), "capitalList", 72, 504, 5295, 5460);
+    capitalList = rt::place(new QListWidget(capitalFrame), "List3", 72, 504, 5295, 5460);
     capitalList->setSortingEnabled(true);
 
     for (QGroupBox* g : {chipFrame, capitalFrame})
         setTextColor(g, QColor(0, 0, 192));
     int n = 0;
     for (QLabel* h : {pendingHeader, capitalHeader}) {
-        h->setObjectName(n++ ? QStringLiteral("capitalHeader") : QStringLiteral("pendingHeader"));
+        h->setObjectName(n++ ? QStringLiteral("Label2_1") : QStringLiteral("Label2_0"));
         h->setFont(listFont);
         h->adjustSize();
         h->move(rt::toPixels(h == pendingHeader ? 168 : 120), rt::toPixels(300));

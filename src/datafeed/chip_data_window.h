@@ -52,6 +52,8 @@ private:
     void setBusy(bool on);
     void logLine(const QString& line);
 
+    // Controls; each keeps its form name ("List1", "cmdDownBS", ...) as its
+    // object name.
     QLabel* statusLabel = nullptr;
     QPushButton* redoDateButton = nullptr;
     QCheckBox* browseFirstCheck = nullptr;

@@ -60,68 +60,68 @@ bool nameAndCapitalSound(const QString& name, const std::optional<float>& capita
 CodeMaintenanceWindow::CodeMaintenanceWindow(QWidget* parent) : QWidget(parent) {
     setUpMaintenanceWindow(this, "frmMtnNum", QStringLiteral("代號維護"), 9930, 7950);
 
-    FrameList = rt::place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
-    lblHeader = rt::place(new QLabel(QStringLiteral("代號      名稱      股本(億)"), FrameList), "lblHeader", 120, 300, 3060, 240);
-    List1 = rt::place(new QListWidget(FrameList), "List1", 120, 570, 3060, 6780);
-    Label9 = rt::place(new QLabel(FrameList), "Label9", 120, 7410, 3060, 270);
+    listFrame = rt::place(new QGroupBox(QStringLiteral("選擇要處理的代號"), this), "FrameList", 120, 60, 3300, 7800);
+    listHeader = rt::place(new QLabel(QStringLiteral("代號      名稱      股本(億)"), listFrame), "lblHeader", 120, 300, 3060, 240);
+    stockList = rt::place(new QListWidget(listFrame), "List1", 120, 570, 3060, 6780);
+    stockCountLabel = rt::place(new QLabel(listFrame), "Label9", 120, 7410, 3060, 270);
 
-    FrameChange = rt::place(new QGroupBox(QStringLiteral("代號資料變更/刪除"), this), "FrameChange", 3540, 60, 6270, 2280);
-    caption(QStringLiteral("處理對象："), FrameChange, 120, 330, 1080);
-    Text1 = rt::place(new QLineEdit(FrameChange), "Text1", 1200, 300, 2400, 330);
-    Text1->setReadOnly(true);
-    FrameItems = rt::place(new QGroupBox(QStringLiteral("變更的項目"), FrameChange), "FrameItems", 120, 720, 4560, 1440);
-    caption(QStringLiteral("公司名稱："), FrameItems, 120, 300, 1080);
-    Text2 = rt::place(new QLineEdit(FrameItems), "Text2", 1200, 270, 1500, 330);
-    caption(QStringLiteral("股本(億)："), FrameItems, 120, 660, 1080);
-    Text3 = rt::place(new QLineEdit(FrameItems), "Text3", 1200, 630, 1500, 330);
-    Text3->setAlignment(Qt::AlignRight);
-    caption(QStringLiteral("新  代  號："), FrameItems, 120, 1020, 1080);
-    Text4 = rt::place(new QLineEdit(FrameItems), "Text4", 1200, 990, 1500, 330);
-    cmdChg = rt::place(new QPushButton(QStringLiteral("確定變更"), FrameChange), "cmdChg", 4800, 840, 1320, 480);
-    cmdDel = rt::place(new QPushButton(QStringLiteral("刪除代號"), FrameChange), "cmdDel", 4800, 1560, 1320, 480);
+    changeFrame = rt::place(new QGroupBox(QStringLiteral("代號資料變更/刪除"), this), "FrameChange", 3540, 60, 6270, 2280);
+    caption(QStringLiteral("處理對象："), changeFrame, 120, 330, 1080);
+    selectedBox = rt::place(new QLineEdit(changeFrame), "Text1", 1200, 300, 2400, 330);
+    selectedBox->setReadOnly(true);
+    itemsFrame = rt::place(new QGroupBox(QStringLiteral("變更的項目"), changeFrame), "FrameItems", 120, 720, 4560, 1440);
+    caption(QStringLiteral("公司名稱："), itemsFrame, 120, 300, 1080);
+    nameBox = rt::place(new QLineEdit(itemsFrame), "Text2", 1200, 270, 1500, 330);
+    caption(QStringLiteral("股本(億)："), itemsFrame, 120, 660, 1080);
+    capitalBox = rt::place(new QLineEdit(itemsFrame), "Text3", 1200, 630, 1500, 330);
+    capitalBox->setAlignment(Qt::AlignRight);
+    caption(QStringLiteral("新  代  號："), itemsFrame, 120, 1020, 1080);
+    newCodeBox = rt::place(new QLineEdit(itemsFrame), "Text4", 1200, 990, 1500, 330);
+    changeButton = rt::place(new QPushButton(QStringLiteral("確定變更"), changeFrame), "cmdChg", 4800, 840, 1320, 480);
+    deleteButton = rt::place(new QPushButton(QStringLiteral("刪除代號"), changeFrame), "cmdDel", 4800, 1560, 1320, 480);
 
-    FrameNew = rt::place(new QGroupBox(QStringLiteral("新增代號"), this), "FrameNew", 3540, 2400, 6270, 1140);
-    caption(QStringLiteral("新股票代號："), FrameNew, 120, 330, 1200);
-    Text5 = rt::place(new QLineEdit(FrameNew), "Text5", 1320, 300, 1080, 330);
-    caption(QStringLiteral("名稱："), FrameNew, 2580, 330, 600);
-    Text6 = rt::place(new QLineEdit(FrameNew), "Text6", 3180, 300, 1200, 330);
-    caption(QStringLiteral("股本(億)："), FrameNew, 120, 720, 1200);
-    Text7 = rt::place(new QLineEdit(FrameNew), "Text7", 1320, 690, 1080, 330);
-    Text7->setAlignment(Qt::AlignRight);
-    cmdNew = rt::place(new QPushButton(QStringLiteral("確定新增"), FrameNew), "cmdNew", 4800, 480, 1320, 480);
+    newFrame = rt::place(new QGroupBox(QStringLiteral("新增代號"), this), "FrameNew", 3540, 2400, 6270, 1140);
+    caption(QStringLiteral("新股票代號："), newFrame, 120, 330, 1200);
+    addCodeBox = rt::place(new QLineEdit(newFrame), "Text5", 1320, 300, 1080, 330);
+    caption(QStringLiteral("名稱："), newFrame, 2580, 330, 600);
+    addNameBox = rt::place(new QLineEdit(newFrame), "Text6", 3180, 300, 1200, 330);
+    caption(QStringLiteral("股本(億)："), newFrame, 120, 720, 1200);
+    addCapitalBox = rt::place(new QLineEdit(newFrame), "Text7", 1320, 690, 1080, 330);
+    addCapitalBox->setAlignment(Qt::AlignRight);
+    addButton = rt::place(new QPushButton(QStringLiteral("確定新增"), newFrame), "cmdNew", 4800, 480, 1320, 480);
 
-    FrameStale = rt::place(new QGroupBox(QStringLiteral("清理已下市代號／線圖"), this), "FrameStale", 3540, 3600, 6270, 3000);
-    caption(QStringLiteral("條件：超過               天無成交資料"), FrameStale, 120, 330, 3600);
-    txtUpDay = rt::place(new QLineEdit(QStringLiteral("99"), FrameStale), "txtUpDay", 1080, 300, 660, 330);
-    txtUpDay->setAlignment(Qt::AlignCenter);
-    txtUpDay->setStyleSheet(QStringLiteral("color: red"));
-    Check1 = rt::place(new QCheckBox(QStringLiteral("包含一般股票"), FrameStale), "Check1", 3840, 300, 2280, 330);
-    cmdFind = rt::place(new QPushButton(QStringLiteral("開始搜尋"), FrameStale), "cmdFind", 120, 720, 1320, 420);
-    cmdFindDel = rt::place(new QPushButton(QStringLiteral("執行刪除"), FrameStale), "cmdFindDel", 1560, 720, 1320, 420);
-    lblTot = rt::place(new QLabel(FrameStale), "lblTot", 3000, 780, 1200, 300);
-    cmdExit = rt::place(new QPushButton(QStringLiteral("離開"), FrameStale), "cmdExit", 4800, 720, 1320, 420);
-    List2 = rt::place(new QListWidget(FrameStale), "List2", 120, 1260, 3000, 1620);
-    List3 = rt::place(new QListWidget(FrameStale), "List3", 3240, 1260, 2880, 1620);
+    staleFrame = rt::place(new QGroupBox(QStringLiteral("清理已下市代號／線圖"), this), "FrameStale", 3540, 3600, 6270, 3000);
+    caption(QStringLiteral("條件：超過               天無成交資料"), staleFrame, 120, 330, 3600);
+    dayLimitBox = rt::place(new QLineEdit(QStringLiteral("99"), staleFrame), "txtUpDay", 1080, 300, 660, 330);
+    dayLimitBox->setAlignment(Qt::AlignCenter);
+    dayLimitBox->setStyleSheet(QStringLiteral("color: red"));
+    includeOrdinaryCheck = rt::place(new QCheckBox(QStringLiteral("包含一般股票"), staleFrame), "Check1", 3840, 300, 2280, 330);
+    findButton = rt::place(new QPushButton(QStringLiteral("開始搜尋"), staleFrame), "cmdFind", 120, 720, 1320, 420);
+    deleteStaleButton = rt::place(new QPushButton(QStringLiteral("執行刪除"), staleFrame), "cmdFindDel", 1560, 720, 1320, 420);
+    staleCountLabel = rt::place(new QLabel(staleFrame), "lblTot", 3000, 780, 1200, 300);
+    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), staleFrame), "cmdExit", 4800, 720, 1320, 420);
+    staleList = rt::place(new QListWidget(staleFrame), "List2", 120, 1260, 3000, 1620);
+    deletedFilesList = rt::place(new QListWidget(staleFrame), "List3", 3240, 1260, 2880, 1620);
 
-    FrameDup = rt::place(new QGroupBox(QStringLiteral("重複代號刪除"), this), "FrameDup", 3540, 6660, 6270, 1200);
-    cmdDup[0] = rt::place(new QPushButton(QStringLiteral("開始過濾"), FrameDup), "cmdDup0", 120, 300, 1320, 400);
-    cmdDup[1] = rt::place(new QPushButton(QStringLiteral("執行刪除"), FrameDup), "cmdDup1", 120, 740, 1320, 400);
-    Label1 = rt::place(new QLabel(FrameDup), "Label1", 1560, 360, 900, 300);
-    List4 = rt::place(new QListWidget(FrameDup), "List4", 2580, 240, 3540, 900);
+    dupFrame = rt::place(new QGroupBox(QStringLiteral("重複代號刪除"), this), "FrameDup", 3540, 6660, 6270, 1200);
+    dupButtons[0] = rt::place(new QPushButton(QStringLiteral("開始過濾"), dupFrame), "cmdDup_0", 120, 300, 1320, 400);
+    dupButtons[1] = rt::place(new QPushButton(QStringLiteral("執行刪除"), dupFrame), "cmdDup_1", 120, 740, 1320, 400);
+    dupCountLabel = rt::place(new QLabel(dupFrame), "Label1", 1560, 360, 900, 300);
+    dupList = rt::place(new QListWidget(dupFrame), "List4", 2580, 240, 3540, 900);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{lblHeader, List1, List2, List4})
+    for (QWidget* w : std::initializer_list<QWidget*>{listHeader, stockList, staleList, dupList})
         w->setFont(rt::columnFont(font()));
 
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(List1->row(it)); });
-    connect(cmdChg, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
-    connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
-    connect(cmdNew, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
-    connect(cmdDup[0], &QPushButton::clicked, this, [this] { cmdDup_Click(0); });
-    connect(cmdDup[1], &QPushButton::clicked, this, [this] { cmdDup_Click(1); });
-    connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
-    connect(cmdFindDel, &QPushButton::clicked, this, [this] { cmdFindDel_Click(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
-    connect(txtUpDay, &QLineEdit::returnPressed, this, [this] { txtUpDay_Enter(); });
+    connect(stockList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(stockList->row(it)); });
+    connect(changeButton, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
+    connect(addButton, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
+    connect(dupButtons[0], &QPushButton::clicked, this, [this] { cmdDup_Click(0); });
+    connect(dupButtons[1], &QPushButton::clicked, this, [this] { cmdDup_Click(1); });
+    connect(findButton, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(deleteStaleButton, &QPushButton::clicked, this, [this] { cmdFindDel_Click(); });
+    connect(exitButton, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(dayLimitBox, &QLineEdit::returnPressed, this, [this] { txtUpDay_Enter(); });
 
     Form_Load();
 }
@@ -135,26 +135,26 @@ void CodeMaintenanceWindow::showEvent(QShowEvent* e) {
 void CodeMaintenanceWindow::Form_Load() { refillList(); }
 
 void CodeMaintenanceWindow::refillList() {
-    List1->clear();
+    stockList->clear();
     try {
         for (const StockInfoRecord& r : readStockRecords(gInfoFile))
-            List1->addItem(maintenanceItem(r));
+            stockList->addItem(maintenanceItem(r));
     } catch (const rt::Failure& e) {
         warn(e, windowTitle());
     }
-    Label9->setText(QString::number(List1->count()));
+    stockCountLabel->setText(QString::number(stockList->count()));
 }
 
 void CodeMaintenanceWindow::clearSelection() {
     selIndex_ = 0;
     selRow_ = -1;
     selRec_ = StockInfoRecord();
-    for (QLineEdit* t : {Text1, Text2, Text3, Text4})
+    for (QLineEdit* t : {selectedBox, nameBox, capitalBox, newCodeBox})
         t->clear();
 }
 
 void CodeMaintenanceWindow::List1_Click(int row) {
-    QListWidgetItem* item = List1->item(row);
+    QListWidgetItem* item = stockList->item(row);
     if (!item)
         return;
     // Not found: nothing is selected, the boxes keep what they show.
@@ -176,19 +176,19 @@ void CodeMaintenanceWindow::List1_Click(int row) {
     selIndex_ = index;
     selRow_ = row;
     selRec_ = rec;
-    Text1->setText(rec.code() + rec.name());
-    Text2->setText(rt::rtrim(rec.name()));
-    Text3->setText(rt::SingleText(rec.Capital));
-    Text4->clear();
+    selectedBox->setText(rec.code() + rec.name());
+    nameBox->setText(rt::rtrim(rec.name()));
+    capitalBox->setText(rt::SingleText(rec.Capital));
+    newCodeBox->clear();
 }
 
 void CodeMaintenanceWindow::cmdChg_Click() {
     if (selIndex_ == 0)
         return;
-    if (rt::trim(Text4->text()).isEmpty()) {
+    if (rt::trim(newCodeBox->text()).isEmpty()) {
         const QString title = QStringLiteral("項目變更");
-        const QString name = rt::trim(Text2->text());
-        const std::optional<float> capital = parseCapital(Text3->text());
+        const QString name = rt::trim(nameBox->text());
+        const std::optional<float> capital = parseCapital(capitalBox->text());
         if (!nameAndCapitalSound(name, capital, title))
             return;
         rt::StoreWriteGuard guard(windowTitle());
@@ -197,7 +197,7 @@ void CodeMaintenanceWindow::cmdChg_Click() {
         try {
             changeNameCapital(selIndex_, selRec_.code(), name, *capital);
             const int row = selRow_;
-            if (QListWidgetItem* item = List1->item(row))
+            if (QListWidgetItem* item = stockList->item(row))
                 item->setText(maintenanceItem(readStockInfo(selIndex_)));
             List1_Click(row);
         } catch (const rt::Failure& e) {
@@ -207,15 +207,15 @@ void CodeMaintenanceWindow::cmdChg_Click() {
     }
 
     const QString title = QStringLiteral("代號改變");
-    const QString code = rt::trim(Text4->text()).toUpper();
+    const QString code = rt::trim(newCodeBox->text()).toUpper();
     if (!rt::isValidCode(code) || FindCodeIndex(code) != 0) {
         rt::MsgBox(kBadNewCode, rt::vbCritical, QStringLiteral("新代號錯誤"));
-        Text4->clear();
+        newCodeBox->clear();
         return;
     }
     rt::StoreWriteGuard guard(windowTitle());
     if (refuseWhenBusy(guard, title) ||
-        !ask(QStringLiteral("此代號確定要改為: ") + Text4->text() + QStringLiteral("  ?"), title))
+        !ask(QStringLiteral("此代號確定要改為: ") + newCodeBox->text() + QStringLiteral("  ?"), title))
         return;
     try {
         ChgNumGo(selIndex_, selRec_.code(), code);
@@ -242,19 +242,19 @@ void CodeMaintenanceWindow::cmdDel_Click() {
         warn(e, title);
         return;
     }
-    delete List1->takeItem(selRow_);
-    Label9->setText(QString::number(List1->count()));
+    delete stockList->takeItem(selRow_);
+    stockCountLabel->setText(QString::number(stockList->count()));
     clearSelection();
     rt::MsgBox(kDone, rt::vbInformation, title + code);
 }
 
 void CodeMaintenanceWindow::cmdNew_Click() {
     const QString title = QStringLiteral("取消新增");
-    const QString typed = rt::trim(Text5->text()).toUpper();
+    const QString typed = rt::trim(addCodeBox->text()).toUpper();
     const QString code = rt::padRight(typed, 6);
-    const QString name = rt::trim(Text6->text());
-    const QString capitalText = Text7->text();
-    for (QLineEdit* t : {Text5, Text6, Text7})
+    const QString name = rt::trim(addNameBox->text());
+    const QString capitalText = addCapitalBox->text();
+    for (QLineEdit* t : {addCodeBox, addNameBox, addCapitalBox})
         t->clear();
 
     bool number = false; // the code begins with a number above 0
@@ -284,22 +284,22 @@ void CodeMaintenanceWindow::cmdNew_Click() {
         warn(e, title);
         return;
     }
-    List1->addItem(code + u' ' + rt::padToColumn(name, 6) + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
-    Label9->setText(QString::number(List1->count()));
+    stockList->addItem(code + u' ' + rt::padToColumn(name, 6) + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
+    stockCountLabel->setText(QString::number(stockList->count()));
     clearSelection();
     rt::MsgBox(kDone, rt::vbInformation, QStringLiteral("代號新增"));
 }
 
 void CodeMaintenanceWindow::cmdDup_Click(int index) {
     if (index == 0) {
-        List4->clear();
-        List4->addItems(duplicateItems());
-        Label1->setText(QString::number(List4->count()));
+        dupList->clear();
+        dupList->addItems(duplicateItems());
+        dupCountLabel->setText(QString::number(dupList->count()));
         return;
     }
-    if (Label1->text().isEmpty())
+    if (dupCountLabel->text().isEmpty())
         cmdDup_Click(0);
-    if (Label1->text() == QLatin1String("0")) {
+    if (dupCountLabel->text() == QLatin1String("0")) {
         rt::MsgBox(QStringLiteral("無重複之代號！  "), rt::vbInformation);
         return;
     }
@@ -324,7 +324,7 @@ void CodeMaintenanceWindow::cmdDup_Click(int index) {
 
 void CodeMaintenanceWindow::cmdFind_Click() {
     const QString title = QStringLiteral("搜尋");
-    const std::optional<int> dayLimit = parseDayLimit(txtUpDay->text());
+    const std::optional<int> dayLimit = parseDayLimit(dayLimitBox->text());
     if (!dayLimit) {
         rt::MsgBox(QStringLiteral("天數必須是 0 到 32767 的整數！  "), rt::vbExclamation, title);
         return;
@@ -345,37 +345,37 @@ void CodeMaintenanceWindow::cmdFind_Click() {
         return;
     }
     const QDate today = QDate::currentDate();
-    List2->clear();
-    List3->clear();
-    lblTot->clear();
+    staleList->clear();
+    deletedFilesList->clear();
+    staleCountLabel->clear();
     rt::DoEvents();
-    List3->hide();
+    deletedFilesList->hide();
     QStringList orphans;
     try {
         orphans = orphanBarFiles(codeSet(recs), *dayLimit, today, [this](int n) {
-            lblTot->setText(QString::number(n));
+            staleCountLabel->setText(QString::number(n));
             rt::DoEvents();
         });
     } catch (const rt::Failure& e) {
-        List3->show();
+        deletedFilesList->show();
         warn(e, title);
         return;
     }
-    List3->show();
+    deletedFilesList->show();
     if (!orphans.isEmpty()) {
-        List3->addItems(orphans);
+        deletedFilesList->addItems(orphans);
         const bool yes = ask(QStringLiteral("共有 %1 個空白或無對應代號的線圖檔，確定要刪除嗎？").arg(orphans.size()), title);
-        List3->clear();
+        deletedFilesList->clear();
         if (yes) {
             QStringList failed;
             for (const QString& p : deleteFiles(orphans, &failed))
-                List3->addItem(QStringLiteral("刪") + p);
+                deletedFilesList->addItem(QStringLiteral("刪") + p);
             if (!failed.isEmpty())
                 rt::MsgBox(QStringLiteral("檔案無法刪除：") + failed.join(QStringLiteral("\r\n")), rt::vbExclamation, title);
         }
     }
-    List2->addItems(staleCandidates(recs, *dayLimit, Check1->isChecked(), today));
-    lblTot->setText(QString::number(List2->count()));
+    staleList->addItems(staleCandidates(recs, *dayLimit, includeOrdinaryCheck->isChecked(), today));
+    staleCountLabel->setText(QString::number(staleList->count()));
     rt::MsgBox(QStringLiteral("搜尋完成！ "), rt::vbInformation, title);
 }
 
@@ -383,8 +383,8 @@ void CodeMaintenanceWindow::cmdFindDel_Click() {
     const QString title = QStringLiteral("代號清理");
     // Only the listed stocks still in the table: a second run deletes nothing.
     QSet<QString> codes;
-    for (int i = 0; i < List2->count(); ++i) {
-        const QString code = itemCode(List2->item(i)->text());
+    for (int i = 0; i < staleList->count(); ++i) {
+        const QString code = itemCode(staleList->item(i)->text());
         if (FindCodeIndex(code) != 0)
             codes.insert(code);
     }
@@ -397,7 +397,7 @@ void CodeMaintenanceWindow::cmdFindDel_Click() {
         !ask(QStringLiteral("確定要刪除列出的 %1 個代號及其線圖嗎？").arg(codes.size()), title))
         return;
     try {
-        List3->addItems(deleteStocks(codes));
+        deletedFilesList->addItems(deleteStocks(codes));
     } catch (const rt::Failure& e) {
         warn(e, title);
         return;
@@ -409,6 +409,6 @@ void CodeMaintenanceWindow::cmdFindDel_Click() {
 
 void CodeMaintenanceWindow::cmdExit_Click() { close(); }
 
-void CodeMaintenanceWindow::txtUpDay_Enter() { cmdFind->setFocus(); }
+void CodeMaintenanceWindow::txtUpDay_Enter() { findButton->setFocus(); }
 
 CodeMaintenanceWindow& codeMaintenanceWindow() { return rt::singleWindow<CodeMaintenanceWindow>(); }

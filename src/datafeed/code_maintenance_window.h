@@ -16,42 +16,6 @@ class CodeMaintenanceWindow : public QWidget {
 public:
     explicit CodeMaintenanceWindow(QWidget* parent = nullptr);
 
-    // "選擇要處理的代號"
-    QGroupBox* FrameList;
-    QLabel* lblHeader;
-    QListWidget* List1;
-    QLabel* Label9;
-    // "代號資料變更/刪除"
-    QGroupBox* FrameChange;
-    QLineEdit* Text1; // the selected stock, read-only
-    QGroupBox* FrameItems; // "變更的項目"
-    QLineEdit* Text2;  // name
-    QLineEdit* Text3;  // capital (億)
-    QLineEdit* Text4;  // new code
-    QPushButton* cmdChg;
-    QPushButton* cmdDel;
-    // "新增代號"
-    QGroupBox* FrameNew;
-    QLineEdit* Text5;  // code
-    QLineEdit* Text6;  // name
-    QLineEdit* Text7;  // capital (億)
-    QPushButton* cmdNew;
-    // "清理已下市代號／線圖"
-    QGroupBox* FrameStale;
-    QLineEdit* txtUpDay;
-    QCheckBox* Check1;
-    QPushButton* cmdFind;
-    QPushButton* cmdFindDel;
-    QLabel* lblTot;
-    QListWidget* List2; // candidates
-    QListWidget* List3; // deleted files
-    QPushButton* cmdExit;
-    // "重複代號刪除"
-    QGroupBox* FrameDup;
-    QPushButton* cmdDup[2];
-    QLabel* Label1;
-    QListWidget* List4;
-
     void Form_Load();
     void List1_Click(int row);
     void cmdChg_Click();
@@ -70,6 +34,44 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Controls; each keeps its form name ("List1", "cmdChg", ...) as its
+    // object name.
+    // "選擇要處理的代號"
+    QGroupBox* listFrame;
+    QLabel* listHeader;
+    QListWidget* stockList;
+    QLabel* stockCountLabel;
+    // "代號資料變更/刪除"
+    QGroupBox* changeFrame;
+    QLineEdit* selectedBox; // the selected stock, read-only
+    QGroupBox* itemsFrame; // "變更的項目"
+    QLineEdit* nameBox;  // name
+    QLineEdit* capitalBox;  // capital (億)
+    QLineEdit* newCodeBox;  // new code
+    QPushButton* changeButton;
+    QPushButton* deleteButton;
+    // "新增代號"
+    QGroupBox* newFrame;
+    QLineEdit* addCodeBox;  // code
+    QLineEdit* addNameBox;  // name
+    QLineEdit* addCapitalBox;  // capital (億)
+    QPushButton* addButton;
+    // "清理已下市代號／線圖"
+    QGroupBox* staleFrame;
+    QLineEdit* dayLimitBox;
+    QCheckBox* includeOrdinaryCheck;
+    QPushButton* findButton;
+    QPushButton* deleteStaleButton;
+    QLabel* staleCountLabel;
+    QListWidget* staleList; // candidates
+    QListWidget* deletedFilesList; // deleted files
+    QPushButton* exitButton;
+    // "重複代號刪除"
+    QGroupBox* dupFrame;
+    QPushButton* dupButtons[2];
+    QLabel* dupCountLabel;
+    QListWidget* dupList;
+
     void refillList();
     void clearSelection();
 

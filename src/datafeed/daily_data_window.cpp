@@ -58,97 +58,122 @@ DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
     // Taller than the 7770 twips of old by the list of what was left out.
     setFixedSize(rt::toPixels(6225), rt::toPixels(7770 + kLeftOutRowTwips));
 
+    // Captions that only label what stands beside them.
+    std::array<QLabel*, 13> captions{};
+    std::array<QLabel*, 3> progressCaptions{};
+
     // Dates.
-    Frame1[0] = new QGroupBox(QStringLiteral("選擇日期"), this);
-    rt::place(Frame1[0], 120, 60, 5985, 1455);
-    Label1[0] = label(Frame1[0], QStringLiteral("目前日Ｋ線最後一筆日期："), 240, 300, 2520);
-    Label2 = label(Frame1[0], QString(), 2760, 300, 1500);
-    Label1[1] = label(Frame1[0], QStringLiteral("本次要下載／轉檔的日期： ( 格式：年月日，例 1031201 )"), 240, 620, 5600);
-    Label1[2] = label(Frame1[0], QStringLiteral("開始："), 240, 1010, 600);
-    Text1 = new QLineEdit(Frame1[0]);
-    rt::place(Text1, 840, 960, 1215, 330);
-    Label1[3] = label(Frame1[0], QStringLiteral("結束："), 2280, 1010, 600);
-    Text2 = new QLineEdit(Frame1[0]);
-    rt::place(Text2, 2880, 960, 1215, 330);
-    for (QLineEdit* t : {Text1, Text2}) {
+    frames[0] = new QGroupBox(QStringLiteral("選擇日期"), this);
+    rt::place(frames[0], 120, 60, 5985, 1455);
+    captions[0] = label(frames[0], QStringLiteral("目前日Ｋ線最後一筆日期："), 240, 300, 2520);
+    newestDayLabel = label(frames[0], QString(), 2760, 300, 1500);
+    captions[1] = label(frames[0], QStringLiteral("本次要下載／轉檔的日期： ( 格式：年月日，例 1031201 )"), 240, 620, 5600);
+    captions[2] = label(frames[0], QStringLiteral("開始："), 240, 1010, 600);
+    startBox = new QLineEdit(frames[0]);
+    rt::place(startBox, 840, 960, 1215, 330);
+    captions[3] = label(frames[0], QStringLiteral("結束："), 2280, 1010, 600);
+    endBox = new QLineEdit(frames[0]);
+    rt::place(endBox, 2880, 960, 1215, 330);
+    for (QLineEdit* t : {startBox, endBox}) {
         t->setMaxLength(7);
         t->setAlignment(Qt::AlignCenter);
     }
-    cmdExit = button(this, QStringLiteral("離開"), 4680, 960);
-    cmdOK = button(this, QStringLiteral("確定"), 4680, 960);
-    cmdOK->hide();
-    cmdRefresh = button(this, QStringLiteral("自動"), 4680, 960);
-    cmdRefresh->hide();
-    List4 = new QListWidget(this);
-    List4->setSortingEnabled(true);
-    List4->hide();
+    exitButton = button(this, QStringLiteral("離開"), 4680, 960);
+    rebuildButton = button(this, QStringLiteral("確定"), 4680, 960);
+    rebuildButton->hide();
+    proposeButton = button(this, QStringLiteral("自動"), 4680, 960);
+    proposeButton->hide();
+    // A hidden, sorted scratch list the form has always carried.
+    auto* scratch = new QListWidget(this);
+    scratch->setObjectName(QStringLiteral("List4"));
+    scratch->setSortingEnabled(true);
+    scratch->hide();
 
     // Download and conversion.
-    Frame1[1] = new QGroupBox(QStringLiteral("下載／轉檔"), this);
-    rt::place(Frame1[1], 120, 1575, 5985, 4800 + kLeftOutRowTwips);
-    Label1[4] = label(Frame1[1], QStringLiteral("下載位置："), 240, 320, 1080);
+    frames[1] = new QGroupBox(QStringLiteral("下載／轉檔"), this);
+    rt::place(frames[1], 120, 1575, 5985, 4800 + kLeftOutRowTwips);
+    captions[4] = label(frames[1], QStringLiteral("下載位置："), 240, 320, 1080);
     const char* const sources[3] = {"TW", "USA", "TW(old)"};
     for (int i = 0; i < 3; ++i) {
-        optWWW[size_t(i)] = new QRadioButton(QString::fromLatin1(sources[i]), Frame1[1]);
-        rt::place(optWWW[size_t(i)], 1320 + i * 1080, 300, 1000, 300);
-        connect(optWWW[size_t(i)], &QRadioButton::clicked, this, [this, i] { selectSource(i); });
+        sourceOptions[size_t(i)] = new QRadioButton(QString::fromLatin1(sources[i]), frames[1]);
+        rt::place(sourceOptions[size_t(i)], 1320 + i * 1080, 300, 1000, 300);
+        connect(sourceOptions[size_t(i)], &QRadioButton::clicked, this, [this, i] { selectSource(i); });
     }
-    optWWW[1]->setEnabled(false);
-    optWWW[2]->hide();
-    cmdData = button(Frame1[1], QStringLiteral("下載"), 240, 720);
-    cmdTranGo = button(Frame1[1], QStringLiteral("轉檔"), 1560, 720);
-    Label1[5] = label(Frame1[1], QStringLiteral("待轉資料："), 3000, 800, 1080);
-    lblDay = label(Frame1[1], QString(), 4080, 800, 900);
-    List1 = new QListWidget(Frame1[1]);
-    rt::place(List1, 240, 1260, 1815, 1800);
-    Label1[6] = label(Frame1[1], QStringLiteral("新上市代號："), 2160, 1260, 1200);
-    lblNew = label(Frame1[1], QString(), 3360, 1260, 600);
-    Label1[10] = label(Frame1[1], QStringLiteral("( 自動加入代號檔 )"), 3960, 1260, 1900);
-    List2 = new QListWidget(Frame1[1]);
-    rt::place(List2, 2160, 1560, 3645, 1500);
-    Label1[11] = label(Frame1[1], QStringLiteral("股票名稱變更："), 240, 3120, 1800);
-    List3 = new QListWidget(Frame1[1]);
-    rt::place(List3, 240, 3380, 5565, 600);
-    List3->setSortingEnabled(true);
-    List5 = new QListWidget(this);
-    List5->setSortingEnabled(true);
-    List5->hide();
+    sourceOptions[1]->setEnabled(false);
+    sourceOptions[2]->hide();
+    downloadButton = button(frames[1], QStringLiteral("下載"), 240, 720);
+    convertButton = button(frames[1], QStringLiteral("轉檔"), 1560, 720);
+    captions[5] = label(frames[1], QStringLiteral("待轉資料："), 3000, 800, 1080);
+    queueCountLabel = label(frames[1], QString(), 4080, 800, 900);
+    queueList = new QListWidget(frames[1]);
+    rt::place(queueList, 240, 1260, 1815, 1800);
+    captions[6] = label(frames[1], QStringLiteral("新上市代號："), 2160, 1260, 1200);
+    newCodeCountLabel = label(frames[1], QString(), 3360, 1260, 600);
+    captions[10] = label(frames[1], QStringLiteral("( 自動加入代號檔 )"), 3960, 1260, 1900);
+    newCodeList = new QListWidget(frames[1]);
+    rt::place(newCodeList, 2160, 1560, 3645, 1500);
+    captions[11] = label(frames[1], QStringLiteral("股票名稱變更："), 240, 3120, 1800);
+    nameChangeList = new QListWidget(frames[1]);
+    rt::place(nameChangeList, 240, 3380, 5565, 600);
+    nameChangeList->setSortingEnabled(true);
+    newCodeEntries = new QListWidget(this);
+    newCodeEntries->setSortingEnabled(true);
+    newCodeEntries->hide();
     // What the queue and the last conversion left out, with the reason: day
     // files too small to be whole, stocks whose bar file could not take
     // the day. It stays until the next conversion.
-    leftOutLabel = label(Frame1[1], QStringLiteral("未轉入："), 240, 4020, 1800);
+    leftOutLabel = label(frames[1], QStringLiteral("未轉入："), 240, 4020, 1800);
     leftOutLabel->setObjectName(QStringLiteral("leftOutLabel"));
-    leftOutList = new QListWidget(Frame1[1]);
+    leftOutList = new QListWidget(frames[1]);
     leftOutList->setObjectName(QStringLiteral("leftOutList"));
     rt::place(leftOutList, 240, 4280, 5565, kLeftOutRowTwips - 300);
     const double hints = 4020 + kLeftOutRowTwips;
-    Label1[7] = label(Frame1[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5600, 190);
-    Label1[8] = label(Frame1[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5600, 190);
-    Label1[9] = label(Frame1[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, hints + 380, 5600, 190);
-    Label1[12] = label(Frame1[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, hints + 570, 5600, 190);
+    captions[7] = label(frames[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5600, 190);
+    captions[8] = label(frames[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5600, 190);
+    captions[9] = label(frames[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, hints + 380, 5600, 190);
+    captions[12] = label(frames[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, hints + 570, 5600, 190);
 
     // Progress.
-    Frame1[2] = new QGroupBox(QStringLiteral("進度"), this);
-    rt::place(Frame1[2], 120, 6435 + kLeftOutRowTwips, 5985, 1215);
+    frames[2] = new QGroupBox(QStringLiteral("進度"), this);
+    rt::place(frames[2], 120, 6435 + kLeftOutRowTwips, 5985, 1215);
     // The track is nearly as wide as the frame: it and the labels beside it
     // start further left than in the frames above.
-    lblPrg1[0] = label(Frame1[2], QStringLiteral("日期："), 150, 300, 600);
-    lblPrgDate = label(Frame1[2], QString(), 750, 300, 1500);
-    lblPrg1[1] = label(Frame1[2], QStringLiteral("處理項目："), 2400, 300, 1080);
-    lblPrgItem = label(Frame1[2], QString(), 3480, 300, 2400);
-    lblPrg1[2] = label(Frame1[2], QStringLiteral("進度："), 150, 760, 600);
-    lblPrg0 = label(Frame1[2], QString(), 750, 720, kProgressTrackTwips, 300);
-    lblPrg0->setFrameShape(QFrame::Panel);
-    lblPrg0->setFrameShadow(QFrame::Sunken);
-    lblPrg = label(lblPrg0, QString(), 30, 30, 15, 240);
-    lblPrg->setAutoFillBackground(true);
-    lblPrg->setStyleSheet(QStringLiteral("background-color: #000080;"));
-    lblPrg->hide();
+    progressCaptions[0] = label(frames[2], QStringLiteral("日期："), 150, 300, 600);
+    progressDateLabel = label(frames[2], QString(), 750, 300, 1500);
+    progressCaptions[1] = label(frames[2], QStringLiteral("處理項目："), 2400, 300, 1080);
+    progressStepLabel = label(frames[2], QString(), 3480, 300, 2400);
+    progressCaptions[2] = label(frames[2], QStringLiteral("進度："), 150, 760, 600);
+    progressTrack = label(frames[2], QString(), 750, 720, kProgressTrackTwips, 300);
+    progressTrack->setFrameShape(QFrame::Panel);
+    progressTrack->setFrameShadow(QFrame::Sunken);
+    progressBar = label(progressTrack, QString(), 30, 30, 15, 240);
+    progressBar->setAutoFillBackground(true);
+    progressBar->setStyleSheet(QStringLiteral("background-color: #000080;"));
+    progressBar->hide();
+
+    // Each control keeps its form name as its object name.
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i]->setObjectName(QStringLiteral("Frame1_%1").arg(i));
+    for (size_t i = 0; i < captions.size(); ++i)
+        captions[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+    for (size_t i = 0; i < progressCaptions.size(); ++i)
+        progressCaptions[i]->setObjectName(QStringLiteral("lblPrg1_%1").arg(i));
+    for (size_t i = 0; i < sourceOptions.size(); ++i)
+        sourceOptions[i]->setObjectName(QStringLiteral("optWWW_%1").arg(i));
+    const std::pair<QWidget*, const char*> named[] = {
+        {newestDayLabel, "Label2"}, {startBox, "Text1"},          {endBox, "Text2"},
+        {exitButton, "cmdExit"},    {rebuildButton, "cmdOK"},     {proposeButton, "cmdRefresh"},
+        {downloadButton, "cmdData"}, {convertButton, "cmdTranGo"}, {queueCountLabel, "lblDay"},
+        {queueList, "List1"},       {newCodeCountLabel, "lblNew"}, {newCodeList, "List2"},
+        {nameChangeList, "List3"},  {newCodeEntries, "List5"},    {progressDateLabel, "lblPrgDate"},
+        {progressStepLabel, "lblPrgItem"}, {progressTrack, "lblPrg0"}, {progressBar, "lblPrg"}};
+    for (const auto& [w, name] : named)
+        w->setObjectName(QString::fromLatin1(name));
 
     // Handlers.
-    connect(cmdExit, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdRefresh, &QPushButton::clicked, this, [this] {
+    connect(exitButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(rebuildButton, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(proposeButton, &QPushButton::clicked, this, [this] {
         try {
             DownReCheck();
             reportRejectedFiles();
@@ -156,12 +181,12 @@ DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
             rt::MsgBox(e.description(), rt::vbCritical);
         }
     });
-    connect(cmdData, &QPushButton::clicked, this, [this] { cmdData_Click(); });
-    connect(cmdTranGo, &QPushButton::clicked, this, [this] { cmdTranGo_Click(); });
-    connect(Text1, &QLineEdit::returnPressed, this, [this] { Text2->setFocus(); });
-    connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Text2->setText(QString::number(qint64(rt::Val(item->text()))));
+    connect(downloadButton, &QPushButton::clicked, this, [this] { cmdData_Click(); });
+    connect(convertButton, &QPushButton::clicked, this, [this] { cmdTranGo_Click(); });
+    connect(startBox, &QLineEdit::returnPressed, this, [this] { endBox->setFocus(); });
+    connect(endBox, &QLineEdit::returnPressed, this, [this] { endDateEntered(); });
+    connect(queueList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        endBox->setText(QString::number(qint64(rt::Val(item->text()))));
     });
     esc_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc_, &QShortcut::activated, this, [this] { close(); });
@@ -175,12 +200,12 @@ DailyDataWindow::~DailyDataWindow() {
 bool DailyDataWindow::keyPreview() const { return esc_->isEnabled(); }
 void DailyDataWindow::setKeyPreview(bool on) { esc_->setEnabled(on); }
 
-void DailyDataWindow::setProgress(double twips) { lblPrg->setFixedWidth(std::max(1, rt::toPixels(twips))); }
+void DailyDataWindow::setProgress(double twips) { progressBar->setFixedWidth(std::max(1, rt::toPixels(twips))); }
 
 void DailyDataWindow::updateButtons() {
     // A conversion keeps "下載" and its own button; a download keeps "轉檔".
-    cmdData->setEnabled(!noChart_ && busy_ != Busy::Convert);
-    cmdTranGo->setEnabled(busy_ == Busy::Idle);
+    downloadButton->setEnabled(!noChart_ && busy_ != Busy::Convert);
+    convertButton->setEnabled(busy_ == Busy::Idle);
 }
 
 void DailyDataWindow::showEvent(QShowEvent* e) {
@@ -222,7 +247,7 @@ void DailyDataWindow::closeEvent(QCloseEvent* e) {
 
 void DailyDataWindow::selectSource(int index) {
     source = index;
-    optWWW[size_t(index)]->setChecked(true);
+    sourceOptions[size_t(index)]->setChecked(true);
     try {
         writeDownloadSource(index);
     } catch (const rt::Failure& e) {
@@ -256,7 +281,7 @@ void DailyDataWindow::Form_Load() {
                 rt::openUrl(page);
             noChart_ = true;
             updateButtons();
-            cmdExit->setFocus();
+            exitButton->setFocus();
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical);
@@ -275,8 +300,8 @@ void DailyDataWindow::showLeftOut() {
 }
 
 void DailyDataWindow::DownReCheck() {
-    List1->clear();
-    lblDay->clear();
+    queueList->clear();
+    queueCountLabel->clear();
     smallDayFiles_.clear();
     try {
         skippedStocks_ = readSkippedStocks();
@@ -285,14 +310,14 @@ void DailyDataWindow::DownReCheck() {
     }
     showLeftOut();
     calendarNewest = ::calendarNewest(1);
-    Label2->setText(newestDayText(calendarNewest));
+    newestDayLabel->setText(newestDayText(calendarNewest));
     newestKey_ = calendarNewest.key();
     const QDate today = dailyToday();
     const DailyRange r = proposeRange(calendarNewest, today);
     startDate = r.start;
     endDate = r.end;
-    Text1->setText(QString::number(rt::rocKey(startDate)));
-    Text2->setText(QString::number(rt::rocKey(endDate)));
+    startBox->setText(QString::number(rt::rocKey(startDate)));
+    endBox->setText(QString::number(rt::rocKey(endDate)));
     for (const QDate& d : daysOf(startDate, endDate, true))
         QueueDailyFile(rt::rocText(d));
 }
@@ -308,10 +333,10 @@ void DailyDataWindow::QueueDailyFile(const QString& rocText) {
             addSmallDayFile(name, c.size);
         return;
     }
-    if (!List1->findItems(name, Qt::MatchExactly).isEmpty())
+    if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
         return;
-    List1->addItem(name);
-    lblDay->setText(QString::number(List1->count()));
+    queueList->addItem(name);
+    queueCountLabel->setText(QString::number(queueList->count()));
 }
 
 void DailyDataWindow::reportRejectedFiles() {
@@ -333,24 +358,24 @@ QDate boxDate(const QLineEdit* box) {
 } // namespace
 
 void DailyDataWindow::cmdOK_Click() {
-    lblDay->clear();
-    List1->clear();
+    queueCountLabel->clear();
+    queueList->clear();
     smallDayFiles_.clear();
     showLeftOut();
-    startDate = boxDate(Text1);
-    endDate = boxDate(Text2);
+    startDate = boxDate(startBox);
+    endDate = boxDate(endBox);
     for (const QDate& d : daysOf(startDate, endDate, false))
         QueueDailyFile(rt::rocText(d));
 }
 
-void DailyDataWindow::Text2_Enter() {
+void DailyDataWindow::endDateEntered() {
     try {
         cmdOK_Click();
         reportRejectedFiles();
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical);
     }
-    cmdData->setFocus();
+    downloadButton->setFocus();
 }
 
 void DailyDataWindow::cmdData_Click() {
@@ -379,8 +404,8 @@ void DailyDataWindow::cmdData_Click() {
                 // A new week: the days of last week are converted (and their
                 // chip data merged) first.
                 bool earlier = false;
-                for (int i = 0; i < List1->count(); ++i)
-                    if (itemDate(List1->item(i)->text()).key() < rt::rocKey(d))
+                for (int i = 0; i < queueList->count(); ++i)
+                    if (itemDate(queueList->item(i)->text()).key() < rt::rocKey(d))
                         earlier = true;
                 if (earlier) {
                     rt::MsgBox(QStringLiteral("請先將上週資料轉完，再繼續下載本週日資料！   "), rt::vbExclamation,
@@ -388,34 +413,34 @@ void DailyDataWindow::cmdData_Click() {
                     break;
                 }
             }
-            lblDay->setText(QStringLiteral("下載"));
+            queueCountLabel->setText(QStringLiteral("下載"));
             rt::DoEvents();
             if (!fetchEmergingSheet(d, [] { rt::DoEvents(); }))
                 continue;
             const DayFetchResult r = fetchDayFile(d);
             const QString name = dayFileName(d);
             if (r.outcome == DayFetch::Downloaded) {
-                if (List1->findItems(name, Qt::MatchExactly).isEmpty())
-                    List1->addItem(name);
-                lblDay->setText(QString::number(List1->count()));
+                if (queueList->findItems(name, Qt::MatchExactly).isEmpty())
+                    queueList->addItem(name);
+                queueCountLabel->setText(QString::number(queueList->count()));
             } else if (r.outcome == DayFetch::NotForm) {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
             }
         }
         reportRejectedFiles();
-        if (List1->count() == 0) {
-            lblDay->setText(QStringLiteral("尚無"));
+        if (queueList->count() == 0) {
+            queueCountLabel->setText(QStringLiteral("尚無"));
             rt::MsgBox(QStringLiteral("可能原因：") + kCrLf + kCrLf +
                            QStringLiteral("興櫃行情尚未產生／日資料尚未上傳／起訖日期錯誤／其它...   ") + kCrLf + kCrLf +
                            QStringLiteral("若<興櫃行情>已產生，請到<Facebook粉絲團>通知版主確認！"),
                        rt::vbExclamation, QStringLiteral("下載失敗"));
             rt::openUrl(emergingPageUrl());
-            lblDay->clear();
-            cmdExit->setFocus();
+            queueCountLabel->clear();
+            exitButton->setFocus();
         } else {
             emit newsPageWanted();
             rt::MsgBox(QStringLiteral("點 [轉檔] 即開始轉檔！   "), rt::vbInformation, QStringLiteral("下載完畢"));
-            cmdTranGo->setFocus();
+            convertButton->setFocus();
         }
     } catch (const rt::Failure& e) {
         rejectedFiles_.clear();
@@ -430,11 +455,11 @@ void DailyDataWindow::cmdData_Click() {
 void DailyDataWindow::restoreAfterConversion() {
     busy_ = Busy::Idle;
     updateButtons();
-    lblPrgDate->clear();
-    lblPrgItem->clear();
+    progressDateLabel->clear();
+    progressStepLabel->clear();
     setProgress(15);
-    lblPrg->hide();
-    cmdExit->setFocus();
+    progressBar->hide();
+    exitButton->setFocus();
     setKeyPreview(true);
 }
 
@@ -449,13 +474,13 @@ void DailyDataWindow::cmdTranGo_Click() {
     }
     busy_ = Busy::Convert;
     setKeyPreview(false);
-    lblPrg->show();
+    progressBar->show();
     updateButtons();
 
     bool alert = false;
     try {
-        QListWidgetItem* sel = List1->currentItem();
-        const int n = sel && sel->isSelected() ? List1->row(sel) + 1 : List1->count();
+        QListWidgetItem* sel = queueList->currentItem();
+        const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
         if (n < 1) {
             rt::MsgBox(QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"), rt::vbExclamation, QStringLiteral("轉換中止"));
         } else if (rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
@@ -464,7 +489,7 @@ void DailyDataWindow::cmdTranGo_Click() {
                               rt::vbExclamation | rt::vbYesNo, QStringLiteral("轉檔確認")) == rt::vbNo) {
             // declined
         } else {
-            lblNew->clear();
+            newCodeCountLabel->clear();
             // What the previous run left out is superseded by this one.
             skippedStocks_.clear();
             writeSkippedStocks({});
@@ -472,15 +497,15 @@ void DailyDataWindow::cmdTranGo_Click() {
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
             QStringList items;
-            for (int i = 0; i < List1->count(); ++i)
-                items << rt::trim(List1->item(i)->text());
+            for (int i = 0; i < queueList->count(); ++i)
+                items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.back();
             bool converted = false;
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
-                lblPrgDate->setText(dateText);
-                if (i < List1->count())
-                    List1->setCurrentRow(i);
+                progressDateLabel->setText(dateText);
+                if (i < queueList->count())
+                    queueList->setCurrentRow(i);
                 const FileResult r = ConvertDailyFile(downFile(items[i]), dateText);
                 if (r == FileResult::Stopped) {
                     converted = false;
@@ -490,11 +515,11 @@ void DailyDataWindow::cmdTranGo_Click() {
                     continue;
                 converted = true;
                 emit appEvents().dayConverted(dateText.toInt());
-                if (List5->count() > 0) {
-                    lblPrgItem->setText(QStringLiteral("加入新上市代號"));
+                if (newCodeEntries->count() > 0) {
+                    progressStepLabel->setText(QStringLiteral("加入新上市代號"));
                     std::vector<NewCode> codes;
-                    for (int k = 0; k < List5->count(); ++k) {
-                        const QString e = List5->item(k)->text();
+                    for (int k = 0; k < newCodeEntries->count(); ++k) {
+                        const QString e = newCodeEntries->item(k)->text();
                         codes.push_back({e.section(u',', 0, 0), e.section(u',', 1), QString(), QString()});
                     }
                     addNewCodes(codes);
@@ -505,7 +530,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             const QString lastPath = downFile(lastQueued);
             if (rt::fileExists(lastPath))
                 for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
-                    List3->addItem(e);
+                    nameChangeList->addItem(e);
             emit appEvents().stockListChanged();
             // The stocks left out stay listed (and in Down) until the next
             // conversion: their days are missing although the calendar
@@ -553,27 +578,27 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
                    QStringLiteral("轉換中止"));
         return FileResult::Skipped;
     }
-    lblPrgItem->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
+    progressStepLabel->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
     if (date.key() == newestKey_ &&
         rt::MsgBox(QStringLiteral("目前要轉的資料檔收盤日與線圖檔最後一筆相同，請確認是否要取代？"),
                    rt::vbExclamation | rt::vbYesNo, QStringLiteral("重覆轉檔")) == rt::vbNo)
         return FileResult::Stopped;
     setProgress(15);
-    lblNew->clear();
-    List2->clear();
-    List5->clear();
+    newCodeCountLabel->clear();
+    newCodeList->clear();
+    newCodeEntries->clear();
 
     const DayConversion c = convertDayLines(lines, fileName, date, [&](int line, int) {
         setProgress(line * step);
         rt::DoEvents();
     });
     for (const NewCode& nc : c.newCodes) {
-        List5->addItem(nc.code + u',' + nc.name);
-        List2->addItem(newCodeListEntry(nc));
+        newCodeEntries->addItem(nc.code + u',' + nc.name);
+        newCodeList->addItem(newCodeListEntry(nc));
     }
-    if (List2->count() > 0)
-        List2->setCurrentRow(List2->count() - 1);
-    lblNew->setText(c.newCodes.empty() ? QString() : QString::number(List5->count()));
+    if (newCodeList->count() > 0)
+        newCodeList->setCurrentRow(newCodeList->count() - 1);
+    newCodeCountLabel->setText(c.newCodes.empty() ? QString() : QString::number(newCodeEntries->count()));
     if (!c.rejected.empty()) {
         QStringList text;
         for (const RejectedLine& r : c.rejected)
@@ -586,7 +611,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
         return FileResult::Stopped;
     }
-    Label2->setText(QStringLiteral("%1-%2-%3").arg(date.year).arg(date.month).arg(date.day));
+    newestDayLabel->setText(QStringLiteral("%1-%2-%3").arg(date.year).arg(date.month).arg(date.day));
     if (date.key() > newestKey_)
         newestKey_ = date.key();
     return FileResult::Converted;
@@ -616,7 +641,7 @@ void DailyDataWindow::DataTranWeekChk() {
 }
 
 void DailyDataWindow::BuildPeriodBars(int period) {
-    lblPrgItem->setText(QStringLiteral("[") + periodParams(period).word + QStringLiteral("]") +
+    progressStepLabel->setText(QStringLiteral("[") + periodParams(period).word + QStringLiteral("]") +
                         QStringLiteral(" 線轉換"));
     setProgress(15);
     const double step = gStockCount > 0 ? double(kProgressTrackTwips - 60) / gStockCount : 0;
@@ -637,14 +662,14 @@ void DailyDataWindow::noteSkipped(const QString& step, const std::vector<Skipped
 }
 
 void DailyDataWindow::PurgeOldDownloads() {
-    lblPrgItem->setText(QStringLiteral("清理過期日資料..."));
+    progressStepLabel->setText(QStringLiteral("清理過期日資料..."));
     int count = 0;
     for (const QString& name : purgeCandidates(gDownPath, QDateTime::currentDateTime())) {
-        lblPrgItem->setText(name);
+        progressStepLabel->setText(name);
         if (QFile::remove(gDownPath + name))
             ++count;
     }
-    lblPrgItem->setText(QStringLiteral("刪除過期檔案數量：") + QString::number(count));
+    progressStepLabel->setText(QStringLiteral("刪除過期檔案數量：") + QString::number(count));
 }
 
 DailyDataWindow& dailyDataWindow() {

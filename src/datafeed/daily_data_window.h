@@ -23,39 +23,6 @@ public:
     explicit DailyDataWindow(QWidget* parent = nullptr);
     ~DailyDataWindow() override;
 
-    // Controls, named as the rest of the program knows them.
-    std::array<QGroupBox*, 3> Frame1{};
-    std::array<QLabel*, 13> Label1{};
-    QLabel* Label2 = nullptr;   // the newest converted day, "103-12-5"
-    QLineEdit* Text1 = nullptr; // start date (ROC)
-    QLineEdit* Text2 = nullptr; // end date (ROC)
-    QPushButton* cmdExit = nullptr;
-    QPushButton* cmdOK = nullptr;      // hidden: rebuilds the queue from the date boxes
-    QPushButton* cmdRefresh = nullptr; // hidden: DownReCheck
-    QListWidget* List4 = nullptr;      // hidden
-    std::array<QRadioButton*, 3> optWWW{};
-    QPushButton* cmdData = nullptr;    // "下載"
-    QPushButton* cmdTranGo = nullptr;  // "轉檔"
-    QLabel* lblDay = nullptr;
-    QListWidget* List1 = nullptr;      // the queue of day files
-    QLabel* lblNew = nullptr;
-    QListWidget* List2 = nullptr;      // new codes of the file being converted
-    QListWidget* List3 = nullptr;      // name changes (sorted)
-    QListWidget* List5 = nullptr;      // hidden: "code,name" of the new codes (sorted)
-    std::array<QLabel*, 3> lblPrg1{};
-    QLabel* lblPrgDate = nullptr;
-    QLabel* lblPrgItem = nullptr;
-    QLabel* lblPrg0 = nullptr;         // progress track
-    QLabel* lblPrg = nullptr;          // progress bar inside it
-    QLabel* leftOutLabel = nullptr;
-    QListWidget* leftOutList = nullptr; // day files and stocks left out, with the reason
-
-    // Window state.
-    QDate startDate, endDate;
-    int source = 0;
-    BarRecord calendarNewest;
-    BarRecord periodTarget; // T: the periods built now end on its date
-
     // Proposes the range from the calendar stock's newest bar and rebuilds the queue.
     void DownReCheck();
     // Queues the day file of a date (seven-digit ROC text) when it is a
@@ -86,6 +53,38 @@ protected:
 
 private:
     enum class Busy { Idle, Download, Convert };
+
+    // Controls; each keeps its form name ("List1", "cmdTranGo", ...) as its
+    // object name.
+    std::array<QGroupBox*, 3> frames{};
+    QLabel* newestDayLabel = nullptr;      // the newest converted day, "103-12-5"
+    QLineEdit* startBox = nullptr;         // start date (ROC)
+    QLineEdit* endBox = nullptr;           // end date (ROC)
+    QPushButton* exitButton = nullptr;
+    QPushButton* rebuildButton = nullptr;  // hidden: rebuilds the queue from the date boxes
+    QPushButton* proposeButton = nullptr;  // hidden: DownReCheck
+    std::array<QRadioButton*, 3> sourceOptions{};
+    QPushButton* downloadButton = nullptr; // "下載"
+    QPushButton* convertButton = nullptr;  // "轉檔"
+    QLabel* queueCountLabel = nullptr;
+    QListWidget* queueList = nullptr;      // the day files ready for conversion
+    QLabel* newCodeCountLabel = nullptr;
+    QListWidget* newCodeList = nullptr;    // new codes of the file being converted
+    QListWidget* nameChangeList = nullptr; // name changes (sorted)
+    QListWidget* newCodeEntries = nullptr; // hidden: "code,name" of the new codes (sorted)
+    QLabel* progressDateLabel = nullptr;
+    QLabel* progressStepLabel = nullptr;
+    QLabel* progressTrack = nullptr;
+    QLabel* progressBar = nullptr;         // drawn inside the track
+    QLabel* leftOutLabel = nullptr;
+    QListWidget* leftOutList = nullptr;    // day files and stocks left out, with the reason
+
+    // Window state.
+    QDate startDate, endDate;
+    int source = 0;
+    BarRecord calendarNewest;
+    BarRecord periodTarget; // T: the periods built now end on its date
+
     enum class FileResult { Converted, Stopped, Skipped };
 
     void Form_Load();
@@ -96,7 +95,7 @@ private:
     void restoreAfterConversion();
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
-    void Text2_Enter();
+    void endDateEntered();
     void addSmallDayFile(const QString& name, qint64 size);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();

@@ -31,28 +31,28 @@ WrongBarsWindow::WrongBarsWindow(QWidget* parent) : QWidget(parent) {
 
     // Left: the choices, the buttons and the progress; right: the
     // explanation, tall and wide enough for its lines without scrolling.
-    Frame1 = rt::place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 3660, 1560);
-    Label1 = rt::place(new QLabel(QStringLiteral("選擇刪除對象："), Frame1), "Label1", 120, 330, 1380, 300);
-    Combo1 = rt::place(new QComboBox(Frame1), "Combo1", 1560, 300, 1500, 330);
-    Combo1->addItems({QStringLiteral(" 日 線"), QStringLiteral(" 週 線"), QStringLiteral(" 月 線")});
-    Label2 = rt::place(new QLabel(QStringLiteral("刪除筆數："), Frame1), "Label2", 120, 750, 1380, 300);
-    Combo2 = rt::place(new QComboBox(Frame1), "Combo2", 1560, 720, 1500, 330);
-    Combo2->addItem(QStringLiteral(" 1"));
+    choiceFrame = rt::place(new QGroupBox(QStringLiteral("刪除選擇"), this), "Frame1", 120, 60, 3660, 1560);
+    periodCaption = rt::place(new QLabel(QStringLiteral("選擇刪除對象："), choiceFrame), "Label1", 120, 330, 1380, 300);
+    periodBox = rt::place(new QComboBox(choiceFrame), "Combo1", 1560, 300, 1500, 330);
+    periodBox->addItems({QStringLiteral(" 日 線"), QStringLiteral(" 週 線"), QStringLiteral(" 月 線")});
+    countCaption = rt::place(new QLabel(QStringLiteral("刪除筆數："), choiceFrame), "Label2", 120, 750, 1380, 300);
+    countBox = rt::place(new QComboBox(choiceFrame), "Combo2", 1560, 720, 1500, 330);
+    countBox->addItem(QStringLiteral(" 1"));
     const QString prefix = QStringLiteral("( 目前此種線圖最後日期是：");
     const QString gap = QStringLiteral("                      ");
-    Label3 = rt::place(new QLabel(prefix + gap + u')', Frame1), "Label3", 120, 1170, 3480, 300);
-    // The date stands in the blank gap of Label3, wherever the font puts it.
-    const QFontMetrics fm = Label3->fontMetrics();
-    Label4 = rt::place(new QLabel(Frame1), "Label4", 120, 1170, 0, 300);
-    Label4->setGeometry(Label3->x() + fm.horizontalAdvance(prefix), Label3->y(), fm.horizontalAdvance(gap),
-                        Label3->height());
-    Label4->setAlignment(Qt::AlignCenter);
+    dateCaption = rt::place(new QLabel(prefix + gap + u')', choiceFrame), "Label3", 120, 1170, 3480, 300);
+    // The date stands in the blank gap of dateCaption, wherever the font puts it.
+    const QFontMetrics fm = dateCaption->fontMetrics();
+    dateLabel = rt::place(new QLabel(choiceFrame), "Label4", 120, 1170, 0, 300);
+    dateLabel->setGeometry(dateCaption->x() + fm.horizontalAdvance(prefix), dateCaption->y(), fm.horizontalAdvance(gap),
+                        dateCaption->height());
+    dateLabel->setAlignment(Qt::AlignCenter);
 
-    Frame2 = rt::place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 3900, 60, 3240, 2400);
-    Text1 = rt::place(new QPlainTextEdit(Frame2), "Text1", 60, 240, 3120, 2100);
-    Text1->setReadOnly(true);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setPlainText(QStringLiteral(" 1. 轉換後若發現收盤資料錯誤，\r\n"
+    noteFrame = rt::place(new QGroupBox(QStringLiteral("說明"), this), "Frame2", 3900, 60, 3240, 2400);
+    noteText = rt::place(new QPlainTextEdit(noteFrame), "Text1", 60, 240, 3120, 2100);
+    noteText->setReadOnly(true);
+    noteText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    noteText->setPlainText(QStringLiteral(" 1. 轉換後若發現收盤資料錯誤，\r\n"
                                        "     可將最後錯誤部分刪除。\r\n"
                                        " 2. 若其中漏轉某一日資料，將該\r\n"
                                        "     日後之資料全部刪除。\r\n"
@@ -60,27 +60,27 @@ WrongBarsWindow::WrongBarsWindow(QWidget* parent) : QWidget(parent) {
                                        "刪除完後，重作轉換，日期切記\r\n"
                                        "須連貫！\r\n"));
 
-    cmdDelGo = rt::place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 360, 1740, 1320, 420);
-    cmdExit = rt::place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 2220, 1740, 1320, 420);
-    ProgressBar1 = rt::place(new QProgressBar(this), "ProgressBar1", 120, 2280, 3660, 180);
-    ProgressBar1->setTextVisible(false);
+    deleteButton = rt::place(new QPushButton(QStringLiteral("開始刪除"), this), "cmdDelGo", 360, 1740, 1320, 420);
+    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), this), "cmdExit", 2220, 1740, 1320, 420);
+    progress = rt::place(new QProgressBar(this), "ProgressBar1", 120, 2280, 3660, 180);
+    progress->setTextVisible(false);
 
-    connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { Combo1_Click(); });
-    connect(cmdDelGo, &QPushButton::clicked, this, [this] { cmdDelGo_Click(); });
-    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(periodBox, qOverload<int>(&QComboBox::activated), this, [this] { Combo1_Click(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { cmdDelGo_Click(); });
+    connect(exitButton, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     Form_Load();
 }
 
 void WrongBarsWindow::Form_Load() {
-    Combo1->setCurrentIndex(0);
+    periodBox->setCurrentIndex(0);
     Combo1_Click();
-    Combo2->setCurrentIndex(0);
-    ProgressBar1->setRange(0, std::max<int>(gStockCount, 1));
-    ProgressBar1->setValue(0);
+    countBox->setCurrentIndex(0);
+    progress->setRange(0, std::max<int>(gStockCount, 1));
+    progress->setValue(0);
 }
 
-void WrongBarsWindow::Form_Activate() { cmdDelGo->setFocus(); }
+void WrongBarsWindow::Form_Activate() { deleteButton->setFocus(); }
 
 bool WrongBarsWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
@@ -91,12 +91,12 @@ bool WrongBarsWindow::event(QEvent* e) {
 void WrongBarsWindow::Combo1_Click() {
     BarRecord newest;
     try {
-        newest = calendarNewest(Combo1->currentIndex() + 1);
+        newest = calendarNewest(periodBox->currentIndex() + 1);
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbExclamation, kTitle);
     }
     ref_ = newest;
-    Label4->setText(barDateText(ref_));
+    dateLabel->setText(barDateText(ref_));
 }
 
 void WrongBarsWindow::cmdDelGo_Click() {
@@ -105,11 +105,11 @@ void WrongBarsWindow::cmdDelGo_Click() {
         return;
     if (rt::MsgBox(QStringLiteral("是否確定要刪除了？"), rt::vbQuestion | rt::vbYesNo, QStringLiteral("刪除確認")) != rt::vbYes)
         return;
-    const int n = int(rt::Val(Combo2->currentText()));
-    const int period = Combo1->currentIndex() + 1;
-    ProgressBar1->setRange(0, std::max<int>(gStockCount, 1));
-    const WrongBarRemoval done = removeWrongBars(period, ref_.key(), n, [this](int i) { ProgressBar1->setValue(i); });
-    ProgressBar1->setValue(0);
+    const int n = int(rt::Val(countBox->currentText()));
+    const int period = periodBox->currentIndex() + 1;
+    progress->setRange(0, std::max<int>(gStockCount, 1));
+    const WrongBarRemoval done = removeWrongBars(period, ref_.key(), n, [this](int i) { progress->setValue(i); });
+    progress->setValue(0);
 
     const QString count = QStringLiteral("共 %1 個線圖檔刪除了最後 %2 筆。").arg(done.changed()).arg(n);
     if (!done.failure.isEmpty()) {
@@ -121,7 +121,7 @@ void WrongBarsWindow::cmdDelGo_Click() {
     } else {
         rt::MsgBox(QStringLiteral("刪 除 完 畢 ！      \r\n") + count, rt::vbInformation, kTitle);
     }
-    cmdExit->setFocus();
+    exitButton->setFocus();
 }
 
 void WrongBarsWindow::cmdExit_Click() { close(); }

@@ -16,19 +16,6 @@ class WrongBarsWindow : public QWidget {
 public:
     explicit WrongBarsWindow(QWidget* parent = nullptr);
 
-    QGroupBox* Frame1;
-    QLabel* Label1;
-    QComboBox* Combo1; // " 日 線", " 週 線", " 月 線"
-    QLabel* Label2;
-    QComboBox* Combo2; // the count: the single item " 1"
-    QLabel* Label3;
-    QLabel* Label4;    // the calendar stock's newest date of the period
-    QPushButton* cmdDelGo;
-    QPushButton* cmdExit;
-    QGroupBox* Frame2;
-    QPlainTextEdit* Text1;
-    QProgressBar* ProgressBar1;
-
     void Form_Load();
     void Form_Activate();
     // Reads the reference date of the chosen period.
@@ -44,6 +31,21 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Controls; each keeps its form name ("Combo1", "cmdDelGo", ...) as its
+    // object name.
+    QGroupBox* choiceFrame;
+    QLabel* periodCaption;
+    QComboBox* periodBox; // " 日 線", " 週 線", " 月 線"
+    QLabel* countCaption;
+    QComboBox* countBox; // the count: the single item " 1"
+    QLabel* dateCaption;
+    QLabel* dateLabel;    // the calendar stock's newest date of the period
+    QPushButton* deleteButton;
+    QPushButton* exitButton;
+    QGroupBox* noteFrame;
+    QPlainTextEdit* noteText;
+    QProgressBar* progress;
+
     BarRecord ref_; // the calendar stock's newest bar of the period
 };
 

@@ -16,6 +16,7 @@
 #include "support/application.h"
 #include "support/store.h"
 #include "support/test_server.h"
+#include "support/widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -66,7 +67,7 @@ protected:
         w.show();
         return w;
     }
-    template <class T> T* child(const char* name) { return chipDataWindow().findChild<T*>(QString::fromLatin1(name)); }
+    template <class T> T* child(const char* name) { return lvtest::child<T>(chipDataWindow(), name); }
     void doubleClick(QWidget* w) {
         QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -87,7 +88,7 @@ TEST_F(ChipWindow, OpensOnThePendingDatesOrSaysThereAreNoBars) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("找不到日線檔！ 請先下載線圖檔安裝！  "));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("無日線檔"));
-    child<QPushButton>("downloadButton")->click();
+    child<QPushButton>("cmdDownBS")->click();
     EXPECT_EQ(dialogs.last().title, QStringLiteral("提醒"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("目前無待轉日期，必須先轉完日線後再執行下載！   "));
     delete &w;
@@ -104,18 +105,18 @@ TEST_F(ChipWindow, DatesByHand) {
     // The button prefills today; only a real date above 1000101 is taken.
     dialogs.inputs = {QStringLiteral("1000101"), QStringLiteral("1050230"), QStringLiteral("1050502")};
     for (int i = 0; i < 3; ++i)
-        child<QPushButton>("redoDateButton")->click();
+        child<QPushButton>("cmdReTran")->click();
     EXPECT_EQ(dialogs.boxes[0].deflt, QStringLiteral("1050503"));
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉入日期"));
     // The column headers: above 960701, blanks around it dropped.
     dialogs.inputs = {QStringLiteral("960701"), QStringLiteral(" 1050429 "), QStringLiteral("../1050429")};
     for (int i = 0; i < 3; ++i)
-        doubleClick(child<QLabel>(i == 1 ? "capitalHeader" : "pendingHeader"));
+        doubleClick(child<QLabel>(i == 1 ? "Label2_1" : "Label2_0"));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("輸入日期"));
     EXPECT_EQ(w.pendingItems(), (QStringList{"1050429", "1050502"}));
 
     // Removing asks first.
-    QListWidget* list = child<QListWidget>("pendingList");
+    QListWidget* list = child<QListWidget>("List1");
     dialogs.answers = {rt::vbNo, rt::vbYes};
     emit list->itemDoubleClicked(list->item(0));
     emit list->itemDoubleClicked(list->item(0));
@@ -130,7 +131,7 @@ TEST_F(ChipWindow, DownloadThenMergeAndCapitalUpdate) {
     ASSERT_EQ(w.pendingItems(), QStringList{kDate});
     bool escDuringRun = true;
     QObject::connect(&appEvents(), &AppEvents::chipDataMerged, &w, [&] { escDuringRun = w.escapeCloses(); });
-    child<QPushButton>("downloadButton")->click();
+    child<QPushButton>("cmdDownBS")->click();
 
     EXPECT_FALSE(escDuringRun);
     EXPECT_TRUE(w.escapeCloses());
@@ -157,7 +158,7 @@ TEST_F(ChipWindow, OnlyCompleteDatesAreMerged) {
     QFile::remove(root() + QStringLiteral("/rwd/zh/fund/MI_QFIIS@response=csv&date=20160428&selectType=ALLBUT0999"));
     ChipDataWindow& w = open();
     const BarRecord before = bar("2330", 1050428);
-    child<QPushButton>("downloadButton")->click();
+    child<QPushButton>("cmdDownBS")->click();
 
     EXPECT_EQ(w.pendingItems(), (QStringList{"1050428    　失敗　   未轉檔", "1050429    下載完成   已轉檔！"}));
     EXPECT_EQ(w.statusText(), QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
@@ -172,7 +173,7 @@ TEST_F(ChipWindow, OnlyCompleteDatesAreMerged) {
 TEST_F(ChipWindow, AMergeWithoutTextsSaysSo) {
     barsMissing(1);
     ChipDataWindow& w = open();
-    child<QPushButton>("convertButton")->click();
+    child<QPushButton>("cmdDownGo")->click();
     EXPECT_EQ(w.pendingItems(), QStringList{"1050429   無資料"});
     EXPECT_EQ(w.statusText(), QStringLiteral("無資料可轉檔！"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);

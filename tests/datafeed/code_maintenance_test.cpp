@@ -10,6 +10,7 @@
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "support/store.h"
+#include "support/widgets.h"
 #include "support/application.h"
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using lvtest::child;
 
 QStringList codesOf(const std::vector<StockInfoRecord>& recs) {
     QStringList c;
@@ -116,8 +119,8 @@ protected:
 
     static float closeOf(const QString& code, int period) { return BarFile(barFilePath(code, period)).newest().Close; }
     static int rowOf(CodeMaintenanceWindow& w, const QString& code) {
-        for (int i = 0; i < w.List1->count(); ++i)
-            if (itemCode(w.List1->item(i)->text()) == code)
+        for (int i = 0; i < child<QListWidget>(w, "List1")->count(); ++i)
+            if (itemCode(child<QListWidget>(w, "List1")->item(i)->text()) == code)
                 return i;
         return -1;
     }
@@ -222,19 +225,19 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
     rt::ScriptedDialogs dialogs;
     CodeMaintenanceWindow w;
     EXPECT_EQ(w.windowTitle(), "代號維護");
-    EXPECT_EQ(w.List1->count(), 6);
-    EXPECT_EQ(w.Label9->text(), "6");
-    EXPECT_EQ(w.List1->item(1)->text(), "1101   台泥　370.0");
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 6);
+    EXPECT_EQ(child<QLabel>(w, "Label9")->text(), "6");
+    EXPECT_EQ(child<QListWidget>(w, "List1")->item(1)->text(), "1101   台泥　370.0");
     w.List1_Click(5);
     EXPECT_EQ(w.selectedIndex(), 6);
-    EXPECT_EQ(w.Text1->text(), "2330  台積電");
-    EXPECT_EQ(w.Text2->text(), "台積電");
-    EXPECT_EQ(w.Text3->text(), "2590");
+    EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), "2330  台積電");
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), "台積電");
+    EXPECT_EQ(child<QLineEdit>(w, "Text3")->text(), "2590");
     // An item whose stock is gone selects nothing and leaves the boxes.
-    w.List1->addItem("9999   某某  1.0");
+    child<QListWidget>(w, "List1")->addItem("9999   某某  1.0");
     w.List1_Click(6);
     EXPECT_EQ(w.selectedIndex(), 0);
-    EXPECT_EQ(w.Text2->text(), "台積電");
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), "台積電");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -245,8 +248,8 @@ TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
     w.cmdChg_Click(); // nothing selected
     EXPECT_TRUE(dialogs.boxes.empty());
     w.List1_Click(2);
-    w.Text2->setText("亞洲泥");
-    w.Text3->setText("12.5");
+    child<QLineEdit>(w, "Text2")->setText("亞洲泥");
+    child<QLineEdit>(w, "Text3")->setText("12.5");
     const QByteArray list = rt::readAll(gInfoFile);
     dialogs.answers = {rt::vbNo};
     w.cmdChg_Click();
@@ -260,8 +263,8 @@ TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
     EXPECT_EQ(r.Capital, 12.5f);
     EXPECT_EQ(r.MarginCeiling, 31250);
     EXPECT_EQ(rt::rtrim(gStockNames[3]), "亞洲泥");
-    EXPECT_EQ(w.List1->item(2)->text(), "1102   亞洲泥12.5");
-    EXPECT_EQ(w.Text2->text(), "亞洲泥");
+    EXPECT_EQ(child<QListWidget>(w, "List1")->item(2)->text(), "1102   亞洲泥12.5");
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), "亞洲泥");
     EXPECT_EQ(refills, 1);
 
     // Wrong input changes nothing.
@@ -272,8 +275,8 @@ TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {
     } bad[] = {{"亞洲水泥", "12.5", "公司名稱最多三個中文字（６個位元組）！"}, {"亞泥", "十億", "股本必須是 0 以上的數字！"}};
     const QByteArray changed = rt::readAll(gInfoFile);
     for (const Bad& b : bad) {
-        w.Text2->setText(b.name);
-        w.Text3->setText(b.capital);
+        child<QLineEdit>(w, "Text2")->setText(b.name);
+        child<QLineEdit>(w, "Text3")->setText(b.capital);
         w.cmdChg_Click();
         EXPECT_EQ(dialogs.last().text, b.message);
         EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
@@ -293,11 +296,11 @@ TEST_F(CodeMaintenance, WindowRefusesNewCodesOfTheWrongFormOrInUse) {
     const QByteArray list = rt::readAll(gInfoFile);
     for (const char* code : {"123", "1234567", "12-4", "1101", "台積", "亞泥"}) {
         w.List1_Click(5);
-        w.Text4->setText(code);
+        child<QLineEdit>(w, "Text4")->setText(code);
         w.cmdChg_Click();
         EXPECT_EQ(dialogs.last().text, "新代號必須不存在，且為４至６個英數字元！") << code;
         EXPECT_EQ(dialogs.last().title, "新代號錯誤");
-        EXPECT_TRUE(w.Text4->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>(w, "Text4")->text().isEmpty());
     }
     setStockBoxReceiver("FORM1", nullptr);
     EXPECT_EQ(handed, 0);
@@ -309,7 +312,7 @@ TEST_F(CodeMaintenance, WindowGivesANewCode) {
     rt::ScriptedDialogs dialogs;
     CodeMaintenanceWindow w;
     w.List1_Click(5);
-    w.Text4->setText(" 00631l ");
+    child<QLineEdit>(w, "Text4")->setText(" 00631l ");
     w.cmdChg_Click();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "此代號確定要改為:  00631l   ?");
@@ -317,10 +320,10 @@ TEST_F(CodeMaintenance, WindowGivesANewCode) {
     EXPECT_EQ(dialogs.boxes[1].text, "代號重整完畢 !");
     EXPECT_EQ(dialogs.boxes[1].icon(), rt::vbInformation);
     EXPECT_EQ(fileCodes(), QStringList({"0050", "00631L", "1101", "1102", "1216", "2002"}));
-    EXPECT_EQ(itemCode(w.List1->item(1)->text()), "00631L");
+    EXPECT_EQ(itemCode(child<QListWidget>(w, "List1")->item(1)->text()), "00631L");
     EXPECT_EQ(closeOf("00631L", 2), 102);
     EXPECT_EQ(w.selectedIndex(), 0);
-    EXPECT_TRUE(w.Text1->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(w, "Text1")->text().isEmpty());
 }
 
 TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
@@ -331,8 +334,8 @@ TEST_F(CodeMaintenance, WindowDeletesTheSelectedStock) {
     w.cmdDel_Click();
     EXPECT_EQ(dialogs.boxes[0].text, "此代號確定要刪除嗎？   ");
     EXPECT_EQ(dialogs.last().title, "代號刪除2330");
-    EXPECT_EQ(w.List1->count(), 5);
-    EXPECT_EQ(w.Label9->text(), "5");
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 5);
+    EXPECT_EQ(child<QLabel>(w, "Label9")->text(), "5");
     EXPECT_EQ(rowOf(w, "2330"), -1);
     EXPECT_FALSE(rt::fileExists(barFilePath("2330", 1)));
     const size_t boxes = dialogs.boxes.size();
@@ -344,18 +347,18 @@ TEST_F(CodeMaintenance, WindowAddsAStock) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
     CodeMaintenanceWindow w;
-    w.Text5->setText("1103");
-    w.Text6->setText("嘉泥");
-    w.Text7->setText("77.5");
+    child<QLineEdit>(w, "Text5")->setText("1103");
+    child<QLineEdit>(w, "Text6")->setText("嘉泥");
+    child<QLineEdit>(w, "Text7")->setText("77.5");
     w.cmdNew_Click();
     EXPECT_EQ(dialogs.boxes[0].text, "確定要新增此代號嗎？");
     EXPECT_EQ(dialogs.boxes[0].title, "新增代號：1103  ");
     EXPECT_EQ(dialogs.last().title, "代號新增");
     EXPECT_EQ(fileCodes(), QStringList({"0050", "1101", "1102", "1103", "1216", "2002", "2330"}));
     EXPECT_EQ(readStockInfo(4).MarginCeiling, 193750);
-    EXPECT_EQ(w.List1->item(6)->text(), "1103   嘉泥　    77.5");
-    EXPECT_EQ(w.Label9->text(), "7");
-    EXPECT_TRUE(w.Text5->text().isEmpty() && w.Text6->text().isEmpty() && w.Text7->text().isEmpty());
+    EXPECT_EQ(child<QListWidget>(w, "List1")->item(6)->text(), "1103   嘉泥　    77.5");
+    EXPECT_EQ(child<QLabel>(w, "Label9")->text(), "7");
+    EXPECT_TRUE(child<QLineEdit>(w, "Text5")->text().isEmpty() && child<QLineEdit>(w, "Text6")->text().isEmpty() && child<QLineEdit>(w, "Text7")->text().isEmpty());
 
     struct Bad {
         const char* code;
@@ -374,9 +377,9 @@ TEST_F(CodeMaintenance, WindowAddsAStock) {
     };
     const QByteArray list = rt::readAll(gInfoFile);
     for (const Bad& b : bad) {
-        w.Text5->setText(b.code);
-        w.Text6->setText(b.name);
-        w.Text7->setText(b.capital);
+        child<QLineEdit>(w, "Text5")->setText(b.code);
+        child<QLineEdit>(w, "Text6")->setText(b.name);
+        child<QLineEdit>(w, "Text7")->setText(b.capital);
         w.cmdNew_Click();
         EXPECT_EQ(dialogs.last().text, b.message) << b.code << b.name;
         EXPECT_EQ(dialogs.last().title, "取消新增");
@@ -396,8 +399,8 @@ TEST_F(CodeMaintenance, WindowRemovesDuplicatesAfterABackup) {
 
     CodeMaintenanceWindow w;
     w.cmdDup_Click(0);
-    EXPECT_EQ(w.Label1->text(), "1");
-    EXPECT_EQ(w.List4->item(0)->text(), "1101  第二筆");
+    EXPECT_EQ(child<QLabel>(w, "Label1")->text(), "1");
+    EXPECT_EQ(child<QListWidget>(w, "List4")->item(0)->text(), "1101  第二筆");
     w.cmdDup_Click(1);
     EXPECT_EQ(dialogs.last().text, "重複代號已刪除！  ");
     EXPECT_EQ(dialogs.last().title, "刪除重複");
@@ -425,14 +428,14 @@ TEST_F(CodeMaintenance, WindowStaleSearchAsksBeforeDeletingFiles) {
     EXPECT_EQ(dialogs.last().text, "搜尋完成！ ");
     EXPECT_TRUE(rt::fileExists(barFilePath("9999", 1)));
     EXPECT_TRUE(folder.exists("km/1101.KM"));
-    EXPECT_EQ(w.List3->count(), 0);
+    EXPECT_EQ(child<QListWidget>(w, "List3")->count(), 0);
     // 0050, 1102, 1216 and 2002 have no daily file.
-    EXPECT_EQ(w.lblTot->text(), "4");
+    EXPECT_EQ(child<QLabel>(w, "lblTot")->text(), "4");
 
     w.cmdFind_Click();
     EXPECT_FALSE(rt::fileExists(barFilePath("9999", 1)));
     EXPECT_FALSE(folder.exists("km/1101.KM"));
-    EXPECT_EQ(w.List3->item(0)->text(), "刪" + barFilePath("9999", 1));
+    EXPECT_EQ(child<QListWidget>(w, "List3")->item(0)->text(), "刪" + barFilePath("9999", 1));
 }
 
 TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
@@ -446,7 +449,7 @@ TEST_F(CodeMaintenance, WindowStaleSearchRefusesAnEmptyStockList) {
     EXPECT_EQ(dialogs.last().text, "代號資料是空的或無法讀取，停止搜尋！  ");
     EXPECT_TRUE(rt::fileExists(barFilePath("2330", 1)));
 
-    w.txtUpDay->setText("99999");
+    child<QLineEdit>(w, "txtUpDay")->setText("99999");
     w.cmdFind_Click();
     EXPECT_EQ(dialogs.last().text, "天數必須是 0 到 32767 的整數！  ");
 }
@@ -460,9 +463,9 @@ TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
     EXPECT_EQ(dialogs.last().title, "代號清理");
 
     setAge(barFilePath("2330", 1), 100);
-    w.Check1->setChecked(true);
+    child<QCheckBox>(w, "Check1")->setChecked(true);
     w.cmdFind_Click();
-    ASSERT_EQ(w.List2->count(), 5); // 2330 by age, four without a daily file
+    ASSERT_EQ(child<QListWidget>(w, "List2")->count(), 5); // 2330 by age, four without a daily file
     dialogs.answers = {rt::vbNo};
     w.cmdFindDel_Click();
     EXPECT_EQ(dialogs.last().text, "確定要刪除列出的 5 個代號及其線圖嗎？");
@@ -471,8 +474,8 @@ TEST_F(CodeMaintenance, WindowStaleDeletionAsksAndRunsOnce) {
     w.cmdFindDel_Click();
     EXPECT_EQ(dialogs.last().text, "代號清理完成！  ");
     EXPECT_EQ(fileCodes(), QStringList({"1101"}));
-    EXPECT_EQ(w.List1->count(), 1);
-    EXPECT_EQ(w.List3->count(), 3); // the three files of 2330
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 1);
+    EXPECT_EQ(child<QListWidget>(w, "List3")->count(), 3); // the three files of 2330
     w.cmdFindDel_Click();
     EXPECT_EQ(dialogs.last().text, "無可刪除之代號！  ");
 }
@@ -485,10 +488,10 @@ TEST_F(CodeMaintenance, ListColumnsLineUpWhateverTheNameLength) {
     CodeMaintenanceWindow w;
     // Names of two and three characters: the capital column starts at the
     // same place on screen.
-    const QFontMetrics fm(w.List1->font());
+    const QFontMetrics fm(child<QListWidget>(w, "List1")->font());
     std::vector<int> starts;
-    for (int i = 0; i < w.List1->count(); ++i) {
-        QString t = w.List1->item(i)->text();
+    for (int i = 0; i < child<QListWidget>(w, "List1")->count(); ++i) {
+        QString t = child<QListWidget>(w, "List1")->item(i)->text();
         // Names of Chinese characters only (not 台灣50): there the capital's
         // start is plain.
         if (t.startsWith(QStringLiteral("0050")) || !QRegularExpression(QStringLiteral("^\\S+ +[\\x{4e00}-\\x{9fff}\\x{3000} ]+[0-9.]+$")).match(t).hasMatch())

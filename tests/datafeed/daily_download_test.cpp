@@ -162,7 +162,7 @@ TEST_F(DailyDownloadWindow, WithoutTheDataServerNothingIsFetched) {
     rt::setServerSetting(QString::fromLatin1(kDataHostKey), QString());
     serve(kSheetPath, emergingSheetBytes());
     DailyDataWindow& w = opener.openOn(1031205);
-    w.cmdData->click();
+    child<QPushButton>(w, "cmdData")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("DATAHOST")));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
@@ -180,15 +180,15 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
         // Still downloading: "轉檔" waits, the rest of the window does not.
         ++news;
         EXPECT_TRUE(w.downloading());
-        EXPECT_FALSE(w.cmdTranGo->isEnabled());
-        EXPECT_TRUE(w.cmdExit->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(w, "cmdTranGo")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(w, "cmdExit")->isEnabled());
     });
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031205.txt")});
-    w.Text1->setText(QStringLiteral("1031205"));
-    w.Text2->setText(QStringLiteral("1031209"));
-    w.cmdData->click();
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031205"));
+    child<QLineEdit>(w, "Text2")->setText(QStringLiteral("1031209"));
+    child<QPushButton>(w, "cmdData")->click();
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031205.txt"), QStringLiteral("1031206.txt")}));
-    EXPECT_EQ(w.lblDay->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLabel>(w, "lblDay")->text(), QStringLiteral("2"));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("提醒..."));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請先將上週資料轉完，再繼續下載本週日資料！   "));
@@ -197,7 +197,7 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
     EXPECT_EQ(news, 1);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031206-F3.txt")));
-    EXPECT_TRUE(w.cmdTranGo->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdTranGo")->isEnabled());
 }
 
 TEST_F(DailyDownloadWindow, MondaysOwnFileDoesNotStopTheWeek) {
@@ -208,7 +208,7 @@ TEST_F(DailyDownloadWindow, MondaysOwnFileDoesNotStopTheWeek) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), makerDay());
     DailyDataWindow& w = opener.openOn(1031209);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
-    w.cmdData->click();
+    child<QPushButton>(w, "cmdData")->click();
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("下載完畢"));
@@ -222,27 +222,27 @@ TEST_F(DailyDownloadWindow, NothingObtainedSaysSo) {
         page += "<p>no data</p>\r\n";
     serveDay(1031205, page);
     DailyDataWindow& w = opener.openOn(1031205);
-    w.Text2->setText(QStringLiteral("1031231"));
-    w.cmdData->click();
+    child<QLineEdit>(w, "Text2")->setText(QStringLiteral("1031231"));
+    child<QPushButton>(w, "cmdData")->click();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("資料檔錯誤"));
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("1031205.txt 第 1 行")));
     EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載失敗"));
     EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("可能原因：\r\n\r\n")));
     EXPECT_EQ(shell.urls(), QStringList{server_->httpUrl(QStringLiteral("/web/emergingstock/historical/daily/EMDaily.php?l=zh-tw"))});
-    EXPECT_EQ(w.lblDay->text(), QString());
-    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_EQ(child<QLabel>(w, "lblDay")->text(), QString());
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 0);
 }
 
 TEST_F(DailyDownloadWindow, BadDateBoxIsReported) {
     DailyDataWindow& w = opener.openOn(1031205);
-    w.Text1->setText(QStringLiteral("1031341"));
-    w.cmdData->click();
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031341"));
+    child<QPushButton>(w, "cmdData")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("1031341")));
-    EXPECT_TRUE(w.cmdData->isEnabled());
-    EXPECT_TRUE(w.cmdTranGo->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdData")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "cmdTranGo")->isEnabled());
 }
 
 } // namespace

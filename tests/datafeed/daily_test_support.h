@@ -6,9 +6,15 @@
 #include <QCoreApplication>
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "support/widgets.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <memory>
 
@@ -57,10 +63,12 @@ private:
     std::unique_ptr<FixedToday> today_;
 };
 
+using lvtest::child;
+
 // The queue's items in order.
 inline QStringList queueItems(const DailyDataWindow& w) {
     QStringList items;
-    for (int i = 0; i < w.List1->count(); ++i)
-        items << w.List1->item(i)->text();
+    for (int i = 0; i < child<QListWidget>(w, "List1")->count(); ++i)
+        items << child<QListWidget>(w, "List1")->item(i)->text();
     return items;
 }

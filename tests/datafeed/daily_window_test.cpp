@@ -66,7 +66,7 @@ protected:
         return t;
     }
     bool restored(const DailyDataWindow& w) {
-        return w.cmdTranGo->isEnabled() && w.cmdData->isEnabled() && w.keyPreview() && !w.lblPrg->isVisible() &&
+        return child<QPushButton>(w, "cmdTranGo")->isEnabled() && child<QPushButton>(w, "cmdData")->isEnabled() && w.keyPreview() && !child<QLabel>(w, "lblPrg")->isVisible() &&
                !w.converting();
     }
 
@@ -86,22 +86,22 @@ TEST_F(DailyWindow, OpeningProposesTheRangeAndQueuesReadyFiles) {
     folder.writeBytes(QStringLiteral("Down/1031210.txt"), dayOf(1));
     DailyDataWindow& w = opener.openOn(1031210);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("日資料轉檔"));
-    EXPECT_EQ(w.Label2->text(), QStringLiteral("103-12-5"));
-    EXPECT_EQ(w.Text1->text(), QStringLiteral("1031206"));
-    EXPECT_EQ(w.Text2->text(), QStringLiteral("1031210"));
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), QStringLiteral("103-12-5"));
+    EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), QStringLiteral("1031206"));
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), QStringLiteral("1031210"));
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031206.txt"), QStringLiteral("1031208.txt"),
                                      QStringLiteral("1031210.txt")}));
-    EXPECT_EQ(w.lblDay->text(), QStringLiteral("3"));
-    EXPECT_TRUE(w.optWWW[0]->isChecked());
+    EXPECT_EQ(child<QLabel>(w, "lblDay")->text(), QStringLiteral("3"));
+    EXPECT_TRUE(child<QRadioButton>(w, "optWWW_0")->isChecked());
     EXPECT_EQ(folder.readText(QStringLiteral("INI/DL_Pos.ini")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(dialogs.boxes.empty());
 
     // The date boxes take Sundays in; a click on an item sets the end box.
-    w.Text1->setText(QStringLiteral("1031207"));
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031207"));
     w.cmdOK_Click();
     EXPECT_EQ(queueItems(w).first(), QStringLiteral("1031207.txt"));
-    w.List1->itemClicked(w.List1->item(1));
-    EXPECT_EQ(w.Text2->text(), QStringLiteral("1031208"));
+    child<QListWidget>(w, "List1")->itemClicked(child<QListWidget>(w, "List1")->item(1));
+    EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), QStringLiteral("1031208"));
 }
 
 TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
@@ -110,7 +110,7 @@ TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
         page += "<p>error</p>\r\n";
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), page);
     DailyDataWindow& w = opener.openOn(1031208);
-    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("資料檔錯誤"));
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("1031208.txt 第 1 行")));
@@ -124,8 +124,8 @@ TEST_F(DailyWindow, MissingOrOldChart) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("無線圖檔"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
-    EXPECT_FALSE(w.cmdData->isEnabled());
-    EXPECT_EQ(w.Text1->text(), QString());
+    EXPECT_FALSE(child<QPushButton>(w, "cmdData")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), QString());
     EXPECT_EQ(shell.urls(), QStringList{kWeb + QStringLiteral("p_download.htm")});
     delete &w;
 
@@ -145,7 +145,7 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
     DailyDataWindow& w = opener.openOn(1031209);
-    ASSERT_EQ(w.List1->count(), 2);
+    ASSERT_EQ(child<QListWidget>(w, "List1")->count(), 2);
     int refills = 0;
     QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
         // Still inside the run: the store is held, "下載" and "轉檔" are off
@@ -153,15 +153,15 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
         ++refills;
         EXPECT_EQ(rt::StoreWriteGuard::holder(), QStringLiteral("日資料轉檔"));
         EXPECT_TRUE(w.converting());
-        EXPECT_FALSE(w.cmdData->isEnabled());
-        EXPECT_FALSE(w.cmdTranGo->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(w, "cmdData")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(w, "cmdTranGo")->isEnabled());
         EXPECT_FALSE(w.keyPreview());
     });
     std::vector<int> days;
     int finished = 0;
     QObject::connect(&appEvents(), &AppEvents::dayConverted, &listener, [&](int day) { days.push_back(day); });
     QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
     EXPECT_EQ(dialogs.last().text, QStringLiteral("轉 換 完 畢 ！      "));
     EXPECT_EQ(refills, 1);
@@ -178,8 +178,8 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
     EXPECT_GT(FindCodeIndex(QStringLiteral("6666")), 0);
     EXPECT_EQ(folder.readText(QStringLiteral("Me/新股.me")), QStringList{QStringLiteral("6666  新秀")});
     // The next range is proposed: nothing left to convert.
-    EXPECT_EQ(w.Label2->text(), QStringLiteral("103-12-9"));
-    EXPECT_EQ(w.List1->count(), 0);
+    EXPECT_EQ(child<QLabel>(w, "Label2")->text(), QStringLiteral("103-12-9"));
+    EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 0);
     EXPECT_TRUE(restored(w));
     EXPECT_EQ(rt::StoreWriteGuard::holder(), QString());
 }
@@ -187,7 +187,7 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
 TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     DailyDataWindow& w = opener.openOn(1031209);
     // Nothing queued.
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
     EXPECT_EQ(dialogs.last().text, QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"));
     EXPECT_TRUE(restored(w));
@@ -195,10 +195,10 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     // The same day again, declined.
     dialogs.boxes.clear();
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), dayOf(70));
-    w.Text1->setText(QStringLiteral("1031205"));
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031205"));
     w.cmdOK_Click();
     dialogs.answers = {rt::vbNo};
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("重覆轉檔")});
     EXPECT_FLOAT_EQ(newest("0050").Close, makeDailyBars(30, 1031205).back().Close);
     EXPECT_TRUE(restored(w));
@@ -208,7 +208,7 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     QByteArray bad = dayOf(71);
     bad += rt::toCp950(QStringLiteral("1101,台泥,30,31,29\r\n"));
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
-    w.cmdTranGo->click(); // queued while it was sound
+    child<QPushButton>(w, "cmdTranGo")->click(); // queued while it was sound
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
     EXPECT_FLOAT_EQ(newest("0050").Close, 71);
     EXPECT_TRUE(restored(w));
@@ -217,7 +217,7 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     dialogs.boxes.clear();
     {
         rt::StoreWriteGuard other(QStringLiteral("代號維護"));
-        w.cmdTranGo->click();
+        child<QPushButton>(w, "cmdTranGo")->click();
     }
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("代號維護")));
@@ -228,10 +228,10 @@ TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     DailyDataWindow& w = opener.openOn(1031208);
     QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] {
-        w.cmdExit->click();
+        child<QPushButton>(w, "cmdExit")->click();
         EXPECT_FALSE(w.isVisible());
     });
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(newest("0050").key(), 1031208);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("日線轉換")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -242,9 +242,9 @@ TEST_F(DailyWindow, SelectedItemLimitsTheRun) {
     for (int key : {1031208, 1031209, 1031210})
         folder.writeBytes(QStringLiteral("Down/%1.txt").arg(key), dayOf(float(key % 100)));
     DailyDataWindow& w = opener.openOn(1031210);
-    ASSERT_EQ(w.List1->count(), 3);
-    w.List1->setCurrentRow(1);
-    w.cmdTranGo->click();
+    ASSERT_EQ(child<QListWidget>(w, "List1")->count(), 3);
+    child<QListWidget>(w, "List1")->setCurrentRow(1);
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(newest("0050").key(), 1031209);
 }
 
@@ -254,7 +254,7 @@ TEST_F(DailyWindow, FridayWithoutChipDataAsksFirst) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     DailyDataWindow& w = opener.openOn(1031208);
     dialogs.answers = {rt::vbNo};
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
     EXPECT_EQ(newest("0050").key(), 1031205);
     EXPECT_TRUE(restored(w));
@@ -265,11 +265,11 @@ TEST_F(DailyWindow, DaysThatCannotBeTradingDaysAreRefused) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62)); // after today
     DailyDataWindow& w = opener.openOn(1031208);
-    w.Text1->setText(QStringLiteral("1031207"));
-    w.Text2->setText(QStringLiteral("1031209"));
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031207"));
+    child<QLineEdit>(w, "Text2")->setText(QStringLiteral("1031209"));
     w.cmdOK_Click();
-    ASSERT_EQ(w.List1->count(), 3);
-    w.cmdTranGo->click();
+    ASSERT_EQ(child<QListWidget>(w, "List1")->count(), 3);
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("轉換中止"), QStringLiteral("轉換中止"), QStringLiteral("日線轉換")}));
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("1031207.txt：該日為星期日")));
     EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("1031209.txt：該日尚未到來")));
@@ -287,7 +287,7 @@ TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
     DailyDataWindow& w = opener.openOn(1031201);
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
     const BarRecord m = newest("1101", 3);
     EXPECT_EQ(m.key(), 1031128);
@@ -307,9 +307,9 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
     calendarUntil(1031205);
     DailyDataWindow& w = opener.openOn(1031209);
     dialogs.answers = {rt::vbCancel};
-    w.Text1->setText(QStringLiteral("1031209"));
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031209"));
     w.cmdOK_Click();
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     ASSERT_EQ(titles(), (QStringList{QStringLiteral("週線轉換確認"), QStringLiteral("日線轉換")}));
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("請確認：")));
     EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbOKCancel);
@@ -322,12 +322,12 @@ TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
     int finished = 0;
     QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
     DailyDataWindow& w = opener.openOn(1031209);
-    w.cmdTranGo->click(); // nothing queued
+    child<QPushButton>(w, "cmdTranGo")->click(); // nothing queued
     EXPECT_EQ(finished, 0);
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    w.Text1->setText(QStringLiteral("1031208"));
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
     w.cmdOK_Click();
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(finished, 1);
 }
 
@@ -356,7 +356,7 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_EQ(leftOut(w), QStringList{small});
 
     dialogs.boxes.clear();
-    w.cmdTranGo->click();
+    child<QPushButton>(w, "cmdTranGo")->click();
     EXPECT_EQ(newest("0050").key(), 1031208);
     EXPECT_EQ(newest("6666").key(), 1031208);
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), cut);
@@ -378,7 +378,7 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     folder.writeBars(QStringLiteral("1101"), 1, makeDailyBars(30, 1031205));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
     again.cmdOK_Click();
-    again.cmdTranGo->click();
+    child<QPushButton>(again, "cmdTranGo")->click();
     EXPECT_EQ(leftOut(again), QStringList());
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
 }

@@ -8,6 +8,7 @@
 #include "runtime/files.h"
 #include "runtime/store_guard.h"
 #include "support/store.h"
+#include "support/widgets.h"
 #include "support/application.h"
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using lvtest::child;
 
 BarFileHeader headerOf(const QString& code, int period = 1) { return BarFile(barFilePath(code, period)).header(); }
 bool hasFile(const QString& code, int period = 1) { return rt::fileExists(barFilePath(code, period)); }
@@ -118,8 +121,8 @@ TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
     rt::ScriptedDialogs dialogs;
     WrongBarsWindow w;
     EXPECT_EQ(w.windowTitle(), "錯誤Ｋ線刪除");
-    EXPECT_EQ(w.Label4->text(), "103-12-5");
-    EXPECT_EQ(w.Combo2->currentText(), " 1");
+    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "103-12-5");
+    EXPECT_EQ(child<QComboBox>(w, "Combo2")->currentText(), " 1");
 
     dialogs.answers = {rt::vbNo};
     w.cmdDelGo_Click();
@@ -142,10 +145,10 @@ TEST_F(WrongBars, WindowShowsTheDateAsksAndReports) {
     EXPECT_EQ(headerOf("1101").count, 119);
 
     w.Combo1_Click();
-    EXPECT_EQ(w.Label4->text(), "103-12-4");
-    w.Combo1->setCurrentIndex(2);
+    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "103-12-4");
+    child<QComboBox>(w, "Combo1")->setCurrentIndex(2);
     w.Combo1_Click();
-    EXPECT_EQ(w.Label4->text(), "0-0-0"); // no month file
+    EXPECT_EQ(child<QLabel>(w, "Label4")->text(), "0-0-0"); // no month file
 }
 
 TEST_F(WrongBars, WindowRefusesWhileAnotherCommandWritesTheStore) {
