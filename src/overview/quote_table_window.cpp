@@ -13,6 +13,7 @@
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/ui/mail.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,7 +145,9 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     buildTopBar();
-    v->addWidget(findChild<QWidget*>(QStringLiteral("topBar")));
+    auto* topBar = findChild<QWidget*>(QStringLiteral("topBar"));
+    topBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    v->addWidget(topBar);
 
     gridArea_ = new QWidget(this);
     auto* h = new QHBoxLayout(gridArea_);
@@ -189,6 +194,7 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
     h->addWidget(fixedGrid_);
     h->addWidget(grid_, 1);
     v->addWidget(gridArea_, 1);
+    v->addStretch(0); // keeps the top bar at the top while the grid is hidden
     gridArea_->hide();
 
     buildChooser();
@@ -199,6 +205,10 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情表Load"));
     }
+    // It opens maximised; un-maximised it keeps the screen's width and
+    // nearly its height, so the grid stays usable.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->geometry().width(), screen->geometry().height() - rt::toPixels(390));
     setScope(0);
     dayCountBox_->setText(QStringLiteral("1"));
     RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
