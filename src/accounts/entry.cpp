@@ -289,7 +289,8 @@ TradeEntry::Step TradeEntry::enter(int k) {
         // A box that already holds converted shares is not converted again.
         const bool converted = hasPassed_[Quantity] && passed_[Quantity] == t;
         const std::optional<double> v = converted ? plainNumber(t) : quantityShares(t);
-        if (!v || *v <= 0) {
+        // The trade stores whole shares: a fraction that rounds to none is none.
+        if (!v || rt::roundHalfEven(*v) < 1) {
             refusal = QStringLiteral("股數須大於 0！");
             break;
         }

@@ -147,6 +147,7 @@ TEST_F(EntryTest, EachBoxChecksOnEnterAndMovesOn) {
         {2, "01", true, ""},
         {3, "000", false, "輸入錯誤"},
         {3, "2,500", false, "輸入錯誤"},
+        {3, "0.5-", false, "輸入錯誤"},        // half a share rounds to none
         {3, "200-", true, "零股提醒"},
         {4, "-5", false, "輸入錯誤"},
         {4, "abc", false, "輸入錯誤"},
