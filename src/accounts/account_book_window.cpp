@@ -538,7 +538,9 @@ void AccountBookWindow::showBankLedger() {
     if (!requireAccount())
         return;
     BankLedgerWindow& w = bankLedgerWindow();
-    w.openOn(account_);
+    // Shown again on the same account it keeps a row half typed.
+    if (!w.isVisible() || w.account() != account_)
+        w.openOn(account_);
     w.show();
     w.raise();
     w.activateWindow();

@@ -133,6 +133,7 @@ void BankLedgerWindow::setEnable(bool on) {
     if (!on) {
         actionLabel->clear();
         amountLabel->setText(QStringLiteral("金額："));
+        amountLabel->setStyleSheet({});
         dateBox->clear();
         amountBox->clear();
         exitButton->setFocus();

@@ -19,6 +19,7 @@ public:
     explicit BankLedgerWindow(QWidget* parent = nullptr);
     // Shows the ledger of the account; the window keeps it until it closes.
     void openOn(std::shared_ptr<acc::Account> account);
+    const std::shared_ptr<acc::Account>& account() const { return account_; }
     // Chooses an action: 0 deposit, 1 withdrawal, 2 reset.
     void chooseAction(int action);
     // "確  定": posts the row typed.

@@ -52,6 +52,7 @@ TEST_F(AccountWindowsTest, DefaultAccountOpensAndATradeIsPostedFromTheEntry) {
     ledger.chooseAction(0);
     child<QLineEdit>(ledger, "dateBox")->setText("1031128");
     child<QLineEdit>(ledger, "amountBox")->setText("200000");
+    w.showBankLedger(); // shown again on the same account: the row typed stays
     ledger.post();
     EXPECT_EQ(ledger.balanceText(), "200,000");
     EXPECT_EQ(child<QLineEdit>(w, "balanceBox")->text(), "200,000");
