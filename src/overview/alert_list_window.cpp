@@ -93,6 +93,17 @@ QTableView* makeGrid(QWidget* parent, AlertGridModel* model, const char* name) {
     return v;
 }
 
+// The grids' own widths, widened where a text of the check is wider (a
+// stock's name, a long price); the hits grid takes the same widths so that
+// its columns stand over those of the list.
+void fitColumns(QTableView* all, QTableView* hits) {
+    for (int c = 0; c < kAlertColumns; ++c)
+        all->setColumnWidth(c, rt::toPixels(alertColumnWidth(c)));
+    rt::widenColumnsToText(all);
+    for (int c = 0; c < kAlertColumns; ++c)
+        hits->setColumnWidth(c, all->columnWidth(c));
+}
+
 } // namespace
 
 AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
@@ -140,7 +151,8 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
         connect(o, &QRadioButton::clicked, this, [this, b] { choosePreset(b); });
     }
     label(settings, QStringLiteral("★各欄位值可自行修改"), 2980, 900, 1900);
-    label(settings, QStringLiteral("★不警示的項目將值設 0"), 2980, 1170, 1900);
+    // Two lines, broken after 項目 at the usual font size.
+    label(settings, QStringLiteral("★不警示的項目將值設 0"), 2980, 1170, 1500, 480)->setWordWrap(true);
 
     alertListView = rt::place(new QListWidget(settings), "List1", 8900, 240, 1620, 2100);
     connect(alertListView, &QListWidget::itemClicked, this, [this] { clickLine(alertListView->currentRow()); });
@@ -343,6 +355,7 @@ void AlertListWindow::WarningCheck() {
         hitRows.push_back(check_.rows[size_t(i)]);
     allModel->setRows(check_.rows);
     hitsModel->setRows(std::move(hitRows));
+    fitColumns(allGrid, hitsGrid);
     hitCountLabel->setText(QString::number(check_.hits()));
     stockCountLabel->setText(QString::number(lines_.size()));
     allGrid->show();

@@ -8,6 +8,8 @@
 #include "runtime/number.h"
 #include "runtime/ui/single_window.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +27,16 @@ QLabel* label(QWidget* parent, const QString& text, const char* name, double x, 
     l->setStyleSheet(css(back, fore));
     l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+// Makes the control's font smaller, when needed, until `widest` fits its
+// width: the boxes and buttons keep their places while the text is sized to
+// them.
+void fitFont(QWidget* w, const QString& widest, int margin) {
+    QFont f = w->font();
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(widest) + margin > w->width())
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    w->setFont(f);
 }
 
 } // namespace
@@ -47,17 +59,19 @@ SectorComparisonWindow::SectorComparisonWindow(QWidget* parent) : QWidget(parent
     auto* band = rt::place(new QFrame(this), "band", 45, 45, 9375, 1455);
     band->setStyleSheet(QStringLiteral("background:rgb(0,128,0);"));
     const rt::ColorRef orange = rt::RGB(255, 192, 128), lightGreen = rt::RGB(192, 255, 192);
-    dateLabel = label(band, QString(), "Label5", 60, 60, 800, 300, rt::RGB(255, 255, 255), rt::RGB(255, 0, 0));
-    label(band, QStringLiteral("漲跌"), "", 900, 60, 500, 300, rt::RGB(0, 128, 0), orange);
-    changeLabel = label(band, QString(), "Label7", 1400, 60, 800, 300, rt::RGB(224, 224, 224), rt::RGB(255, 0, 0));
-    label(band, QStringLiteral("指數"), "", 2240, 60, 500, 300, rt::RGB(0, 128, 0), orange);
-    closeLabel = label(band, QString(), "Label6", 2740, 60, 900, 300, lightGreen, rt::RGB(0, 0, 255));
-    label(band, QStringLiteral("量"), "", 3680, 60, 300, 300, rt::RGB(0, 128, 0), orange);
-    volumeLabel = label(band, QString(), "Label8", 3980, 60, 900, 300, lightGreen, rt::RGB(0, 0, 255));
-    auto* help = rt::place(new QPushButton(QStringLiteral("說明"), band), "cmdHelp", 4700 - 0, 40, 360, 340);
-    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), band), "cmdExit", 5090, 40, 360, 340);
-    help->move(rt::toPixels(4900), rt::toPixels(420));
-    exitButton->move(rt::toPixels(4900 + 400), rt::toPixels(420));
+    // The first row, left to right, ends before the date buttons at 5445:
+    // both buttons stand in it, over no other control.
+    dateLabel = label(band, QString(), "Label5", 60, 60, 760, 300, rt::RGB(255, 255, 255), rt::RGB(255, 0, 0));
+    label(band, QStringLiteral("漲跌"), "", 840, 60, 440, 300, rt::RGB(0, 128, 0), orange);
+    changeLabel = label(band, QString(), "Label7", 1280, 60, 760, 300, rt::RGB(224, 224, 224), rt::RGB(255, 0, 0));
+    label(band, QStringLiteral("指數"), "", 2060, 60, 440, 300, rt::RGB(0, 128, 0), orange);
+    closeLabel = label(band, QString(), "Label6", 2500, 60, 860, 300, lightGreen, rt::RGB(0, 0, 255));
+    label(band, QStringLiteral("量"), "", 3380, 60, 300, 300, rt::RGB(0, 128, 0), orange);
+    volumeLabel = label(band, QString(), "Label8", 3680, 60, 860, 300, lightGreen, rt::RGB(0, 0, 255));
+    auto* help = rt::place(new QPushButton(QStringLiteral("說明"), band), "cmdHelp", 4600, 40, 400, 340);
+    exitButton = rt::place(new QPushButton(QStringLiteral("離開"), band), "cmdExit", 5020, 40, 400, 340);
+    for (QPushButton* b : {help, exitButton})
+        fitFont(b, b->text(), 6);
     for (int i = 0; i < 5; ++i) {
         dateButtons[size_t(i)] =
             rt::place(new QPushButton(band), 5490 - 45 + i * 720, 40, 690, 340);
@@ -76,12 +90,12 @@ SectorComparisonWindow::SectorComparisonWindow(QWidget* parent) : QWidget(parent
         changeLabels[size_t(s)]->setObjectName(QStringLiteral("lblPP_%1").arg(s));
         shareLabels[size_t(s)] = label(band, QString(), "", s * 450, 855, 465, 285, rt::RGB(255, 224, 192), 0);
         shareLabels[size_t(s)]->setObjectName(QStringLiteral("lblQQ_%1").arg(s));
+        // Neighbouring boxes touch: a figure as wide as its box runs into the next.
+        fitFont(changeLabels[size_t(s)], QStringLiteral("-10.00"), 4);
+        fitFont(shareLabels[size_t(s)], QStringLiteral("100.0"), 4);
     }
     label(band, QStringLiteral("％"), "", 9000, 540, 300, 285, rt::RGB(0, 128, 0), orange);
     label(band, QStringLiteral("％"), "", 9000, 855, 300, 285, rt::RGB(0, 128, 0), orange);
-    QString names;
-    for (const QString& n : sectorNamesText().split(u'~'))
-        names += n + QStringLiteral("  ");
     label(band, sectorNamesText(), "names", 0, 1170, 9375, 240, rt::RGB(0, 128, 0), rt::RGB(255, 255, 255));
     auto* frame = rt::place(new QFrame(this), "frameLine", 45, 1530, 9375, 4875);
     frame->setStyleSheet(QStringLiteral("border:2px solid rgb(0,128,0);background:transparent;"));

@@ -104,9 +104,9 @@ WatchGroupWindow::WatchGroupWindow(QWidget* parent) : QWidget(parent) {
             showEntries();
     };
     connect(contentList, &QListWidget::itemDoubleClicked, this, removeMarked);
-    connect(button(mine, QStringLiteral("刪標選"), "cmdAdd_0", 2240, 4940, 1000), &QPushButton::clicked, this,
+    connect(button(mine, QStringLiteral("刪標選"), "cmdAdd_0", 2240, 4940, 840), &QPushButton::clicked, this,
             removeMarked);
-    connect(button(mine, QStringLiteral("刪全部"), "cmdAdd_1", 3300, 4940, 1000), &QPushButton::clicked, this, [this] {
+    connect(button(mine, QStringLiteral("刪全部"), "cmdAdd_1", 3140, 4940, 840), &QPushButton::clicked, this, [this] {
         if (model_.entries().isEmpty())
             return;
         if (rt::MsgBox(QStringLiteral("確定要刪除 [") + model_.openGroup() + QStringLiteral("] 群組 全部內容嗎？   "),
@@ -115,7 +115,7 @@ WatchGroupWindow::WatchGroupWindow(QWidget* parent) : QWidget(parent) {
         model_.clearEntries();
         showEntries();
     });
-    auto* importButton = button(mine, QStringLiteral("匯入TXT / CSV"), "cmdAdd_2", 4360, 4940, 1100);
+    auto* importButton = button(mine, QStringLiteral("匯入TXT / CSV"), "cmdAdd_2", 4040, 4940, 1420);
     importButton->setToolTip(QStringLiteral("代號須在第一欄，只要代號即可！"));
     connect(importButton, &QPushButton::clicked, this, &WatchGroupWindow::importFile);
 

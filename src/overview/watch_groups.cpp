@@ -205,7 +205,7 @@ QString typedEntryToAdd(const QString& text, const QStringList& matches) {
         return matches.first();
     if (!text.isEmpty() && text[0].isDigit() && text.size() > 3)
         for (const QString& m : matches)
-            if (rt::rtrim(m.left(5)) == text)
+            if (stockListCode(m) == text)
                 return m;
     return QString();
 }

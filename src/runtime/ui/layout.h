@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
+
+class QTableView;
 
 namespace rt {
 
@@ -24,5 +27,10 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
     w->setObjectName(QString::fromLatin1(name));
     return place(w, x, y, width, height);
 }
+
+// Widens the grid's columns (all of them when none are named) whose texts,
+// heading included, are wider than the column, so that no text is cut; the
+// others keep the width the window gave them. Call after the rows are in.
+void widenColumnsToText(QTableView* view, std::initializer_list<int> columns = {});
 
 } // namespace rt
