@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/stocklist.h"
 #include "indicators/bias.h"
+#include "indicators/chip.h"
 #include "indicators/dmi.h"
 #include "indicators/institutional.h"
 #include "indicators/kd.h"
@@ -166,6 +167,7 @@ double pictureSeries(const ChartData& d, int firstBar) {
     const ind::BarSpan s = d.span();
     double sink = 0;
     auto use = [&](const ind::Series& x) { sink += x.valueOr(x.count(), 0); };
+    use(ind::shortMarginRatio(s));
     use(ind::rsi(s, 6));
     use(ind::rsi(s, 12));
     use(ind::kdChart(s, 9).k);
@@ -174,6 +176,7 @@ double pictureSeries(const ChartData& d, int firstBar) {
     use(ind::macd(s, 12, 26, 9).histogram);
     use(ind::williams(s, 12));
     use(ind::williams(s, 24));
+    use(ind::turnover(s, d.turnoverBase));
     use(ind::momentum(s, 10, 10).average);
     use(ind::priceOscillator(s, 10, 10).average);
     for (int k = 0; k < 4; ++k)

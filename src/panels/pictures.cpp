@@ -1,5 +1,6 @@
 #include "panels/pictures.h"
 #include "indicators/bias.h"
+#include "indicators/chip.h"
 #include "indicators/dmi.h"
 #include "indicators/institutional.h"
 #include "indicators/kd.h"
@@ -168,16 +169,13 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
 
     // The short balance in per cent of the margin balance, on its own scale;
     // a bar without margin has no ratio and the line runs on past it.
-    const auto ratioOf = [&](int j) {
-        const BarRecord& b = v.bar(j);
-        return b.MarginBal > 0 ? b.ShortBal * 100 / b.MarginBal : 0.0f;
-    };
+    const ind::Series ratio = ind::shortMarginRatio(v.span());
     float largest = 0;
     for (int j = v.first; j <= v.count; ++j)
-        largest = std::max(largest, ratioOf(j));
+        largest = std::max(largest, ratio.valueOr(j, 0));
     const int32_t ratioTop = pic::ratioTop(largest);
     for (int j = v.first; j <= v.count; ++j) {
-        const float q = ratioOf(j);
+        const float q = ratio.valueOr(j, 0);
         const double y = f.rows.baseY - R(double(q) * r * 5 / ratioTop);
         if (j == v.first)
             pic.PSet(v.xm(j), y, bar[2]);
@@ -357,10 +355,7 @@ void DrawTurnoverPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame&
     beginPicture(v, slot, QStringLiteral("週轉率"));
     pic::TurnoverScale s;
     if (d.info.Capital > 0) {
-        ind::Series t(v.count);
-        if (d.turnoverBase > 0)
-            for (int j = v.first; j <= v.count; ++j)
-                t.set(j, v.bar(j).Volume / d.turnoverBase);
+        const ind::Series t = ind::turnover(v.span(), d.turnoverBase);
         float largest = 0;
         for (int j = v.first; j <= v.count; ++j)
             largest = std::max(largest, t.valueOr(j, 0));
