@@ -86,25 +86,30 @@ void printLabels(View& v, const QStringList& labels, ColorRef colour) {
     }
 }
 
+// Draws a run of line points: a lone point as a dot, more as one stroke.
+void drawRun(View& v, std::vector<QPointF>& run, ColorRef colour) {
+    if (run.size() == 1)
+        v.g.PSet(run[0].x(), run[0].y(), colour);
+    else
+        v.g.Polyline(run, colour);
+    run.clear();
+}
+
 // A line through the values of `s` on screen from bar `from` on. A bar
 // without a value breaks the line; the next value starts it afresh.
 template <typename Y>
 void drawSeries(View& v, const ind::Series& s, int from, ColorRef colour, Y y) {
-    bool drawing = false;
+    std::vector<QPointF> run;
+    run.reserve(size_t(std::max(v.count - v.first + 1, 0)));
     for (int j = std::max(v.first, from); j <= v.count; ++j) {
-        if (!s.has(j)) {
-            drawing = false;
-            continue;
+        if (s.has(j)) {
+            run.emplace_back(v.xm(j), y(s[j]));
+        } else if (!run.empty()) {
+            drawRun(v, run, colour);
         }
-        const double x = v.xm(j), yy = y(s[j]);
-        if (drawing)
-            v.g.LineTo(x, yy, colour);
-        else
-            v.g.PSet(x, yy, colour);
-        v.g.CurrentX = x;
-        v.g.CurrentY = yy;
-        drawing = true;
     }
+    if (!run.empty())
+        drawRun(v, run, colour);
 }
 
 // Largest magnitude of the values of `s` on screen.
@@ -174,18 +179,14 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     for (int j = v.first; j <= v.count; ++j)
         largest = std::max(largest, ratio.valueOr(j, 0));
     const int32_t ratioTop = pic::ratioTop(largest);
+    std::vector<QPointF> run;
     for (int j = v.first; j <= v.count; ++j) {
         const float q = ratio.valueOr(j, 0);
-        const double y = f.rows.baseY - R(double(q) * r * 5 / ratioTop);
-        if (j == v.first)
-            pic.PSet(v.xm(j), y, bar[2]);
-        else if (q > 0)
-            pic.LineTo(v.xm(j), y, bar[2]);
-        if (j == v.first || q > 0) {
-            pic.CurrentX = v.xm(j);
-            pic.CurrentY = y;
-        }
+        if (j == v.first || q > 0)
+            run.emplace_back(v.xm(j), f.rows.baseY - R(double(q) * r * 5 / ratioTop));
     }
+    if (!run.empty())
+        drawRun(v, run, bar[2]);
 
     // Each balance once more, stretched between its own lowest (above one
     // unit) and highest value on screen.
@@ -200,16 +201,11 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
             double h = 3 + R((double(bal) - lowest) / step * r);
             if (h < 0)
                 h = floor;
-            const double y = f.rows.baseY - h;
-            if (j == v.first)
-                pic.PSet(v.xm(j), y, colour);
-            else if (h > 2)
-                pic.LineTo(v.xm(j), y, colour);
-            if (j == v.first || h > 2) {
-                pic.CurrentX = v.xm(j);
-                pic.CurrentY = y;
-            }
+            if (j == v.first || h > 2)
+                run.emplace_back(v.xm(j), f.rows.baseY - h);
         }
+        if (!run.empty())
+            drawRun(v, run, colour);
     };
     if (maxM > 1)
         stretched(true, minM, mStep, QBColor(12), -1);
@@ -440,17 +436,11 @@ void drawNet(View& v, int16_t slot, const NetKind& k, const ind::InstTotals& tot
     float e = float((hi - lo) / 5);
     if (e == 0)
         e = 1;
-    bool started = false;
-    for (int j = v.first; j <= v.count; ++j) {
-        const double y = v.f.rows.baseY - R(v.r * (totals.total[k.row][size_t(j)] - lo) / e) + 3;
-        if (started)
-            v.g.LineTo(v.xm(j), y, QBColor(k.lineColour));
-        else
-            v.g.PSet(v.xm(j), y, QBColor(k.lineColour));
-        v.g.CurrentX = v.xm(j);
-        v.g.CurrentY = y;
-        started = true;
-    }
+    std::vector<QPointF> run;
+    for (int j = v.first; j <= v.count; ++j)
+        run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (totals.total[k.row][size_t(j)] - lo) / e) + 3);
+    if (!run.empty())
+        drawRun(v, run, QBColor(k.lineColour));
     printLabels(v, pic::netBuyLabels(top), QBColor(k.labelColour));
 }
 

@@ -127,9 +127,21 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1
 
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
+        const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
         Painting p(img_, batch_);
-        usePen(p.get(), color);
-        p->drawLine(pxPoint(x1, y1), pxPoint(x2, y2));
+        if (DrawWidth <= 1 && DrawStyle != 2 && a != b && (a.x() == b.x() || a.y() == b.y())) {
+            // A thin solid level or upright line is a one-pixel-wide
+            // rectangle that leaves out the pixel of its far end (the right
+            // or lower one, whichever way it is drawn): filled, it costs a
+            // fraction of a stroke.
+            const bool level = a.y() == b.y();
+            const QPoint from(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
+            const QPoint to(std::max(a.x(), b.x()) - (level ? 1 : 0), std::max(a.y(), b.y()) - (level ? 0 : 1));
+            p->fillRect(QRect(from, to), toQColor(color));
+        } else {
+            usePen(p.get(), color);
+            p->drawLine(a, b);
+        }
         changed();
     }
     CurrentX = x2;
@@ -138,6 +150,23 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef colo
 
 void TwipsCanvas::LineTo(double x2, double y2) { Line(CurrentX, CurrentY, x2, y2, ForeColor); }
 void TwipsCanvas::LineTo(double x2, double y2, ColorRef color) { Line(CurrentX, CurrentY, x2, y2, color); }
+
+void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
+    if (points.empty())
+        return;
+    if (!img_.isNull() && points.size() > 1) {
+        QPolygon poly;
+        poly.reserve(qsizetype(points.size()));
+        for (const QPointF& t : points)
+            poly << pxPoint(t.x(), t.y());
+        Painting p(img_, batch_);
+        usePen(p.get(), color);
+        p->drawPolyline(poly);
+        changed();
+    }
+    CurrentX = points.back().x();
+    CurrentY = points.back().y();
+}
 
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
@@ -213,8 +242,9 @@ QFont TwipsCanvas::font() const {
 }
 
 void TwipsCanvas::Print(const QString& text) {
-    const QFont f = font();
-    const QFontMetricsF fm(f);
+    const FontCache& cache = cachedFont();
+    const QFont& f = cache.font;
+    const QFontMetricsF& fm = *cache.metrics;
     if (!img_.isNull() && !text.isEmpty()) {
         Painting p(img_, batch_);
         p->setFont(f);
@@ -227,10 +257,24 @@ void TwipsCanvas::Print(const QString& text) {
 }
 
 double TwipsCanvas::TextWidth(const QString& text) const {
-    return toTwips(QFontMetricsF(font()).horizontalAdvance(text));
+    return toTwips(cachedFont().metrics->horizontalAdvance(text));
 }
 
-double TwipsCanvas::TextHeight(const QString&) const { return toTwips(QFontMetricsF(font()).height()); }
+double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }
+
+const TwipsCanvas::FontCache& TwipsCanvas::cachedFont() const {
+    FontCache& c = fontCache_;
+    const double tpp = twipsPerPixel();
+    if (!c.metrics || c.name != FontName || c.size != FontSize || c.bold != FontBold || c.tpp != tpp) {
+        c.name = FontName;
+        c.size = FontSize;
+        c.bold = FontBold;
+        c.tpp = tpp;
+        c.font = font();
+        c.metrics = std::make_shared<const QFontMetricsF>(c.font);
+    }
+    return c;
+}
 
 QColor TwipsCanvas::pixelAt(double x, double y) const {
     const QPoint c = pxPoint(x, y);

@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPen>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -52,6 +54,9 @@ public:
     void Line(double x1, double y1, double x2, double y2, ColorRef color);
     void LineTo(double x2, double y2);                      // from CurrentX/Y
     void LineTo(double x2, double y2, ColorRef color);
+    // Lines through the points in turn (twips), as LineTo from each to the
+    // next would draw them, in one stroke; CurrentX/Y ends on the last.
+    void Polyline(const std::vector<QPointF>& points, ColorRef color);
     void Box(double x1, double y1, double x2, double y2, ColorRef color);      // outline
     void BoxFill(double x1, double y1, double x2, double y2, ColorRef color);  // filled
     void PSet(double x, double y, ColorRef color);
@@ -83,6 +88,17 @@ private:
         bool operator==(const PenState&) const = default;
     };
     PenState batchPen_;
+    // The font of the last text and its metrics, kept while the text
+    // settings and the screen's twips per pixel stay the same.
+    struct FontCache {
+        QString name;
+        double size = -1, tpp = 0;
+        bool bold = false;
+        QFont font;
+        std::shared_ptr<const QFontMetricsF> metrics;
+    };
+    mutable FontCache fontCache_;
+    const FontCache& cachedFont() const;
     void usePen(QPainter* p, ColorRef color);
 };
 

@@ -278,20 +278,66 @@ TEST_F(CanvasTest, ABatchDrawsWhatSingleCallsDraw) {
     EXPECT_EQ(batched.image(), c.image());
 }
 
+// What a thin black flat-capped stroke draws on a white image of the
+// canvas's size.
+template <typename Draw>
+QImage stroked(const QImage& like, Draw draw) {
+    QImage want(like.size(), QImage::Format_RGB32);
+    want.fill(Qt::white);
+    QPainter p(&want);
+    QPen pen(Qt::black);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    draw(p);
+    return want;
+}
+
 TEST_F(CanvasTest, ThinBoxesCoverTheOutlineOfAStrokedPolygon) {
     for (const QRect& r : {QRect(2, 2, 9, 7), QRect(5, 20, 1, 1), QRect(3, 12, 30, 1), QRect(36, 1, 1, 28)}) {
         c.Cls();
         c.Box(toTwips(r.left()), toTwips(r.top()), toTwips(r.right()), toTwips(r.bottom()), kBlack);
-        QImage want(c.image().size(), QImage::Format_RGB32);
-        want.fill(Qt::white);
-        QPainter p(&want);
-        QPen pen(Qt::black);
-        pen.setWidth(1);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
-        p.end();
+        const QImage want = stroked(c.image(), [&](QPainter& p) {
+            p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        });
         EXPECT_EQ(c.image(), want) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+}
+
+TEST_F(CanvasTest, APolylineDrawsWhatItsLinesDraw) {
+    // Up to the corners, where one stroke may set a pixel that the end of
+    // one line and the start of the next leave out.
+    const std::vector<QPointF> points{{15, 400}, {150, 60}, {165, 60}, {300, 300}, {300, 30}, {585, 420}, {590, 15}};
+    auto corner = [&](int x, int y) {
+        for (const QPointF& p : points)
+            if (toPixels(p.x()) == x && toPixels(p.y()) == y)
+                return true;
+        return false;
+    };
+    for (size_t i = 1; i < points.size(); ++i)
+        c.Line(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(), kRed);
+    const QImage lines = c.image();
+    c.Cls();
+    c.Polyline(points, kRed);
+    EXPECT_EQ(c.CurrentX, 590);
+    EXPECT_EQ(c.CurrentY, 15);
+    int same = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            if (c.image().pixel(x, y) == lines.pixel(x, y))
+                same += at(x, y) == kRed;
+            else
+                EXPECT_TRUE(corner(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(same, 60);
+}
+
+TEST_F(CanvasTest, LevelAndUprightLinesCoverWhatAStrokeCovers) {
+    const std::vector<QLine> lines{{2, 5, 30, 5}, {30, 7, 2, 7}, {4, 1, 4, 28}, {6, 28, 6, 1}, {9, 9, 10, 9}, {12, 3, 12, 4}};
+    for (const QLine& l : lines) {
+        c.Cls();
+        c.Line(toTwips(l.x1()), toTwips(l.y1()), toTwips(l.x2()), toTwips(l.y2()), kBlack);
+        EXPECT_EQ(c.image(), stroked(c.image(), [&](QPainter& p) { p.drawLine(l); })) << l.x1() << "," << l.y1() << " to " << l.x2() << "," << l.y2();
     }
 }
