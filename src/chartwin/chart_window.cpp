@@ -764,6 +764,9 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
             pictures[size_t(k - 1)](pictures_[slot]->canvas(), data_, frame_, slot);
         });
     }
+    // The net-buying totals run over the bars on screen; the side panel
+    // says how many that is.
+    sideValues_[16]->setText(QString::number(std::max(data_.barCount - frame_.layout.firstBar + 1, 0)));
     skipFailing([&] { DrawPanelFrame(g, data_, frame_); });
     if (data_.barCount > 0 && panel)
         skipFailing([&] { panel(g, data_, frame_); });

@@ -196,6 +196,16 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     EXPECT_TRUE(panelPainter(12));
 }
 
+TEST_F(ChartPaintTest, PicturesPaintedWithTheNetBuyingTotals) {
+    store.writeBars("2330", 1, zigzag(300, 1131202, 500));
+    gCurCode = "2330";
+    PaintChart();
+    // 180 of the 300 bars on screen: the totals start at bar 121.
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblVal_16"))->text(), QStringLiteral("180"));
+    EXPECT_EQ(gInstSeries[1][120], 0);
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(3).pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight * 3.0)), colours()[5]);
+}
+
 TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     store.writeBars("2330", 1, zigzag(100, 1131202, 500));
     gCurCode = "2330";
