@@ -151,9 +151,12 @@ void LoadStockBars(QString& code, int16_t period, const ChartOptions& options, C
     }
     if (gCurStock < 0)
         return;
+    // A repaint of the stock on screen (a new background, a zoom, another
+    // picture) loads it again: its damaged file was already reported.
+    const QString reported = into.damagedFile;
     into = ChartData{};
     into.stock = gCurStock;
     into = loadChartData(gCurStock, period, options);
-    if (!into.damagedFile.isEmpty())
+    if (!into.damagedFile.isEmpty() && into.damagedFile != reported)
         rt::MsgBox(into.damagedFile, rt::vbExclamation, code);
 }

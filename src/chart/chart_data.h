@@ -76,7 +76,8 @@ extern int16_t gChartType;
 extern int16_t gCurStock;
 
 // Looks the text up (LookupStock may rewrite it), loads the stock into
-// `into` and shows what went wrong: an unknown code, a damaged bar file.
+// `into` and shows what went wrong: an unknown code, a damaged bar file
+// (once: loading the damaged file `into` already holds says nothing again).
 // `into` is left empty while the load runs, so a failure that passes on
 // leaves no half-loaded stock behind. The stock index is in gCurStock.
 void LoadStockBars(QString& code, int16_t period, const ChartOptions& options, ChartData& into);

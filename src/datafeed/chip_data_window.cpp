@@ -346,7 +346,7 @@ void ChipDataWindow::merge() {
     statusLabel->setText(QStringLiteral("轉檔中..."));
     int written = 0;
     QString capitalDate;
-    QStringList skipped, noData, refused;
+    QStringList skipped, noData, refused, damaged;
     for (int i = 0; i < pendingList->count(); ++i) {
         QListWidgetItem* item = pendingList->item(i);
         pendingList->setCurrentItem(item);
@@ -387,8 +387,10 @@ void ChipDataWindow::merge() {
             rt::MsgBox(r.failure, rt::vbExclamation, r.failureTitle);
             break;
         }
-        if (!r.damaged.isEmpty())
-            rt::MsgBox(r.damaged.join(u'\n'), rt::vbExclamation, QStringLiteral("資券法人"));
+        // A damaged file fails every date alike: it is named once, at the end.
+        for (const QString& e : r.damaged)
+            if (!damaged.contains(e))
+                damaged << e;
         rt::DoEvents();
     }
 
@@ -412,9 +414,11 @@ void ChipDataWindow::merge() {
         lines << QStringLiteral("無資料：") + noData.join(QStringLiteral("、"));
     if (!refused.isEmpty())
         lines << QStringLiteral("資料有誤，未轉檔：") + refused.join(QStringLiteral("、"));
+    if (!damaged.isEmpty())
+        lines << QStringLiteral("下列線圖檔無法寫入，未轉入：") << damaged;
     statusLabel->setText(written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("無資料可轉檔！"));
-    rt::MsgBox(lines.join(u'\n') + QStringLiteral("   "), written > 0 ? rt::vbInformation : rt::vbExclamation,
-               QStringLiteral("資券法人"));
+    rt::MsgBox(lines.join(u'\n') + QStringLiteral("   "),
+               written > 0 && damaged.isEmpty() ? rt::vbInformation : rt::vbExclamation, QStringLiteral("資券法人"));
 }
 
 ChipDataWindow& chipDataWindow() { return rt::singleWindow<ChipDataWindow>(); }

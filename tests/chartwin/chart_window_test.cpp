@@ -170,3 +170,20 @@ TEST_F(ChartWindowCommandsTest, DownAfterATypedCodeGoesOnFromThatCode) {
     press(w->findChild<QComboBox*>(QStringLiteral("Combo1")), Qt::Key_Down);
     EXPECT_EQ(gCurCode, "3008");
 }
+
+TEST_F(ChartWindowCommandsTest, ADamagedBarFileIsReportedOncePerVisit) {
+    store.writeBytes("KD/2330.KD", QByteArray(1000, '\1'));
+    const QString damaged = "檔案損毀：" + barFilePath("2330", 1);
+    typeAndEnter(w, "2330");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, damaged);
+    // Repaints of the same stock (another background, a zoom) say nothing again.
+    w->cmdBaoTa_Click(0);
+    w->Toolbar_Click(5);
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    // Coming back to it after another stock reports it again.
+    typeAndEnter(w, "0000");
+    typeAndEnter(w, "2330");
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.last().text, damaged);
+}

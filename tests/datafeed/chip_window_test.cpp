@@ -10,6 +10,7 @@
 #include "datafeed/daily_download.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
+#include "runtime/files.h"
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
@@ -178,6 +179,26 @@ TEST_F(ChipWindow, AMergeWithoutTextsSaysSo) {
     EXPECT_EQ(w.statusText(), QStringLiteral("無資料可轉檔！"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("沒有寫入任何資料！\n共寫入 0 筆日線資料。\n無資料：1050429   "));
+}
+
+TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
+    barsMissing(2);
+    serveAll(root(), QStringLiteral("1050428"));
+    serveAll(root());
+    BarRecord beyond; // a newest record beyond the ring
+    beyond.Close = 9999;
+    beyond.Volume = 12;
+    rt::RecordFile(barFilePath(QStringLiteral("6488"), 1), kBarRecordSize, rt::RecordFile::ReadWrite).write(481, &beyond);
+    ChipDataWindow& w = open();
+    child<QPushButton>("cmdDownBS")->click();
+    EXPECT_EQ(w.pendingItems(), (QStringList{"1050428    下載完成   已轉檔！", "1050429    下載完成   已轉檔！"}));
+    const QString damaged = QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("6488"), 1);
+    int mentions = 0;
+    for (const auto& b : dialogs.boxes)
+        mentions += int(b.text.count(damaged));
+    EXPECT_EQ(mentions, 1);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("下列線圖檔無法寫入，未轉入：\n") + damaged));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
 }
 
 } // namespace
