@@ -105,6 +105,7 @@ TEST_F(BarLoadTest, DamagedHeaderLoadsNoBarsAndSaysSo) {
         store.writeBytes("KD/1101.KD", rawBarFile({{1, bar}, {480, bar}}, c.newest, c.oldest, c.count));
         dialogs.boxes.clear();
         setPicCalls = 0;
+        d = ChartData{}; // each image is a fresh visit: a reload of the one on screen says nothing again
         d.barCount = 99;
         load("1101");
         EXPECT_EQ(gCurStock, 2);
