@@ -4,7 +4,9 @@
 //   a deposit                                   vs  a bare insert and commit
 //   posting a sale over three lots              vs  one transaction inserting a trade and a bank row
 //   deleting the oldest trade                   vs  the same floor
-// Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion within 3x.
+//   the trade query over all dates              vs  a bare select of every trade
+// Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion
+// within 3x, the query within 3x.
 #include "accounts/account.h"
 #include "support/measured.h"
 #include "support/store.h"
@@ -71,6 +73,15 @@ void BM_OpenAccount(benchmark::State& st) {
     });
 }
 BENCHMARK(BM_OpenAccount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_QueryAllDates(benchmark::State& st) {
+    big();
+    const QDate today(2026, 12, 31);
+    measured(st, floorSelect, [&] {
+        benchmark::DoNotOptimize(big().account->query(acc::queryRangeStart(0, today), today).rows.size());
+    });
+}
+BENCHMARK(BM_QueryAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 double floorInsert() {
     acc::AccountDb& db = big().account->db();

@@ -12,6 +12,7 @@
 #include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 
@@ -782,6 +783,9 @@ void AccountBookWindow::setColWidth() {
         tradeGrid->setColumnWidth(c, twips / 15 + 8);
     }
     tradeGrid->setColumnHidden(t.column(QStringLiteral("成交金額")), true);
+    // The widths above suit the old screen font; dates, prices and sums in
+    // this one are wider and would be cut.
+    rt::widenColumnsToText(tradeGrid);
 }
 
 // --- Keys and focus ---

@@ -6,6 +6,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/format.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/single_window.h"
 
 #include <QCloseEvent>
@@ -118,6 +119,7 @@ void BankLedgerWindow::refresh() {
         const int widths[] = {800, 1400, 900, 900, 1000, 1200, 300, 500};
         for (int c = 0; c < 8; ++c)
             grid->setColumnWidth(c, px(widths[c]));
+        rt::widenColumnsToText(grid);
         if (model->rowCount() > 0)
             grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
         balanceLabel->setText(rt::Format(account_->balance(), u"###,###,##0"));

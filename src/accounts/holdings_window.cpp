@@ -3,6 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/table_model.h"
 #include "runtime/error.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/single_window.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,7 @@ void HoldingsWindow::setColRsv() {
     const int widths[] = {700, 1000, 700, 1100, 1100, 1100, 900, 900, 1100, 1000};
     for (int c = 0; c < 10 && c < model->columnCount(); ++c)
         grid->setColumnWidth(c, widths[c] / 15);
+    rt::widenColumnsToText(grid);
 }
 
 void HoldingsWindow::mousePressEvent(QMouseEvent*) { close(); }

@@ -27,8 +27,23 @@ void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
         if (c < 0 || c >= m->columnCount() || view->isColumnHidden(c))
             continue;
         int need = headFont.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + headPad;
+        // Only the texts about as long as the longest are measured: a wide
+        // character counts twice, and one character of slack covers the
+        // narrower digits and letters.
+        std::vector<QString> texts(static_cast<size_t>(rows));
+        std::vector<int> lengths(static_cast<size_t>(rows));
+        int longest = 0;
+        for (int r = 0; r < rows; ++r) {
+            texts[size_t(r)] = m->index(r, c).data().toString();
+            int n = 0;
+            for (QChar ch : texts[size_t(r)])
+                n += ch.unicode() < 0x1100 ? 1 : 2;
+            lengths[size_t(r)] = n;
+            longest = std::max(longest, n);
+        }
         for (int r = 0; r < rows; ++r)
-            need = std::max(need, cellFont.horizontalAdvance(m->index(r, c).data().toString()) + cellPad);
+            if (lengths[size_t(r)] >= longest - 1)
+                need = std::max(need, cellFont.horizontalAdvance(texts[size_t(r)]) + cellPad);
         if (need > view->columnWidth(c))
             view->setColumnWidth(c, need);
     }
