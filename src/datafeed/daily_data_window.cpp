@@ -288,8 +288,16 @@ void DailyDataWindow::Form_Load() {
     }
 }
 
-void DailyDataWindow::addSmallDayFile(const QString& name, qint64 size) {
-    smallDayFiles_ << name + QStringLiteral(": 檔案不完整（%1 位元組，須大於 %2），未列入待轉資料").arg(size).arg(kDayFileMinBytes);
+void DailyDataWindow::addSmallDayFile(const QString& name, qint64 size, bool downloaded) {
+    forgetSmallDayFile(name);
+    smallDayFiles_ << name + (downloaded ? QStringLiteral(": 下載的檔案不完整") : QStringLiteral(": 檔案不完整")) +
+                          QStringLiteral("（%1 位元組，須大於 %2），未列入待轉資料").arg(size).arg(kDayFileMinBytes);
+    showLeftOut();
+}
+
+void DailyDataWindow::forgetSmallDayFile(const QString& name) {
+    const QString head = name + u':';
+    smallDayFiles_.removeIf([&](const QString& e) { return e.startsWith(head); });
     showLeftOut();
 }
 
@@ -420,9 +428,12 @@ void DailyDataWindow::cmdData_Click() {
             const DayFetchResult r = fetchDayFile(d);
             const QString name = dayFileName(d);
             if (r.outcome == DayFetch::Downloaded) {
+                forgetSmallDayFile(name); // a small file of an earlier try is replaced
                 if (queueList->findItems(name, Qt::MatchExactly).isEmpty())
                     queueList->addItem(name);
                 queueCountLabel->setText(QString::number(queueList->count()));
+            } else if (r.outcome == DayFetch::Incomplete) {
+                addSmallDayFile(name, r.check.size, true);
             } else if (r.outcome == DayFetch::NotForm) {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
             }

@@ -96,7 +96,10 @@ private:
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
     void endDateEntered();
-    void addSmallDayFile(const QString& name, qint64 size);
+    // Names a day file the size rule keeps out of the queue (replacing what
+    // was said of it before); downloaded: the download brought it so small.
+    void addSmallDayFile(const QString& name, qint64 size, bool downloaded = false);
+    void forgetSmallDayFile(const QString& name);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();
 

@@ -67,8 +67,13 @@ DayFetchResult fetchDayFile(const QDate& day) {
     if (url.isEmpty())
         return res;
     const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
-    if (!r.ok() || r.body.size() <= kDayFileMinBytes)
+    if (!r.ok())
         return res;
+    if (r.body.size() <= kDayFileMinBytes) {
+        res.outcome = DayFetch::Incomplete;
+        res.check.size = r.body.size();
+        return res;
+    }
     res.check = checkDailyQuoteFile(r.body);
     if (!res.check.ok) {
         res.outcome = DayFetch::NotForm;

@@ -33,7 +33,8 @@ bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield = {
 
 enum class DayFetch {
     Downloaded,   // the day file and the issued-shares file are written
-    NotDelivered, // nothing, or 50000 bytes or fewer: no new day file
+    NotDelivered, // no answer or a failed one: no new day file
+    Incomplete,   // an answer of 50000 bytes or fewer (check.size): no new day file
     NotForm,      // large enough but not a day file (an error page): no new day file
 };
 struct DayFetchResult {

@@ -105,11 +105,14 @@ TEST_F(DailyDownload, WhatIsNotADayFileIsNotKept) {
     EXPECT_EQ(r.check.line, 1);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031201.txt")));
 
-    // Too short, missing: not delivered, and a day file got earlier stays.
+    // Too short (kept out with its size), missing (not delivered): a day
+    // file got earlier stays.
     const QByteArray earlier = makerDay();
     folder.writeBytes(QStringLiteral("Down/1031202.txt"), earlier);
     serveDay(1031202, earlier.left(50000));
-    EXPECT_EQ(fetchDayFile(rocDate(1031202)).outcome, DayFetch::NotDelivered);
+    const DayFetchResult small = fetchDayFile(rocDate(1031202));
+    EXPECT_EQ(small.outcome, DayFetch::Incomplete);
+    EXPECT_EQ(small.check.size, 50000);
     EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202.txt")), earlier);
     EXPECT_EQ(fetchDayFile(rocDate(1031203)).outcome, DayFetch::NotDelivered);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031203.txt")));
@@ -243,6 +246,22 @@ TEST_F(DailyDownloadWindow, BadDateBoxIsReported) {
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("1031341")));
     EXPECT_TRUE(child<QPushButton>(w, "cmdData")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(w, "cmdTranGo")->isEnabled());
+}
+
+TEST_F(DailyDownloadWindow, ADayFileTooSmallToBeWholeIsNamedWithItsReason) {
+    // 1031208 is served too small; 1031209 replaces a small file of an
+    // earlier try with a whole one.
+    serve(kSheetPath, emergingSheetBytes());
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    serveDay(1031208, makerDay().left(1000));
+    serveDay(1031209, makerDay());
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), makerDay().left(700));
+    DailyDataWindow& w = opener.openOn(1031209);
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031209.txt: 檔案不完整（700 位元組，須大於 50000），未列入待轉資料")});
+    child<QPushButton>(w, "cmdData")->click();
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031209.txt")});
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（1000 位元組，須大於 50000），未列入待轉資料")});
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
 }
 
 } // namespace

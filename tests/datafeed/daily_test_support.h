@@ -72,3 +72,12 @@ inline QStringList queueItems(const DailyDataWindow& w) {
         items << child<QListWidget>(w, "List1")->item(i)->text();
     return items;
 }
+
+// What the window lists as left out, in order.
+inline QStringList leftOut(const DailyDataWindow& w) {
+    QStringList items;
+    const auto* list = child<QListWidget>(w, "leftOutList");
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}

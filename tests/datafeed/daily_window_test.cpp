@@ -92,6 +92,8 @@ TEST_F(DailyWindow, OpeningProposesTheRangeAndQueuesReadyFiles) {
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031206.txt"), QStringLiteral("1031208.txt"),
                                      QStringLiteral("1031210.txt")}));
     EXPECT_EQ(child<QLabel>(w, "lblDay")->text(), QStringLiteral("3"));
+    // The file of exactly 50000 bytes is kept out, and named with the reason.
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031209.txt: 檔案不完整（50000 位元組，須大於 50000），未列入待轉資料")});
     EXPECT_TRUE(child<QRadioButton>(w, "optWWW_0")->isChecked());
     EXPECT_EQ(folder.readText(QStringLiteral("INI/DL_Pos.ini")), QStringList{QStringLiteral("0")});
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -331,16 +333,6 @@ TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
     EXPECT_EQ(finished, 1);
 }
 
-} // namespace
-
-namespace {
-QStringList leftOut(const DailyDataWindow& w) {
-    QStringList items;
-    const auto* list = w.findChild<QListWidget*>(QStringLiteral("leftOutList"));
-    for (int i = 0; list && i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 } // namespace
 
 TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
