@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace {
@@ -326,6 +327,15 @@ void DailyDataWindow::DownReCheck() {
     endDate = r.end;
     startBox->setText(QString::number(rt::rocKey(startDate)));
     endBox->setText(QString::number(rt::rocKey(endDate)));
+    // A day the last conversion left stocks out of is offered again, ahead
+    // of the new days: once their files are mended, converting it once more
+    // gives them the day, and the stocks already holding it keep it as it is.
+    static const QRegularExpression missedDay(QStringLiteral("^(\\d{6,7})\\.txt 未轉入："));
+    for (const QString& e : skippedStocks_) {
+        const QRegularExpressionMatch m = missedDay.match(e);
+        if (m.hasMatch())
+            QueueDailyFile(m.captured(1));
+    }
     for (const QDate& d : daysOf(startDate, endDate, true))
         QueueDailyFile(rt::rocText(d));
 }

@@ -361,13 +361,28 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_EQ(leftOut(w), QStringList{small} + skipped) << leftOut(w).join(u'\n').toStdString();
     EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), skipped);
 
-    // Opened again, the window still shows it.
+    // Opened again, the window still shows it and offers the missed day
+    // again, although the calendar stock has it.
     delete &w;
     DailyDataWindow& again = opener.openOn(1031209);
     EXPECT_EQ(leftOut(again), QStringList{small} + skipped);
+    EXPECT_EQ(queueItems(again), QStringList{QStringLiteral("1031208.txt")});
 
-    // The next conversion (1101 mended) starts afresh.
+    // 1101 mended, the day converted once more: 1101 gets it, the stocks
+    // that had it keep one bar of it, and the list starts afresh.
     folder.writeBars(QStringLiteral("1101"), 1, makeDailyBars(30, 1031205));
+    const int count0050 = BarFile(barFilePath(QStringLiteral("0050"), 1)).header().count;
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbYes}; // the day is the calendar stock's newest: replace it
+    child<QPushButton>(again, "cmdTranGo")->click();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("日線轉換")}));
+    EXPECT_EQ(newest("1101").key(), 1031208);
+    EXPECT_FLOAT_EQ(newest("1101").Close, 61);
+    EXPECT_EQ(BarFile(barFilePath(QStringLiteral("0050"), 1)).header().count, count0050);
+    EXPECT_EQ(leftOut(again), QStringList{small});
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+
+    // The next conversion starts afresh too.
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
     again.cmdOK_Click();
     child<QPushButton>(again, "cmdTranGo")->click();
