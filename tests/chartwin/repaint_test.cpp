@@ -229,6 +229,15 @@ TEST_F(ChartPaintTest, BackgroundButtonSwitchesTheScheme) {
     EXPECT_EQ(w->stripColour(1), rt::QBColor(2));
     w->cmdBaoTa_Click(0);
     EXPECT_EQ(at(600, 4000), rt::QBColor(0));
+    // Back on the dark background the pictures are still there, painted in
+    // its colours.
+    for (int k = 1; k < 20; ++k) {
+        const QWidget* pic = w->findChild<QWidget*>(QStringLiteral("Pic_%1").arg(k));
+        ASSERT_NE(pic, nullptr) << k;
+        EXPECT_FALSE(pic->isHidden()) << k;
+    }
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(15, 15)), rt::QBColor(0));
+    EXPECT_EQ(rt::fromQColor(w->pictureCanvas(1).pixelAt(f().edges.plotLeft - 15, f().rows.rowHeight * 3.0)), colours()[5]);
 }
 
 TEST(ColorSchemes, Tables) {
