@@ -215,35 +215,63 @@ QString timeCsvHeader() {
                           "手續_賣,證交稅,淨損益,報酬率,離高點,離低點");
 }
 
+namespace {
+
+// What Format gives a whole number under "#" or "###": its digits, nothing
+// for 0. Written directly, as the file has a row per stock.
+void appendWhole(QString& line, int64_t v) {
+    if (v != 0)
+        line += QString::number(v);
+}
+
+void appendTwoDigits(QString& line, int v) {
+    line += QChar(u'0' + v / 10 % 10);
+    line += QChar(u'0' + v % 10);
+}
+
+} // namespace
+
 QString timeCsvLine(const DcaRow& r) {
-    const QString price = QStringLiteral("###0.#0");
-    const QString whole = QStringLiteral("#");
-    const QString small = QStringLiteral("###");
-    const QString pct = QStringLiteral("###0.0%");
-    const QString two = QStringLiteral("00");
-    const QStringList f = {
-        r.code,
-        r.name,
-        QString::number(r.startYear) + rt::Format(r.startMonth, two) + rt::Format(r.startDay, two),
-        rt::Format(r.high, price),
-        rt::Format(r.low, price),
-        rt::Format(r.highLowRatio, QStringLiteral("0.00")),
-        rt::Format(r.n, whole),
-        rt::Format(r.invested, whole),
-        rt::Format(r.feeTotal, whole),
-        rt::Format(r.cost(), whole),
-        rt::Format(r.shares, QStringLiteral("#.0")),
-        rt::Format(r.costPrice, price),
-        rt::Format(r.current, price),
-        rt::Format(r.value, whole),
-        rt::Format(r.sellFee, small),
-        rt::Format(r.tax, small),
-        rt::Format(r.net, small),
-        rt::Format(r.returnRate, pct),
-        rt::Format(r.fromHigh, pct),
-        rt::Format(r.fromLow, pct),
+    const QStringView price = u"###0.#0";
+    const QStringView pct = u"###0.0%";
+    QString line;
+    line.reserve(160);
+    auto field = [&line](const QString& text) {
+        line += text;
+        line += u',';
     };
-    return f.join(u',');
+    auto whole = [&line](int64_t v) {
+        appendWhole(line, v);
+        line += u',';
+    };
+    field(r.code);
+    field(r.name);
+    line += QString::number(r.startYear);
+    if (r.startMonth >= 0 && r.startMonth < 100 && r.startDay >= 0 && r.startDay < 100) {
+        appendTwoDigits(line, r.startMonth);
+        appendTwoDigits(line, r.startDay);
+    } else {
+        line += rt::Format(r.startMonth, u"00") + rt::Format(r.startDay, u"00");
+    }
+    line += u',';
+    field(rt::Format(r.high, price));
+    field(rt::Format(r.low, price));
+    field(rt::Format(r.highLowRatio, u"0.00"));
+    whole(r.n);
+    whole(r.invested);
+    whole(r.feeTotal);
+    whole(r.cost());
+    field(rt::Format(r.shares, u"#.0"));
+    field(rt::Format(r.costPrice, price));
+    field(rt::Format(r.current, price));
+    whole(r.value);
+    whole(r.sellFee);
+    whole(r.tax);
+    field(rt::Format(r.net, u"###"));
+    field(rt::Format(r.returnRate, pct));
+    field(rt::Format(r.fromHigh, pct));
+    line += rt::Format(r.fromLow, pct);
+    return line;
 }
 
 void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
