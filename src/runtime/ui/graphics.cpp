@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -27,6 +28,30 @@ QRect cornersRect(double x1, double y1, double x2, double y2) {
     const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// Fills a rectangle of pixels with an opaque colour. On the canvas's own
+// 32-bit image this is a plain write of the rows, which is what a painter's
+// solid fill comes to, without its set-up for every call.
+void fillPixels(QImage& img, QPainter* batch, const QRect& rect, const QColor& colour) {
+    const QRect r = rect.intersected(img.rect());
+    if (r.isEmpty())
+        return;
+    const QImage::Format f = img.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) {
+        if (batch) {
+            batch->fillRect(r, colour);
+        } else {
+            QPainter p(&img);
+            p.fillRect(r, colour);
+        }
+        return;
+    }
+    const QRgb value = colour.rgb();
+    const qsizetype stride = img.bytesPerLine();
+    uchar* row = img.bits() + r.top() * stride;
+    for (int y = r.top(); y <= r.bottom(); ++y, row += stride)
+        std::fill_n(reinterpret_cast<QRgb*>(row) + r.left(), r.width(), value);
 }
 
 // The painter of a drawing call: the open batch's, or one of its own.
@@ -114,9 +139,7 @@ void TwipsCanvas::usePen(QPainter* p, ColorRef color) {
 }
 
 void TwipsCanvas::Cls() {
-    if (batch_)
-        batch_->fillRect(img_.rect(), toQColor(BackColor));
-    else if (!img_.isNull())
+    if (!img_.isNull())
         img_.fill(toQColor(BackColor));
     CurrentX = 0;
     CurrentY = 0;
@@ -128,7 +151,6 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
-        Painting p(img_, batch_);
         if (DrawWidth <= 1 && DrawStyle != 2 && a != b && (a.x() == b.x() || a.y() == b.y())) {
             // A thin solid level or upright line is a one-pixel-wide
             // rectangle that leaves out the pixel of its far end (the right
@@ -137,8 +159,9 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef colo
             const bool level = a.y() == b.y();
             const QPoint from(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
             const QPoint to(std::max(a.x(), b.x()) - (level ? 1 : 0), std::max(a.y(), b.y()) - (level ? 0 : 1));
-            p->fillRect(QRect(from, to), toQColor(color));
+            fillPixels(img_, batch_, QRect(from, to), toQColor(color));
         } else {
+            Painting p(img_, batch_);
             usePen(p.get(), color);
             p->drawLine(a, b);
         }
@@ -171,17 +194,17 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
-        Painting p(img_, batch_);
         if (DrawWidth <= 1 && DrawStyle != 2 && r.width() + r.height() > 2) {
             // A thin solid outline is its four edges: filled, they cost a
             // fraction of a stroked polygon and cover the same pixels (a
             // single pixel is left to the polygon, which draws it its own way).
             const QColor c = toQColor(color);
-            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
-            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
-            p->fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
-            p->fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+            fillPixels(img_, batch_, QRect(r.left(), r.top(), r.width(), 1), c);
+            fillPixels(img_, batch_, QRect(r.left(), r.bottom(), r.width(), 1), c);
+            fillPixels(img_, batch_, QRect(r.left(), r.top(), 1, r.height()), c);
+            fillPixels(img_, batch_, QRect(r.right(), r.top(), 1, r.height()), c);
         } else {
+            Painting p(img_, batch_);
             usePen(p.get(), color);
             p->setBrush(Qt::NoBrush);
             p->drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
@@ -194,8 +217,7 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
-        Painting p(img_, batch_);
-        p->fillRect(cornersRect(x1, y1, x2, y2), toQColor(color));
+        fillPixels(img_, batch_, cornersRect(x1, y1, x2, y2), toQColor(color));
         changed();
     }
     CurrentX = x2;
