@@ -3,6 +3,8 @@
 #include "datafeed/daily_quote.h"
 #include "daily_test_support.h"
 #include "runtime/text.h"
+#include "support/bar_match.h"
+#include "support/store.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +52,9 @@ TEST(DailyQuoteLine, FormOfALine) {
 TEST(DailyQuoteLine, BarOfALineHasNoChipFields) {
     QuoteLine q;
     ASSERT_EQ(parseQuoteLine(QStringLiteral("1101,台泥,30.1,31,29.5,30.5,1234.5,77"), &q), LineFault::None);
-    const BarRecord b = quoteBar(q, 103, 12, 1);
-    EXPECT_EQ(b.key(), 1031201);
-    EXPECT_FLOAT_EQ(b.Open, 30.1f);
-    EXPECT_FLOAT_EQ(b.High, 31);
-    EXPECT_FLOAT_EQ(b.Low, 29.5f);
-    EXPECT_FLOAT_EQ(b.Close, 30.5f);
-    EXPECT_FLOAT_EQ(b.Volume, 1234.5f);
-    EXPECT_FLOAT_EQ(b.Trades, 77);
-    EXPECT_EQ(b.MarginBal, 0);
+    BarRecord want = makeBar(1031201, 30.5f, 1234.5f, 30.1f, 31, 29.5f);
+    want.Trades = 77;
+    EXPECT_THAT(quoteBar(q, 103, 12, 1), BarIs(want)); // every chip field zero
     EXPECT_EQ(q.closeText, QStringLiteral("30.5"));
     EXPECT_EQ(q.volumeText, QStringLiteral("1234.5"));
 }
