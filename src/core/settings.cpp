@@ -1,6 +1,5 @@
 #include "core/settings.h"
 #include "core/globals.h"
-#include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
@@ -251,13 +250,13 @@ QStringList ReadSettingsFile(const QString& path) {
     return reports;
 }
 
-void ReadMyWebFile(const QString& path) {
+void ReadMyWebFile(const QString& path, std::vector<rt::Notice>& notices) {
     const QStringList lines = rt::readTextLines(path);
     for (const QString& line : lines) {
         const QStringList f = line.split(u',');
         if (f.size() != 5) {
-            rt::MsgBox(line + QStringLiteral(" ->格式有誤，請確認！  "), rt::vbExclamation,
-                       QStringLiteral("我的查詢資料有誤"));
+            notices.push_back({line + QStringLiteral(" ->格式有誤，請確認！  "), rt::vbExclamation,
+                               QStringLiteral("我的查詢資料有誤")});
             continue;
         }
         const int n = rt::wholeNumber(f[0]);
@@ -272,19 +271,21 @@ void ReadMyWebFile(const QString& path) {
     }
 }
 
-void LoadSettings() {
+std::vector<rt::Notice> LoadSettings() {
+    std::vector<rt::Notice> notices;
     try {
         SetDefaultSettings();
         const QString orvw = rt::resolvePath(gIniPath, QStringLiteral("Orvw.ini"));
         if (rt::fileExists(orvw)) {
             const QStringList reports = ReadSettingsFile(orvw);
             if (!reports.isEmpty())
-                rt::MsgBox(reports.join(u'\n'), rt::vbExclamation, QStringLiteral("ErrCheckINI"));
+                notices.push_back({reports.join(u'\n'), rt::vbExclamation, QStringLiteral("ErrCheckINI")});
         }
         const QString myweb = rt::resolvePath(gIniPath, QStringLiteral("MyWeb.ini"));
         if (rt::fileExists(myweb))
-            ReadMyWebFile(myweb);
+            ReadMyWebFile(myweb, notices);
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrCheckINI"));
+        notices.push_back({e.description(), rt::vbExclamation, QStringLiteral("ErrCheckINI")});
     }
+    return notices;
 }

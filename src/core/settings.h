@@ -1,13 +1,17 @@
 #pragma once
 // The settings loader: defaults, "Orvw.ini" and "MyWeb.ini".
+#include "runtime/dialogs.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 // Sets every default, then reads "Orvw.ini" and "MyWeb.ini" from gIniPath.
-// A failure is shown under "ErrCheckINI" and ends the loading; what was read
-// before it stays in force.
-void LoadSettings();
+// The lines of "Orvw.ini" it cannot read are named together under
+// "ErrCheckINI"; a file that cannot be read ends the loading under that
+// title, what was read before it staying in force. Shows nothing: returns
+// the boxes for the window to show, in the order they arose.
+std::vector<rt::Notice> LoadSettings();
 
 // The parts of it, for the settings dialog and tests.
 void SetDefaultSettings();
@@ -16,7 +20,9 @@ void SetDefaultSettings();
 // SORT that is not 1 to 19 each once gives the default order; raises
 // rt::Failure only when the file cannot be read.
 QStringList ReadSettingsFile(const QString& path);
-void ReadMyWebFile(const QString& path);     // raises rt::Failure
+// Raises rt::Failure; a line of the wrong form is skipped and its box added
+// to `notices`.
+void ReadMyWebFile(const QString& path, std::vector<rt::Notice>& notices);
 
 // The tables the settings file holds, copied whole from memory.
 struct SettingsTables {

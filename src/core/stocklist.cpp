@@ -1,6 +1,5 @@
 #include "core/stocklist.h"
 #include "core/globals.h"
-#include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
@@ -33,27 +32,32 @@ void writeStockRecords(const QString& path, const std::vector<StockInfoRecord>& 
     rt::writeAtomic(path, data);
 }
 
-void LoadStockList() {
+void reloadStockTable() {
+    // The table is read whole without yielding: a reload started inside a
+    // yield must never see (or corrupt) a half-filled table.
+    if (!rt::fileExists(gInfoFile)) {
+        rt::RecordFile create(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWriteCreate);
+    }
+    const std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
+    std::vector<QString> codes(recs.size() + 1), names(recs.size() + 1);
+    std::vector<uint8_t> markets(recs.size() + 1);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        codes[i + 1] = recs[i].code();
+        names[i + 1] = recs[i].name();
+        markets[i + 1] = recs[i].Market;
+    }
+    gStockCodes = std::move(codes);
+    gStockNames = std::move(names);
+    gStockMarkets = std::move(markets);
+    gStockCount = int16_t(recs.size());
+}
+
+std::optional<rt::Notice> LoadStockList() {
     try {
-        // The table is read whole without yielding: a reload started inside a
-        // yield must never see (or corrupt) a half-filled table.
-        if (!rt::fileExists(gInfoFile)) {
-            rt::RecordFile create(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWriteCreate);
-        }
-        const std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
-        std::vector<QString> codes(recs.size() + 1), names(recs.size() + 1);
-        std::vector<uint8_t> markets(recs.size() + 1);
-        for (size_t i = 0; i < recs.size(); ++i) {
-            codes[i + 1] = recs[i].code();
-            names[i + 1] = recs[i].name();
-            markets[i + 1] = recs[i].Market;
-        }
-        gStockCodes = std::move(codes);
-        gStockNames = std::move(names);
-        gStockMarkets = std::move(markets);
-        gStockCount = int16_t(recs.size());
+        reloadStockTable();
+        return std::nullopt;
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrCheckInf"));
+        return rt::Notice{e.description(), rt::vbExclamation, QStringLiteral("ErrCheckInf")};
     }
 }
 
@@ -94,7 +98,7 @@ void AddStockInfo(const QString& code, const QString& name, float capital) {
     if (recs.size() > 32767)
         rt::raise(rt::ErrOverflow);
     writeStockRecords(gInfoFile, recs);
-    LoadStockList();
+    reloadStockTable();
 }
 
 bool looksLikeCode(const QString& trimmed) {

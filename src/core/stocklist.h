@@ -1,15 +1,21 @@
 #pragma once
 // The stock table and "info.orv".
 #include "core/records.h"
+#include "runtime/dialogs.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Reloads the stock table from gInfoFile (a missing file is created empty).
-// Failures are shown under "ErrCheckInf" and leave the table as read so far.
-void LoadStockList();
+// A failure leaves the table as it was and comes back as the box for the
+// window to show ("ErrCheckInf"); nothing is shown here.
+std::optional<rt::Notice> LoadStockList();
+// The same reload for the writers of the file, whose failure reaches their
+// own handler like the rest of the change.
+void reloadStockTable();
 
 // All records of a stock list file (a trailing partial record is ignored).
 std::vector<StockInfoRecord> readStockRecords(const QString& path);

@@ -158,10 +158,3 @@ NewestBar readNewestDailyBar(const QString& code) {
     }
     return r;
 }
-
-BarRecord GetOver(const QString& code) {
-    const NewestBar r = readNewestDailyBar(code);
-    if (!r.problem.isEmpty())
-        rt::MsgBox(r.problem, r.problemStyle, QStringLiteral("GetOver"));
-    return r.bar;
-}

@@ -30,13 +30,11 @@ PriceLimits priceLimits(float previousClose);
 
 // The newest bar of the stock's daily bar file, read without showing
 // anything: a missing or unreadable file gives an all-zero bar and the
-// message GetOver shows for it (problem empty when there is none).
+// message the window shows for it under "GetOver" (problem empty when there
+// is none).
 struct NewestBar {
     BarRecord bar;
     QString problem;
     int problemStyle = 0; // icon of the message box
 };
 NewestBar readNewestDailyBar(const QString& code);
-
-// The newest bar of the stock's daily bar file; zeros after a reported failure.
-BarRecord GetOver(const QString& code);

@@ -92,6 +92,31 @@ bool codeLength(QStringView field) { return field.size() >= 4 && field.size() <=
 
 QString codeOf(const Fields& f) { return f[0].trimmed().toString(); }
 
+// The stock lines of a margin report: lines shorter than minLength or with
+// fewer than minFields fields, and codes that are not stocks, are passed
+// over; margin balance, short balance and offset from the given fields.
+struct MarginColumns {
+    int minLength, minFields, margin, shortBalance, offset;
+    bool fromOtc;
+};
+void planMarginLines(const QStringList& lines, Plan& plan, const MarginColumns& c) {
+    for (const QString& line : lines) {
+        const Fields f = fieldsOf(line);
+        const QString code = codeOf(f);
+        if (line.size() < c.minLength || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < c.minFields)
+            continue;
+        const int at = plan.known(code);
+        if (!at)
+            continue;
+        Update u{Update::Margin};
+        u.v[0] = float(num(f, c.margin));
+        u.v[1] = float(num(f, c.shortBalance));
+        u.v[2] = float(num(f, c.offset));
+        u.fromOtc = c.fromOtc;
+        plan.add(code, at, u);
+    }
+}
+
 void planC1(const QStringList& lines, Plan& plan) {
     // The market summary in the first lines: margin balance from the first
     // and any later "融資" line, short balance from the first "融券" line.
@@ -111,39 +136,11 @@ void planC1(const QStringList& lines, Plan& plan) {
     idx.v[0] = float(m / 1000); // thousands of lots
     idx.v[1] = float(s / 100);  // hundreds of lots
     plan.add(QStringLiteral("0000"), plan.known(QStringLiteral("0000")), idx);
-
-    for (const QString& line : lines) {
-        const Fields f = fieldsOf(line);
-        const QString code = codeOf(f);
-        if (line.size() < 11 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 15)
-            continue;
-        const int at = plan.known(code);
-        if (!at)
-            continue;
-        Update u{Update::Margin};
-        u.v[0] = float(num(f, 6));
-        u.v[1] = float(num(f, 12));
-        u.v[2] = float(num(f, 14));
-        plan.add(code, at, u);
-    }
+    planMarginLines(lines, plan, {11, 15, 6, 12, 14, false});
 }
 
 void planC2(const QStringList& lines, Plan& plan) {
-    for (const QString& line : lines) {
-        const Fields f = fieldsOf(line);
-        const QString code = codeOf(f);
-        if (line.size() < 21 || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 19)
-            continue;
-        const int at = plan.known(code);
-        if (!at)
-            continue;
-        Update u{Update::Margin};
-        u.v[0] = float(num(f, 6));
-        u.v[1] = float(num(f, 14));
-        u.v[2] = float(num(f, 18));
-        u.fromOtc = true;
-        plan.add(code, at, u);
-    }
+    planMarginLines(lines, plan, {21, 19, 6, 14, 18, true});
     plan.add(QStringLiteral("00001"), plan.known(QStringLiteral("00001")), Update{Update::OtcTotals});
 }
 
@@ -407,7 +404,7 @@ QStringList UpdateCap(const QString& dateText) {
         changed = std::memcmp(&recs[i], &before[i], sizeof(StockInfoRecord)) != 0;
     if (changed)
         writeStockRecords(gInfoFile, recs);
-    LoadStockList();
+    reloadStockTable();
     if (changed)
         emit appEvents().stockListChanged();
     changes.sort();

@@ -139,7 +139,7 @@ void BarFileMoves::rollback() {
 namespace {
 
 void afterStockListChange() {
-    LoadStockList();
+    reloadStockTable();
     emit appEvents().stockListChanged();
 }
 

@@ -326,9 +326,12 @@ void MainWindow::startUp(const QString& commandLine) {
         SetPaths(programFolder());
         CreateWorkFolders();
         rt::loadServerSettings(gIniPath);
-        // 7, 8. Stock table and settings report their own failures.
-        LoadStockList();
-        LoadSettings();
+        // 7, 8. Stock table and settings: their failures are told and the
+        // start-up goes on.
+        if (const auto problem = LoadStockList())
+            rt::MsgBox(*problem);
+        for (const rt::Notice& n : LoadSettings())
+            rt::MsgBox(n);
         applyMyWebButtons();
         // 9, 10.
         gPanelType = 1;

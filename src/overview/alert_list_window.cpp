@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
+#include "core/tick.h"
 #include "overview/alert_list_file.h"
 #include "runtime/color.h"
 #include "runtime/dialogs.h"
@@ -102,6 +103,15 @@ void fitColumns(QTableView* all, QTableView* hits) {
     rt::widenColumnsToText(all);
     for (int c = 0; c < kAlertColumns; ++c)
         hits->setColumnWidth(c, all->columnWidth(c));
+}
+
+// The newest daily bar of a stock; a missing or unreadable file is told under
+// "GetOver" and gives a bar of zeros.
+BarRecord GetOver(const QString& code) {
+    const NewestBar r = readNewestDailyBar(code);
+    if (!r.problem.isEmpty())
+        rt::MsgBox(r.problem, r.problemStyle, QStringLiteral("GetOver"));
+    return r.bar;
 }
 
 } // namespace

@@ -51,6 +51,14 @@ public:
 inline const char* const kAppTitle = "Lunvara";
 
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+
+// A box that logic hands back for its window to show, in place of showing it.
+struct Notice {
+    QString text;
+    int style = vbOKOnly;
+    QString title;
+};
+inline int MsgBox(const Notice& n) { return MsgBox(n.text, n.style, n.title); }
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& deflt = QString());
 
 // The common open and save dialogs. filter is in the toolkit's form,

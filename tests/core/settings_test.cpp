@@ -11,19 +11,27 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     TempProgramFolder folder;
-    rt::ScriptedDialogs dialogs;
+    rt::ScriptedDialogs dialogs; // the loader shows nothing itself
+    std::vector<rt::Notice> notices;
     void load(const QStringList& orvw, const QStringList& myweb = {}) {
         if (!orvw.isEmpty())
             folder.writeText(QStringLiteral("INI/Orvw.ini"), orvw);
         if (!myweb.isEmpty())
             folder.writeText(QStringLiteral("INI/MyWeb.ini"), myweb);
-        LoadSettings();
+        notices = LoadSettings();
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+    QString noticeTexts() const {
+        QStringList t;
+        for (const rt::Notice& n : notices)
+            t << n.text;
+        return t.join(u'|');
     }
 };
 
 TEST_F(SettingsTest, DefaultsWithoutAFile) {
     load({});
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(notices.empty());
     for (int p = 1; p <= 3; ++p) {
         const int ma[10] = {5, 10, 20, 65, 0, 0, 5, 10, 20, 0};
         for (int i = 0; i < 10; ++i)
@@ -55,7 +63,7 @@ TEST_F(SettingsTest, KeysFillTheirSlots) {
     load({"ma,8,21", "MA2,7", "KD,5,7", "MA3,1,2,3,4,5,6,77", "BIAS3,1,2,33", "WILM,5.5,4.5,abc",
           "BOLL,20.7,2.5,9", "HOME, http://x/ ", "WARN,2", "PLAY,1.5", " MA,99", "XYZ,1", "KD",
           "SAR2,0.03,0.3,5"});
-    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(notices.empty()) << noticeTexts().toStdString();
     EXPECT_EQ(gMAPeriods[1][0], 8);
     EXPECT_EQ(gMAPeriods[1][1], 21);
     EXPECT_EQ(gMAPeriods[1][2], 20);
@@ -103,13 +111,13 @@ TEST_F(SettingsTest, ABadLineFallsBackAndReadingGoesOn) {
         {"WARN", nullptr, 0},
     };
     for (const Case& c : cases) {
-        dialogs.boxes.clear();
         load({"MA,8", QString::fromUtf8(c.bad), "WARN,2"}, {"3,A,12,tip,http://a/****"});
-        ASSERT_EQ(dialogs.boxes.size(), 1u) << c.bad;
-        EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrCheckINI"));
-        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Orvw.ini 第 2 行「%1」").arg(QString::fromUtf8(c.bad))))
-            << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("改用預設值。")));
+        ASSERT_EQ(notices.size(), 1u) << c.bad;
+        EXPECT_EQ(notices[0].title, QStringLiteral("ErrCheckINI"));
+        EXPECT_EQ(notices[0].style, rt::vbExclamation);
+        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Orvw.ini 第 2 行「%1」").arg(QString::fromUtf8(c.bad))))
+            << notices[0].text.toStdString();
+        EXPECT_TRUE(notices[0].text.endsWith(QStringLiteral("改用預設值。")));
         EXPECT_EQ(gMAPeriods[1][0], 8) << c.bad;
         if (c.cell)
             EXPECT_EQ(*c.cell, c.builtIn) << c.bad;
@@ -120,19 +128,17 @@ TEST_F(SettingsTest, ABadLineFallsBackAndReadingGoesOn) {
         EXPECT_TRUE(gMyWebButtons[3].defined) << c.bad;
     }
     // Zero where zero is allowed stays.
-    dialogs.boxes.clear();
     load({"BIAS,0,0", "MA,0,0", "WILM,0,0,0"});
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(notices.empty());
     EXPECT_EQ(gOscPeriods[1][3], 0);
     EXPECT_EQ(gMAPeriods[1][0], 0);
 }
 
 TEST_F(SettingsTest, ASortThatIsNoPermutationGivesTheDefaultOrder) {
     for (const char* bad : {"SORT,2,2", "SORT,20,1", "SORT,0", "SORT,19,18,17"}) {
-        dialogs.boxes.clear();
         load({QString::fromLatin1(bad)});
-        ASSERT_EQ(dialogs.boxes.size(), 1u) << bad;
-        EXPECT_EQ(dialogs.last().text, QStringLiteral("Orvw.ini 的 SORT 不是 1 到 19 各一次，指標圖改用預設順序。"));
+        ASSERT_EQ(notices.size(), 1u) << bad;
+        EXPECT_EQ(notices[0].text, QStringLiteral("Orvw.ini 的 SORT 不是 1 到 19 各一次，指標圖改用預設順序。"));
         for (int k = 1; k <= 19; ++k) {
             EXPECT_EQ(gPanelOrder[0][k], k) << bad;
             EXPECT_EQ(gPanelOrder[1][k], k) << bad;
@@ -146,11 +152,12 @@ TEST_F(SettingsTest, MyWebButtons) {
     EXPECT_EQ(gMyWebButtons[3].caption, QStringLiteral("A"));
     EXPECT_EQ(gMyWebButtons[3].back, rt::QBColor(12));
     EXPECT_EQ(gMyWebUrl[3], QStringLiteral("http://a/****"));
-    ASSERT_EQ(dialogs.boxes.size(), 3u);
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1,2,3,4 ->格式有誤，請確認！  "));
-    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("我的查詢資料有誤"));
-    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral(" ->格式有誤，請確認！  "));
-    EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("ErrCheckINI")); // colour 16
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[0].text, QStringLiteral("1,2,3,4 ->格式有誤，請確認！  "));
+    EXPECT_EQ(notices[0].title, QStringLiteral("我的查詢資料有誤"));
+    EXPECT_EQ(notices[0].style, rt::vbExclamation);
+    EXPECT_EQ(notices[1].text, QStringLiteral(" ->格式有誤，請確認！  "));
+    EXPECT_EQ(notices[2].title, QStringLiteral("ErrCheckINI")); // colour 16
     EXPECT_FALSE(gMyWebButtons[6].defined);
 }
 

@@ -1,6 +1,7 @@
 #include "core/globals.h"
 #include "core/stocklist.h"
 #include "runtime/dialogs.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/store.h"
 
@@ -120,11 +121,16 @@ TEST_F(StockListTest, UnreadableListIsReportedUnderItsTitle) {
     // A folder in place of the list cannot be read, whatever the user's rights.
     QFile::remove(gInfoFile);
     QDir().mkpath(gInfoFile);
-    LoadStockList();
+    const std::optional<rt::Notice> problem = LoadStockList();
     EXPECT_EQ(gStockCount, 1); // the table as it was
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("ErrCheckInf"));
-    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_FALSE(problem->text.isEmpty());
+    EXPECT_EQ(problem->title, QStringLiteral("ErrCheckInf"));
+    EXPECT_EQ(problem->style, rt::vbExclamation);
+    EXPECT_TRUE(dialogs.boxes.empty()); // the window shows it
+    // A writer's reload fails like the rest of its change.
+    EXPECT_THROW(reloadStockTable(), rt::Failure);
+    EXPECT_EQ(gStockCount, 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "runtime/number.h"
 #include "support/store.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,25 +83,41 @@ TEST(RoundToTick, AgreesWithTheTextRuleAtTheEndsOfThePointForm) {
         EXPECT_EQ(RoundToTick(p), byText(p)) << p;
 }
 
-TEST(GetOver, NewestBarOrZerosWithMessage) {
+TEST(NewestDailyBar, NewestBarOrZerosWithMessage) {
     TempProgramFolder folder;
     rt::ScriptedDialogs dialogs;
-    BarRecord none = GetOver(QStringLiteral("2330"));
-    EXPECT_EQ(none.key(), 0);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("2330.KD 檔案不存在！   ")));
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("GetOver"));
+    const NewestBar none = readNewestDailyBar(QStringLiteral("2330"));
+    EXPECT_EQ(none.bar.key(), 0);
+    EXPECT_TRUE(none.problem.endsWith(QStringLiteral("2330.KD 檔案不存在！   ")));
+    EXPECT_EQ(none.problemStyle, rt::vbExclamation);
 
     folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(17, 1151211));
-    BarRecord b = GetOver(QStringLiteral("2330"));
-    EXPECT_EQ(b.key(), 1151211);
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    const NewestBar b = readNewestDailyBar(QStringLiteral("2330"));
+    EXPECT_EQ(b.bar.key(), 1151211);
+    EXPECT_TRUE(b.problem.isEmpty());
 
     // A file named in another case is found as every other reader finds it.
     const QString path = barFilePath(QStringLiteral("2330"), 1);
     ASSERT_TRUE(QFile::rename(path, path.chopped(3) + QStringLiteral(".kd")));
-    EXPECT_EQ(GetOver(QStringLiteral("2330")).key(), 1151211);
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(readNewestDailyBar(QStringLiteral("2330")).bar.key(), 1151211);
+    ASSERT_TRUE(QFile::rename(path.chopped(3) + QStringLiteral(".kd"), path));
+
+    // A header naming a record beyond the ring is a damaged file: zeros and
+    // the error icon.
+    BarRecord header{};
+    header.Close = 999; // newest
+    header.Open = 1;
+    header.Volume = 17;
+    QFile f(barFilePath(QStringLiteral("2330"), 1));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(gHeaderRec - 1) * qint64(sizeof(BarRecord)));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(&header), sizeof header), qint64(sizeof header));
+    f.close();
+    const NewestBar bad = readNewestDailyBar(QStringLiteral("2330"));
+    EXPECT_EQ(bad.bar.key(), 0);
+    EXPECT_FALSE(bad.problem.isEmpty());
+    EXPECT_EQ(bad.problemStyle, rt::vbCritical);
+    EXPECT_TRUE(dialogs.boxes.empty()); // shown by the window, never here
 }
 
 } // namespace

@@ -59,6 +59,22 @@ TEST_F(StartUpTest, FailureStopsTheRemainingStepsUnderErrLoad) {
     EXPECT_TRUE(browser->visited.isEmpty());
 }
 
+TEST_F(StartUpTest, LoaderFailuresAreToldInTurnAndStartUpGoesOn) {
+    // A folder in place of the stock list cannot be read, whatever the user's rights.
+    QFile::remove(folder.path() + QStringLiteral("info.orv"));
+    QDir().mkpath(folder.path() + QStringLiteral("info.orv"));
+    folder.writeText(QStringLiteral("INI/MyWeb.ini"), {QStringLiteral("1,2,3,4"), QStringLiteral("5,C,16,x,y")});
+    start();
+    ASSERT_EQ(dialogs.boxes.size(), 3u) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("ErrCheckInf"));
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("1,2,3,4 ->格式有誤，請確認！  "));
+    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("我的查詢資料有誤"));
+    EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("ErrCheckINI"));
+    for (const auto& box : dialogs.boxes)
+        EXPECT_EQ(box.icon(), rt::vbExclamation);
+    EXPECT_EQ(gBarsShown, 180); // the steps after the loaders ran
+}
+
 TEST_F(StartUpTest, StockBoxHoldsEveryStockButTheIndexesWithNothingChosen) {
     folder.writeText(QStringLiteral("INI/Server.ini"), {QStringLiteral("WEBHOST,https://maker.test/")});
     MainWindow& f = start();

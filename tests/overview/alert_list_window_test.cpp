@@ -87,6 +87,15 @@ TEST_F(AlertWindowTest, EntryPresetsAndSave) {
         w.setValueText(k, QStringList{"50", "1", "5", "-5", "0", "0"}[k]);
     w.save();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("警示價或量尚未設定！   "));
+    // A listed stock without a daily file: the missing file told under
+    // "GetOver", the base boxes zero.
+    w.setStockBoxText(QStringLiteral("2603"));
+    w.Combo1_KeyPress(13);
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("2603.KD 檔案不存在！   ")));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("GetOver"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(w.valueText(0), QStringLiteral("0"));
+    EXPECT_EQ(w.valueText(1), QStringLiteral("0"));
     w.setStockBoxText(QStringLiteral("9999"));
     w.Combo1_KeyPress(13);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("無此代號！   "));
