@@ -2,6 +2,7 @@
 // Trade entry without a window: ROC date texts, the number reading of the
 // boxes, the checks of each entry box and the fee, tax and net of a trade.
 // The window shows the notices these return and moves the focus they name.
+#include "runtime/dialogs.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -11,12 +12,7 @@
 
 namespace acc {
 
-// A message box to show: text, style bits (buttons and icon), title.
-struct Notice {
-    QString text;
-    int style = 0;
-    QString title;
-};
+using rt::Notice;
 
 // The failure report of the account book: "原因：" and the description.
 Notice errorNotice(const QString& description);

@@ -53,6 +53,6 @@ QTableView* makeGrid(const char* objectName, QWidget* parent, TableModel*& model
     return g;
 }
 
-int showNotice(const Notice& n) { return rt::MsgBox(n.text, n.style, n.title); }
+int showNotice(const Notice& n) { return rt::MsgBox(n); }
 
 } // namespace acc

@@ -78,3 +78,15 @@ std::vector<int> gridSortOrder(const QStringList& cells, bool descending) {
     });
     return order;
 }
+
+void sortGridRows(std::vector<QStringList>& rows, int column, bool descending) {
+    QStringList cells;
+    cells.reserve(qsizetype(rows.size()));
+    for (const QStringList& r : rows)
+        cells << (column >= 0 && column < r.size() ? r[column] : QString());
+    std::vector<QStringList> sorted;
+    sorted.reserve(rows.size());
+    for (int i : gridSortOrder(cells, descending))
+        sorted.push_back(std::move(rows[size_t(i)]));
+    rows = std::move(sorted);
+}

@@ -19,3 +19,7 @@ int compareGridCells(QStringView a, QStringView b);
 // The rows (indexes into `cells`) in generic order, ascending or descending.
 // Numbers come before text in both directions; equal cells keep their order.
 std::vector<int> gridSortOrder(const QStringList& cells, bool descending);
+
+// A grid's rows put in gridSortOrder of one column; a row without that
+// column reads as an empty cell.
+void sortGridRows(std::vector<QStringList>& rows, int column, bool descending);

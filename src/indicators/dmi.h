@@ -1,5 +1,8 @@
 #pragma once
-// Directional movement: +DI, -DI and ADX with Wilder smoothing.
+// Directional movement: +DI, -DI and ADX with Wilder smoothing, as the
+// chart draws them. Screening's DMI (screenDmi, screening_series.h) differs:
+// a DI over a zero true range and a DX over a zero DI sum have no value
+// there (a 0 here), and it rounds each step once from double.
 #include "indicators/series.h"
 
 namespace ind {

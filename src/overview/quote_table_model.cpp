@@ -60,17 +60,8 @@ QVariant QuoteTableModel::headerData(int section, Qt::Orientation orientation, i
 void QuoteTableModel::sortByColumn(int column, bool descending) {
     if (column < 0 || column >= header_.size() || rows_.empty())
         return;
-    QStringList cells;
-    cells.reserve(qsizetype(rows_.size()));
-    for (const QStringList& r : rows_)
-        cells << r[column];
-    const std::vector<int> order = gridSortOrder(cells, descending);
     emit layoutAboutToBeChanged();
-    std::vector<QStringList> sorted;
-    sorted.reserve(rows_.size());
-    for (int i : order)
-        sorted.push_back(std::move(rows_[size_t(i)]));
-    rows_ = std::move(sorted);
+    sortGridRows(rows_, column, descending);
     emit layoutChanged();
 }
 

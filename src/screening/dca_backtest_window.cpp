@@ -112,17 +112,8 @@ void BacktestGridModel::load(const QStringList& header, const std::vector<QStrin
 void BacktestGridModel::clear() { load({}, {}); }
 
 void BacktestGridModel::sortByColumn(int column, bool descending) {
-    QStringList cells;
-    cells.reserve(qsizetype(rows_.size()));
-    for (const QStringList& r : rows_)
-        cells << (column < r.size() ? r[column] : QString());
-    const std::vector<int> order = gridSortOrder(cells, descending);
     emit layoutAboutToBeChanged();
-    std::vector<QStringList> sorted;
-    sorted.reserve(rows_.size());
-    for (int i : order)
-        sorted.push_back(std::move(rows_[size_t(i)]));
-    rows_ = std::move(sorted);
+    sortGridRows(rows_, column, descending);
     emit layoutChanged();
 }
 

@@ -50,7 +50,7 @@ const char* const kDayButtons[] = {"＋", "－", "0", "3", "5", "7", "10", "15",
 const char* const kLinkCaptions[] = {"指標說明", "DMI", "選股學院", "技術面選股", "基本面選股", "財務面選股", "母子型態"};
 
 int warn(const QString& text, const QString& title) { return rt::MsgBox(text, rt::vbExclamation, title); }
-int tell(const Notice& n) { return rt::MsgBox(n.text, n.style, n.title); }
+int tell(const Notice& n) { return rt::MsgBox(n); }
 
 QStringList items(const QListWidget* list) {
     QStringList out;

@@ -18,7 +18,7 @@ namespace screening {
 
 namespace {
 
-Notice warning(const QString& text, const QString& title) { return {text, title, rt::vbExclamation}; }
+Notice warning(const QString& text, const QString& title) { return {text, rt::vbExclamation, title}; }
 
 QString slotNumber(int slot) { return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
 
@@ -239,7 +239,7 @@ Notice searchDoneNotice(const SearchOutcome& o) {
     return {QStringLiteral("符合條件個股數： %1\n\n若要看線圖可點 [看線圖] 或於個股線圖畫面點選：   \n\n選擇股票群組 -> 條件選股 -> ")
                     .arg(o.resultLines.size()) +
                 base,
-            QStringLiteral("搜尋完畢"), rt::vbInformation};
+            rt::vbInformation, QStringLiteral("搜尋完畢")};
 }
 
 bool validSetName(const QString& name) { return !name.isEmpty() && fileNamePart(name, 200) == name; }

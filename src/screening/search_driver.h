@@ -5,6 +5,7 @@
 // functions; the window shows their messages.
 #include "screening/condition_table.h"
 #include "screening/screening_engine.h"
+#include "runtime/dialogs.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,10 +39,7 @@ QString logTag(const QString& logName);
 QStringList candidateCodes(bool fromGroups, const QStringList& groupPaths, bool fourDigitOnly);
 
 // A message for the user.
-struct Notice {
-    QString text, title;
-    int style = 0; // message box style
-};
+using rt::Notice;
 
 // What the user set up for a search.
 struct SearchSetup {

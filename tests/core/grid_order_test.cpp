@@ -43,4 +43,12 @@ TEST(GridOrder, EqualCellsKeepTheirOrder) {
     EXPECT_GT(compareGridCells(u"b", u"A"), 0);
 }
 
+TEST(GridOrder, RowsFollowTheirColumnAndShortRowsReadEmpty) {
+    std::vector<QStringList> rows = {{"b", "10"}, {"a"}, {"c", "9"}, {"d", "x"}};
+    sortGridRows(rows, 1, false);
+    EXPECT_EQ(rows, (std::vector<QStringList>{{"c", "9"}, {"b", "10"}, {"a"}, {"d", "x"}}));
+    sortGridRows(rows, 0, true);
+    EXPECT_EQ(rows, (std::vector<QStringList>{{"d", "x"}, {"c", "9"}, {"b", "10"}, {"a"}}));
+}
+
 } // namespace
