@@ -1,9 +1,12 @@
 // Speed of a chart repaint: loading a stock's 480 daily bars with their
-// derived series, and one whole PaintChart on a full-HD chart window.
+// derived series, and whole PaintCharts on a full-HD chart window in every
+// style and with every panel kind (goal: under 3 ms each), and the series of
+// the twelve panel kinds beside reading the bar file (goal: ratio within 3).
 #include "chart/chart_data.h"
 #include "chartwin/chart_window.h"
 #include "chartwin/handoff.h"
 #include "chartwin/layout.h"
+#include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -20,9 +23,18 @@
 #include "panels/pictures.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
+#include "indicators/bias.h"
+#include "indicators/chip.h"
+#include "indicators/kd.h"
+#include "indicators/macd.h"
+#include "indicators/momentum.h"
+#include "indicators/rsi.h"
+#include "indicators/williams.h"
+#include "support/measured.h"
 #include "support/store.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -78,7 +90,8 @@ void BM_LoadStockBars(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
 
-void BM_PaintChart(benchmark::State& state) {
+// The chart window at 1920 x 1080 showing the bench stock.
+ChartWindow& fullHdChart() {
     store();
     rt::setTwipsPerPixel(15);
     setScreenPixelsForTests(QSize(1920, 1080));
@@ -87,14 +100,98 @@ void BM_PaintChart(benchmark::State& state) {
     w.Form_Resize();
     gPeriod = 1;
     gCurCode = kCode;
+    return w;
+}
+
+void setChecks(ChartWindow& w, bool sar, bool bollinger, bool index) {
+    w.findChild<QCheckBox*>(QStringLiteral("chkSAR"))->setChecked(sar);
+    w.findChild<QCheckBox*>(QStringLiteral("chkBOOL"))->setChecked(bollinger);
+    w.findChild<QCheckBox*>(QStringLiteral("chkK0000"))->setChecked(index);
+}
+
+void repaint(benchmark::State& state, ChartWindow& w) {
     for (auto _ : state) {
         PaintChart();
         benchmark::DoNotOptimize(w.frame().layout.firstBar);
     }
+    if (w.data().barCount < 1)
+        state.SkipWithError("the stock has no bars");
+    setChecks(w, false, false, false);
+    gChartType = 0;
+    gPanelType = 1;
+    gSarParams[1][2] = 0;
+}
+
+// The default chart: candles, averages, the margin panel, no SAR.
+void BM_PaintChart(benchmark::State& state) {
+    ChartWindow& w = fullHdChart();
+    repaint(state, w);
     if (w.data().barCount != 480)
         state.SkipWithError("the stock has no 480 bars");
 }
 BENCHMARK(BM_PaintChart)->Unit(benchmark::kMillisecond);
+
+// Arguments: the chart style 0..5, and 1 for the Bollinger band in place of
+// the averages; the index overlay and a ten-day SAR on.
+void BM_PaintStyle(benchmark::State& state) {
+    ChartWindow& w = fullHdChart();
+    gBarsShown = 480; // every bar on screen
+    gChartType = int16_t(state.range(0));
+    gSarParams[1][2] = 10;
+    setChecks(w, true, state.range(1) != 0, true);
+    repaint(state, w);
+}
+BENCHMARK(BM_PaintStyle)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Argument: the switchable panel kind 1..12, over candles with the averages,
+// the index overlay and a ten-day SAR.
+void BM_PaintPanel(benchmark::State& state) {
+    ChartWindow& w = fullHdChart();
+    gBarsShown = 480;
+    gPanelType = int16_t(state.range(0));
+    gSarParams[1][2] = 10;
+    setChecks(w, true, false, true);
+    repaint(state, w);
+}
+BENCHMARK(BM_PaintPanel)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
+
+// The series behind all twelve panel kinds for the loaded stock, beside
+// reading its bar file's bars.
+void BM_PanelSeries(benchmark::State& state) {
+    store();
+    ChartData d;
+    QString code = kCode;
+    LoadStockBars(code, 1, ChartOptions{}, d);
+    const ind::BarSpan bars = d.span();
+    const BarFile file(barFilePath(kCode, 1));
+    std::vector<BarRecord> read(gMaxBars);
+    const int16_t* osc = gOscPeriods[1];
+    const int16_t* macdP = gMacdPeriods[1];
+    const int16_t* mom = gMomPeriods[1];
+    measured(
+        state, [&] { return secondsOf([&] { benchmark::DoNotOptimize(file.readInOrder(read.data(), gMaxBars)); }); },
+        [&] {
+            benchmark::DoNotOptimize(ind::marginUsage(bars, d.marginBase));
+            benchmark::DoNotOptimize(ind::shortMarginRatio(bars));
+            benchmark::DoNotOptimize(ind::foreignHoldChange(bars));
+            benchmark::DoNotOptimize(ind::rsi(bars, osc[0]));
+            benchmark::DoNotOptimize(ind::rsi(bars, osc[1]));
+            benchmark::DoNotOptimize(ind::kdChart(bars, osc[2]));
+            benchmark::DoNotOptimize(ind::biasPanel(bars, osc[3]));
+            benchmark::DoNotOptimize(ind::biasPanel(bars, osc[4]));
+            benchmark::DoNotOptimize(ind::macd(bars, macdP[0], macdP[1], macdP[2]));
+            for (int k = 3; k <= 5; ++k)
+                benchmark::DoNotOptimize(ind::williams(bars, macdP[k]));
+            benchmark::DoNotOptimize(ind::dayTradeShare(bars));
+            benchmark::DoNotOptimize(ind::turnover(bars, d.turnoverBase));
+            benchmark::DoNotOptimize(ind::momentum(bars, mom[0], mom[1]));
+            benchmark::DoNotOptimize(ind::priceOscillator(bars, mom[2], mom[3]));
+            benchmark::DoNotOptimize(ind::lotsPerTrade(bars, false));
+        });
+    if (d.barCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_PanelSeries)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The window as a user has it: full HD, the stock on screen.
 ChartWindow& chartOn(const QString& code) {

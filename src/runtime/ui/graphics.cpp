@@ -8,9 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
-#include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace rt {
 
@@ -29,45 +27,6 @@ QRect cornersRect(double x1, double y1, double x2, double y2) {
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
-
-// Fills a rectangle of pixels with an opaque colour. On the canvas's own
-// 32-bit image this is a plain write of the rows, which is what a painter's
-// solid fill comes to, without its set-up for every call.
-void fillPixels(QImage& img, QPainter* batch, const QRect& rect, const QColor& colour) {
-    const QRect r = rect.intersected(img.rect());
-    if (r.isEmpty())
-        return;
-    const QImage::Format f = img.format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) {
-        if (batch) {
-            batch->fillRect(r, colour);
-        } else {
-            QPainter p(&img);
-            p.fillRect(r, colour);
-        }
-        return;
-    }
-    const QRgb value = colour.rgb();
-    const qsizetype stride = img.bytesPerLine();
-    uchar* row = img.bits() + r.top() * stride;
-    for (int y = r.top(); y <= r.bottom(); ++y, row += stride)
-        std::fill_n(reinterpret_cast<QRgb*>(row) + r.left(), r.width(), value);
-}
-
-// The painter of a drawing call: the open batch's, or one of its own.
-class Painting {
-public:
-    Painting(QImage& img, QPainter* batch) : p_(batch) {
-        if (!batch)
-            p_ = &own_.emplace(&img);
-    }
-    QPainter* operator->() { return p_; }
-    QPainter* get() { return p_; }
-
-private:
-    std::optional<QPainter> own_; // made only when no batch is open
-    QPainter* p_;
-};
 
 } // namespace
 
@@ -89,6 +48,55 @@ void setTwipsPerPixel(double tpp) { gTwipsOverride = tpp > 0 ? tpp : 0; }
 // ---------------------------------------------------------------------------
 // TwipsCanvas
 
+TwipsCanvas::TwipsCanvas() = default;
+TwipsCanvas::TwipsCanvas(const TwipsCanvas& other) { *this = other; }
+
+TwipsCanvas& TwipsCanvas::operator=(const TwipsCanvas& other) {
+    if (this == &other)
+        return *this;
+    endPainting();
+    other.endPainting();
+    ForeColor = other.ForeColor;
+    BackColor = other.BackColor;
+    DrawStyle = other.DrawStyle;
+    DrawWidth = other.DrawWidth;
+    CurrentX = other.CurrentX;
+    CurrentY = other.CurrentY;
+    FontBold = other.FontBold;
+    FontSize = other.FontSize;
+    FontName = other.FontName;
+    img_ = other.img_;
+    size_ = other.size_;
+    view_ = other.view_;
+    return *this;
+}
+
+TwipsCanvas::~TwipsCanvas() { endPainting(); }
+
+void TwipsCanvas::endPainting() const {
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+}
+
+QPainter& TwipsCanvas::painter() {
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&img_);
+        painterPen_ = {};
+    }
+    return *painter_;
+}
+
+void TwipsCanvas::usePen(QPainter& p, ColorRef color) {
+    // Making and comparing a pen is most of what a short line costs.
+    const PenState state{true, color, DrawWidth, DrawStyle};
+    if (state == painterPen_)
+        return;
+    painterPen_ = state;
+    p.setPen(pen(color));
+}
+
 void TwipsCanvas::resize(int widthPx, int heightPx) {
     size_ = QSize(std::max(0, widthPx), std::max(0, heightPx));
     // The image never shrinks: a surface made smaller and then larger again
@@ -97,6 +105,7 @@ void TwipsCanvas::resize(int widthPx, int heightPx) {
     const int h = std::max(size_.height(), img_.height());
     if (w == 0 || h == 0 || (w == img_.width() && h == img_.height()))
         return;
+    endPainting();
     QImage grown(w, h, QImage::Format_RGB32);
     grown.fill(toQColor(BackColor));
     if (!img_.isNull()) {
@@ -111,8 +120,37 @@ int TwipsCanvas::widthTwips() const { return int(std::lround(toTwips(size_.width
 int TwipsCanvas::heightTwips() const { return int(std::lround(toTwips(size_.height()))); }
 
 void TwipsCanvas::changed() {
-    if (view_ && !batch_)
+    // One request per repaint of the widget is enough; asking again for
+    // every line costs more than drawing it.
+    if (view_ && !updatePending_) {
+        updatePending_ = true;
         view_->update();
+    }
+}
+
+bool TwipsCanvas::plainPen() const { return DrawWidth <= 1 && DrawStyle != 2; }
+
+bool TwipsCanvas::writable() const {
+    // 32-bit pixels, where an opaque colour is stored as it is.
+    const QImage::Format f = img_.format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
+    if (!writable())
+        return false;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, img_.width() - 1);
+    y1 = std::min(y1, img_.height() - 1);
+    if (x0 > x1 || y0 > y1)
+        return true;
+    const QRgb value = toQColor(color).rgb();
+    uchar* bits = img_.bits();
+    const qsizetype stride = img_.bytesPerLine();
+    for (int y = y0; y <= y1; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0 + 1, value);
+    return true;
 }
 
 QPen TwipsCanvas::pen(ColorRef color) const {
@@ -124,18 +162,6 @@ QPen TwipsCanvas::pen(ColorRef color) const {
     pen.setCapStyle(DrawWidth > 1 ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
-}
-
-void TwipsCanvas::usePen(QPainter* p, ColorRef color) {
-    // A batch keeps its pen while colour, width and style stay the same:
-    // setting a pen is most of what a short line costs.
-    if (batch_) {
-        const PenState state{true, color, DrawWidth, DrawStyle};
-        if (state == batchPen_)
-            return;
-        batchPen_ = state;
-    }
-    p->setPen(pen(color));
 }
 
 void TwipsCanvas::Cls() {
@@ -151,19 +177,21 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
-        if (DrawWidth <= 1 && DrawStyle != 2 && a != b && (a.x() == b.x() || a.y() == b.y())) {
-            // A thin solid level or upright line is a one-pixel-wide
-            // rectangle that leaves out the pixel of its far end (the right
-            // or lower one, whichever way it is drawn): filled, it costs a
-            // fraction of a stroke.
-            const bool level = a.y() == b.y();
-            const QPoint from(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
-            const QPoint to(std::max(a.x(), b.x()) - (level ? 1 : 0), std::max(a.y(), b.y()) - (level ? 0 : 1));
-            fillPixels(img_, batch_, QRect(from, to), toQColor(color));
-        } else {
-            Painting p(img_, batch_);
-            usePen(p.get(), color);
-            p->drawLine(a, b);
+        // Most lines of a chart are level or upright: their pixels are set
+        // directly, the same ones the painter's one-pixel line sets (from
+        // the lower end up to the pixel before the higher one, or the one
+        // pixel of a line of no length).
+        bool done = false;
+        if (plainPen() && (a.x() == b.x() || a.y() == b.y())) {
+            const int left = std::min(a.x(), b.x()), top = std::min(a.y(), b.y());
+            const int right = std::max(left, std::max(a.x(), b.x()) - 1);
+            const int bottom = std::max(top, std::max(a.y(), b.y()) - 1);
+            done = a.y() == b.y() ? fillPixels(left, top, right, top, color) : fillPixels(left, top, left, bottom, color);
+        }
+        if (!done) {
+            QPainter& p = painter();
+            usePen(p, color);
+            p.drawLine(a, b);
         }
         changed();
     }
@@ -182,9 +210,9 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
         poly.reserve(qsizetype(points.size()));
         for (const QPointF& t : points)
             poly << pxPoint(t.x(), t.y());
-        Painting p(img_, batch_);
-        usePen(p.get(), color);
-        p->drawPolyline(poly);
+        QPainter& p = painter();
+        usePen(p, color);
+        p.drawPolyline(poly);
         changed();
     }
     CurrentX = points.back().x();
@@ -194,20 +222,22 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
-        if (DrawWidth <= 1 && DrawStyle != 2 && r.width() + r.height() > 2) {
-            // A thin solid outline is its four edges: filled, they cost a
-            // fraction of a stroked polygon and cover the same pixels (a
-            // single pixel is left to the polygon, which draws it its own way).
-            const QColor c = toQColor(color);
-            fillPixels(img_, batch_, QRect(r.left(), r.top(), r.width(), 1), c);
-            fillPixels(img_, batch_, QRect(r.left(), r.bottom(), r.width(), 1), c);
-            fillPixels(img_, batch_, QRect(r.left(), r.top(), 1, r.height()), c);
-            fillPixels(img_, batch_, QRect(r.right(), r.top(), 1, r.height()), c);
-        } else {
-            Painting p(img_, batch_);
-            usePen(p.get(), color);
-            p->setBrush(Qt::NoBrush);
-            p->drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        // A one-pixel outline wholly on the image is its four edges; the
+        // painter clips outlines that run off the image in its own way and
+        // draws nothing for a box of one pixel, so those go to it.
+        bool done = false;
+        if (plainPen() && img_.rect().contains(r) && r.width() * r.height() > 1 && writable()) {
+            fillPixels(r.left(), r.top(), r.right(), r.top(), color);
+            fillPixels(r.left(), r.bottom(), r.right(), r.bottom(), color);
+            fillPixels(r.left(), r.top(), r.left(), r.bottom(), color);
+            fillPixels(r.right(), r.top(), r.right(), r.bottom(), color);
+            done = true;
+        }
+        if (!done) {
+            QPainter& p = painter();
+            usePen(p, color);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
         }
         changed();
     }
@@ -217,7 +247,9 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
-        fillPixels(img_, batch_, cornersRect(x1, y1, x2, y2), toQColor(color));
+        const QRect r = cornersRect(x1, y1, x2, y2);
+        if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color))
+            painter().fillRect(r, toQColor(color));
         changed();
     }
     CurrentX = x2;
@@ -228,12 +260,13 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
     if (!img_.isNull()) {
         const QPoint c = pxPoint(x, y);
         const int w = std::max(1, DrawWidth);
-        if (w == 1 && !batch_) {
+        if (w == 1) {
             if (img_.rect().contains(c))
                 img_.setPixel(c, toQColor(color).rgb());
         } else {
-            Painting p(img_, batch_);
-            p->fillRect(QRect(c.x() - w / 2, c.y() - w / 2, w, w), toQColor(color));
+            const QRect r(c.x() - w / 2, c.y() - w / 2, w, w);
+            if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color))
+                painter().fillRect(r, toQColor(color));
         }
         changed();
     }
@@ -243,11 +276,11 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
 
 void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
     if (!img_.isNull()) {
-        Painting p(img_, batch_);
-        usePen(p.get(), color);
-        p->setBrush(Qt::NoBrush);
+        QPainter& p = painter();
+        usePen(p, color);
+        p.setBrush(Qt::NoBrush);
         const int r = px(radius);
-        p->drawEllipse(pxPoint(x, y), r, r);
+        p.drawEllipse(pxPoint(x, y), r, r);
         changed();
     }
     CurrentX = x;
@@ -263,27 +296,6 @@ QFont TwipsCanvas::font() const {
     return f;
 }
 
-void TwipsCanvas::Print(const QString& text) {
-    const FontCache& cache = cachedFont();
-    const QFont& f = cache.font;
-    const QFontMetricsF& fm = *cache.metrics;
-    if (!img_.isNull() && !text.isEmpty()) {
-        Painting p(img_, batch_);
-        p->setFont(f);
-        p->setPen(toQColor(ForeColor));
-        batchPen_ = {};
-        p->drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
-        changed();
-    }
-    CurrentX += toTwips(fm.horizontalAdvance(text));
-}
-
-double TwipsCanvas::TextWidth(const QString& text) const {
-    return toTwips(cachedFont().metrics->horizontalAdvance(text));
-}
-
-double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }
-
 const TwipsCanvas::FontCache& TwipsCanvas::cachedFont() const {
     FontCache& c = fontCache_;
     const double tpp = twipsPerPixel();
@@ -298,6 +310,26 @@ const TwipsCanvas::FontCache& TwipsCanvas::cachedFont() const {
     return c;
 }
 
+void TwipsCanvas::Print(const QString& text) {
+    const FontCache& cache = cachedFont();
+    const QFontMetricsF& fm = *cache.metrics;
+    if (!img_.isNull() && !text.isEmpty()) {
+        QPainter& p = painter();
+        p.setFont(cache.font);
+        p.setPen(toQColor(ForeColor));
+        painterPen_ = {};
+        p.drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
+        changed();
+    }
+    CurrentX += toTwips(fm.horizontalAdvance(text));
+}
+
+double TwipsCanvas::TextWidth(const QString& text) const {
+    return toTwips(cachedFont().metrics->horizontalAdvance(text));
+}
+
+double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }
+
 QColor TwipsCanvas::pixelAt(double x, double y) const {
     const QPoint c = pxPoint(x, y);
     if (!img_.rect().contains(c))
@@ -305,20 +337,15 @@ QColor TwipsCanvas::pixelAt(double x, double y) const {
     return QColor(img_.pixel(c));
 }
 
-CanvasBatch::CanvasBatch(TwipsCanvas& canvas) : canvas_(canvas) {
-    if (canvas.batch_ || canvas.img_.isNull())
-        return;
-    painter_ = std::make_unique<QPainter>(&canvas.img_);
-    canvas.batch_ = painter_.get();
-    canvas.batchPen_ = {};
+CanvasBatch::CanvasBatch(TwipsCanvas& canvas) : canvas_(canvas), outermost_(!canvas.inBatch_) {
+    canvas.inBatch_ = true;
 }
 
 CanvasBatch::~CanvasBatch() {
-    if (!painter_)
+    if (!outermost_)
         return;
-    painter_->end();
-    canvas_.batch_ = nullptr;
-    canvas_.changed();
+    canvas_.inBatch_ = false;
+    canvas_.endPainting();
 }
 
 // ---------------------------------------------------------------------------
@@ -333,6 +360,7 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
 void CanvasWidget::syncSize() { canvas_.resize(width(), height()); }
 
 void CanvasWidget::paintEvent(QPaintEvent* e) {
+    canvas_.updatePending_ = false;
     QPainter p(this);
     p.drawImage(e->rect(), canvas_.image(), e->rect());
 }

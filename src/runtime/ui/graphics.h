@@ -28,17 +28,28 @@ inline QColor toQColor(ColorRef c) { return QColor(int(c & 0xFF), int((c >> 8) &
 inline ColorRef fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 // A drawing surface in twips over an image, with the toolkit's drawing state.
+//
+// A repaint is thousands of small drawing calls, so the canvas keeps one
+// painter open on its image from the first call on and closes it whenever
+// the image is handed out (shown, read, copied) or replaced.
 class TwipsCanvas {
 public:
-    TwipsCanvas() = default;
+    TwipsCanvas();
+    TwipsCanvas(const TwipsCanvas& other);
+    TwipsCanvas& operator=(const TwipsCanvas& other);
+    ~TwipsCanvas();
     // Sets the visible size; the image grows to it, keeping what was drawn,
     // and never shrinks. widthTwips/heightTwips give the visible size.
     void resize(int widthPx, int heightPx);
     int widthTwips() const;
     int heightTwips() const;
 
-    QImage& image() { return img_; }
-    const QImage& image() const { return img_; }
+    // The image with everything drawn so far; closes the open painter.
+    QImage& image() { endPainting(); return img_; }
+    const QImage& image() const { endPainting(); return img_; }
+    // Closes the painter the drawing calls keep open (drawing later opens
+    // a new one).
+    void endPainting() const;
 
     ColorRef ForeColor = 0;
     ColorRef BackColor = 0xFFFFFF;
@@ -75,19 +86,21 @@ private:
     friend class CanvasBatch;
     QFont font() const;
     QPen pen(ColorRef color) const;
+    QPainter& painter(); // the open painter on the image, opened when needed
+    bool plainPen() const; // one pixel wide, solid
+    bool writable() const; // the image's pixels can be set directly
+    // Sets the pixels x0..x1, y0..y1 (inclusive) that lie on the image;
+    // false when the image is not one the canvas can write into directly.
+    bool fillPixels(int x0, int y0, int x1, int y1, ColorRef color);
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
     QSize size_;
     QWidget* view_ = nullptr;
-    QPainter* batch_ = nullptr; // the painter of an open CanvasBatch
-    // The pen the batch's painter holds.
-    struct PenState {
-        bool set = false;
-        ColorRef color = 0;
-        int width = 0, style = 0;
-        bool operator==(const PenState&) const = default;
-    };
-    PenState batchPen_;
+    // Declared after the image, so that it ends before the image goes.
+    mutable std::unique_ptr<QPainter> painter_;
+    // The showing widget was asked to repaint and has not yet done so.
+    bool updatePending_ = false;
+    bool inBatch_ = false;
     // The font of the last text and its metrics, kept while the text
     // settings and the screen's twips per pixel stay the same.
     struct FontCache {
@@ -99,13 +112,22 @@ private:
     };
     mutable FontCache fontCache_;
     const FontCache& cachedFont() const;
-    void usePen(QPainter* p, ColorRef color);
+    // The pen the open painter holds, so that lines of one colour and style
+    // do not set it again.
+    struct PenState {
+        bool set = false;
+        ColorRef color = 0;
+        int width = 0, style = 0;
+        bool operator==(const PenState&) const = default;
+    };
+    PenState painterPen_;
+    void usePen(QPainter& p, ColorRef color);
 };
 
-// While it lives, the drawing calls on a canvas share one painter instead of
-// opening one each, and the showing widget is asked to repaint once, at the
-// end: for a whole picture drawn in one go. A batch on a canvas that has
-// one already changes nothing.
+// A stretch of drawing done in one go, such as a whole picture. The canvas
+// shares one painter between calls anyway; when the outermost batch ends it
+// closes that painter, so that nothing stays open on the image after the
+// picture is done. A batch inside another changes nothing.
 class CanvasBatch {
 public:
     explicit CanvasBatch(TwipsCanvas& canvas);
@@ -115,7 +137,7 @@ public:
 
 private:
     TwipsCanvas& canvas_;
-    std::unique_ptr<QPainter> painter_;
+    bool outermost_ = false;
 };
 
 // A widget that shows a canvas and keeps what was drawn (retained drawing).

@@ -187,6 +187,67 @@ TEST_F(CanvasTest, ClsFillsWithBackColorAndHomes) {
     EXPECT_EQ(c.CurrentY, 0);
 }
 
+// Level and upright lines and one-pixel outlines set their pixels without
+// the painter; they must set exactly the pixels the painter's own one-pixel
+// line and outline set, in either direction, off the image and far off.
+TEST_F(CanvasTest, PlainLinesAndBoxesMatchThePainter) {
+    QPen pen(toQColor(kRed));
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    auto reference = [&](auto draw) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(toQColor(kWhite));
+        QPainter p(&img);
+        p.setPen(pen);
+        draw(p);
+        p.end();
+        return img;
+    };
+    // Lines of no length, on the image's edges, running off it and far off
+    // (those inside it are compared in LevelAndUprightLinesCoverWhatAStrokeCovers).
+    const std::vector<std::array<int, 4>> lines = {
+        {7, 7, 7, 7},    {-4, 3, 5, 3},  {5, 3, -4, 3},    {30, 9, 45, 9},  {3, -5, 3, 4},
+        {3, 25, 3, 40},  {-9, -1, 50, -1}, {-1, 5, -1, 9}, {0, 0, 39, 0},   {39, 29, 39, 0},
+        {-3000, 12, 3000, 12}, {20, 3000, 20, -3000}};
+    for (const auto& l : lines) {
+        c.Cls();
+        c.Line(l[0] * 15, l[1] * 15, l[2] * 15, l[3] * 15, kRed);
+        EXPECT_EQ(c.image(), reference([&](QPainter& p) { p.drawLine(l[0], l[1], l[2], l[3]); }))
+            << l[0] << "," << l[1] << " - " << l[2] << "," << l[3];
+    }
+    // Boxes on the image's edges and running off it (those inside it are
+    // compared in ThinBoxesCoverTheOutlineOfAStrokedPolygon).
+    const std::vector<QRect> boxes = {QRect(QPoint(0, 0), QPoint(39, 29)), QRect(QPoint(-3, 1), QPoint(5, 6)),
+                                      QRect(QPoint(30, 20), QPoint(45, 35)), QRect(QPoint(2, -4), QPoint(9, 3))};
+    for (const QRect& r : boxes) {
+        c.Cls();
+        c.Box(r.left() * 15, r.top() * 15, r.right() * 15, r.bottom() * 15, kRed);
+        EXPECT_EQ(c.image(), reference([&](QPainter& p) {
+            p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        })) << r.left() << "," << r.top() << " " << r.width() << "x" << r.height();
+    }
+}
+
+// The canvas keeps its painter open between calls; an image handed out
+// must not change with what is drawn after it.
+TEST_F(CanvasTest, ImageHandedOutKeepsItsPixels) {
+    c.Line(0, 150, 300, 0, kBlack);
+    const QImage before = c.image();
+    c.Line(0, 0, 300, 150, kRed);
+    c.Circle(300, 225, 60, kGreen);
+    c.BoxFill(30, 30, 90, 90, kRed);
+    EXPECT_EQ(fromQColor(QColor(before.pixel(3, 3))), kWhite);
+    EXPECT_NE(c.image(), before);
+
+    TwipsCanvas copy = c;
+    c.Cls();
+    copy.Line(0, 30, 585, 30, kGreen);
+    EXPECT_EQ(at(3, 3), kWhite);
+    EXPECT_EQ(fromQColor(copy.pixelAt(45, 45)), kRed);
+    EXPECT_EQ(count(QRect(0, 0, 40, 30), kWhite), 40 * 30);
+}
+
 TEST(Canvas, DrawingWithoutSurfaceOnlyMoves) {
     lvtest::ensureApplication();
     TwipsCanvas c;
@@ -222,10 +283,15 @@ TEST(CanvasWidgetTest, ResizeKeepsWhatWasDrawn) {
     EXPECT_EQ(fromQColor(c.pixelAt(225, 225)), kRed);
     EXPECT_EQ(c.widthTwips(), 80 * 15);
 
-    // The widget shows the image as drawn.
+    // The widget shows the image as drawn, and again after more drawing.
     const QImage shown = w.grab().toImage();
     EXPECT_EQ(fromQColor(QColor(shown.pixel(15, 15))), kRed);
     EXPECT_EQ(fromQColor(QColor(shown.pixel(70, 50))), kWhite);
+    c.BoxFill(900, 600, 1050, 750, kGreen);
+    c.Line(0, 0, 300, 300, kBlack);
+    const QImage again = w.grab().toImage();
+    EXPECT_EQ(fromQColor(QColor(again.pixel(65, 45))), kGreen);
+    EXPECT_EQ(fromQColor(QColor(again.pixel(5, 5))), kBlack);
     setTwipsPerPixel(0);
 }
 
