@@ -4,6 +4,8 @@
 // own definition.
 #include "indicators/series.h"
 
+#include <vector>
+
 namespace ind {
 
 // Highest High and lowest Low of bars i-n+1..i (n of at least 1), measured
@@ -13,6 +15,13 @@ struct Window {
     float high = 0, low = 0;
 };
 Window highLowWindow(BarSpan bars, int i, int n);
+
+// highLowWindow for every bar i from n to the bar count in one pass
+// (element i; the others are left at 0), with exactly the values the
+// bar-by-bar scan gives: among equal highs or lows the window's earliest
+// is taken, and a span holding a NaN high or low is scanned bar by bar,
+// since a NaN's place in the window decides what that scan returns.
+std::vector<Window> highLowWindows(BarSpan bars, int n);
 
 // The chart's KD of period n: from bar n on, K' and D' start at 50, RSV =
 // (C - LL) * 100 / (HH - LL), K = (RSV + 2K') / 3, D = (K + 2D') / 3, J =

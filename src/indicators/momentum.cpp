@@ -1,5 +1,7 @@
 #include "indicators/momentum.h"
 
+#include <cmath>
+
 namespace ind {
 
 namespace {
@@ -48,18 +50,59 @@ WithAverage priceOscillator(BarSpan bars, int n, int m) {
     });
 }
 
+namespace {
+
+// Which of VR's sums bar k's volume goes to: 0 rising, 1 flat, 2 falling
+// close (a NaN change counts as falling, as in the sums below).
+int volumeRatioClass(BarSpan bars, int k) {
+    const float d = bars[k].Close - bars[k - 1].Close;
+    return d > 0 ? 0 : d == 0 ? 1 : 2;
+}
+
+float volumeRatioValue(float up, float flat, float down) {
+    const float below = down + flat / 2;
+    return below != 0 ? (up + flat / 2) * 100 / below : 0;
+}
+
+// VR of the n bars up to bar j, added up bar by bar in float.
+float volumeRatioAt(BarSpan bars, int j, int n) {
+    float sums[3] = {0, 0, 0};
+    for (int k = j - n + 1; k <= j; ++k)
+        sums[volumeRatioClass(bars, k)] += bars[k].Volume;
+    return volumeRatioValue(sums[0], sums[1], sums[2]);
+}
+
+} // namespace
+
 Series volumeRatio(BarSpan bars, int n) {
     Series out(bars.count);
     if (n < 1)
         return out;
-    for (int j = n + 1; j <= bars.count; ++j) {
-        float up = 0, flat = 0, down = 0;
-        for (int k = j - n + 1; k <= j; ++k) {
-            const float d = bars[k].Close - bars[k - 1].Close;
-            (d > 0 ? up : d == 0 ? flat : down) += bars[k].Volume;
+    // Volumes are whole lots. While a window's volumes are whole and their
+    // magnitudes add up to at most 2^24, every float partial sum of it is
+    // exact, so sums kept sliding in double (exact as well) give the very
+    // floats the bar-by-bar addition does. Other windows are added up anew.
+    constexpr float kExactFloat = 16777216.0f;
+    double sums[3] = {0, 0, 0}, magnitude = 0;
+    int inexact = 0;
+    auto slide = [&](int k, int sign) {
+        const float v = bars[k].Volume;
+        if (!(std::fabs(v) <= kExactFloat && v == std::trunc(v))) {
+            inexact += sign;
+            return;
         }
-        const float below = down + flat / 2;
-        out.set(j, below != 0 ? (up + flat / 2) * 100 / below : 0);
+        sums[volumeRatioClass(bars, k)] += sign * double(v);
+        magnitude += sign * std::fabs(double(v));
+    };
+    for (int k = 2; k <= n && k <= bars.count; ++k)
+        slide(k, 1);
+    for (int j = n + 1; j <= bars.count; ++j) {
+        slide(j, 1);
+        if (inexact == 0 && magnitude <= kExactFloat)
+            out.set(j, volumeRatioValue(float(sums[0]), float(sums[1]), float(sums[2])));
+        else
+            out.set(j, volumeRatioAt(bars, j, n));
+        slide(j - n + 1, -1);
     }
     return out;
 }

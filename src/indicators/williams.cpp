@@ -7,8 +7,9 @@ Series williams(BarSpan bars, int n) {
     Series out(bars.count);
     if (n < 1)
         return out;
+    const std::vector<Window> windows = highLowWindows(bars, n);
     for (int j = n; j <= bars.count; ++j) {
-        const Window w = highLowWindow(bars, j, n);
+        const Window& w = windows[size_t(j)];
         if (w.high != w.low)
             out.set(j, (w.high - bars[j].Close) * 100 / (w.high - w.low));
         else if (out.has(j - 1))
