@@ -610,9 +610,7 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonDblClick) {
         for (QLabel* l : priceLabels_) {
             if (watched == l) {
-                DrawPriceLegend(canvas(), data_, frame_);
-                paintChart();
-                focusStockBox();
+                RedrawPriceOverlaysChecked();
                 return true;
             }
         }

@@ -115,6 +115,11 @@ public:
     void setZoomChanged() { zoomChanged_ = true; }
 
     // Commands: toolbar button i (0..21), pop-up menu item i (0..25).
+    // "壓力、支撐線": the loaded pressure and support lines over plain
+    // candles; a double click on the price strip: levels from the range of
+    // the eleven bars before each bar. Neither repaints the chart.
+    void RedrawPriceOverlays();
+    void RedrawPriceOverlaysChecked();
     void Toolbar_Click(int index);
     void mnuShow_Click(int index);
     void HelpForm2();

@@ -1,6 +1,8 @@
 // The chart window's commands: toolbar, pop-up menu, keys of the stock
 // box, mouse clicks, autoplay, stock groups and private notes.
 #include "chart/paint.h"
+#include "chart/price_redraw.h"
+#include "chart/skip.h"
 #include "chart/subpanels.h"
 #include "chartwin/chart_commands.h"
 #include "chartwin/chart_lists.h"
@@ -158,7 +160,7 @@ void ChartWindow::Toolbar_Click(int index) {
             RebuildGroupMenus();
             popUpGroupMenu();
             break;
-        case 15: DrawPriceLegend(canvas(), data_, frame_); paintChart(); break;
+        case 15: RedrawPriceOverlays(); break;
         case 16: rt::startCalculator(); break;
         case 17: HelpForm2(); break;
         case 18: emit chartWindowRequests().settingsWanted(); break;
@@ -204,6 +206,31 @@ void ChartWindow::mnuShow_Click(int index) {
     } else if (index >= 14 && index <= 25) {
         gPanelType = int16_t(index - 13);
         drawSubPanels();
+    }
+    focusStockBox();
+}
+
+void ChartWindow::RedrawPriceOverlays() {
+    try {
+        RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("壓/撐"));
+    } catch (const std::exception&) {
+    }
+    focusStockBox();
+}
+
+void ChartWindow::RedrawPriceOverlaysChecked() {
+    if (data_.barCount < kRangeThirdsMinBars) {
+        rt::MsgBox(QStringLiteral("資料數不足 12 筆！   "), rt::vbExclamation, QStringLiteral("Cancel"));
+    } else {
+        skipFailing([&] {
+            if (auto levels = RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::RangeThirds)) {
+                // The readout shows these levels until the next load.
+                data_.pressure = std::move(levels->pressure);
+                data_.support = std::move(levels->support);
+            }
+        });
     }
     focusStockBox();
 }
