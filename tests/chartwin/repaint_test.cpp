@@ -4,9 +4,12 @@
 #include "chart/subpanels.h"
 #include "panels/pictures.h"
 #include "chartwin/chart_fixture.h"
+#include "runtime/dialogs.h"
 #include "runtime/error.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace {
 
@@ -268,4 +271,39 @@ TEST(TextCells, Positions) {
     MoveToRightCell(24, 26206, g);
     EXPECT_EQ(g.CurrentX, 26206);
     EXPECT_EQ(g.CurrentY, 6000);
+}
+
+TEST_F(ChartPaintTest, PressureSupportRedrawFromTheButtonAndTheStrip) {
+    rt::ScriptedDialogs dialogs;
+    store.writeBars("2330", 1, zigzag(11, 1131202, 500));
+    gCurCode = "2330";
+    PaintChart();
+    const QImage painted = w->canvas().image().copy();
+    auto doubleClick = [&] {
+        QLabel* strip = w->findChild<QLabel*>(QStringLiteral("Label1_3"));
+        ASSERT_TRUE(strip);
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), strip->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(strip, &e);
+    };
+    doubleClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("資料數不足 12 筆！   "));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Cancel"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(w->canvas().image(), painted);
+
+    // With enough bars the button draws the loaded levels without a
+    // repaint; the strip's levels replace them until the next load.
+    store.writeBars("2330", 1, zigzag(60, 1131202, 500));
+    PaintChart();
+    const float loaded = d().pressure[30];
+    w->findChild<QPushButton*>(QStringLiteral("Toolbar_15"))->click();
+    EXPECT_EQ(at(1151 + f().layout.bodyHalf, priceYReal(d().pressure[1], f().price)), rt::QBColor(10));
+    doubleClick();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(d().pressure[30], loaded);
+    EXPECT_FALSE(d().pressure.has(11));
+    PaintChart();
+    EXPECT_EQ(d().pressure[30], loaded);
 }
