@@ -1,5 +1,6 @@
 #include "indicators/kd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ind {
@@ -23,34 +24,42 @@ std::vector<Window> highLowWindows(BarSpan bars, int n) {
     std::vector<Window> out(size_t(count < 0 ? 0 : count) + 1);
     if (n < 1 || n > count)
         return out;
-    bool nan = false;
-    for (int k = 1; k <= count && !nan; ++k)
-        nan = std::isnan(bars[k].High) || std::isnan(bars[k].Low);
-    if (nan) {
+    // The scan keeps the first of equal values and never replaces a NaN
+    // start; only a NaN or a negative zero makes that differ from the plain
+    // largest or smallest value, so such a span is scanned bar by bar.
+    bool plain = true;
+    for (int k = 1; k <= count && plain; ++k) {
+        const float h = bars[k].High, l = bars[k].Low;
+        plain = !std::isnan(h) && !std::isnan(l) && !(h == 0 && std::signbit(h)) && !(l == 0 && std::signbit(l));
+    }
+    if (!plain) {
         for (int i = n; i <= count; ++i)
             out[size_t(i)] = highLowWindow(bars, i, n);
         return out;
     }
-    // Monotonic queues of bar numbers: highs falling (never rising) from the
-    // front, lows rising. A newer bar only evicts strictly worse ones, so
-    // the front stays the earliest of equal extremes, as in the scan.
-    std::vector<int> hq(static_cast<size_t>(count)), lq(static_cast<size_t>(count));
-    size_t hHead = 0, hTail = 0, lHead = 0, lTail = 0;
-    for (int k = 1; k <= count; ++k) {
-        while (hTail > hHead && bars[hq[hTail - 1]].High < bars[k].High)
-            --hTail;
-        hq[hTail++] = k;
-        while (lTail > lHead && bars[lq[lTail - 1]].Low > bars[k].Low)
-            --lTail;
-        lq[lTail++] = k;
-        if (k < n)
-            continue;
-        const int from = k - n + 1;
-        while (hq[hHead] < from)
-            ++hHead;
-        while (lq[lHead] < from)
-            ++lHead;
-        out[size_t(k)] = {bars[hq[hHead]].High, bars[lq[lHead]].Low};
+    // Blocks of n bars from bar 1: the running extremes from each block's
+    // start (ahead) and to each block's end (behind). A window of n bars
+    // spans at most two blocks, so its extreme is that of the "behind"
+    // value at its first bar and the "ahead" value at its last. Branch-free,
+    // about three comparisons a bar whatever n is.
+    const size_t m = size_t(count) + 1;
+    std::vector<float> aheadHigh(m + 1), aheadLow(m + 1), behindHigh(m + 1), behindLow(m + 1);
+    for (int k = 1, inBlock = 0; k <= count; ++k, inBlock = inBlock + 1 == n ? 0 : inBlock + 1) {
+        const bool start = inBlock == 0;
+        const float h = bars[k].High, l = bars[k].Low;
+        aheadHigh[size_t(k)] = start || h > aheadHigh[size_t(k - 1)] ? h : aheadHigh[size_t(k - 1)];
+        aheadLow[size_t(k)] = start || l < aheadLow[size_t(k - 1)] ? l : aheadLow[size_t(k - 1)];
+    }
+    for (int k = count, toEnd = count % n; k >= 1; --k, toEnd = toEnd == 0 ? n - 1 : toEnd - 1) {
+        const bool end = toEnd == 0 || k == count;
+        const float h = bars[k].High, l = bars[k].Low;
+        behindHigh[size_t(k)] = end || h > behindHigh[size_t(k + 1)] ? h : behindHigh[size_t(k + 1)];
+        behindLow[size_t(k)] = end || l < behindLow[size_t(k + 1)] ? l : behindLow[size_t(k + 1)];
+    }
+    for (int i = n; i <= count; ++i) {
+        const size_t from = size_t(i - n + 1), to = size_t(i);
+        out[to].high = std::max(behindHigh[from], aheadHigh[to]);
+        out[to].low = std::min(behindLow[from], aheadLow[to]);
     }
     return out;
 }

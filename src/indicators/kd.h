@@ -17,10 +17,8 @@ struct Window {
 Window highLowWindow(BarSpan bars, int i, int n);
 
 // highLowWindow for every bar i from n to the bar count in one pass
-// (element i; the others are left at 0), with exactly the values the
-// bar-by-bar scan gives: among equal highs or lows the window's earliest
-// is taken, and a span holding a NaN high or low is scanned bar by bar,
-// since a NaN's place in the window decides what that scan returns.
+// (element i; the others are left at 0), with exactly the values, bit for
+// bit, that highLowWindow gives, NaN and negative zero included.
 std::vector<Window> highLowWindows(BarSpan bars, int n);
 
 // The chart's KD of period n: from bar n on, K' and D' start at 50, RSV =

@@ -86,8 +86,8 @@ void expectIdentical(const Series& got, const Series& want, const std::string& w
     }
 }
 
-// Random bars on a coarse price grid (many equal highs, lows and closes),
-// volumes mostly whole lots but sometimes fractional, negative, beyond
+// Random bars on a coarse price grid (many equal highs, lows and closes,
+// zeros of both signs), volumes mostly whole lots but sometimes fractional, negative, beyond
 // float's exact whole numbers or NaN, and now and then a NaN price.
 std::vector<BarRecord> randomBars(std::mt19937& rng, int count, bool withNan) {
     std::uniform_int_distribution<int> grid(0, 12), pick(0, 99);
@@ -109,6 +109,8 @@ std::vector<BarRecord> randomBars(std::mt19937& rng, int count, bool withNan) {
             (pick(rng) < 50 ? b.High : b.Low) = std::nanf("");
         if (withNan && pick(rng) < 2)
             b.Close = std::nanf("");
+        if (pick(rng) < 4)
+            (pick(rng) < 50 ? b.High : b.Low) = -0.0f;
     }
     return rows;
 }
