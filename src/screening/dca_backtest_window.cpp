@@ -11,6 +11,7 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,7 +32,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -125,18 +124,9 @@ DcaBacktestWindow::DcaBacktestWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     buildControls();
-    // Its own size, but never larger than the screen; placed a tenth of the
-    // free width from the left and half the free height down.
-    QSize size(rt::toPixels(15900), rt::toPixels(9480));
-    if (QScreen* scr = QGuiApplication::primaryScreen()) {
-        const QRect a = scr->availableGeometry();
-        // (room left for the window frame)
-        size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(minimumSizeHint());
-        resize(size);
-        move(a.x() + std::max(0, a.width() - width()) / 10, a.y() + std::max(0, a.height() - height()) / 2);
-    } else {
-        resize(size);
-    }
+    // Placed a tenth of the free width from the left and half the free
+    // height down.
+    rt::fitToScreen(*this, 15900, 9480, 10, 2);
     // Each step on its own, so that one that fails leaves the others done.
     try {
         fillStockBox();

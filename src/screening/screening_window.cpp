@@ -11,6 +11,7 @@
 #include "runtime/number.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/web_pages.h"
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,7 +35,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace screening;
@@ -88,16 +87,8 @@ ScreeningWindow::ScreeningWindow(QWidget* parent) : QWidget(parent) {
     buildControls();
     // Wider than the classic 12255 twips: today's fonts need the room for
     // the chosen conditions and the results side by side.
-    QSize size(rt::toPixels(15000), rt::toPixels(9525));
-    if (QScreen* scr = QGuiApplication::primaryScreen()) {
-        const QRect a = scr->availableGeometry();
-        size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(minimumSizeHint());
-        resize(size);
-        // Centred across, a quarter of the free height down.
-        move(a.x() + std::max(0, a.width() - width()) / 2, a.y() + std::max(0, a.height() - height()) / 4);
-    } else {
-        resize(size);
-    }
+    // Centred across, a quarter of the free height down.
+    rt::fitToScreen(*this, 15000, 9525, 2, 4);
     // Each start step on its own: one that fails leaves the others done.
     for (auto step : {&ScreeningWindow::openList, &ScreeningWindow::fillSetBox, &ScreeningWindow::fillGroupList,
                       &ScreeningWindow::refreshLogList}) {

@@ -1,11 +1,29 @@
 #include "runtime/ui/layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
 
 namespace rt {
+
+void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor) {
+    QSize size(toPixels(widthTwips), toPixels(heightTwips));
+    QScreen* scr = QGuiApplication::primaryScreen();
+    if (!scr) {
+        window.resize(size);
+        return;
+    }
+    const QRect a = scr->availableGeometry();
+    size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(window.minimumSizeHint());
+    window.resize(size);
+    window.move(a.x() + std::max(0, a.width() - window.width()) / acrossDivisor,
+                a.y() + std::max(0, a.height() - window.height()) / downDivisor);
+}
 
 void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
     const QAbstractItemModel* m = view->model();

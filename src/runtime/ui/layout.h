@@ -28,6 +28,12 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
     return place(w, x, y, width, height);
 }
 
+// Gives a top-level window its size in twips, but never larger than the
+// screen (room left for the window frame) nor smaller than its controls
+// need, and places it a 1/acrossDivisor share of the free width from the
+// left and a 1/downDivisor share of the free height down.
+void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
+
 // Widens the grid's columns (all of them when none are named) whose texts,
 // heading included, are wider than the column, so that no text is cut; the
 // others keep the width the window gave them. Call after the rows are in.
