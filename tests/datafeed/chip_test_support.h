@@ -279,7 +279,7 @@ inline void serveAll(const QString& root, const QString& d = kDate) {
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
 #include "support/store.h"
-#include "support/test_server.h"
+#include "support/served_folder_test.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -287,35 +287,18 @@ inline void serveAll(const QString& root, const QString& d = kDate) {
 
 // One server per test program over a folder emptied before each test; the
 // hosts of every report site point at it.
-class ChipServerTest : public ::testing::Test {
+class ChipServerTest : public ServedFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<TestServer>(root_->path());
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        root_.reset();
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->started()) << server_->errorText().toStdString();
-        QDir(root_->path()).removeRecursively();
-        QDir().mkpath(root_->path());
-        saved_ = rt::defaultHttpOptions();
-        rt::defaultHttpOptions().caFile = server_->caFile();
-        rt::defaultHttpOptions().connectTimeoutSec = 5;
-        rt::defaultHttpOptions().totalTimeoutSec = 10;
+        ServedFolderTest::SetUp();
         for (const char* k : {kExchangeHostKey, kExchangeOldHostKey, kDisclosureHostKey, kOtcHostKey})
             rt::setServerSetting(QString::fromLatin1(k), server_->httpsUrl(QStringLiteral("/")));
     }
     void TearDown() override {
-        rt::defaultHttpOptions() = saved_;
+        ServedFolderTest::TearDown();
         rt::loadServerSettings(gIniPath); // back to the built-in hosts
     }
     QString root() const { return root_->path(); }
 
-    static inline std::unique_ptr<QTemporaryDir> root_;
-    static inline std::unique_ptr<TestServer> server_;
-    rt::HttpOptions saved_;
     TempProgramFolder folder;
 };

@@ -10,7 +10,7 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "support/store.h"
-#include "support/test_server.h"
+#include "support/served_folder_test.h"
 #include "support/application.h"
 
 #include <QDir>
@@ -29,24 +29,10 @@ QByteArray makerDay(const QString& extraCode = QString()) {
     return dayFileBytes(lines);
 }
 
-class DailyDownload : public ::testing::Test {
+class DailyDownload : public ServedFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<TestServer>(root_->path());
-    }
-    static void TearDownTestSuite() {
-        server_.reset();
-        root_.reset();
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->started()) << server_->errorText().toStdString();
-        QDir(root_->path()).removeRecursively();
-        QDir().mkpath(root_->path());
-        savedOptions_ = rt::defaultHttpOptions();
-        rt::defaultHttpOptions().caFile = server_->caFile();
-        rt::defaultHttpOptions().connectTimeoutSec = 5;
-        rt::defaultHttpOptions().totalTimeoutSec = 10;
+        ServedFolderTest::SetUp();
         rt::setServerSetting(QString::fromLatin1(kDataHostKey), server_->httpsUrl(QStringLiteral("/")));
         rt::setServerSetting(QString::fromLatin1(kOtcHostKey), server_->httpUrl(QString()));
         rt::setServerSetting(QString::fromLatin1(kWebHostKey), QString());
@@ -54,7 +40,7 @@ protected:
     void TearDown() override {
         if (dailyDataWindowExists())
             delete &dailyDataWindow();
-        rt::defaultHttpOptions() = savedOptions_;
+        ServedFolderTest::TearDown();
         for (const char* k : {kDataHostKey, kOtcHostKey, kWebHostKey})
             rt::setServerSetting(QString::fromLatin1(k), QString());
     }
@@ -68,9 +54,6 @@ protected:
         serve(QStringLiteral("log/%1.htm").arg(key), data);
     }
 
-    static inline std::unique_ptr<QTemporaryDir> root_;
-    static inline std::unique_ptr<TestServer> server_;
-    rt::HttpOptions savedOptions_;
     TempProgramFolder folder;
 };
 
