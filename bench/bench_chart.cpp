@@ -174,8 +174,7 @@ void BM_PanelSeries(benchmark::State& state) {
             benchmark::DoNotOptimize(ind::marginUsage(bars, d.marginBase));
             benchmark::DoNotOptimize(ind::shortMarginRatio(bars));
             benchmark::DoNotOptimize(ind::foreignHoldChange(bars));
-            benchmark::DoNotOptimize(ind::rsi(bars, osc[0]));
-            benchmark::DoNotOptimize(ind::rsi(bars, osc[1]));
+            benchmark::DoNotOptimize(ind::rsiPair(bars, osc[0], osc[1]));
             benchmark::DoNotOptimize(ind::kdChart(bars, osc[2]));
             benchmark::DoNotOptimize(ind::biasPanel(bars, osc[3]));
             benchmark::DoNotOptimize(ind::biasPanel(bars, osc[4]));
@@ -265,8 +264,9 @@ double pictureSeries(const ChartData& d, int firstBar) {
     double sink = 0;
     auto use = [&](const ind::Series& x) { sink += x.valueOr(x.count(), 0); };
     use(ind::shortMarginRatio(s));
-    use(ind::rsi(s, 6));
-    use(ind::rsi(s, 12));
+    const ind::RsiPair rsi = ind::rsiPair(s, 6, 12);
+    use(rsi.first);
+    use(rsi.second);
     use(ind::kdChart(s, 9).k);
     use(ind::biasPicture(s, 6));
     use(ind::biasPicture(s, 12));

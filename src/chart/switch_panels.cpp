@@ -457,7 +457,8 @@ void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     text(g, 24, 1, rt::QBColor(14), periodCaption(p2));
     SetForeColor(f.colours.chart[4], g);
     percentLabels(g, f, false);
-    const ind::Series r1 = ind::rsi(d.span(), p1), r2 = ind::rsi(d.span(), p2);
+    const ind::RsiPair rsi = ind::rsiPair(d.span(), p1, p2);
+    const ind::Series &r1 = rsi.first, &r2 = rsi.second;
     keep(8, s, r1);
     keep(9, s, r2);
     for (int i = s.first(); i <= s.last(); ++i)

@@ -1,36 +1,40 @@
 #include "indicators/bias.h"
+#include "indicators/window_sums.h"
+
+#include <vector>
 
 namespace ind {
 
 namespace {
 
-template <typename OnZero>
-Series bias(BarSpan bars, int n, OnZero onZero) {
+// `zero` is what a bar whose average is 0 reads (NaN: no value).
+Series bias(BarSpan bars, int n, float zero) {
     Series out(bars.count);
-    if (n < 1)
+    if (n < 1 || n > bars.count)
         return out;
+    std::vector<float> closes(size_t(bars.count) + 1);
+    float *c = closes.data(), *o = out.data();
+    for (int i = 1; i <= bars.count; ++i)
+        c[i] = bars[i].Close;
+    orderedWindowSums(c, n, bars.count, n, o);
+    // Every bar's ratio first, a zero average's (a division by 0) then
+    // replaced: loops without a branch, which the compiler vectorizes. The
+    // closes, once used, keep the averages.
     for (int i = n; i <= bars.count; ++i) {
-        float sum = 0;
-        for (int k = i - n + 1; k <= i; ++k)
-            sum += bars[k].Close;
-        const float a = sum / float(n);
-        if (a == 0)
-            onZero(out, i);
-        else
-            out.set(i, bars[i].Close * 100 / a - 100);
+        const float a = o[i] / float(n);
+        o[i] = c[i] * 100 / a - 100;
+        c[i] = a;
     }
+    for (int i = n; i <= bars.count; ++i)
+        o[i] = c[i] == 0 ? zero : o[i];
     return out;
 }
 
 } // namespace
 
-Series biasPanel(BarSpan bars, int n) {
-    return bias(bars, n, [](Series& s, int i) { s.set(i, 0); });
-}
+Series biasPanel(BarSpan bars, int n) { return bias(bars, n, 0); }
 
-Series biasPicture(BarSpan bars, int n) {
-    return bias(bars, n, [](Series& s, int i) { s.clear(i); });
-}
+Series biasPicture(BarSpan bars, int n) { return bias(bars, n, std::numeric_limits<float>::quiet_NaN()); }
 
 Display biasDisplay(int n1, int n2) {
     return {{{QString::number(n1), 13}, {QString::number(n2), 14}}, {0}, ScaleRule::SymmetricZero};

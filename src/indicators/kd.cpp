@@ -1,6 +1,8 @@
 #include "indicators/kd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace ind {
@@ -19,48 +21,80 @@ Window highLowWindow(BarSpan bars, int i, int n) {
     return w;
 }
 
-std::vector<Window> highLowWindows(BarSpan bars, int n) {
+namespace {
+
+// NaN or negative zero: values for which the largest or smallest value of a
+// window is not what the scan keeps.
+inline int awkward(float x) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    return int((bits & 0x7fffffffu) > 0x7f800000u) | int(bits == 0x80000000u);
+}
+
+// out[i] = the extreme (`Pick` of two values) of x[i - n + 1 .. i] for i
+// from n to count, by doubling: extremes of 2, 4, 8 ... bars, then two
+// overlapping windows of the largest power of two within n. Any order of
+// comparisons gives the same value, as x holds neither NaN nor negative
+// zero. `work` has room for count + 1 values.
+template <typename Pick>
+void windowExtremes(const float* x, int count, int n, float* out, float* work, Pick pick) {
+    int doublings = 0;
+    while ((2 << doublings) <= n)
+        ++doublings;
+    // The last doubling must land in `work`, so that the final pass never
+    // reads what it has just written.
+    const float* src = x;
+    float* dst = doublings % 2 ? work : out;
+    int span = 1;
+    for (int d = 0; d < doublings; ++d) {
+        for (int i = 2 * span; i <= count; ++i)
+            dst[i] = pick(src[i], src[i - span]);
+        span *= 2;
+        src = dst;
+        dst = dst == out ? work : out;
+    }
+    const int back = n - span;
+    for (int i = n; i <= count; ++i)
+        out[i] = pick(src[i], src[i - back]);
+}
+
+} // namespace
+
+HighLowColumns::HighLowColumns(BarSpan bars, int n) {
     const int count = bars.count;
-    std::vector<Window> out(size_t(count < 0 ? 0 : count) + 1);
     if (n < 1 || n > count)
-        return out;
+        return;
+    stride_ = size_t(count) + 1;
+    values_.resize(5 * stride_);
+    float *high = values_.data(), *low = high + stride_, *h = low + stride_, *l = h + stride_, *work = l + stride_;
+    for (int k = 1; k <= count; ++k) {
+        h[k] = bars[k].High;
+        l[k] = bars[k].Low;
+    }
+    int odd = 0;
+    for (int k = 1; k <= count; ++k)
+        odd |= awkward(h[k]) | awkward(l[k]);
     // The scan keeps the first of equal values and never replaces a NaN
     // start; only a NaN or a negative zero makes that differ from the plain
     // largest or smallest value, so such a span is scanned bar by bar.
-    bool plain = true;
-    for (int k = 1; k <= count && plain; ++k) {
-        const float h = bars[k].High, l = bars[k].Low;
-        plain = !std::isnan(h) && !std::isnan(l) && !(h == 0 && std::signbit(h)) && !(l == 0 && std::signbit(l));
+    if (odd) {
+        for (int i = n; i <= count; ++i) {
+            const Window w = highLowWindow(bars, i, n);
+            high[i] = w.high;
+            low[i] = w.low;
+        }
+        return;
     }
-    if (!plain) {
-        for (int i = n; i <= count; ++i)
-            out[size_t(i)] = highLowWindow(bars, i, n);
+    windowExtremes(h, count, n, high, work, [](float a, float b) { return std::max(a, b); });
+    windowExtremes(l, count, n, low, work, [](float a, float b) { return std::min(a, b); });
+}
+
+std::vector<Window> highLowWindows(BarSpan bars, int n) {
+    std::vector<Window> out(size_t(bars.count < 0 ? 0 : bars.count) + 1);
+    const HighLowColumns c(bars, n);
+    if (c.empty())
         return out;
-    }
-    // Blocks of n bars from bar 1: the running extremes from each block's
-    // start (ahead) and to each block's end (behind). A window of n bars
-    // spans at most two blocks, so its extreme is that of the "behind"
-    // value at its first bar and the "ahead" value at its last. Branch-free,
-    // about three comparisons a bar whatever n is.
-    const size_t m = size_t(count) + 1;
-    std::vector<float> aheadHigh(m + 1), aheadLow(m + 1), behindHigh(m + 1), behindLow(m + 1);
-    for (int k = 1, inBlock = 0; k <= count; ++k, inBlock = inBlock + 1 == n ? 0 : inBlock + 1) {
-        const bool start = inBlock == 0;
-        const float h = bars[k].High, l = bars[k].Low;
-        aheadHigh[size_t(k)] = start || h > aheadHigh[size_t(k - 1)] ? h : aheadHigh[size_t(k - 1)];
-        aheadLow[size_t(k)] = start || l < aheadLow[size_t(k - 1)] ? l : aheadLow[size_t(k - 1)];
-    }
-    for (int k = count, toEnd = count % n; k >= 1; --k, toEnd = toEnd == 0 ? n - 1 : toEnd - 1) {
-        const bool end = toEnd == 0 || k == count;
-        const float h = bars[k].High, l = bars[k].Low;
-        behindHigh[size_t(k)] = end || h > behindHigh[size_t(k + 1)] ? h : behindHigh[size_t(k + 1)];
-        behindLow[size_t(k)] = end || l < behindLow[size_t(k + 1)] ? l : behindLow[size_t(k + 1)];
-    }
-    for (int i = n; i <= count; ++i) {
-        const size_t from = size_t(i - n + 1), to = size_t(i);
-        out[to].high = std::max(behindHigh[from], aheadHigh[to]);
-        out[to].low = std::min(behindLow[from], aheadLow[to]);
-    }
+    for (int i = n; i <= bars.count; ++i)
+        out[size_t(i)] = Window{c.high()[i], c.low()[i]};
     return out;
 }
 
@@ -68,12 +102,14 @@ KD kdChart(BarSpan bars, int n) {
     KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
     if (n < 1)
         return r;
-    const std::vector<Window> windows = highLowWindows(bars, n);
+    const HighLowColumns w(bars, n);
+    if (w.empty())
+        return r;
     float kPrev = 50, dPrev = 50, rsv = 0;
     for (int i = n; i <= bars.count; ++i) {
-        const Window& w = windows[size_t(i)];
-        if (w.high != w.low)
-            rsv = (bars[i].Close - w.low) * 100 / (w.high - w.low);
+        const float high = w.high()[i], low = w.low()[i];
+        if (high != low)
+            rsv = (bars[i].Close - low) * 100 / (high - low);
         const float k = (rsv + 2 * kPrev) / 3;
         const float d = (k + 2 * dPrev) / 3;
         r.k.set(i, k);

@@ -16,10 +16,26 @@ struct Window {
 };
 Window highLowWindow(BarSpan bars, int i, int n);
 
-// highLowWindow for every bar i from n to the bar count in one pass
+// highLowWindow for every bar i from n to the bar count at once
 // (element i; the others are left at 0), with exactly the values, bit for
 // bit, that highLowWindow gives, NaN and negative zero included.
 std::vector<Window> highLowWindows(BarSpan bars, int n);
+
+// The same extremes as two columns, for loops that take many bars at once:
+// high()[i] and low()[i] for i from n to the bar count (the elements
+// before n are unspecified). Empty for a period below 1 or above the bar
+// count.
+class HighLowColumns {
+public:
+    HighLowColumns(BarSpan bars, int n);
+    bool empty() const { return values_.empty(); }
+    const float* high() const { return values_.data(); }
+    const float* low() const { return values_.data() + stride_; }
+
+private:
+    std::vector<float> values_; // the extremes, then room to work
+    size_t stride_ = 0;
+};
 
 // The chart's KD of period n: from bar n on, K' and D' start at 50, RSV =
 // (C - LL) * 100 / (HH - LL), K = (RSV + 2K') / 3, D = (K + 2D') / 3, J =

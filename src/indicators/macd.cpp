@@ -4,20 +4,42 @@
 
 namespace ind {
 
+namespace {
+
+// An exponential average fed one value a bar from bar 1 on: the plain mean
+// of the first n values at bar n, then smoothed with 2 / (n + 1). Loops keep
+// it in a local: stored in memory, each bar's step would also wait for the
+// store of the one before.
+struct EmaChain {
+    explicit EmaChain(int n) : n(n) {}
+    // Takes bar j's value; true once the average exists (from bar n on).
+    bool step(int j, float x) {
+        if (j > n) {
+            value = value + (x - value) * 2 / float(n + 1);
+            return true;
+        }
+        sum += x;
+        if (j < n)
+            return false;
+        value = sum / float(n);
+        return true;
+    }
+
+    int n;
+    float sum = 0, value = 0;
+};
+
+} // namespace
+
 Series exponentialAverage(const Series& x, int n) {
     const int count = x.count();
     Series e(count);
     if (n < 1 || n > count)
         return e;
-    float sum = 0;
-    for (int j = 1; j <= n; ++j)
-        sum += x[j];
-    float prev = sum / float(n);
-    e.set(n, prev);
-    for (int j = n + 1; j <= count; ++j) {
-        prev = prev + (x[j] - prev) * 2 / float(n + 1);
-        e.set(j, prev);
-    }
+    EmaChain c(n);
+    for (int j = 1; j <= count; ++j)
+        if (c.step(j, x[j]))
+            e.set(j, c.value);
     return e;
 }
 
@@ -27,29 +49,26 @@ Macd macd(BarSpan bars, int fast, int slow, int signal) {
     const int start = std::max(fast, slow); // the first bar with both averages
     if (fast < 1 || slow < 1 || signal < 1 || count < start + signal - 1)
         return m;
-    Series di(count);
+    // The three averages in one loop, so that each bar's smoothing steps,
+    // which wait on the bar before, overlap. The signal starts once
+    // `signal` DIF values exist, from those values only: a seed taken
+    // earlier would average bars still to come.
+    EmaChain ef(fast), es(slow), sig(signal);
+    float *dif = m.dif.data(), *sg = m.signal.data(), *hist = m.histogram.data();
     for (int j = 1; j <= count; ++j) {
         const BarRecord& b = bars[j];
-        di.set(j, (b.Low + b.High + b.Close + b.Close) / 4);
+        const float di = (b.Low + b.High + b.Close + b.Close) / 4;
+        ef.step(j, di);
+        es.step(j, di);
+        if (j < start)
+            continue;
+        const float d = ef.value - es.value;
+        dif[j] = d;
+        if (sig.step(j - start + 1, d)) {
+            sg[j] = sig.value;
+            hist[j] = d - sig.value;
+        }
     }
-    const Series ef = exponentialAverage(di, fast);
-    const Series es = exponentialAverage(di, slow);
-    for (int j = start; j <= count; ++j)
-        m.dif.set(j, ef[j] - es[j]);
-    // The signal starts once `signal` DIF values exist, from those values
-    // only: a seed taken earlier would average bars still to come.
-    const int seedBar = start + signal - 1;
-    float sum = 0;
-    for (int j = start; j <= seedBar; ++j)
-        sum += m.dif[j];
-    float sig = sum / float(signal);
-    m.signal.set(seedBar, sig);
-    for (int j = seedBar + 1; j <= count; ++j) {
-        sig = sig + (m.dif[j] - sig) * 2 / float(signal + 1);
-        m.signal.set(j, sig);
-    }
-    for (int j = seedBar; j <= count; ++j)
-        m.histogram.set(j, m.dif[j] - m.signal[j]);
     return m;
 }
 

@@ -1,4 +1,5 @@
 #include "indicators/momentum.h"
+#include "indicators/window_sums.h"
 
 #include <cmath>
 
@@ -18,17 +19,17 @@ WithAverage withAverage(BarSpan bars, int n, int m, F value) {
     }
     if (m < 1)
         return r;
-    for (int j = n + m + 1; j <= bars.count; ++j) {
-        float sum = 0;
-        bool whole = true;
-        for (int k = j - m + 1; k <= j && whole; ++k) {
-            whole = r.line.has(k);
-            if (whole)
-                sum += r.line[k];
-        }
-        if (whole)
-            r.average.set(j, sum / float(m));
-    }
+    // Bar j's average is the sum of the m line values up to bar j; a bar
+    // without a line value (NaN) makes every sum it is part of NaN, and so
+    // the average no value, as it does when the values themselves add up
+    // to NaN.
+    const int first = n + m + 1;
+    if (first > bars.count)
+        return r;
+    float* average = r.average.data();
+    orderedWindowSums(r.line.data(), first, bars.count, m, average);
+    for (int j = first; j <= bars.count; ++j)
+        average[j] = average[j] / float(m);
     return r;
 }
 

@@ -10,6 +10,13 @@ namespace ind {
 // 1). No value anywhere for a period below 1.
 Series rsi(BarSpan bars, int n);
 
+// RSI of two periods at once, as the chart shows them: the same values as
+// two calls of rsi, computed side by side.
+struct RsiPair {
+    Series first, second;
+};
+RsiPair rsiPair(BarSpan bars, int n1, int n2);
+
 // Two periods on the percent scale, with 20 .. 80 guide levels.
 Display rsiDisplay(int n1, int n2);
 

@@ -23,7 +23,7 @@ struct BarSpan {
 class Series {
 public:
     Series() = default;
-    explicit Series(int count) : v_(size_t(count < 0 ? 0 : count) + 1, kNone) {}
+    explicit Series(int count); // no value anywhere
 
     int count() const { return int(v_.size()) - 1; }
     bool has(int i) const { return i >= 1 && i < int(v_.size()) && !std::isnan(v_[size_t(i)]); }
@@ -32,6 +32,10 @@ public:
     float valueOr(int i, float fallback) const { return has(i) ? v_[size_t(i)] : fallback; }
     void set(int i, float x) { v_[size_t(i)] = x; }
     void clear(int i) { v_[size_t(i)] = kNone; }
+    // Element i is bar i's value, NaN where it has none: for loops that
+    // fill or read many bars at once.
+    float* data() { return v_.data(); }
+    const float* data() const { return v_.data(); }
     // The first bar with a value; count() + 1 when none has one.
     int first() const;
 

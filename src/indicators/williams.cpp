@@ -5,16 +5,20 @@ namespace ind {
 
 Series williams(BarSpan bars, int n) {
     Series out(bars.count);
-    if (n < 1)
+    const HighLowColumns w(bars, n);
+    if (w.empty())
         return out;
-    const std::vector<Window> windows = highLowWindows(bars, n);
-    for (int j = n; j <= bars.count; ++j) {
-        const Window& w = windows[size_t(j)];
-        if (w.high != w.low)
-            out.set(j, (w.high - bars[j].Close) * 100 / (w.high - w.low));
-        else if (out.has(j - 1))
-            out.set(j, out[j - 1]);
-    }
+    float* o = out.data();
+    const float *high = w.high(), *low = w.low();
+    for (int j = n; j <= bars.count; ++j)
+        o[j] = bars[j].Close;
+    // Every bar's ratio at once; a flat window's (a division by 0) is then
+    // replaced by the bar before's value, or no value (NaN) without one.
+    for (int j = n; j <= bars.count; ++j)
+        o[j] = (high[j] - o[j]) * 100 / (high[j] - low[j]);
+    for (int j = n; j <= bars.count; ++j)
+        if (high[j] == low[j])
+            o[j] = o[j - 1];
     return out;
 }
 

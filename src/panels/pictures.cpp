@@ -244,8 +244,9 @@ void DrawRsiPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, i
     beginPicture(v, slot, QStringLiteral("RSI"));
     const double base = R(5.5 * v.r);
     const auto y = [&](float x) { return base - R(double(x) * v.r / 20); };
-    drawSeries(v, ind::rsi(v.span(), n1), n1 + 2, QBColor(13), y);
-    drawSeries(v, ind::rsi(v.span(), n2), n2 + 2, QBColor(14), y);
+    const ind::RsiPair r = ind::rsiPair(v.span(), n1, n2);
+    drawSeries(v, r.first, n1 + 2, QBColor(13), y);
+    drawSeries(v, r.second, n2 + 2, QBColor(14), y);
     printLabels(v, pic::numericLabels(100, 20, 6), v.chart(4));
 }
 

@@ -4,6 +4,7 @@
 #include "indicators/kd.h"
 #include "indicators/momentum.h"
 #include "indicators/williams.h"
+#include "identical.h"
 
 #include <gtest/gtest.h>
 #include <bit>
@@ -72,18 +73,6 @@ Series scanVolumeRatio(BarSpan bars, int n) {
         out.set(j, below != 0 ? (up + flat / 2) * 100 / below : 0);
     }
     return out;
-}
-
-// Same bars with a value, and the same bits in each.
-void expectIdentical(const Series& got, const Series& want, const std::string& what) {
-    ASSERT_EQ(got.count(), want.count()) << what;
-    for (int i = 0; i <= want.count(); ++i) {
-        ASSERT_EQ(got.has(i), want.has(i)) << what << " bar " << i;
-        if (want.has(i)) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
-                << what << " bar " << i << ": " << got[i] << " vs " << want[i];
-        }
-    }
 }
 
 // Random bars on a coarse price grid (many equal highs, lows and closes,
