@@ -8,7 +8,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStaticText>
+#include <array>
+#include <climits>
+#include <optional>
 #include <cmath>
+#include <cstdlib>
 
 namespace rt {
 
@@ -26,6 +31,163 @@ QRect cornersRect(double x1, double y1, double x2, double y2) {
     const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// The pixels a shape sets, as offsets from its anchor point.
+using Offsets = std::vector<std::array<int16_t, 2>>;
+
+// Lets the painter draw a shape in white with `pen` on a black scratch image
+// of `size` and reads back which pixels it set, relative to `anchor`. With
+// its ends on whole pixels, a shape lying wholly on an image sets the same
+// pixels wherever it lies (the tests hold the canvas to that), so these
+// offsets stand for every copy of the shape.
+template <typename Draw>
+Offsets paintedOffsets(QSize size, QPoint anchor, const QPen& pen, Draw draw) {
+    QImage scratch(size, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    {
+        QPainter p(&scratch);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        draw(p);
+    }
+    Offsets out;
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            if (row[x] == 0xFFFFFFFFu)
+                out.push_back({int16_t(x - anchor.x()), int16_t(y - anchor.y())});
+    }
+    return out;
+}
+
+// Lines by their pen and run (dx, dy), each read once from the painter. A
+// chart's lines join points a few pixels apart, so a few thousand runs cover
+// a whole chart; longer lines go to the painter.
+class LineStamps {
+public:
+    static constexpr int kReachX = 255, kReachY = 511;
+    static constexpr int kWidest = 4;
+
+    // `kind` numbers the pen: 0..kWidest - 1 solid one to kWidest pixels
+    // wide, kWidest dotted.
+    static int kind(int width, bool dotted) {
+        if (dotted)
+            return width <= 1 ? kWidest : -1;
+        return width <= kWidest ? std::max(width, 1) - 1 : -1;
+    }
+    // How far a line's pixels may reach beyond its ends' rectangle.
+    static int margin(int kind) { return kind < kWidest ? kind + 1 : 1; }
+
+    const Offsets* find(int kind, const QPen& pen, int dx, int dy) {
+        if (kind < 0 || std::abs(dx) > kReachX || std::abs(dy) > kReachY)
+            return nullptr;
+        std::vector<int32_t>& index = index_[size_t(kind)];
+        if (index.empty())
+            index.assign(size_t(kSideX * kSideY), -1);
+        int32_t& slot = index[size_t((dx + kReachX) * kSideY + dy + kReachY)];
+        if (slot < 0) {
+            if (stored_ > kMostOffsets) {
+                clear();
+                return find(kind, pen, dx, dy);
+            }
+            const int m = margin(kind) + 2;
+            const QPoint anchor(m + std::max(0, -dx), m + std::max(0, -dy));
+            const QSize size(std::abs(dx) + 2 * m + 1, std::abs(dy) + 2 * m + 1);
+            stamps_.push_back(
+                paintedOffsets(size, anchor, pen, [&](QPainter& p) { p.drawLine(anchor, anchor + QPoint(dx, dy)); }));
+            stored_ += stamps_.back().size();
+            slot = int32_t(stamps_.size() - 1);
+        }
+        return &stamps_[size_t(slot)];
+    }
+
+private:
+    static constexpr int kSideX = 2 * kReachX + 1, kSideY = 2 * kReachY + 1;
+    static constexpr size_t kMostOffsets = size_t(1) << 22;
+    void clear() {
+        for (auto& index : index_)
+            std::fill(index.begin(), index.end(), -1);
+        stamps_.clear();
+        stored_ = 0;
+    }
+    std::array<std::vector<int32_t>, kWidest + 1> index_;
+    std::vector<Offsets> stamps_;
+    size_t stored_ = 0;
+};
+
+LineStamps& lineStamps() {
+    static LineStamps stamps;
+    return stamps;
+}
+
+// Circle outlines by their radius, each read once from the painter (the
+// parabolic SAR draws hundreds of equal small circles).
+const Offsets* circleStamp(int radius, const QPen& pen) {
+    constexpr int kLargest = 64;
+    if (radius < 0 || radius > kLargest)
+        return nullptr;
+    static std::vector<std::optional<Offsets>> stamps(kLargest + 1);
+    std::optional<Offsets>& s = stamps[size_t(radius)];
+    if (!s) {
+        const QPoint centre(radius + 3, radius + 3);
+        s = paintedOffsets(QSize(2 * radius + 7, 2 * radius + 7), centre, pen,
+                           [&](QPainter& p) { p.drawEllipse(centre, radius, radius); });
+    }
+    return &*s;
+}
+
+// Texts already laid out, by font and text: a repaint writes the same
+// labels, dates and numbers again, and laying a text out costs more than
+// drawing it.
+struct LaidOutText {
+    QStaticText text;
+    double advance = 0;
+};
+
+class TextCache {
+public:
+    int fontId(const QFont& font) {
+        const QString key = font.key();
+        auto it = fontIds_.constFind(key);
+        if (it != fontIds_.constEnd())
+            return *it;
+        texts_.emplace_back();
+        return *fontIds_.insert(key, int(texts_.size() - 1));
+    }
+    const LaidOutText& text(int fontId, const QFont& font, const QFontMetricsF& metrics, const QString& text) {
+        QHash<QString, LaidOutText>& texts = texts_[size_t(fontId)];
+        auto it = texts.constFind(text);
+        if (it != texts.constEnd())
+            return *it;
+        if (texts.size() >= kMostTexts)
+            texts.clear();
+        LaidOutText laid;
+        laid.text.setText(text);
+        laid.text.setTextFormat(Qt::PlainText);
+        laid.text.prepare(QTransform(), font);
+        laid.advance = metrics.horizontalAdvance(text);
+        return *texts.insert(text, laid);
+    }
+
+private:
+    static constexpr qsizetype kMostTexts = 8192;
+    QHash<QString, int> fontIds_;
+    std::vector<QHash<QString, LaidOutText>> texts_;
+};
+
+TextCache& textCache() {
+    static TextCache cache;
+    return cache;
+}
+
+// A text the cache can stand for: one line, drawn as the painter's own
+// drawText would draw it.
+bool singleLine(const QString& text) {
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -68,6 +230,10 @@ TwipsCanvas& TwipsCanvas::operator=(const TwipsCanvas& other) {
     img_ = other.img_;
     size_ = other.size_;
     view_ = other.view_;
+    plain_ = other.plain_;
+    plainColor_ = other.plainColor_;
+    drawnTop_ = other.drawnTop_;
+    drawnBottom_ = other.drawnBottom_;
     return *this;
 }
 
@@ -84,6 +250,7 @@ QPainter& TwipsCanvas::painter() {
     if (!painter_) {
         painter_ = std::make_unique<QPainter>(&img_);
         painterPen_ = {};
+        painterFont_ = -1;
     }
     return *painter_;
 }
@@ -113,6 +280,7 @@ void TwipsCanvas::resize(int widthPx, int heightPx) {
         p.drawImage(0, 0, img_);
     }
     img_ = grown;
+    plain_ = false;
     changed();
 }
 
@@ -136,6 +304,11 @@ bool TwipsCanvas::writable() const {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
+void TwipsCanvas::touchRows(int top, int bottom) {
+    drawnTop_ = std::min(drawnTop_, top);
+    drawnBottom_ = std::max(drawnBottom_, bottom);
+}
+
 bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     if (!writable())
         return false;
@@ -145,12 +318,51 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     y1 = std::min(y1, img_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return true;
+    touchRows(y0, y1);
     const QRgb value = toQColor(color).rgb();
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     for (int y = y0; y <= y1; ++y)
         std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0 + 1, value);
     return true;
+}
+
+bool TwipsCanvas::linePixels(QPoint a, QPoint b, ColorRef color) {
+    const int kind = LineStamps::kind(DrawWidth, DrawStyle == 2);
+    if (kind < 0 || !writable())
+        return false;
+    const int m = LineStamps::margin(kind);
+    const QRect reach = QRect(a, b).normalized().adjusted(-m, -m, m, m);
+    if (!img_.rect().contains(reach))
+        return false;
+    const Offsets* stamp = lineStamps().find(kind, pen(0xFFFFFF), b.x() - a.x(), b.y() - a.y());
+    if (!stamp)
+        return false;
+    touchRows(reach.top(), reach.bottom());
+    setPixels(a, *stamp, color);
+    return true;
+}
+
+bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
+    // The outline stays within a pixel or two of its square; nearer the
+    // image's edges it goes to the painter, which clips it.
+    const QRect square(centre - QPoint(radius + 2, radius + 2), centre + QPoint(radius + 2, radius + 2));
+    if (!writable() || !img_.rect().contains(square))
+        return false;
+    const Offsets* stamp = circleStamp(radius, pen(0xFFFFFF));
+    if (!stamp)
+        return false;
+    touchRows(square.top(), square.bottom());
+    setPixels(centre, *stamp, color);
+    return true;
+}
+
+void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
+    const QRgb value = toQColor(color).rgb();
+    const qsizetype stride = img_.bytesPerLine();
+    uchar* origin = img_.bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
+    for (const auto& o : offsets)
+        reinterpret_cast<QRgb*>(origin + o[1] * stride)[o[0]] = value;
 }
 
 QPen TwipsCanvas::pen(ColorRef color) const {
@@ -165,8 +377,26 @@ QPen TwipsCanvas::pen(ColorRef color) const {
 }
 
 void TwipsCanvas::Cls() {
-    if (!img_.isNull())
-        img_.fill(toQColor(BackColor));
+    if (!img_.isNull()) {
+        const QRgb back = toQColor(BackColor).rgb();
+        if (plain_ && plainColor_ == back && writable()) {
+            // Only the rows drawn on since the last clearing differ.
+            const int top = std::max(drawnTop_, 0), bottom = std::min(drawnBottom_, img_.height() - 1);
+            if (top <= bottom) {
+                endPainting();
+                uchar* bits = img_.bits();
+                const qsizetype stride = img_.bytesPerLine();
+                for (int y = top; y <= bottom; ++y)
+                    std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), img_.width(), back);
+            }
+        } else {
+            img_.fill(toQColor(BackColor));
+        }
+        plain_ = true;
+        plainColor_ = back;
+        drawnTop_ = img_.height();
+        drawnBottom_ = -1;
+    }
     CurrentX = 0;
     CurrentY = 0;
     changed();
@@ -188,10 +418,14 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef colo
             const int bottom = std::max(top, std::max(a.y(), b.y()) - 1);
             done = a.y() == b.y() ? fillPixels(left, top, right, top, color) : fillPixels(left, top, left, bottom, color);
         }
+        if (!done)
+            done = linePixels(a, b, color);
         if (!done) {
             QPainter& p = painter();
             usePen(p, color);
             p.drawLine(a, b);
+            const int reach = std::max(1, DrawWidth) + 2;
+            touchRows(std::min(a.y(), b.y()) - reach, std::max(a.y(), b.y()) + reach);
         }
         changed();
     }
@@ -206,13 +440,25 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
     if (points.empty())
         return;
     if (!img_.isNull() && points.size() > 1) {
-        QPolygon poly;
-        poly.reserve(qsizetype(points.size()));
-        for (const QPointF& t : points)
-            poly << pxPoint(t.x(), t.y());
-        QPainter& p = painter();
-        usePen(p, color);
-        p.drawPolyline(poly);
+        if (plainPen()) {
+            // Segment by segment, as the lines from each point to the next.
+            for (size_t i = 1; i < points.size(); ++i)
+                Line(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(), color);
+        } else {
+            QPolygon poly;
+            poly.reserve(qsizetype(points.size()));
+            int top = INT_MAX, bottom = INT_MIN;
+            for (const QPointF& t : points) {
+                poly << pxPoint(t.x(), t.y());
+                top = std::min(top, poly.back().y());
+                bottom = std::max(bottom, poly.back().y());
+            }
+            QPainter& p = painter();
+            usePen(p, color);
+            p.drawPolyline(poly);
+            const int reach = std::max(1, DrawWidth) + 2;
+            touchRows(top - reach, bottom + reach);
+        }
         changed();
     }
     CurrentX = points.back().x();
@@ -238,6 +484,8 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
             usePen(p, color);
             p.setBrush(Qt::NoBrush);
             p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
+            const int reach = std::max(1, DrawWidth) + 2;
+            touchRows(r.top() - reach, r.bottom() + reach);
         }
         changed();
     }
@@ -248,8 +496,10 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!img_.isNull()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
-        if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color))
+        if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
             painter().fillRect(r, toQColor(color));
+            touchRows(r.top(), r.bottom());
+        }
         changed();
     }
     CurrentX = x2;
@@ -261,12 +511,16 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
         const QPoint c = pxPoint(x, y);
         const int w = std::max(1, DrawWidth);
         if (w == 1) {
-            if (img_.rect().contains(c))
+            if (img_.rect().contains(c)) {
                 img_.setPixel(c, toQColor(color).rgb());
+                touchRows(c.y(), c.y());
+            }
         } else {
             const QRect r(c.x() - w / 2, c.y() - w / 2, w, w);
-            if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color))
+            if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
                 painter().fillRect(r, toQColor(color));
+                touchRows(r.top(), r.bottom());
+            }
         }
         changed();
     }
@@ -276,11 +530,16 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
 
 void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
     if (!img_.isNull()) {
-        QPainter& p = painter();
-        usePen(p, color);
-        p.setBrush(Qt::NoBrush);
+        const QPoint c = pxPoint(x, y);
         const int r = px(radius);
-        p.drawEllipse(pxPoint(x, y), r, r);
+        if (!(plainPen() && circlePixels(c, r, color))) {
+            QPainter& p = painter();
+            usePen(p, color);
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, r, r);
+            const int reach = std::abs(r) + std::max(1, DrawWidth) + 2;
+            touchRows(c.y() - reach, c.y() + reach);
+        }
         changed();
     }
     CurrentX = x;
@@ -306,6 +565,7 @@ const TwipsCanvas::FontCache& TwipsCanvas::cachedFont() const {
         c.tpp = tpp;
         c.font = font();
         c.metrics = std::make_shared<const QFontMetricsF>(c.font);
+        c.id = textCache().fontId(c.font);
     }
     return c;
 }
@@ -313,19 +573,39 @@ const TwipsCanvas::FontCache& TwipsCanvas::cachedFont() const {
 void TwipsCanvas::Print(const QString& text) {
     const FontCache& cache = cachedFont();
     const QFontMetricsF& fm = *cache.metrics;
-    if (!img_.isNull() && !text.isEmpty()) {
+    if (text.isEmpty())
+        return;
+    const bool cached = singleLine(text);
+    const LaidOutText* laid = cached ? &textCache().text(cache.id, cache.font, fm, text) : nullptr;
+    if (!img_.isNull()) {
         QPainter& p = painter();
-        p.setFont(cache.font);
-        p.setPen(toQColor(ForeColor));
-        painterPen_ = {};
-        p.drawText(QPointF(px(CurrentX), px(CurrentY) + fm.ascent()), text);
+        if (painterFont_ != cache.id) {
+            p.setFont(cache.font);
+            painterFont_ = cache.id;
+        }
+        const PenState textPen{true, ForeColor, -1, -1};
+        if (painterPen_ != textPen) {
+            p.setPen(toQColor(ForeColor));
+            painterPen_ = textPen;
+        }
+        const int x = px(CurrentX), y = px(CurrentY);
+        if (laid)
+            p.drawStaticText(QPointF(x, y), laid->text);
+        else
+            p.drawText(QPointF(x, y + fm.ascent()), text);
+        // Glyphs may reach somewhat above and below their line.
+        const int height = int(std::ceil(fm.height()));
+        touchRows(y - height, y + 2 * height);
         changed();
     }
-    CurrentX += toTwips(fm.horizontalAdvance(text));
+    CurrentX += toTwips(laid ? laid->advance : fm.horizontalAdvance(text));
 }
 
 double TwipsCanvas::TextWidth(const QString& text) const {
-    return toTwips(cachedFont().metrics->horizontalAdvance(text));
+    const FontCache& cache = cachedFont();
+    if (text.isEmpty() || !singleLine(text))
+        return toTwips(cache.metrics->horizontalAdvance(text));
+    return toTwips(textCache().text(cache.id, cache.font, *cache.metrics, text).advance);
 }
 
 double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }

@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,8 +45,8 @@ public:
     int widthTwips() const;
     int heightTwips() const;
 
-    // The image with everything drawn so far; closes the open painter.
-    QImage& image() { endPainting(); return img_; }
+    // The image with everything drawn so far; closes the open painter. It is
+    // only drawn on through the canvas, which keeps track of what it drew.
     const QImage& image() const { endPainting(); return img_; }
     // Closes the painter the drawing calls keep open (drawing later opens
     // a new one).
@@ -92,6 +93,17 @@ private:
     // Sets the pixels x0..x1, y0..y1 (inclusive) that lie on the image;
     // false when the image is not one the canvas can write into directly.
     bool fillPixels(int x0, int y0, int x1, int y1, ColorRef color);
+    // Sets the pixels of a line from a to b with the canvas's pen, as the
+    // painter would; false when the line is left to the painter.
+    bool linePixels(QPoint a, QPoint b, ColorRef color);
+    // Sets the pixels of a one-pixel solid circle outline, as the painter
+    // would; false when the circle is left to the painter.
+    bool circlePixels(QPoint centre, int radius, ColorRef color);
+    // Sets the pixels at `offsets` from `anchor`, all of them on the image.
+    void setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color);
+    // Rows top..bottom (inclusive, may lie off the image) may have been drawn
+    // on since the image was last wholly one colour.
+    void touchRows(int top, int bottom);
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
     QSize size_;
@@ -101,6 +113,12 @@ private:
     // The showing widget was asked to repaint and has not yet done so.
     bool updatePending_ = false;
     bool inBatch_ = false;
+    // A chart repaint clears a large image and draws on a part of it: the
+    // image is known to be wholly `plainColor_` outside the rows drawn on
+    // since, so that clearing it again only needs those rows.
+    bool plain_ = false;
+    QRgb plainColor_ = 0;
+    int drawnTop_ = 0, drawnBottom_ = -1;
     // The font of the last text and its metrics, kept while the text
     // settings and the screen's twips per pixel stay the same.
     struct FontCache {
@@ -109,6 +127,7 @@ private:
         bool bold = false;
         QFont font;
         std::shared_ptr<const QFontMetricsF> metrics;
+        int id = 0; // the font's number in the shared text cache
     };
     mutable FontCache fontCache_;
     const FontCache& cachedFont() const;
@@ -121,6 +140,7 @@ private:
         bool operator==(const PenState&) const = default;
     };
     PenState painterPen_;
+    int painterFont_ = -1; // the text cache's number of the open painter's font
     void usePen(QPainter& p, ColorRef color);
 };
 

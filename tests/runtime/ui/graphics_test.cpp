@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace rt;
 
@@ -406,4 +407,143 @@ TEST_F(CanvasTest, LevelAndUprightLinesCoverWhatAStrokeCovers) {
         c.Line(toTwips(l.x1()), toTwips(l.y1()), toTwips(l.x2()), toTwips(l.y2()), kBlack);
         EXPECT_EQ(c.image(), stroked(c.image(), [&](QPainter& p) { p.drawLine(l); })) << l.x1() << "," << l.y1() << " to " << l.x2() << "," << l.y2();
     }
+}
+
+// Lines, circles and texts the canvas sets itself (or lays out once and
+// keeps) must come out exactly as the painter draws them, whatever the pen,
+// wherever they lie on the image and in whatever order they come.
+TEST(CanvasShapes, MatchWhatThePainterDraws) {
+    lvtest::ensureApplication();
+    setTwipsPerPixel(15);
+    const QSize size(220, 160);
+    std::mt19937 random(12345);
+    auto coord = [&](int limit) { return int(random() % unsigned(limit + 40)) - 20; };
+    struct PenKind {
+        int width, style;
+    };
+    const PenKind pens[] = {{1, 0}, {1, 2}, {2, 0}, {3, 0}, {0, 0}};
+    const QStringList texts = {QStringLiteral("12,345.67"), QStringLiteral("3.RSI"), QStringLiteral("資券 增減"),
+                               QStringLiteral("KD(二)"), QStringLiteral("-0.05%"), QStringLiteral("115/12/14")};
+    int mismatches = 0;
+    for (int round = 0; round < 60; ++round) {
+        TwipsCanvas c;
+        c.resize(size.width(), size.height());
+        c.BackColor = kWhite;
+        c.Cls();
+        QImage want(size, QImage::Format_RGB32);
+        want.fill(Qt::white);
+        QPainter p(&want);
+        for (int shape = 0; shape < 40; ++shape) {
+            const ColorRef colour = random() & 0xFFFFFF;
+            const PenKind pen = pens[random() % std::size(pens)];
+            c.DrawWidth = pen.width;
+            c.DrawStyle = pen.style;
+            QPen qpen(toQColor(colour));
+            qpen.setWidth(std::max(1, pen.width));
+            qpen.setStyle(pen.style == 2 ? Qt::DotLine : Qt::SolidLine);
+            qpen.setCapStyle(pen.width > 1 ? Qt::RoundCap : Qt::FlatCap);
+            qpen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(qpen);
+            p.setBrush(Qt::NoBrush);
+            const int kind = int(random() % 4);
+            if (kind == 0) {
+                // Mostly short slanted runs, as a chart's series lines are.
+                const QPoint a(coord(size.width()), coord(size.height()));
+                const QPoint b = random() % 3 ? a + QPoint(int(random() % 13) - 6, int(random() % 81) - 40)
+                                              : QPoint(coord(size.width()), coord(size.height()));
+                c.Line(a.x() * 15, a.y() * 15, b.x() * 15, b.y() * 15, colour);
+                p.drawLine(a, b);
+            } else if (kind == 1) {
+                const QPoint centre(coord(size.width()), coord(size.height()));
+                const int r = int(random() % 12);
+                c.Circle(centre.x() * 15, centre.y() * 15, r * 15, colour);
+                p.drawEllipse(centre, r, r);
+            } else if (kind == 2) {
+                std::vector<QPointF> points;
+                QPolygon poly;
+                QPoint at(coord(size.width()), coord(size.height()));
+                for (int k = 0; k < 6; ++k) {
+                    points.emplace_back(at.x() * 15, at.y() * 15);
+                    poly << at;
+                    at += QPoint(int(random() % 5) + 1, int(random() % 31) - 15);
+                }
+                c.Polyline(points, colour);
+                // A plain pen draws a polyline as the lines from each point
+                // to the next; the others draw it as one stroke.
+                if (c.DrawWidth <= 1 && c.DrawStyle != 2) {
+                    for (int k = 1; k < poly.size(); ++k)
+                        p.drawLine(poly[k - 1], poly[k]);
+                } else {
+                    p.drawPolyline(poly);
+                }
+            } else {
+                const QString& text = texts[qsizetype(random() % unsigned(texts.size()))];
+                c.FontBold = random() % 2;
+                c.FontSize = random() % 2 ? 9 : 12;
+                const QPoint topLeft(coord(size.width()), coord(size.height()));
+                c.CurrentX = topLeft.x() * 15;
+                c.CurrentY = topLeft.y() * 15;
+                c.ForeColor = colour;
+                QFont font(cjkFontFamily());
+                font.setPixelSize(int(std::lround(c.FontSize * 20 / 15)));
+                font.setBold(c.FontBold);
+                p.setFont(font);
+                p.setPen(toQColor(colour));
+                const QPointF at(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent());
+                c.Print(text);
+                p.drawText(at, text);
+            }
+        }
+        p.end();
+        mismatches += c.image() != want;
+        EXPECT_EQ(c.image(), want) << "round " << round;
+        if (mismatches > 2)
+            break;
+    }
+    setTwipsPerPixel(0);
+}
+
+// Clearing after any drawing leaves no pixel of it, also where the canvas
+// clears only the rows it knows were drawn on.
+TEST(CanvasShapes, ClearingRemovesEverythingDrawn) {
+    lvtest::ensureApplication();
+    setTwipsPerPixel(15);
+    std::mt19937 random(777);
+    TwipsCanvas c;
+    c.resize(200, 150);
+    c.BackColor = kWhite;
+    c.Cls();
+    for (int round = 0; round < 30; ++round) {
+        for (int shape = 0; shape < 10; ++shape) {
+            const double x = int(random() % 260) * 15.0 - 450, y = int(random() % 210) * 15.0 - 450;
+            c.DrawWidth = int(random() % 4);
+            c.DrawStyle = random() % 3 == 0 ? 2 : 0;
+            switch (random() % 7) {
+            case 0: c.Line(x, y, x + int(random() % 600) - 300, y + int(random() % 3000) - 1500, kRed); break;
+            case 1: c.Box(x, y, x + 400, y + 200, kBlack); break;
+            case 2: c.BoxFill(x, y, x + 90, y + 2000, kGreen); break;
+            case 3: c.Circle(x, y, int(random() % 40) * 15.0, kRed); break;
+            case 4: c.PSet(x, y, kBlack); break;
+            case 5: c.Polyline({{x, y}, {x + 45, y - 900}, {x + 90, y + 300}}, kGreen); break;
+            default:
+                c.CurrentX = x;
+                c.CurrentY = y;
+                c.FontSize = 9 + int(random() % 20);
+                c.ForeColor = kBlack;
+                c.Print(QStringLiteral("資券 1,234"));
+            }
+        }
+        // Now and then the back colour changes, so that the whole image
+        // must be filled again.
+        if (round % 7 == 6)
+            c.BackColor = c.BackColor == kWhite ? kGreen : kWhite;
+        c.Cls();
+        const QImage& img = c.image();
+        int left = 0;
+        for (int yy = 0; yy < img.height(); ++yy)
+            for (int xx = 0; xx < img.width(); ++xx)
+                left += (img.pixel(xx, yy) & 0xFFFFFF) != (toQColor(c.BackColor).rgb() & 0xFFFFFF);
+        EXPECT_EQ(left, 0) << "round " << round;
+    }
+    setTwipsPerPixel(0);
 }
