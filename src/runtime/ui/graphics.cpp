@@ -79,7 +79,9 @@ public:
     // How far a line's pixels may reach beyond its ends' rectangle.
     static int margin(int kind) { return kind < kWidest ? kind + 1 : 1; }
 
-    const Offsets* find(int kind, const QPen& pen, int dx, int dy) {
+    // `pen` gives the pen, only needed the first time a run is drawn.
+    template <typename Pen>
+    const Offsets* find(int kind, const Pen& pen, int dx, int dy) {
         if (kind < 0 || std::abs(dx) > kReachX || std::abs(dy) > kReachY)
             return nullptr;
         std::vector<int32_t>& index = index_[size_t(kind)];
@@ -95,7 +97,7 @@ public:
             const QPoint anchor(m + std::max(0, -dx), m + std::max(0, -dy));
             const QSize size(std::abs(dx) + 2 * m + 1, std::abs(dy) + 2 * m + 1);
             stamps_.push_back(
-                paintedOffsets(size, anchor, pen, [&](QPainter& p) { p.drawLine(anchor, anchor + QPoint(dx, dy)); }));
+                paintedOffsets(size, anchor, pen(), [&](QPainter& p) { p.drawLine(anchor, anchor + QPoint(dx, dy)); }));
             stored_ += stamps_.back().size();
             slot = int32_t(stamps_.size() - 1);
         }
@@ -232,8 +234,7 @@ TwipsCanvas& TwipsCanvas::operator=(const TwipsCanvas& other) {
     view_ = other.view_;
     plain_ = other.plain_;
     plainColor_ = other.plainColor_;
-    drawnTop_ = other.drawnTop_;
-    drawnBottom_ = other.drawnBottom_;
+    drawnTiles_ = other.drawnTiles_;
     return *this;
 }
 
@@ -304,9 +305,20 @@ bool TwipsCanvas::writable() const {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-void TwipsCanvas::touchRows(int top, int bottom) {
-    drawnTop_ = std::min(drawnTop_, top);
-    drawnBottom_ = std::max(drawnBottom_, bottom);
+void TwipsCanvas::touch(int x0, int y0, int x1, int y1) {
+    if (!plain_)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, img_.width() - 1);
+    y1 = std::min(y1, img_.height() - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    const int across = tilesAcross();
+    for (int ty = y0 / kTileHeight; ty <= y1 / kTileHeight; ++ty) {
+        uint8_t* row = drawnTiles_.data() + size_t(ty) * size_t(across);
+        std::fill(row + x0 / kTileWidth, row + x1 / kTileWidth + 1, uint8_t(1));
+    }
 }
 
 bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
@@ -318,7 +330,7 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     y1 = std::min(y1, img_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return true;
-    touchRows(y0, y1);
+    touch(x0, y0, x1, y1);
     const QRgb value = toQColor(color).rgb();
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
@@ -335,10 +347,10 @@ bool TwipsCanvas::linePixels(QPoint a, QPoint b, ColorRef color) {
     const QRect reach = QRect(a, b).normalized().adjusted(-m, -m, m, m);
     if (!img_.rect().contains(reach))
         return false;
-    const Offsets* stamp = lineStamps().find(kind, pen(0xFFFFFF), b.x() - a.x(), b.y() - a.y());
+    const Offsets* stamp = lineStamps().find(kind, [this] { return pen(0xFFFFFF); }, b.x() - a.x(), b.y() - a.y());
     if (!stamp)
         return false;
-    touchRows(reach.top(), reach.bottom());
+    touch(reach.left(), reach.top(), reach.right(), reach.bottom());
     setPixels(a, *stamp, color);
     return true;
 }
@@ -352,7 +364,7 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
     const Offsets* stamp = circleStamp(radius, pen(0xFFFFFF));
     if (!stamp)
         return false;
-    touchRows(square.top(), square.bottom());
+    touch(square.left(), square.top(), square.right(), square.bottom());
     setPixels(centre, *stamp, color);
     return true;
 }
@@ -379,23 +391,35 @@ QPen TwipsCanvas::pen(ColorRef color) const {
 void TwipsCanvas::Cls() {
     if (!img_.isNull()) {
         const QRgb back = toQColor(BackColor).rgb();
+        const int across = tilesAcross(), down = (img_.height() + kTileHeight - 1) / kTileHeight;
         if (plain_ && plainColor_ == back && writable()) {
-            // Only the rows drawn on since the last clearing differ.
-            const int top = std::max(drawnTop_, 0), bottom = std::min(drawnBottom_, img_.height() - 1);
-            if (top <= bottom) {
-                endPainting();
-                uchar* bits = img_.bits();
-                const qsizetype stride = img_.bytesPerLine();
-                for (int y = top; y <= bottom; ++y)
-                    std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride), img_.width(), back);
+            // Only the tiles drawn on since the last clearing differ.
+            endPainting();
+            uchar* bits = img_.bits();
+            const qsizetype stride = img_.bytesPerLine();
+            for (int ty = 0; ty < down; ++ty) {
+                uint8_t* row = drawnTiles_.data() + size_t(ty) * size_t(across);
+                for (int tx = 0; tx < across;) {
+                    if (!row[tx]) {
+                        ++tx;
+                        continue;
+                    }
+                    const int from = tx;
+                    while (tx < across && row[tx])
+                        row[tx++] = 0;
+                    const int left = from * kTileWidth, right = std::min(tx * kTileWidth, img_.width());
+                    const int bottom = std::min((ty + 1) * kTileHeight, img_.height());
+                    for (int y = ty * kTileHeight; y < bottom; ++y)
+                        std::fill(reinterpret_cast<QRgb*>(bits + y * stride) + left,
+                                  reinterpret_cast<QRgb*>(bits + y * stride) + right, back);
+                }
             }
         } else {
             img_.fill(toQColor(BackColor));
+            drawnTiles_.assign(size_t(across) * size_t(down), 0);
         }
         plain_ = true;
         plainColor_ = back;
-        drawnTop_ = img_.height();
-        drawnBottom_ = -1;
     }
     CurrentX = 0;
     CurrentY = 0;
@@ -425,7 +449,8 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef colo
             usePen(p, color);
             p.drawLine(a, b);
             const int reach = std::max(1, DrawWidth) + 2;
-            touchRows(std::min(a.y(), b.y()) - reach, std::max(a.y(), b.y()) + reach);
+            touch(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach, std::max(a.x(), b.x()) + reach,
+                  std::max(a.y(), b.y()) + reach);
         }
         changed();
     }
@@ -447,17 +472,14 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
         } else {
             QPolygon poly;
             poly.reserve(qsizetype(points.size()));
-            int top = INT_MAX, bottom = INT_MIN;
-            for (const QPointF& t : points) {
+            for (const QPointF& t : points)
                 poly << pxPoint(t.x(), t.y());
-                top = std::min(top, poly.back().y());
-                bottom = std::max(bottom, poly.back().y());
-            }
             QPainter& p = painter();
             usePen(p, color);
             p.drawPolyline(poly);
             const int reach = std::max(1, DrawWidth) + 2;
-            touchRows(top - reach, bottom + reach);
+            const QRect around = poly.boundingRect();
+            touch(around.left() - reach, around.top() - reach, around.right() + reach, around.bottom() + reach);
         }
         changed();
     }
@@ -485,7 +507,7 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
             p.setBrush(Qt::NoBrush);
             p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
             const int reach = std::max(1, DrawWidth) + 2;
-            touchRows(r.top() - reach, r.bottom() + reach);
+            touch(r.left() - reach, r.top() - reach, r.right() + reach, r.bottom() + reach);
         }
         changed();
     }
@@ -498,7 +520,7 @@ void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef c
         const QRect r = cornersRect(x1, y1, x2, y2);
         if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
             painter().fillRect(r, toQColor(color));
-            touchRows(r.top(), r.bottom());
+            touch(r.left(), r.top(), r.right(), r.bottom());
         }
         changed();
     }
@@ -513,13 +535,13 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
         if (w == 1) {
             if (img_.rect().contains(c)) {
                 img_.setPixel(c, toQColor(color).rgb());
-                touchRows(c.y(), c.y());
+                touch(c.x(), c.y(), c.x(), c.y());
             }
         } else {
             const QRect r(c.x() - w / 2, c.y() - w / 2, w, w);
             if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
                 painter().fillRect(r, toQColor(color));
-                touchRows(r.top(), r.bottom());
+                touch(r.left(), r.top(), r.right(), r.bottom());
             }
         }
         changed();
@@ -538,7 +560,7 @@ void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(c, r, r);
             const int reach = std::abs(r) + std::max(1, DrawWidth) + 2;
-            touchRows(c.y() - reach, c.y() + reach);
+            touch(c.x() - reach, c.y() - reach, c.x() + reach, c.y() + reach);
         }
         changed();
     }
@@ -593,9 +615,10 @@ void TwipsCanvas::Print(const QString& text) {
             p.drawStaticText(QPointF(x, y), laid->text);
         else
             p.drawText(QPointF(x, y + fm.ascent()), text);
-        // Glyphs may reach somewhat above and below their line.
+        // Glyphs may reach somewhat beyond their line and advance.
         const int height = int(std::ceil(fm.height()));
-        touchRows(y - height, y + 2 * height);
+        const int advance = int(std::ceil(laid ? laid->advance : fm.horizontalAdvance(text)));
+        touch(x - height, y - height, x + advance + height, y + 2 * height);
         changed();
     }
     CurrentX += toTwips(laid ? laid->advance : fm.horizontalAdvance(text));

@@ -101,9 +101,11 @@ private:
     bool circlePixels(QPoint centre, int radius, ColorRef color);
     // Sets the pixels at `offsets` from `anchor`, all of them on the image.
     void setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color);
-    // Rows top..bottom (inclusive, may lie off the image) may have been drawn
-    // on since the image was last wholly one colour.
-    void touchRows(int top, int bottom);
+    // Pixels x0..x1, y0..y1 (inclusive, may lie off the image) may have been
+    // drawn on since the image was last wholly one colour.
+    void touch(int x0, int y0, int x1, int y1);
+    static constexpr int kTileWidth = 64, kTileHeight = 8;
+    int tilesAcross() const { return (img_.width() + kTileWidth - 1) / kTileWidth; }
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
     QSize size_;
@@ -114,11 +116,12 @@ private:
     bool updatePending_ = false;
     bool inBatch_ = false;
     // A chart repaint clears a large image and draws on a part of it: the
-    // image is known to be wholly `plainColor_` outside the rows drawn on
-    // since, so that clearing it again only needs those rows.
+    // image is known to be wholly `plainColor_` outside the tiles drawn on
+    // since (one flag a tile, row by row), so that clearing it again only
+    // needs those tiles.
     bool plain_ = false;
     QRgb plainColor_ = 0;
-    int drawnTop_ = 0, drawnBottom_ = -1;
+    std::vector<uint8_t> drawnTiles_;
     // The font of the last text and its metrics, kept while the text
     // settings and the screen's twips per pixel stay the same.
     struct FontCache {
