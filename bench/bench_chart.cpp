@@ -98,6 +98,7 @@ ChartWindow& fullHdChart() {
     ChartWindow& w = chartWindow();
     w.resize(1920, 1080);
     w.Form_Resize();
+    w.SetPic2(); // the pictures as a shown window lays them out
     gPeriod = 1;
     gCurCode = kCode;
     return w;
@@ -200,6 +201,7 @@ ChartWindow& chartOn(const QString& code) {
     ChartWindow& w = chartWindow();
     w.resize(1920, 1080);
     w.Form_Resize();
+    w.SetPic2();
     gPeriod = 1;
     gBarsShown = 480;
     w.setBrowseList({stockListItem(FindCodeIndex(code)), stockListItem(FindCodeIndex(QStringLiteral("1102")))});

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStaticText>
 #include <array>
@@ -25,6 +26,9 @@ double gTwipsOverride = 0;
 // ones, so that a line starting left of the surface keeps its slope.
 int px(double twips) { return int(std::floor(twips / twipsPerPixel() + 0.5)); }
 QPoint pxPoint(double x, double y) { return QPoint(px(x), px(y)); }
+
+// A colour as the opaque 32-bit pixel the image stores for it.
+QRgb opaquePixel(ColorRef c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The rectangle between two corners with both corner pixels inside it.
 QRect cornersRect(double x1, double y1, double x2, double y2) {
@@ -194,17 +198,53 @@ bool singleLine(const QString& text) {
 
 } // namespace
 
+namespace {
+
+// The screen's twips per pixel, read once: every coordinate of a repaint
+// goes through it. It is read again when the primary screen or its
+// resolution changes, or when another application object is made.
+struct ScreenTwips {
+    double value = 0;
+    QPointer<QGuiApplication> app;
+    QPointer<QScreen> screen;
+};
+
+ScreenTwips& screenTwips() {
+    static ScreenTwips s;
+    return s;
+}
+
+double readScreenTwips(QGuiApplication* app) {
+    ScreenTwips& s = screenTwips();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 15;
+    const double dpi = screen->logicalDotsPerInch();
+    if (dpi <= 0)
+        return 15;
+    if (s.app != app) {
+        s.app = app;
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [] { screenTwips().value = 0; });
+    }
+    if (s.screen != screen) {
+        s.screen = screen;
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, app, [] { screenTwips().value = 0; });
+    }
+    s.value = 1440.0 / dpi;
+    return s.value;
+}
+
+} // namespace
+
 double twipsPerPixel() {
     if (gTwipsOverride > 0)
         return gTwipsOverride;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const double dpi = screen->logicalDotsPerInch();
-            if (dpi > 0)
-                return 1440.0 / dpi;
-        }
-    }
-    return 15;
+    const ScreenTwips& s = screenTwips();
+    QCoreApplication* instance = QCoreApplication::instance();
+    if (s.value > 0 && instance && instance == s.app.data())
+        return s.value;
+    auto* app = qobject_cast<QGuiApplication*>(instance);
+    return app ? readScreenTwips(app) : 15;
 }
 
 void setTwipsPerPixel(double tpp) { gTwipsOverride = tpp > 0 ? tpp : 0; }
@@ -331,7 +371,7 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     if (x0 > x1 || y0 > y1)
         return true;
     touch(x0, y0, x1, y1);
-    const QRgb value = toQColor(color).rgb();
+    const QRgb value = opaquePixel(color);
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     for (int y = y0; y <= y1; ++y)
@@ -370,7 +410,7 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
 }
 
 void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
-    const QRgb value = toQColor(color).rgb();
+    const QRgb value = opaquePixel(color);
     const qsizetype stride = img_.bytesPerLine();
     uchar* origin = img_.bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
     for (const auto& o : offsets)
@@ -390,7 +430,7 @@ QPen TwipsCanvas::pen(ColorRef color) const {
 
 void TwipsCanvas::Cls() {
     if (!img_.isNull()) {
-        const QRgb back = toQColor(BackColor).rgb();
+        const QRgb back = opaquePixel(BackColor);
         const int across = tilesAcross(), down = (img_.height() + kTileHeight - 1) / kTileHeight;
         if (plain_ && plainColor_ == back && writable()) {
             // Only the tiles drawn on since the last clearing differ.
@@ -477,7 +517,9 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
             QPainter& p = painter();
             usePen(p, color);
             p.drawPolyline(poly);
-            const int reach = std::max(1, DrawWidth) + 2;
+            // A sharp mitred corner juts out up to the miter limit (twice the
+            // pen's width) beyond its point.
+            const int reach = 3 * std::max(1, DrawWidth) + 2;
             const QRect around = poly.boundingRect();
             touch(around.left() - reach, around.top() - reach, around.right() + reach, around.bottom() + reach);
         }
@@ -534,7 +576,7 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
         const int w = std::max(1, DrawWidth);
         if (w == 1) {
             if (img_.rect().contains(c)) {
-                img_.setPixel(c, toQColor(color).rgb());
+                img_.setPixel(c, opaquePixel(color));
                 touch(c.x(), c.y(), c.x(), c.y());
             }
         } else {

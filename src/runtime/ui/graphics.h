@@ -104,7 +104,7 @@ private:
     // Pixels x0..x1, y0..y1 (inclusive, may lie off the image) may have been
     // drawn on since the image was last wholly one colour.
     void touch(int x0, int y0, int x1, int y1);
-    static constexpr int kTileWidth = 64, kTileHeight = 8;
+    static constexpr int kTileWidth = 16, kTileHeight = 2;
     int tilesAcross() const { return (img_.width() + kTileWidth - 1) / kTileWidth; }
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
