@@ -12,7 +12,7 @@ Series bias(BarSpan bars, int n, float zero) {
     Series out(bars.count);
     if (n < 1 || n > bars.count)
         return out;
-    std::vector<float> closes(size_t(bars.count) + 1);
+    UnsetVector<float> closes(size_t(bars.count) + 1);
     float *c = closes.data(), *o = out.data();
     for (int i = 1; i <= bars.count; ++i)
         c[i] = bars[i].Close;

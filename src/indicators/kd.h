@@ -33,7 +33,7 @@ public:
     const float* low() const { return values_.data() + stride_; }
 
 private:
-    std::vector<float> values_; // the extremes, then room to work
+    UnsetVector<float> values_; // the extremes, then room to work
     size_t stride_ = 0;
 };
 

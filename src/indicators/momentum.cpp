@@ -2,21 +2,33 @@
 #include "indicators/window_sums.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace ind {
 
 namespace {
 
+// The line from bar n + 1 on and its average. `line(c, earlier)` is bar j's
+// value from its close and that of bar j - n; `oscillator` leaves a bar
+// whose earlier close is 0 without a value (its division comes out as an
+// infinity or a NaN and is replaced), which the compiler could not
+// vectorize as a branch.
 template <typename F>
-WithAverage withAverage(BarSpan bars, int n, int m, F value) {
+WithAverage withAverage(BarSpan bars, int n, int m, bool oscillator, F line) {
     WithAverage r{Series(bars.count), Series(bars.count)};
-    if (n < 1)
+    if (n < 1 || n >= bars.count)
         return r;
-    for (int j = n + 1; j <= bars.count; ++j) {
-        float v;
-        if (value(bars[j].Close, bars[j - n].Close, v))
-            r.line.set(j, v);
-    }
+    UnsetVector<float> closes(size_t(bars.count) + 1);
+    float *c = closes.data(), *l = r.line.data();
+    for (int j = 1; j <= bars.count; ++j)
+        c[j] = bars[j].Close;
+    for (int j = n + 1; j <= bars.count; ++j)
+        l[j] = line(c[j], c[j - n]);
+    if (oscillator)
+        for (int j = n + 1; j <= bars.count; ++j)
+            l[j] = c[j - n] == 0 ? std::numeric_limits<float>::quiet_NaN() : l[j];
     if (m < 1)
         return r;
     // Bar j's average is the sum of the m line values up to bar j; a bar
@@ -27,7 +39,7 @@ WithAverage withAverage(BarSpan bars, int n, int m, F value) {
     if (first > bars.count)
         return r;
     float* average = r.average.data();
-    orderedWindowSums(r.line.data(), first, bars.count, m, average);
+    orderedWindowSums(l, first, bars.count, m, average);
     for (int j = first; j <= bars.count; ++j)
         average[j] = average[j] / float(m);
     return r;
@@ -36,19 +48,11 @@ WithAverage withAverage(BarSpan bars, int n, int m, F value) {
 } // namespace
 
 WithAverage momentum(BarSpan bars, int n, int m) {
-    return withAverage(bars, n, m, [](float c, float earlier, float& v) {
-        v = c - earlier;
-        return true;
-    });
+    return withAverage(bars, n, m, false, [](float c, float earlier) { return c - earlier; });
 }
 
 WithAverage priceOscillator(BarSpan bars, int n, int m) {
-    return withAverage(bars, n, m, [](float c, float earlier, float& v) {
-        if (earlier == 0)
-            return false;
-        v = c * 100 / earlier - 100;
-        return true;
-    });
+    return withAverage(bars, n, m, true, [](float c, float earlier) { return c * 100 / earlier - 100; });
 }
 
 namespace {
@@ -77,33 +81,43 @@ float volumeRatioAt(BarSpan bars, int j, int n) {
 
 Series volumeRatio(BarSpan bars, int n) {
     Series out(bars.count);
-    if (n < 1)
+    if (n < 1 || n >= bars.count)
         return out;
     // Volumes are whole lots. While a window's volumes are whole and their
     // magnitudes add up to at most 2^24, every float partial sum of it is
-    // exact, so sums kept sliding in double (exact as well) give the very
-    // floats the bar-by-bar addition does. Other windows are added up anew.
+    // exact, so exact sums in double give the very floats the bar-by-bar
+    // addition does. Other windows are added up anew. The double sums are
+    // differences of running totals from bar 2 (whole numbers far below
+    // 2^53, so exact too), each bar classified once, without a branch.
     constexpr float kExactFloat = 16777216.0f;
-    double sums[3] = {0, 0, 0}, magnitude = 0;
-    int inexact = 0;
-    auto slide = [&](int k, int sign) {
-        const float v = bars[k].Volume;
-        if (!(std::fabs(v) <= kExactFloat && v == std::trunc(v))) {
-            inexact += sign;
-            return;
-        }
-        sums[volumeRatioClass(bars, k)] += sign * double(v);
-        magnitude += sign * std::fabs(double(v));
+    struct Totals {
+        double up = 0, flat = 0, down = 0, magnitude = 0, inexact = 0;
     };
-    for (int k = 2; k <= n && k <= bars.count; ++k)
-        slide(k, 1);
+    std::vector<Totals> run(size_t(bars.count) + 1);
+    Totals t;
+    for (int k = 2; k <= bars.count; ++k) {
+        const float v = bars[k].Volume;
+        // Whole and within float's exact range; the conversion to int only
+        // ever sees such a value (0 in place of any other).
+        const bool small = std::fabs(v) <= kExactFloat;
+        const float within = small ? v : 0.0f;
+        const bool exact = small && float(int32_t(within)) == within;
+        const double add = exact ? double(v) : 0.0;
+        const int c = volumeRatioClass(bars, k);
+        t.up += c == 0 ? add : 0.0;
+        t.flat += c == 1 ? add : 0.0;
+        t.down += c == 2 ? add : 0.0;
+        t.magnitude += std::fabs(add);
+        t.inexact += exact ? 0.0 : 1.0;
+        run[size_t(k)] = t;
+    }
     for (int j = n + 1; j <= bars.count; ++j) {
-        slide(j, 1);
-        if (inexact == 0 && magnitude <= kExactFloat)
-            out.set(j, volumeRatioValue(float(sums[0]), float(sums[1]), float(sums[2])));
+        const Totals &to = run[size_t(j)], &before = run[size_t(j - n)];
+        if (to.inexact == before.inexact && to.magnitude - before.magnitude <= kExactFloat)
+            out.set(j, volumeRatioValue(float(to.up - before.up), float(to.flat - before.flat),
+                                        float(to.down - before.down)));
         else
             out.set(j, volumeRatioAt(bars, j, n));
-        slide(j - n + 1, -1);
     }
     return out;
 }

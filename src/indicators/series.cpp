@@ -3,8 +3,9 @@
 namespace ind {
 
 Series::Series(int count) {
-    // Most series are built on every repaint: a plain loop here becomes
-    // wide stores, where the vector's own fill stores one value at a time.
+    // Most series are built on every repaint: the storage is not zeroed
+    // first, and a plain loop here becomes wide stores, where the vector's
+    // own fill stores one value at a time.
     v_.resize(size_t(count < 0 ? 0 : count) + 1);
     for (float& x : v_)
         x = kNone;

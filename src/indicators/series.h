@@ -6,9 +6,34 @@
 #include <QString>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace ind {
+
+// A vector allocator whose resize leaves new elements unset, for buffers
+// whose every element is written before it is read: no zeroing pass first.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
 // Bars 1..count of a table whose element 0 is not a bar (the loaded bars,
 // the screening buffer).
@@ -41,7 +66,7 @@ public:
 
 private:
     static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-    std::vector<float> v_;
+    UnsetVector<float> v_;
 };
 
 // How a painter puts a family on its scale.
