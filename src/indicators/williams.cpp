@@ -14,11 +14,15 @@ Series williams(BarSpan bars, int n) {
         o[j] = bars[j].Close;
     // Every bar's ratio at once; a flat window's (a division by 0) is then
     // replaced by the bar before's value, or no value (NaN) without one.
-    for (int j = n; j <= bars.count; ++j)
+    int flat = 0;
+    for (int j = n; j <= bars.count; ++j) {
         o[j] = (high[j] - o[j]) * 100 / (high[j] - low[j]);
-    for (int j = n; j <= bars.count; ++j)
-        if (high[j] == low[j])
-            o[j] = o[j - 1];
+        flat |= int(high[j] == low[j]);
+    }
+    if (flat)
+        for (int j = n; j <= bars.count; ++j)
+            if (high[j] == low[j])
+                o[j] = o[j - 1];
     return out;
 }
 
