@@ -2,11 +2,31 @@
 
 namespace ind {
 
+namespace {
+
+// Copies one field of bars 1..count into out[1..count]. The loops that then
+// work on such columns alone are vectorized by the compiler, which the
+// fields' 66-byte stride in the bar table prevents.
+void column(BarSpan bars, float BarRecord::*field, float* out) {
+    for (int i = 1; i <= bars.count; ++i)
+        out[i] = bars[i].*field;
+}
+
+} // namespace
+
 MarginUsage marginUsage(BarSpan bars, float base) {
     MarginUsage r{Series(bars.count), Series(bars.count)};
+    float *s = r.shortUsage.data(), *m = r.marginUsage.data();
+    if (!(base > 0)) {
+        for (int i = 1; i <= bars.count; ++i)
+            s[i] = m[i] = 0.0f;
+        return r;
+    }
+    column(bars, &BarRecord::ShortBal, s);
+    column(bars, &BarRecord::MarginBal, m);
     for (int i = 1; i <= bars.count; ++i) {
-        r.shortUsage.set(i, base > 0 ? bars[i].ShortBal / base : 0.0f);
-        r.marginUsage.set(i, base > 0 ? bars[i].MarginBal / base : 0.0f);
+        s[i] = s[i] / base;
+        m[i] = m[i] / base;
     }
     return r;
 }
@@ -36,8 +56,10 @@ Series turnover(BarSpan bars, float base) {
     Series s(bars.count);
     if (!(base > 0))
         return s;
+    float* o = s.data();
+    column(bars, &BarRecord::Volume, o);
     for (int i = 1; i <= bars.count; ++i)
-        s.set(i, bars[i].Volume / base);
+        o[i] = o[i] / base;
     return s;
 }
 

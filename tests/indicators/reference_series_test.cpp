@@ -3,12 +3,14 @@
 // tests hold each to a plain bar-by-bar computation, bit for bit, on random
 // bars full of ties, zeros of both signs, infinities and NaN.
 #include "indicators/bias.h"
+#include "indicators/chip.h"
 #include "indicators/dmi.h"
 #include "indicators/institutional.h"
 #include "indicators/kd.h"
 #include "indicators/macd.h"
 #include "indicators/momentum.h"
 #include "indicators/rsi.h"
+#include "indicators/williams.h"
 #include "identical.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,37 @@ KD refKd(BarSpan bars, int n) {
     return r;
 }
 
+MarginUsage refMarginUsage(BarSpan bars, float base) {
+    MarginUsage r{Series(bars.count), Series(bars.count)};
+    for (int i = 1; i <= bars.count; ++i) {
+        r.shortUsage.set(i, base > 0 ? bars[i].ShortBal / base : 0.0f);
+        r.marginUsage.set(i, base > 0 ? bars[i].MarginBal / base : 0.0f);
+    }
+    return r;
+}
+
+Series refTurnover(BarSpan bars, float base) {
+    Series s(bars.count);
+    if (base > 0)
+        for (int i = 1; i <= bars.count; ++i)
+            s.set(i, bars[i].Volume / base);
+    return s;
+}
+
+Series refWilliams(BarSpan bars, int n) {
+    Series out(bars.count);
+    if (n < 1)
+        return out;
+    for (int j = n; j <= bars.count; ++j) {
+        const Window w = highLowWindow(bars, j, n);
+        if (w.high != w.low)
+            out.set(j, (w.high - bars[j].Close) * 100 / (w.high - w.low));
+        else if (out.has(j - 1))
+            out.set(j, out[j - 1]);
+    }
+    return out;
+}
+
 InstTotals refInstitutional(BarSpan bars, int firstBar) {
     InstTotals t;
     const int count = std::max(bars.count, 0);
@@ -265,6 +298,9 @@ std::vector<BarRecord> randomBars(std::mt19937& rng, int count, bool special, bo
         }
         b.ForeignNet = float(int(rng() % 2001) - 1000) * (rng() % 7 == 0 ? 1e30f : 1.25f);
         b.TrustNet = rng() % 9 == 0 ? -0.0f : float(int(rng() % 201) - 100);
+        b.Volume = randomPrice(rng, special) * 1000;
+        b.ShortBal = randomPrice(rng, special);
+        b.MarginBal = randomPrice(rng, special);
         b.DealerNet = special && rng() % 40 == 0 ? randomPrice(rng, true) : float(int(rng() % 201) - 100) / 3;
     }
     return rows;
@@ -311,6 +347,12 @@ TEST(ReferenceSeries, MatchThePlainComputationsBitForBit) {
             expectIdentical(kd.k, kdRef.k, "K " + what);
             expectIdentical(kd.d, kdRef.d, "D " + what);
             expectIdentical(kd.j, kdRef.j, "J " + what);
+            expectIdentical(williams(bars, n), refWilliams(bars, n), "%R " + what);
+            const float base = randomPrice(rng, special) - 1;
+            const MarginUsage usage = marginUsage(bars, base), usageRef = refMarginUsage(bars, base);
+            expectIdentical(usage.shortUsage, usageRef.shortUsage, "short usage " + what);
+            expectIdentical(usage.marginUsage, usageRef.marginUsage, "margin usage " + what);
+            expectIdentical(turnover(bars, base), refTurnover(bars, base), "turnover " + what);
             const InstTotals inst = institutionalTotals(bars, n), instRef = refInstitutional(bars, n);
             for (int c = 1; c <= 4; ++c) {
                 const std::string row = "institutional row " + std::to_string(c) + ", " + what;
