@@ -98,26 +98,72 @@ std::vector<Window> highLowWindows(BarSpan bars, int n) {
     return out;
 }
 
+namespace {
+
+// Calls f(i, high, low) for i from n to the bar count in order, with
+// highLowWindow(bars, i, n)'s values bit for bit (1 <= n <= count). Blocks
+// of n bars from bar 1: the running extremes to each block's end ("behind")
+// come from a backward pass, those from each block's start ("ahead") are
+// kept in the forward loop that calls f; a window of n bars spans at most
+// two blocks, so its extreme is that of the "behind" value at its first
+// bar and the "ahead" value at its last. Meant for a recurrence in f, whose
+// wait on the bar before leaves room for this work, where a separate pass
+// over columns would come on top.
+template <typename F>
+void forEachWindow(BarSpan bars, int n, F f) {
+    const int count = bars.count;
+    UnsetVector<float> behind(2 * (size_t(count) + 1));
+    float *bh = behind.data(), *bl = bh + count + 1;
+    float h0 = 0, l0 = 0;
+    int odd = 0;
+    for (int k = count, toEnd = count % n; k >= 1; --k, toEnd = toEnd == 0 ? n - 1 : toEnd - 1) {
+        const bool end = toEnd == 0 || k == count;
+        const float h = bars[k].High, l = bars[k].Low;
+        odd |= awkward(h) | awkward(l);
+        h0 = end || h > h0 ? h : h0;
+        l0 = end || l < l0 ? l : l0;
+        bh[k] = h0;
+        bl[k] = l0;
+    }
+    // A NaN or a negative zero: scanned window by window (see
+    // HighLowColumns).
+    if (odd) {
+        for (int i = n; i <= count; ++i) {
+            const Window w = highLowWindow(bars, i, n);
+            f(i, w.high, w.low);
+        }
+        return;
+    }
+    float ah = 0, al = 0;
+    for (int k = 1, inBlock = 0; k <= count; ++k, inBlock = inBlock + 1 == n ? 0 : inBlock + 1) {
+        const bool start = inBlock == 0;
+        const float h = bars[k].High, l = bars[k].Low;
+        ah = start || h > ah ? h : ah;
+        al = start || l < al ? l : al;
+        if (k >= n)
+            f(k, std::max(bh[k - n + 1], ah), std::min(bl[k - n + 1], al));
+    }
+}
+
+} // namespace
+
 KD kdChart(BarSpan bars, int n) {
     KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
-    if (n < 1)
+    if (n < 1 || n > bars.count)
         return r;
-    const HighLowColumns w(bars, n);
-    if (w.empty())
-        return r;
+    float *ko = r.k.data(), *dout = r.d.data(), *jo = r.j.data();
     float kPrev = 50, dPrev = 50, rsv = 0;
-    for (int i = n; i <= bars.count; ++i) {
-        const float high = w.high()[i], low = w.low()[i];
+    forEachWindow(bars, n, [&](int i, float high, float low) {
         if (high != low)
             rsv = (bars[i].Close - low) * 100 / (high - low);
         const float k = (rsv + 2 * kPrev) / 3;
         const float d = (k + 2 * dPrev) / 3;
-        r.k.set(i, k);
-        r.d.set(i, d);
-        r.j.set(i, 3 * k - 2 * d);
+        ko[i] = k;
+        dout[i] = d;
+        jo[i] = 3 * k - 2 * d;
         kPrev = k;
         dPrev = d;
-    }
+    });
     return r;
 }
 
