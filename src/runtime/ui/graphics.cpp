@@ -14,6 +14,9 @@
 #include <climits>
 #include <optional>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 
 namespace rt {
@@ -26,6 +29,22 @@ double gTwipsOverride = 0;
 // ones, so that a line starting left of the surface keeps its slope.
 int px(double twips) { return int(std::floor(twips / twipsPerPixel() + 0.5)); }
 QPoint pxPoint(double x, double y) { return QPoint(px(x), px(y)); }
+
+// Sets n pixels from p on. The compiler leaves the plain loop at one pixel a
+// store; clearing and filling a chart's images is most of a repaint's
+// memory traffic, so this stores four at a time.
+void fillRow(QRgb* p, int n, QRgb value) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), four);
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = value;
+}
 
 // A colour as the opaque 32-bit pixel the image stores for it.
 QRgb opaquePixel(ColorRef c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -375,7 +394,7 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     for (int y = y0; y <= y1; ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0 + 1, value);
+        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0 + 1, value);
     return true;
 }
 
@@ -450,8 +469,7 @@ void TwipsCanvas::Cls() {
                     const int left = from * kTileWidth, right = std::min(tx * kTileWidth, img_.width());
                     const int bottom = std::min((ty + 1) * kTileHeight, img_.height());
                     for (int y = ty * kTileHeight; y < bottom; ++y)
-                        std::fill(reinterpret_cast<QRgb*>(bits + y * stride) + left,
-                                  reinterpret_cast<QRgb*>(bits + y * stride) + right, back);
+                        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left, back);
                 }
             }
         } else {
