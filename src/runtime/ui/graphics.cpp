@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 #include <cstdlib>
+#include <cstring>
 
 namespace rt {
 
@@ -135,10 +136,17 @@ private:
             std::fill(index.begin(), index.end(), -1);
         stamps_.clear();
         stored_ = 0;
+        ++era_;
     }
     std::array<std::vector<int32_t>, kWidest + 1> index_;
     std::vector<Offsets> stamps_;
     size_t stored_ = 0;
+    uint64_t era_ = 0;
+
+public:
+    // Counts the times the stamps were dropped (their pixels then no longer
+    // exist for a canvas that noted them).
+    uint64_t era() const { return era_; }
 };
 
 LineStamps& lineStamps() {
@@ -168,6 +176,7 @@ const Offsets* circleStamp(int radius, const QPen& pen) {
 struct LaidOutText {
     QStaticText text;
     double advance = 0;
+    QRectF ink; // the pixels the text may set, from its top left corner
 };
 
 class TextCache {
@@ -192,6 +201,7 @@ public:
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.prepare(QTransform(), font);
         laid.advance = metrics.horizontalAdvance(text);
+        laid.ink = metrics.boundingRect(text).translated(0, metrics.ascent());
         return *texts.insert(text, laid);
     }
 
@@ -293,7 +303,8 @@ TwipsCanvas& TwipsCanvas::operator=(const TwipsCanvas& other) {
     view_ = other.view_;
     plain_ = other.plain_;
     plainColor_ = other.plainColor_;
-    drawnTiles_ = other.drawnTiles_;
+    drawn_ = other.drawn_;
+    stampEra_ = other.stampEra_;
     return *this;
 }
 
@@ -373,11 +384,43 @@ void TwipsCanvas::touch(int x0, int y0, int x1, int y1) {
     y1 = std::min(y1, img_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return;
-    const int across = tilesAcross();
-    for (int ty = y0 / kTileHeight; ty <= y1 / kTileHeight; ++ty) {
-        uint8_t* row = drawnTiles_.data() + size_t(ty) * size_t(across);
-        std::fill(row + x0 / kTileWidth, row + x1 / kTileWidth + 1, uint8_t(1));
+    if (drawn_.size() >= kMostDrawn) {
+        plain_ = false; // clearing fills the whole image again
+        drawn_.clear();
+        return;
     }
+    drawn_.push_back({int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), nullptr});
+}
+
+void TwipsCanvas::touchSegment(QPoint a, QPoint b, int reach) {
+    if (!plain_)
+        return;
+    // A long slanted line in pieces, each piece's rectangle widened by the
+    // reach of the pen (and a pixel for the rounding along it).
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const int pieces = std::clamp(std::max(std::abs(dx), std::abs(dy)) / 32, 1, 64);
+    if (dx == 0 || dy == 0 || pieces == 1) {
+        touch(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach, std::max(a.x(), b.x()) + reach,
+              std::max(a.y(), b.y()) + reach);
+        return;
+    }
+    for (int i = 0; i < pieces; ++i) {
+        const double x0 = a.x() + double(dx) * i / pieces, x1 = a.x() + double(dx) * (i + 1) / pieces;
+        const double y0 = a.y() + double(dy) * i / pieces, y1 = a.y() + double(dy) * (i + 1) / pieces;
+        touch(int(std::floor(std::min(x0, x1))) - reach - 1, int(std::floor(std::min(y0, y1))) - reach - 1,
+              int(std::ceil(std::max(x0, x1))) + reach + 1, int(std::ceil(std::max(y0, y1))) + reach + 1);
+    }
+}
+
+void TwipsCanvas::touchStamp(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets) {
+    if (!plain_)
+        return;
+    if (drawn_.size() >= kMostDrawn) {
+        plain_ = false;
+        drawn_.clear();
+        return;
+    }
+    drawn_.push_back({int16_t(anchor.x()), int16_t(anchor.y()), int16_t(offsets.size()), 0, offsets.data()});
 }
 
 bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
@@ -389,8 +432,11 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     y1 = std::min(y1, img_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return true;
-    touch(x0, y0, x1, y1);
     const QRgb value = opaquePixel(color);
+    // Pixels filled with the colour the image is being kept in need not be
+    // set back (a panel's background over the chart's).
+    if (!(plain_ && value == plainColor_))
+        touch(x0, y0, x1, y1);
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     for (int y = y0; y <= y1; ++y)
@@ -409,7 +455,6 @@ bool TwipsCanvas::linePixels(QPoint a, QPoint b, ColorRef color) {
     const Offsets* stamp = lineStamps().find(kind, [this] { return pen(0xFFFFFF); }, b.x() - a.x(), b.y() - a.y());
     if (!stamp)
         return false;
-    touch(reach.left(), reach.top(), reach.right(), reach.bottom());
     setPixels(a, *stamp, color);
     return true;
 }
@@ -423,12 +468,12 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
     const Offsets* stamp = circleStamp(radius, pen(0xFFFFFF));
     if (!stamp)
         return false;
-    touch(square.left(), square.top(), square.right(), square.bottom());
     setPixels(centre, *stamp, color);
     return true;
 }
 
 void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
+    touchStamp(anchor, offsets);
     const QRgb value = opaquePixel(color);
     const qsizetype stride = img_.bytesPerLine();
     uchar* origin = img_.bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
@@ -450,33 +495,28 @@ QPen TwipsCanvas::pen(ColorRef color) const {
 void TwipsCanvas::Cls() {
     if (!img_.isNull()) {
         const QRgb back = opaquePixel(BackColor);
-        const int across = tilesAcross(), down = (img_.height() + kTileHeight - 1) / kTileHeight;
-        if (plain_ && plainColor_ == back && writable()) {
-            // Only the tiles drawn on since the last clearing differ.
+        if (plain_ && plainColor_ == back && stampEra_ == lineStamps().era() && writable()) {
+            // Only what was drawn since the last clearing differs.
             endPainting();
             uchar* bits = img_.bits();
             const qsizetype stride = img_.bytesPerLine();
-            for (int ty = 0; ty < down; ++ty) {
-                uint8_t* row = drawnTiles_.data() + size_t(ty) * size_t(across);
-                for (int tx = 0; tx < across;) {
-                    if (!row[tx]) {
-                        ++tx;
-                        continue;
-                    }
-                    const int from = tx;
-                    while (tx < across && row[tx])
-                        row[tx++] = 0;
-                    const int left = from * kTileWidth, right = std::min(tx * kTileWidth, img_.width());
-                    const int bottom = std::min((ty + 1) * kTileHeight, img_.height());
-                    for (int y = ty * kTileHeight; y < bottom; ++y)
-                        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left, back);
+            for (const Drawn& d : drawn_) {
+                if (d.stamp) {
+                    uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
+                    for (int i = 0; i < d.x1; ++i)
+                        reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
+                } else {
+                    for (int y = d.y0; y <= d.y1; ++y)
+                        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + d.x0, d.x1 - d.x0 + 1, back);
                 }
             }
         } else {
             img_.fill(toQColor(BackColor));
-            drawnTiles_.assign(size_t(across) * size_t(down), 0);
         }
-        plain_ = true;
+        drawn_.clear();
+        stampEra_ = lineStamps().era();
+        // What is drawn is noted in 16-bit pixel positions.
+        plain_ = img_.width() <= INT16_MAX && img_.height() <= INT16_MAX;
         plainColor_ = back;
     }
     CurrentX = 0;
@@ -506,9 +546,7 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef colo
             QPainter& p = painter();
             usePen(p, color);
             p.drawLine(a, b);
-            const int reach = std::max(1, DrawWidth) + 2;
-            touch(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach, std::max(a.x(), b.x()) + reach,
-                  std::max(a.y(), b.y()) + reach);
+            touchSegment(a, b, std::max(1, DrawWidth) + 2);
         }
         changed();
     }
@@ -535,11 +573,12 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
             QPainter& p = painter();
             usePen(p, color);
             p.drawPolyline(poly);
-            // A sharp mitred corner juts out up to the miter limit (twice the
-            // pen's width) beyond its point.
-            const int reach = 3 * std::max(1, DrawWidth) + 2;
-            const QRect around = poly.boundingRect();
-            touch(around.left() - reach, around.top() - reach, around.right() + reach, around.bottom() + reach);
+            // A sharp mitred corner of a wide pen juts out up to the miter
+            // limit (twice the pen's width) beyond its point; a one-pixel
+            // pen draws no corners.
+            const int reach = DrawWidth > 1 ? 3 * DrawWidth + 2 : 2;
+            for (qsizetype i = 1; i < poly.size(); ++i)
+                touchSegment(poly[i - 1], poly[i], reach);
         }
         changed();
     }
@@ -567,7 +606,10 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
             p.setBrush(Qt::NoBrush);
             p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
             const int reach = std::max(1, DrawWidth) + 2;
-            touch(r.left() - reach, r.top() - reach, r.right() + reach, r.bottom() + reach);
+            touchSegment(r.topLeft(), r.topRight(), reach);
+            touchSegment(r.topRight(), r.bottomRight(), reach);
+            touchSegment(r.bottomRight(), r.bottomLeft(), reach);
+            touchSegment(r.bottomLeft(), r.topLeft(), reach);
         }
         changed();
     }
@@ -675,10 +717,16 @@ void TwipsCanvas::Print(const QString& text) {
             p.drawStaticText(QPointF(x, y), laid->text);
         else
             p.drawText(QPointF(x, y + fm.ascent()), text);
-        // Glyphs may reach somewhat beyond their line and advance.
-        const int height = int(std::ceil(fm.height()));
-        const int advance = int(std::ceil(laid ? laid->advance : fm.horizontalAdvance(text)));
-        touch(x - height, y - height, x + advance + height, y + 2 * height);
+        if (laid) {
+            // Its ink, with a pixel or two for the edges' shading.
+            const QRect ink = laid->ink.toAlignedRect().translated(x, y).adjusted(-2, -2, 2, 2);
+            touch(ink.left(), ink.top(), ink.right(), ink.bottom());
+        } else {
+            // Glyphs may reach somewhat beyond their lines and advance.
+            const QRect around = fm.boundingRect(text).toAlignedRect().translated(x, y + int(fm.ascent()));
+            const int height = int(std::ceil(fm.height()));
+            touch(around.left() - height, around.top() - height, around.right() + height, around.bottom() + height);
+        }
         changed();
     }
     CurrentX += toTwips(laid ? laid->advance : fm.horizontalAdvance(text));

@@ -104,8 +104,11 @@ private:
     // Pixels x0..x1, y0..y1 (inclusive, may lie off the image) may have been
     // drawn on since the image was last wholly one colour.
     void touch(int x0, int y0, int x1, int y1);
-    static constexpr int kTileWidth = 16, kTileHeight = 2;
-    int tilesAcross() const { return (img_.width() + kTileWidth - 1) / kTileWidth; }
+    // A line from a to b was drawn with a pen reaching `reach` pixels
+    // beyond it.
+    void touchSegment(QPoint a, QPoint b, int reach);
+    // The pixels at `offsets` from `anchor` were set.
+    void touchStamp(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets);
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
     QSize size_;
@@ -115,13 +118,21 @@ private:
     // The showing widget was asked to repaint and has not yet done so.
     bool updatePending_ = false;
     bool inBatch_ = false;
-    // A chart repaint clears a large image and draws on a part of it: the
-    // image is known to be wholly `plainColor_` outside the tiles drawn on
-    // since (one flag a tile, row by row), so that clearing it again only
-    // needs those tiles.
+    // A chart repaint clears a large image and draws a small part of its
+    // pixels: the image is known to be wholly `plainColor_` but for what
+    // was drawn since (rectangles and stamped shapes), so that clearing it
+    // again only sets those pixels back.
+    struct Drawn {
+        // A rectangle x0..x1, y0..y1; for a stamp its anchor and its size
+        // in x1. Sixteen bytes: a repaint notes thousands.
+        int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const std::array<int16_t, 2>* stamp = nullptr;
+    };
     bool plain_ = false;
     QRgb plainColor_ = 0;
-    std::vector<uint8_t> drawnTiles_;
+    std::vector<Drawn> drawn_;
+    uint64_t stampEra_ = 0; // the stamps the log points into
+    static constexpr size_t kMostDrawn = size_t(1) << 16;
     // The font of the last text and its metrics, kept while the text
     // settings and the screen's twips per pixel stay the same.
     struct FontCache {

@@ -507,6 +507,8 @@ TEST(CanvasShapes, MatchWhatThePainterDraws) {
 // clears only the rows it knows were drawn on.
 TEST(CanvasShapes, ClearingRemovesEverythingDrawn) {
     lvtest::ensureApplication();
+    const QString texts[] = {QStringLiteral("資券 1,234"), QStringLiteral("KD(二) gjpqy"), QStringLiteral("-12.5%|"),
+                             QStringLiteral("W%R"), QStringLiteral("two\nlines")};
     setTwipsPerPixel(15);
     std::mt19937 random(777);
     TwipsCanvas c;
@@ -529,8 +531,9 @@ TEST(CanvasShapes, ClearingRemovesEverythingDrawn) {
                 c.CurrentX = x;
                 c.CurrentY = y;
                 c.FontSize = 9 + int(random() % 20);
+                c.FontBold = random() % 2;
                 c.ForeColor = kBlack;
-                c.Print(QStringLiteral("資券 1,234"));
+                c.Print(texts[random() % std::size(texts)]);
             }
         }
         // Now and then the back colour changes, so that the whole image
