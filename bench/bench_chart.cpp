@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QScrollBar>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -131,6 +132,22 @@ void BM_PaintChart(benchmark::State& state) {
         state.SkipWithError("the stock has no 480 bars");
 }
 BENCHMARK(BM_PaintChart)->Unit(benchmark::kMillisecond);
+
+// A repaint paints the pictures in view; the others are painted as the
+// scroll bar brings them into view. This is a repaint followed by scrolling
+// the indicator area from its top to its end and back: all nineteen painted.
+void BM_PaintChartAndScrollPictures(benchmark::State& state) {
+    ChartWindow& w = fullHdChart();
+    auto* scroll = w.findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    for (auto _ : state) {
+        PaintChart();
+        scroll->setValue(scroll->maximum());
+        scroll->setValue(0);
+    }
+    if (w.data().barCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+BENCHMARK(BM_PaintChartAndScrollPictures)->Unit(benchmark::kMillisecond);
 
 // Arguments: the chart style 0..5, and 1 for the Bollinger band in place of
 // the averages; the index overlay and a ten-day SAR on.

@@ -2,6 +2,7 @@
 #include "chartwin/chart_exports.h"
 #include "runtime/ui/mail.h"
 
+#include <utility>
 #include <QSignalBlocker>
 #include "chart/colors.h"
 #include "chart/overlays.h"
@@ -243,6 +244,7 @@ void ChartWindow::buildIndicatorArea() {
     pictureScroll_->setFocusPolicy(Qt::NoFocus);
     connect(pictureScroll_, &QScrollBar::valueChanged, this, [this](int v) {
         pictureFrames_[0]->move(0, -px(double(v) * picHeight_));
+        paintWaitingPictures();
         focusStockBox();
     });
     pictures_[0] = new rt::CanvasWidget(this);
@@ -481,6 +483,10 @@ void ChartWindow::SetPic2() {
         in.plotRight = edges_.plotRight;
         const PictureLayout L = pictureLayout(in);
         picHeight_ = L.picHeight;
+        picVisible_ = L.visible;
+        // The pictures are cleared below; what waited would be painted on a
+        // new layout with an older repaint's data.
+        waitingPictures_ = {};
         rows_ = {L.rowHeight, L.baseY, L.barBaseY};
         frame_.rows = rows_;
         pictureScroll_->setMaximum(L.scrollMax);
@@ -754,11 +760,18 @@ void ChartWindow::showSarLog(const std::optional<QStringList>& log) {
 void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictures, const PanelStep& panel) {
     rt::TwipsCanvas& g = canvas();
     SetForeColor(colours_.chart[4], g);
+    waitingPictures_ = {};
     for (int k = 1; k <= 19; ++k) {
         skipFailing([&] {
             const int16_t slot = gPanelOrder[1][k];
             if (slot < 0 || slot > 19)
                 rt::raise(rt::ErrSubscript);
+            // The foreign net-buying picture also publishes the running
+            // totals, so it is always painted.
+            if (k != kPublishingPicture && !pictureInView(slot)) {
+                waitingPictures_[size_t(slot)] = pictures[size_t(k - 1)];
+                return;
+            }
             pictures[size_t(k - 1)](pictures_[slot]->canvas(), data_, frame_, slot);
         });
     }
@@ -770,6 +783,24 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
         skipFailing([&] { panel(g, data_, frame_); });
     SetQBForeColor(11, g);
     skipFailing([&] { Form_MouseMove(0, 0, frame_.lastBarX(data_.barCount), 100); });
+}
+
+bool ChartWindow::pictureInView(int slot) const {
+    // Before the first layout every picture counts as seen.
+    if (picHeight_ <= 0 || picVisible_ <= 0)
+        return true;
+    const int first = pictureScroll_->value() + 1;
+    return slot >= first && slot < first + picVisible_;
+}
+
+void ChartWindow::paintWaitingPictures() {
+    for (int slot = 1; slot <= 19; ++slot) {
+        PicturePainter& painter = waitingPictures_[size_t(slot)];
+        if (!painter || !pictureInView(slot))
+            continue;
+        const PicturePainter paint = std::exchange(painter, PicturePainter());
+        skipFailing([&] { paint(pictures_[slot]->canvas(), data_, frame_, int16_t(slot)); });
+    }
 }
 
 void ChartWindow::drawSubPanels() {

@@ -275,6 +275,13 @@ private:
     ChartData data_;
     ChartFrame frame_;
     int picHeight_ = 0;
+    int picVisible_ = 0; // pictures the indicator area shows at once
+    // Pictures scrolled out of view are painted when they come into it: a
+    // repaint paints only what can be seen. The painter waiting for each
+    // picture (by its number), with the data of the repaint that skipped it.
+    std::array<PicturePainter, 20> waitingPictures_;
+    bool pictureInView(int slot) const;
+    void paintWaitingPictures();
     bool firstLayoutDone_ = false;
     bool zoomChanged_ = false;
 };

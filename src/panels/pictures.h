@@ -44,3 +44,6 @@ void DrawMidPricePic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame&
 using PicturePainter = std::function<void(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, int16_t slot)>;
 // The painters in their fixed call order (k = 1..19).
 const std::array<PicturePainter, 19>& picturePainters();
+// The call position of the foreign net-buying picture, which publishes the
+// running totals besides painting.
+constexpr int kPublishingPicture = 12;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace {
 
@@ -172,6 +174,21 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
         panel = true;
         rt::raise(rt::ErrDivByZero);
     });
+    // The repaint runs the pictures in view (and the one publishing the
+    // totals) in call order; the others run as the scroll bar brings them
+    // into view, each once.
+    auto scroll = w->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_LT(calls.size(), 19u);
+    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+    EXPECT_TRUE(std::count(calls.begin(), calls.end(), std::make_pair(12, gPanelOrder[1][12])));
+    auto scrollThrough = [&] {
+        for (int v = 0; v <= scroll->maximum(); ++v)
+            scroll->setValue(v);
+        scroll->setValue(0);
+    };
+    scrollThrough();
+    std::sort(calls.begin(), calls.end());
     ASSERT_EQ(calls.size(), 19u);
     for (int k = 1; k <= 19; ++k)
         EXPECT_EQ(calls[size_t(k - 1)], std::make_pair(k, gPanelOrder[1][k]));
@@ -191,12 +208,38 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     calls.clear();
     panel = false;
     w->drawSubPanelsWith(pictures, [&](rt::TwipsCanvas&, const ChartData&, const ChartFrame&) { panel = true; });
+    scrollThrough();
     EXPECT_EQ(calls.size(), 19u);
     EXPECT_FALSE(panel);
 
     EXPECT_FALSE(panelPainter(0));
     EXPECT_FALSE(panelPainter(13));
     EXPECT_TRUE(panelPainter(12));
+}
+
+// A picture out of view waits for the scroll bar; it then shows what a
+// repaint with it in view shows.
+TEST_F(ChartPaintTest, PicturesScrolledIntoViewShowWhatARepaintShows) {
+    store.writeBars("2330", 1, zigzag(300, 1131202, 500));
+    std::vector<BarRecord> uneven = zigzag(260, 1131202, 80);
+    for (size_t i = 0; i < uneven.size(); ++i)
+        uneven[i].High += float(i % 5); // closes off the middle of the range
+    store.writeBars("1101", 1, uneven);
+    auto scroll = w->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_GT(scroll->maximum(), 0);
+    auto paint = [&](const char* code, int at) {
+        scroll->setValue(at);
+        gCurCode = QString::fromLatin1(code);
+        PaintChart();
+        return w->pictureCanvas(19).image().copy();
+    };
+    const QImage second = paint("1101", scroll->maximum());
+    const QImage first = paint("2330", scroll->maximum());
+    ASSERT_NE(first, second);
+    EXPECT_EQ(paint("1101", 0), first); // not yet painted
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(w->pictureCanvas(19).image(), second);
+    scroll->setValue(0);
 }
 
 TEST_F(ChartPaintTest, PicturesPaintedWithTheNetBuyingTotals) {

@@ -392,6 +392,28 @@ void TwipsCanvas::touch(int x0, int y0, int x1, int y1) {
     drawn_.push_back({int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), nullptr});
 }
 
+void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
+    const QRgb back = plainColor_;
+    uchar* bits = img_.bits();
+    const qsizetype stride = img_.bytesPerLine();
+    const bool whole = x0 <= 0 && y0 <= 0 && x1 >= img_.width() - 1 && y1 >= img_.height() - 1;
+    for (const Drawn& d : drawn_) {
+        if (d.stamp) {
+            uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
+            for (int i = 0; i < d.x1; ++i) {
+                const int x = d.x0 + d.stamp[i][0], y = d.y0 + d.stamp[i][1];
+                if (whole || (x >= x0 && x <= x1 && y >= y0 && y <= y1))
+                    reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
+            }
+        } else {
+            const int left = std::max<int>(d.x0, x0), right = std::min<int>(d.x1, x1);
+            const int top = std::max<int>(d.y0, y0), bottom = std::min<int>(d.y1, y1);
+            for (int y = top; y <= bottom && left <= right; ++y)
+                fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left + 1, back);
+        }
+    }
+}
+
 void TwipsCanvas::touchSegment(QPoint a, QPoint b, int reach) {
     if (!plain_)
         return;
@@ -433,10 +455,13 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     if (x0 > x1 || y0 > y1)
         return true;
     const QRgb value = opaquePixel(color);
-    // Pixels filled with the colour the image is being kept in need not be
-    // set back (a panel's background over the chart's).
-    if (!(plain_ && value == plainColor_))
-        touch(x0, y0, x1, y1);
+    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era()) {
+        // A fill in the colour the image is kept in (a panel's background)
+        // only changes the pixels drawn on since: those are set back.
+        restorePixels(x0, y0, x1, y1);
+        return true;
+    }
+    touch(x0, y0, x1, y1);
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     for (int y = y0; y <= y1; ++y)
@@ -498,18 +523,7 @@ void TwipsCanvas::Cls() {
         if (plain_ && plainColor_ == back && stampEra_ == lineStamps().era() && writable()) {
             // Only what was drawn since the last clearing differs.
             endPainting();
-            uchar* bits = img_.bits();
-            const qsizetype stride = img_.bytesPerLine();
-            for (const Drawn& d : drawn_) {
-                if (d.stamp) {
-                    uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
-                    for (int i = 0; i < d.x1; ++i)
-                        reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
-                } else {
-                    for (int y = d.y0; y <= d.y1; ++y)
-                        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + d.x0, d.x1 - d.x0 + 1, back);
-                }
-            }
+            restorePixels(0, 0, img_.width() - 1, img_.height() - 1);
         } else {
             img_.fill(toQColor(BackColor));
         }

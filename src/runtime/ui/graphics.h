@@ -104,6 +104,9 @@ private:
     // Pixels x0..x1, y0..y1 (inclusive, may lie off the image) may have been
     // drawn on since the image was last wholly one colour.
     void touch(int x0, int y0, int x1, int y1);
+    // Sets the pixels x0..x1, y0..y1 (inclusive, on the image) back to the
+    // colour the image is kept in, from what was noted as drawn there.
+    void restorePixels(int x0, int y0, int x1, int y1);
     // A line from a to b was drawn with a pen reaching `reach` pixels
     // beyond it.
     void touchSegment(QPoint a, QPoint b, int reach);

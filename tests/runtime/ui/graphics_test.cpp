@@ -445,7 +445,7 @@ TEST(CanvasShapes, MatchWhatThePainterDraws) {
             qpen.setJoinStyle(Qt::MiterJoin);
             p.setPen(qpen);
             p.setBrush(Qt::NoBrush);
-            const int kind = int(random() % 4);
+            const int kind = int(random() % 5);
             if (kind == 0) {
                 // Mostly short slanted runs, as a chart's series lines are.
                 const QPoint a(coord(size.width()), coord(size.height()));
@@ -476,6 +476,13 @@ TEST(CanvasShapes, MatchWhatThePainterDraws) {
                 } else {
                     p.drawPolyline(poly);
                 }
+            } else if (kind == 3) {
+                // Half of the fills in the back colour, over what was drawn.
+                const ColorRef fill = random() % 2 ? kWhite : colour;
+                const QPoint a(coord(size.width()), coord(size.height()));
+                const QPoint b = a + QPoint(int(random() % 60), int(random() % 40));
+                c.BoxFill(a.x() * 15, a.y() * 15, b.x() * 15, b.y() * 15, fill);
+                p.fillRect(QRect(a, b), toQColor(fill));
             } else {
                 const QString& text = texts[qsizetype(random() % unsigned(texts.size()))];
                 c.FontBold = random() % 2;
