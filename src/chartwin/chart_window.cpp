@@ -753,6 +753,13 @@ void ChartWindow::paintChart() {
 void ChartWindow::showSarLog(const std::optional<QStringList>& log) {
     if (!log)
         return;
+    // A repaint of the same stock writes the same log; the list is left as
+    // it is then (filling it anew costs more than the rest of the SAR).
+    bool same = browseList_->count() == log->size();
+    for (int i = 0; same && i < log->size(); ++i)
+        same = browseList_->item(i)->text() == (*log)[i];
+    if (same)
+        return;
     browseList_->clear();
     browseList_->addItems(*log);
 }

@@ -13,6 +13,7 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
     r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
     if (n < 1 || n >= bars.count)
         return r;
+    r.log.reserve(bars.count + bars.count / 4);
     float af = afStart, sar = 0;
     bool rising = false;
     for (int j = std::max({start, n, 1}); j <= bars.count; ++j) {
@@ -47,7 +48,10 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         }
         r.level.set(j, sar);
         r.rising[size_t(j)] = rising;
-        r.log << rt::Format(j, u"00:") + rt::SingleText(sar) + (rising ? QStringLiteral(" U") : QStringLiteral(" D"));
+        // The bar number as Format(j, "00:") writes it, without parsing the
+        // pattern for every bar of every repaint.
+        r.log << QString::number(j).rightJustified(2, u'0') + u':' + rt::SingleText(sar) +
+                     (rising ? QStringLiteral(" U") : QStringLiteral(" D"));
     }
     return r;
 }

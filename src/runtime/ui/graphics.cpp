@@ -455,7 +455,10 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     if (x0 > x1 || y0 > y1)
         return true;
     const QRgb value = opaquePixel(color);
-    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era()) {
+    // Looking through the notes costs about as much as filling a few dozen
+    // pixels each, so small fills just fill.
+    const size_t area = size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
+    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era() && area >= 64 * drawn_.size()) {
         // A fill in the colour the image is kept in (a panel's background)
         // only changes the pixels drawn on since: those are set back.
         restorePixels(x0, y0, x1, y1);
