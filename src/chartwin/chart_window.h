@@ -8,6 +8,7 @@
 #include "panels/pictures.h"
 #include "runtime/ui/graphics.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -278,7 +279,8 @@ private:
     int picVisible_ = 0; // pictures the indicator area shows at once
     // Pictures scrolled out of view are painted when they come into it: a
     // repaint paints only what can be seen. The painter waiting for each
-    // picture (by its number), with the data of the repaint that skipped it.
+    // picture (by its number); it paints the data and frame of the last
+    // repaint, which stay until the next one.
     std::array<PicturePainter, 20> waitingPictures_;
     bool pictureInView(int slot) const;
     void paintWaitingPictures();
