@@ -12,7 +12,7 @@ int sarPeriod(int16_t period) {
     return std::isfinite(n) && std::fabs(n) < 32768 ? int(n) : 0;
 }
 
-std::optional<QStringList> DrawSAR(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
+std::optional<ind::Sar> DrawSAR(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     const int n = sarPeriod(d.period);
     // A negative period has no window to measure; it is refused like 0.
     if (n < 1 || n >= d.barCount)
@@ -27,5 +27,5 @@ std::optional<QStringList> DrawSAR(rt::TwipsCanvas& g, const ChartData& d, const
         if (y >= 736 && y < 3600)
             g.Circle(x, y, 20, colour);
     }
-    return s.log;
+    return s;
 }

@@ -2,6 +2,7 @@
 // Parabolic SAR circles on the price area (while "SAR" is ticked).
 #include "chart/chart_data.h"
 #include "chart/chart_frame.h"
+#include "indicators/sar.h"
 #include "runtime/ui/graphics.h"
 
 #include <QStringList>
@@ -11,6 +12,7 @@
 int sarPeriod(int16_t period);
 
 // Draws a circle at each bar's level from the first bar on screen and
-// returns the log of the walk for the window's list. Nothing at all (no
-// circle, no log) with a period of 0 or below, or not below the bar count.
-std::optional<QStringList> DrawSAR(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);
+// returns the walk, whose log (ind::sarLog) goes to the window's list.
+// Nothing at all (no circle, no walk) with a period of 0 or below, or not
+// below the bar count.
+std::optional<ind::Sar> DrawSAR(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);

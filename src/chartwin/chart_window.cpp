@@ -750,18 +750,23 @@ void ChartWindow::paintChart() {
     SetForeColor(colours_.chart[4], g);
 }
 
-void ChartWindow::showSarLog(const std::optional<QStringList>& log) {
-    if (!log)
+void ChartWindow::showSarLog(const std::optional<ind::Sar>& walk) {
+    if (!walk)
         return;
-    // A repaint of the same stock writes the same log; the list is left as
-    // it is then (filling it anew costs more than the rest of the SAR).
-    bool same = browseList_->count() == log->size();
-    for (int i = 0; same && i < log->size(); ++i)
-        same = browseList_->item(i)->text() == (*log)[i];
+    if (!(shownSar_ && *shownSar_ == *walk)) {
+        shownSarLog_ = ind::sarLog(*walk);
+        shownSar_ = walk;
+    }
+    const QStringList& log = shownSarLog_;
+    // The list is left as it is when it shows this log already (filling it
+    // anew costs more than the rest of the SAR).
+    bool same = browseList_->count() == log.size();
+    for (int i = 0; same && i < log.size(); ++i)
+        same = browseList_->item(i)->text() == log[i];
     if (same)
         return;
     browseList_->clear();
-    browseList_->addItems(*log);
+    browseList_->addItems(log);
 }
 
 void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictures, const PanelStep& panel) {

@@ -5,6 +5,7 @@
 #include "chart/chart_data.h"
 #include "chart/chart_frame.h"
 #include "chartwin/readout.h"
+#include "indicators/sar.h"
 #include "panels/pictures.h"
 #include "runtime/ui/graphics.h"
 
@@ -165,7 +166,11 @@ public:
     // Gives the background surfaces the colours of the current scheme.
     void applySchemeColours();
     // The SAR's log in the hidden list; nothing changes when SAR drew nothing.
-    void showSarLog(const std::optional<QStringList>& log);
+    void showSarLog(const std::optional<ind::Sar>& walk);
+    // The walk whose log the list shows last, and that log: a repaint of
+    // the same stock walks the same way and need not write it again.
+    std::optional<ind::Sar> shownSar_;
+    QStringList shownSarLog_;
     // A full repaint ends a drawing tool: the crosshair is solid again.
     void endToolMode();
 

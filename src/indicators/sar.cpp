@@ -13,7 +13,7 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
     r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
     if (n < 1 || n >= bars.count)
         return r;
-    r.log.reserve(bars.count + bars.count / 4);
+    r.raisedAf.assign(size_t(bars.count) + 1, std::nullopt);
     float af = afStart, sar = 0;
     bool rising = false;
     for (int j = std::max({start, n, 1}); j <= bars.count; ++j) {
@@ -26,7 +26,7 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         } else if (rising) {
             if (b.High == w.high && af < afMax) {
                 af += 0.02f;
-                r.log << QStringLiteral("--up AF:") + rt::SingleText(af);
+                r.raisedAf[size_t(j)] = af;
             }
             sar = sar + (bars[j - 1].High - sar) * af;
             if (sar > bars[j - 1].Low || sar > b.Low) {
@@ -37,7 +37,7 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         } else {
             if (b.Low == w.low && af < afMax) {
                 af += 0.02f;
-                r.log << QStringLiteral("--dn AF:") + rt::SingleText(af);
+                r.raisedAf[size_t(j)] = af;
             }
             sar = sar - (sar - bars[j - 1].Low) * af;
             if (sar < bars[j - 1].High || sar < b.High) {
@@ -48,12 +48,34 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         }
         r.level.set(j, sar);
         r.rising[size_t(j)] = rising;
-        // The bar number as Format(j, "00:") writes it, without parsing the
-        // pattern for every bar of every repaint.
-        r.log << QString::number(j).rightJustified(2, u'0') + u':' + rt::SingleText(sar) +
-                     (rising ? QStringLiteral(" U") : QStringLiteral(" D"));
     }
     return r;
+}
+
+bool Sar::operator==(const Sar& other) const {
+    if (level.count() != other.level.count() || rising != other.rising || raisedAf != other.raisedAf)
+        return false;
+    for (int j = 1; j <= level.count(); ++j)
+        if (level.has(j) != other.level.has(j) || (level.has(j) && level[j] != other.level[j]))
+            return false;
+    return true;
+}
+
+QStringList sarLog(const Sar& s) {
+    QStringList log;
+    const int first = s.level.first();
+    log.reserve(s.level.count() - first + 1);
+    for (int j = first; j <= s.level.count(); ++j) {
+        // A raise happens within the trend the bar before left.
+        if (j > first && s.raisedAf[size_t(j)])
+            log << (s.rising[size_t(j - 1)] ? QStringLiteral("--up AF:") : QStringLiteral("--dn AF:")) +
+                       rt::SingleText(*s.raisedAf[size_t(j)]);
+        // The bar number as Format(j, "00:") writes it, without parsing the
+        // pattern for every bar.
+        log << QString::number(j).rightJustified(2, u'0') + u':' + rt::SingleText(s.level[j]) +
+                   (s.rising[size_t(j)] ? QStringLiteral(" U") : QStringLiteral(" D"));
+    }
+    return log;
 }
 
 } // namespace ind

@@ -3,6 +3,7 @@
 #include "indicators/series.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace ind {
@@ -17,14 +18,17 @@ namespace ind {
 // window's other extreme with AF 0.02. The window's extremes are measured
 // from its first bar.
 //
-// `log` holds a line per bar ("45:23.5 U") and one per raise of AF
-// ("--up AF:0.04"). Nothing (no values, no log) for n below 1 or not
-// below the bar count.
+// Nothing (no values) for n below 1 or not below the bar count.
 struct Sar {
     Series level;
-    std::vector<char> rising; // per bar, meaningful where level has a value
-    QStringList log;
+    std::vector<char> rising;   // per bar, meaningful where level has a value
+    std::vector<std::optional<float>> raisedAf; // per bar, the AF a new extreme raised it to
+    bool operator==(const Sar& other) const;
 };
 Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax);
+
+// The walk's log: a line per bar ("45:23.5 U"), after the line of a raise
+// of AF on that bar ("--up AF:0.04" while rising, "--dn" while falling).
+QStringList sarLog(const Sar& s);
 
 } // namespace ind

@@ -182,10 +182,11 @@ TEST_F(StyleTest, SarCirclesAndLog) {
     }
     EXPECT_EQ(count(rt::QBColor(9), 1100, 735, edges.plotRight, 3600), 0);
     gSarParams[1][2] = 2;
-    const auto log = DrawSAR(g, d, f);
-    ASSERT_TRUE(log);
-    EXPECT_EQ(log->size(), 10);
-    EXPECT_EQ(log->front(), "02:8 U");
+    const auto walk = DrawSAR(g, d, f);
+    ASSERT_TRUE(walk);
+    const QStringList log = ind::sarLog(*walk);
+    EXPECT_EQ(log.size(), 10);
+    EXPECT_EQ(log.front(), "02:8 U");
     // A circle of radius 20 around the level of bar 6 (12, a new fall).
     const Candle c6 = bar(d, f, 6);
     EXPECT_GT(count(rt::QBColor(9), c6.xm - 30, priceY(12, f.price) - 30, c6.xm + 30, priceY(12, f.price) + 30), 0);

@@ -2,12 +2,15 @@
 #include "chart/geometry.h"
 #include "chart/paint.h"
 #include "chart/subpanels.h"
+#include "indicators/sar.h"
 #include "panels/pictures.h"
 #include "chartwin/chart_fixture.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -240,6 +243,45 @@ TEST_F(ChartPaintTest, PicturesScrolledIntoViewShowWhatARepaintShows) {
     scroll->setValue(scroll->maximum());
     EXPECT_EQ(w->pictureCanvas(19).image(), second);
     scroll->setValue(0);
+}
+
+// Ticking SAR lists the walk's log; a repaint keeps the list, the next
+// stock's walk replaces it.
+TEST_F(ChartPaintTest, SarLogListedAndReplacedWithTheStock) {
+    store.writeBars("2330", 1, zigzag(300, 1131202, 500));
+    std::vector<BarRecord> uneven = zigzag(260, 1131202, 80);
+    for (size_t i = 0; i < uneven.size(); ++i)
+        uneven[i].High += float(i % 5);
+    store.writeBars("1101", 1, uneven);
+    const float saved = gSarParams[1][2];
+    gSarParams[1][2] = 10;
+    auto list = w->findChild<QListWidget*>(QStringLiteral("List1"));
+    auto sar = w->findChild<QCheckBox*>(QStringLiteral("chkSAR"));
+    auto shown = [&] {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        return items;
+    };
+    auto walkOf = [&] {
+        return ind::sarLog(ind::parabolicSar(d().span(), f().layout.firstBar, 10, gSarParams[1][0], gSarParams[1][1]));
+    };
+    gCurCode = QStringLiteral("2330");
+    PaintChart();
+    sar->click();
+    const QStringList first = shown();
+    EXPECT_EQ(first, walkOf());
+    EXPECT_EQ(first.front().left(4), QStringLiteral("121:")); // from the first bar on screen
+    QListWidgetItem* kept = list->item(0);
+    PaintChart();
+    EXPECT_EQ(list->item(0), kept);
+    EXPECT_EQ(shown(), first);
+    gCurCode = QStringLiteral("1101");
+    PaintChart();
+    EXPECT_EQ(shown(), walkOf());
+    EXPECT_NE(shown(), first);
+    sar->click();
+    gSarParams[1][2] = saved;
 }
 
 TEST_F(ChartPaintTest, PicturesPaintedWithTheNetBuyingTotals) {

@@ -335,7 +335,7 @@ TEST(Sar, TurnsBothWaysAndLogsEachRaise) {
     EXPECT_EQ(s.rising, rising);
     const QStringList log = {"02:8 U", "--up AF:0.04", "03:8.12 U", "--up AF:0.06", "04:8.3528 U",
                              "05:8.631632 U", "06:12 D", "--dn AF:0.04", "07:11.84 D", "08:7 U"};
-    EXPECT_EQ(s.log, log);
+    EXPECT_EQ(sarLog(s), log);
 
     // Starting on screen at bar 5: the trend starts afresh there.
     const Sar later = parabolicSar(t.span(), 5, 2, 0.02f, 0.2f);
@@ -356,7 +356,7 @@ TEST(Sar, TurnsBothWaysAndLogsEachRaise) {
     for (int n : {0, -3, 8, 9}) {
         const Sar none = parabolicSar(t.span(), 1, n, 0.02f, 0.2f);
         EXPECT_EQ(none.level.first(), 9) << n;
-        EXPECT_TRUE(none.log.isEmpty()) << n;
+        EXPECT_TRUE(sarLog(none).isEmpty()) << n;
     }
 }
 
