@@ -397,7 +397,17 @@ void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
     uchar* bits = img_.bits();
     const qsizetype stride = img_.bytesPerLine();
     const bool whole = x0 <= 0 && y0 <= 0 && x1 >= img_.width() - 1 && y1 >= img_.height() - 1;
-    for (const Drawn& d : drawn_) {
+    // The rows of a chart's image lie thousands of bytes apart, too far for
+    // the processor to fetch ahead on its own: the next shape's first row
+    // and a rectangle's rows some way down are asked for early.
+    constexpr size_t kAhead = 4;
+    constexpr int kRowsAhead = 6;
+    for (size_t n = 0; n < drawn_.size(); ++n) {
+        const Drawn& d = drawn_[n];
+        if (n + kAhead < drawn_.size()) {
+            const Drawn& next = drawn_[n + kAhead];
+            __builtin_prefetch(bits + next.y0 * stride + next.x0 * qsizetype(sizeof(QRgb)), 1);
+        }
         if (d.stamp) {
             uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
             for (int i = 0; i < d.x1; ++i) {
@@ -408,8 +418,11 @@ void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
         } else {
             const int left = std::max<int>(d.x0, x0), right = std::min<int>(d.x1, x1);
             const int top = std::max<int>(d.y0, y0), bottom = std::min<int>(d.y1, y1);
-            for (int y = top; y <= bottom && left <= right; ++y)
+            for (int y = top; y <= bottom && left <= right; ++y) {
+                if (y + kRowsAhead <= bottom)
+                    __builtin_prefetch(bits + (y + kRowsAhead) * stride + left * qsizetype(sizeof(QRgb)), 1);
                 fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left + 1, back);
+            }
         }
     }
 }
