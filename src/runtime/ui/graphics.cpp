@@ -87,7 +87,8 @@ Offsets paintedOffsets(QSize size, QPoint anchor, const QPen& pen, Draw draw) {
 
 // Lines by their pen and run (dx, dy), each read once from the painter. A
 // chart's lines join points a few pixels apart, so a few thousand runs cover
-// a whole chart; longer lines go to the painter.
+// a whole chart; longer lines go to the painter. (Like the other caches here
+// it is only used from the thread that draws, the GUI thread.)
 class LineStamps {
 public:
     static constexpr int kReachX = 255, kReachY = 511;
