@@ -23,13 +23,6 @@
 #include "panels/pictures.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
-#include "indicators/bias.h"
-#include "indicators/chip.h"
-#include "indicators/kd.h"
-#include "indicators/macd.h"
-#include "indicators/momentum.h"
-#include "indicators/rsi.h"
-#include "indicators/williams.h"
 #include "support/measured.h"
 #include "support/store.h"
 
@@ -61,6 +54,12 @@ Store& store() {
 
 const QString kCode = QStringLiteral("1101");
 
+// The benchmarks measure the bench stock with its whole ring of 480 bars.
+void requireWholeStock(benchmark::State& state, const ChartData& d) {
+    if (d.barCount != 480)
+        state.SkipWithError("the stock has no 480 bars");
+}
+
 // The reference: reading the bar file's 31,746 bytes.
 void BM_ReadBarFile(benchmark::State& state) {
     store();
@@ -86,8 +85,7 @@ void BM_LoadStockBars(benchmark::State& state) {
         benchmark::DoNotOptimize(d.priceMA[1][d.barCount]);
     }
     gAltMode = 0;
-    if (d.barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, d);
 }
 BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
 
@@ -128,8 +126,7 @@ void repaint(benchmark::State& state, ChartWindow& w) {
 void BM_PaintChart(benchmark::State& state) {
     ChartWindow& w = fullHdChart();
     repaint(state, w);
-    if (w.data().barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, w.data());
 }
 BENCHMARK(BM_PaintChart)->Unit(benchmark::kMillisecond);
 
@@ -144,8 +141,7 @@ void BM_PaintChartAndScrollPictures(benchmark::State& state) {
         scroll->setValue(scroll->maximum());
         scroll->setValue(0);
     }
-    if (w.data().barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, w.data());
 }
 BENCHMARK(BM_PaintChartAndScrollPictures)->Unit(benchmark::kMillisecond);
 
@@ -205,8 +201,7 @@ void BM_PanelSeries(benchmark::State& state) {
             benchmark::DoNotOptimize(ind::priceOscillator(bars, mom[2], mom[3]));
             benchmark::DoNotOptimize(ind::lotsPerTrade(bars, false));
         });
-    if (d.barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, d);
 }
 BENCHMARK(BM_PanelSeries)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -239,8 +234,7 @@ void BM_ReadoutRefresh(benchmark::State& state) {
         if (++bar > w.data().barCount)
             bar = f.layout.firstBar;
     }
-    if (w.data().barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, w.data());
 }
 BENCHMARK(BM_ReadoutRefresh)->Unit(benchmark::kMicrosecond);
 
@@ -321,8 +315,7 @@ void BM_PictureSeries_Ratio(benchmark::State& state) {
         floor += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["ratio"] = floor > 0 ? compute / floor : 0;
-    if (d.barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, d);
 }
 BENCHMARK(BM_PictureSeries_Ratio)->Unit(benchmark::kMicrosecond);
 
@@ -338,8 +331,7 @@ void BM_PaintPictures(benchmark::State& state) {
         for (int k = 1; k <= 19; ++k)
             picturePainters()[size_t(k - 1)](pictures[size_t(gPanelOrder[1][k])], d, f, gPanelOrder[1][k]);
     }
-    if (d.barCount != 480)
-        state.SkipWithError("the stock has no 480 bars");
+    requireWholeStock(state, d);
 }
 BENCHMARK(BM_PaintPictures)->Unit(benchmark::kMillisecond);
 

@@ -70,9 +70,7 @@ QStringList sarLog(const Sar& s) {
         if (j > first && s.raisedAf[size_t(j)])
             log << (s.rising[size_t(j - 1)] ? QStringLiteral("--up AF:") : QStringLiteral("--dn AF:")) +
                        rt::SingleText(*s.raisedAf[size_t(j)]);
-        // The bar number as Format(j, "00:") writes it, without parsing the
-        // pattern for every bar.
-        log << QString::number(j).rightJustified(2, u'0') + u':' + rt::SingleText(s.level[j]) +
+        log << rt::Format(j, u"00:") + rt::SingleText(s.level[j]) +
                    (s.rising[size_t(j)] ? QStringLiteral(" U") : QStringLiteral(" D"));
     }
     return log;

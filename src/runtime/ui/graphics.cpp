@@ -385,12 +385,16 @@ void TwipsCanvas::touch(int x0, int y0, int x1, int y1) {
     y1 = std::min(y1, img_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return;
+    note({int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), nullptr});
+}
+
+void TwipsCanvas::note(const Drawn& drawn) {
     if (drawn_.size() >= kMostDrawn) {
         plain_ = false; // clearing fills the whole image again
         drawn_.clear();
         return;
     }
-    drawn_.push_back({int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), nullptr});
+    drawn_.push_back(drawn);
 }
 
 void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
@@ -449,14 +453,8 @@ void TwipsCanvas::touchSegment(QPoint a, QPoint b, int reach) {
 }
 
 void TwipsCanvas::touchStamp(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets) {
-    if (!plain_)
-        return;
-    if (drawn_.size() >= kMostDrawn) {
-        plain_ = false;
-        drawn_.clear();
-        return;
-    }
-    drawn_.push_back({int16_t(anchor.x()), int16_t(anchor.y()), int16_t(offsets.size()), 0, offsets.data()});
+    if (plain_)
+        note({int16_t(anchor.x()), int16_t(anchor.y()), int16_t(offsets.size()), 0, offsets.data()});
 }
 
 bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {

@@ -134,6 +134,7 @@ private:
     bool plain_ = false;
     QRgb plainColor_ = 0;
     std::vector<Drawn> drawn_;
+    void note(const Drawn& drawn); // past kMostDrawn, the next clearing fills all
     uint64_t stampEra_ = 0; // the stamps the log points into
     static constexpr size_t kMostDrawn = size_t(1) << 16;
     // The font of the last text and its metrics, kept while the text
