@@ -27,15 +27,6 @@ void readOrNone(const QString& path, BarRing& ring) {
     }
 }
 
-void accumulate(BarRecord& range, const BarRecord& b, bool first) {
-    if (first || b.High > range.High)
-        range.High = b.High;
-    if (first || b.Low < range.Low)
-        range.Low = b.Low;
-    if (first || b.Volume > range.Volume)
-        range.Volume = b.Volume;
-}
-
 } // namespace
 
 QString ChartData::code() const { return rt::rtrim(info.code()); }
@@ -71,14 +62,9 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
     }
     const int count = std::max(ring.count, 0);
     d.bars.assign(ring.bars.begin(), ring.bars.begin() + count + 1);
-    d.bars[0] = ring.header;
-    d.bars[0].High = 0;
-    d.bars[0].Low = 0;
-    d.bars[0].Volume = 0;
+    d.bars[0] = rangeRecord(ring.header, d.bars.data() + 1, count);
     if (count < 1)
         return d;
-    for (int i = 1; i <= count; ++i)
-        accumulate(d.bars[0], d.bars[size_t(i)], i == 1);
     d.barCount = int16_t(count);
 
     static thread_local BarRing other;
@@ -99,7 +85,7 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
             else
                 ++d.barCount;
             d.bars.push_back(live);
-            accumulate(d.bars[0], live, false);
+            takeIntoRange(d.bars[0], live);
             if (options.indexOverlay) {
                 if (shifted)
                     d.indexBars.erase(d.indexBars.begin() + 1);

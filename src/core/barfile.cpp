@@ -184,7 +184,10 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars) {
         rt::raise(rt::ErrSubscript);
     QByteArray data(int(kFullLength), '\0');
     std::memcpy(data.data(), bars.data(), bars.size() * sizeof(BarRecord));
-    BarRecord h = bars.back();
+    // The header's other fields as appending the bars one by one leaves
+    // them (the bar before the newest): a file written whole is the same
+    // file, byte for byte.
+    BarRecord h = bars.size() >= 2 ? bars[bars.size() - 2] : bars.back();
     encode(h, {int(bars.size()), 1, int(bars.size())});
     std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
     rt::writeAtomic(path_, data);

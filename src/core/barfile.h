@@ -41,7 +41,8 @@ public:
     void create(const BarRecord& bar);
 
     // Writes the bars (oldest first, at most 480) as the whole file: records
-    // 1.. in order, the header naming them, the rest blank.
+    // 1.. in order, the header naming them, the rest blank; the same bytes
+    // as creating the file with the first bar and appending the others.
     void createFrom(const std::vector<BarRecord>& bars);
 
     // Adds a bar by date: creates a missing or empty file, appends a newer

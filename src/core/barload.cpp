@@ -32,6 +32,32 @@ bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live) 
     return true;
 }
 
+BarRecord rangeRecord(const BarRecord& header, const BarRecord* bars, int count) {
+    BarRecord range = header;
+    range.High = 0;
+    range.Low = 30000;
+    range.Volume = 0;
+    if (count > 0) {
+        range.High = bars[0].High;
+        range.Low = bars[0].Low;
+        range.Volume = bars[0].Volume;
+    }
+    for (int i = 1; i < count; ++i)
+        takeIntoRange(range, bars[i]);
+    return range;
+}
+
+void takeIntoRange(BarRecord& range, const BarRecord& bar) {
+    // The record is packed: its fields are copied, never bound to references.
+    const float high = bar.High, low = bar.Low, volume = bar.Volume;
+    if (high > range.High)
+        range.High = high;
+    if (low < range.Low)
+        range.Low = low;
+    if (volume > range.Volume)
+        range.Volume = volume;
+}
+
 void mergeEarlierDay(BarRecord& period, const BarRecord& day) {
     period.Open = day.Open;
     // The record is packed: its fields are copied, never bound to references.

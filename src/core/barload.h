@@ -28,6 +28,14 @@ void readBarRing(const QString& path, BarRing& ring);
 // the newest day's other fields. False when no daily bar is newer than `last`.
 bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live);
 
+// The range record of a load (bar 0 of the table): the file's header record
+// with High the highest High, Low the lowest Low and Volume the largest
+// Volume of the bars (bars[0 .. count - 1]); without bars High 0, Low 30000
+// and Volume 0. The first bar sets the start, so a Low above 30000 is kept.
+BarRecord rangeRecord(const BarRecord& header, const BarRecord* bars, int count);
+// A further bar (the live bar) taken into the range.
+void takeIntoRange(BarRecord& range, const BarRecord& bar);
+
 // Takes a daily bar that lies before the period bar's days into it: its Open,
 // the higher High and lower Low, and the sums of Volume, Trades, DayTradeVol
 // and the three net-buying figures; the period keeps its date and the rest.

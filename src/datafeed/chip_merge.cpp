@@ -13,6 +13,7 @@
 #include "runtime/text.h"
 
 #include <QHash>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -123,10 +124,11 @@ void planC1(const QStringList& lines, Plan& plan) {
     double m = 0, s = 0;
     for (int i = 0; i < std::min<int>(5, int(lines.size())); ++i) {
         const Fields f = fieldsOf(lines[i]);
-        if (f[0].startsWith(QStringLiteral("融資"))) {
+        const QString name = reportRowName(f[0]);
+        if (name.startsWith(QStringLiteral("融資"))) {
             if (f.size() > 5)
                 m = rt::roundHalfEven(num(f, 5));
-        } else if (f[0].startsWith(QStringLiteral("融券"))) {
+        } else if (name.startsWith(QStringLiteral("融券"))) {
             if (f.size() > 5)
                 s = rt::roundHalfEven(num(f, 5));
             break;
@@ -204,31 +206,29 @@ struct OtcTotals {
 };
 
 // Writes a stock's updates into its bar of the date; true when it wrote.
-// Only the header and the bars walked over are read: the merge rewrites
-// the chip fields of one bar in place and never moves the ring.
+// The file is read and checked whole as every other writer does (a wrong
+// length, a header that names no ring, dates out of order: "檔案損毀"), and
+// only the chip fields of that one bar are rewritten in place.
 bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
-    const QString path = barFilePath(s.code, 1);
-    if (rt::fileLength(path) <= 0)
-        return false;
-    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+    BarFile file(barFilePath(s.code, 1));
+    static thread_local std::array<BarRecord, gMaxBars> bars;
     BarRecord headerRecord;
-    f.read(gHeaderRec, &headerRecord);
-    const BarFileHeader h = decodeBarFileHeader(headerRecord, path);
-    if (h.count < 1)
+    const std::optional<BarFileHeader> h = file.readWhole(headerRecord, bars.data(), gMaxBars);
+    if (!h || h->count < 1)
         return false;
     // From the newest bar back; k counts the bars not yet passed, so k = 1
     // is the oldest bar the file holds.
-    int n = h.newest, k = h.count;
-    BarRecord b;
     const int y = date.year(), m = date.date.month(), d = date.date.day();
+    int k = h->count;
     for (; k >= 1; --k) {
-        f.read(n, &b);
+        const BarRecord& b = bars[size_t(k - 1)];
         if (b.Year == y && b.Month == m && b.Day == d)
             break;
-        n = n <= 1 ? gMaxBars : n - 1;
     }
     if (k < 1)
         return false;
+    const int n = (h->oldest - 1 + k - 1) % gMaxBars + 1;
+    BarRecord b = bars[size_t(k - 1)];
     bool wrote = false;
     for (const Update& u : s.updates) {
         switch (u.kind) {
@@ -273,7 +273,7 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
         }
     }
     if (wrote)
-        f.write(n, &b);
+        file.writeRecord(n, b);
     return wrote;
 }
 

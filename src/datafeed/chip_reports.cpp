@@ -1,5 +1,6 @@
 #include "datafeed/chip_reports.h"
 #include "runtime/error.h"
+#include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 
@@ -252,7 +253,7 @@ void checkHeadingDate(const QString& heading, int firstLine, const QDate& date, 
 
 // The totals reports: which rows the total lines read, and the fields.
 bool isListedTotalRow(QStringView name) {
-    const QString s = rt::ltrim(name);
+    const QString s = reportRowName(name);
     return s.startsWith(QStringLiteral("外資")) || s.startsWith(QStringLiteral("投信")) ||
            s.startsWith(QStringLiteral("自營"));
 }
@@ -263,7 +264,7 @@ const QString kOtcDealers = QStringLiteral("自營商合計");
 const QString kOtcAll = QStringLiteral("三大法人合計*");
 
 bool isOtcTotalRow(QStringView name) {
-    const QString s = rt::trim(name);
+    const QString s = reportRowName(name);
     return s == kOtcForeign || s == kOtcTrust || s == kOtcDealers || s == kOtcAll;
 }
 
@@ -303,6 +304,16 @@ QString plainNumber(double value, int maxDecimals) {
 }
 
 QStringList chipFields(const QString& line) { return line.split(u','); }
+
+QString reportRowName(QStringView name) {
+    auto blank = [](QChar c) { return c == u' ' || c == QChar(0x3000); };
+    qsizetype b = 0, e = name.size();
+    while (b < e && blank(name[b]))
+        ++b;
+    while (e > b && blank(name[e - 1]))
+        --e;
+    return name.mid(b, e - b).toString();
+}
 
 QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
     const QStringList lines = splitLines(decode(raw));
@@ -414,8 +425,10 @@ QStringList normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
     }
     if (out.isEmpty() || issued <= 0)
         refuse(fileName, 0, QStringLiteral("找不到各股的持股資料"));
+    // The sums stay whole; the percentage is a single written in its
+    // general form, at most seven significant digits ("6.724473").
     out << QStringLiteral("00001,") + plainNumber(issued, 0) + u',' + plainNumber(held, 0) + u',' +
-               plainNumber(held * 100 / issued);
+               rt::SingleText(float(held * 100 / issued));
     return out;
 }
 
@@ -434,12 +447,12 @@ void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, con
             if (tag == ChipTag::T31 && isListedTotalRow(name)) {
                 data = true;
                 checkFieldCount(f, form.fields, fileName, lineNo);
-                const bool dealer = rt::ltrim(name).startsWith(QStringLiteral("自營"));
+                const bool dealer = reportRowName(name).startsWith(QStringLiteral("自營"));
                 checkFigures(f, dealer ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true, fileName, lineNo);
             } else if (tag == ChipTag::T21 && isOtcTotalRow(name)) {
                 data = true;
                 checkFieldCount(f, form.fields, fileName, lineNo);
-                checkFigures(f, rt::trim(name) == kOtcAll ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true,
+                checkFigures(f, reportRowName(name) == kOtcAll ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true,
                              fileName, lineNo);
             }
         } else if (isMarketTotalLine(tag, f)) {
@@ -457,7 +470,7 @@ void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, con
             checkFigures(f, form.unsignedFields, false, fileName, lineNo);
             checkFigures(f, form.signedFields, true, fileName, lineNo);
         } else if (tag == ChipTag::C1 && !headingDone &&
-                   (f[0].startsWith(u"融資") || f[0].startsWith(u"融券")) &&
+                   (reportRowName(f[0]).startsWith(u"融資") || reportRowName(f[0]).startsWith(u"融券")) &&
                    f.size() > 5) {
             // The market summary above the stock lines: its balance column.
             checkFigures(f, {5}, false, fileName, lineNo);
@@ -507,7 +520,7 @@ QString listedTotalLine(const QStringList& t31Lines) {
         const QStringList f = chipFields(line);
         if (f.size() < 4)
             continue;
-        const QString head = rt::ltrim(f[0]).left(2);
+        const QString head = reportRowName(f[0]).left(2);
         if (head == QStringLiteral("外資")) {
             // Foreign investors and foreign dealers are both counted.
             for (int k = 1; k <= 3; ++k)
@@ -532,7 +545,7 @@ QString otcTotalLine(const QStringList& t21Lines) {
         const QStringList f = chipFields(line);
         if (f.size() < 4)
             continue;
-        const QString name = rt::trim(f[0]);
+        const QString name = reportRowName(f[0]);
         auto take = [&](int first) {
             for (int k = 0; k < 3; ++k)
                 s[first + k] = rt::Val(f[1 + k]) / 100000;

@@ -47,5 +47,10 @@ QString otcTotalLine(const QStringList& t21Lines);
 // zeros, never an exponent (1234, -12345.6).
 QString plainNumber(double value, int maxDecimals = 4);
 
+// A report row's name as the readers match it: blanks and ideographic
+// spaces (U+3000, with which the OTC exchange indents its sub-rows) removed
+// at both ends.
+QString reportRowName(QStringView name);
+
 // Splits a text line at its commas (the text files hold no quoted fields).
 QStringList chipFields(const QString& line);

@@ -113,6 +113,12 @@ CodeMaintenanceWindow::CodeMaintenanceWindow(QWidget* parent) : QWidget(parent) 
         w->setFont(rt::columnFont(font()));
 
     connect(stockList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(stockList->row(it)); });
+    // Moving the selection with the keys selects as a click does; a mouse
+    // press moves it too, and its click follows on the release.
+    connect(stockList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && stockList->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            List1_Click(row);
+    });
     connect(changeButton, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
     connect(addButton, &QPushButton::clicked, this, [this] { cmdNew_Click(); });

@@ -289,29 +289,34 @@ void DailyDataWindow::Form_Load() {
     }
 }
 
-void DailyDataWindow::addSmallDayFile(const QString& name, qint64 size, bool downloaded) {
-    forgetSmallDayFile(name);
-    smallDayFiles_ << name + (downloaded ? QStringLiteral(": 下載的檔案不完整") : QStringLiteral(": 檔案不完整")) +
-                          QStringLiteral("（%1 位元組，須大於 %2），未列入待轉資料").arg(size).arg(kDayFileMinBytes);
+namespace {
+QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
+QString cutInLine(const QString& line) { return QStringLiteral("最後一行被截斷：") + line.left(60); }
+} // namespace
+
+void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& why, bool downloaded) {
+    forgetIncompleteDayFile(name);
+    incompleteDayFiles_ << name + (downloaded ? QStringLiteral(": 下載的檔案不完整") : QStringLiteral(": 檔案不完整")) +
+                               QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料");
     showLeftOut();
 }
 
-void DailyDataWindow::forgetSmallDayFile(const QString& name) {
+void DailyDataWindow::forgetIncompleteDayFile(const QString& name) {
     const QString head = name + u':';
-    smallDayFiles_.removeIf([&](const QString& e) { return e.startsWith(head); });
+    incompleteDayFiles_.removeIf([&](const QString& e) { return e.startsWith(head); });
     showLeftOut();
 }
 
 void DailyDataWindow::showLeftOut() {
     leftOutList->clear();
-    leftOutList->addItems(smallDayFiles_);
+    leftOutList->addItems(incompleteDayFiles_);
     leftOutList->addItems(skippedStocks_);
 }
 
 void DailyDataWindow::DownReCheck() {
     queueList->clear();
     queueCountLabel->clear();
-    smallDayFiles_.clear();
+    incompleteDayFiles_.clear();
     try {
         skippedStocks_ = readSkippedStocks();
     } catch (const rt::Failure&) {
@@ -345,10 +350,12 @@ void DailyDataWindow::QueueDailyFile(const QString& rocText) {
     const QString path = downFile(name);
     const QuoteFileCheck c = checkDailyQuoteFilePath(path);
     if (!c.ok) {
-        if (c.fault != LineFault::None)
+        if (c.fault == LineFault::Cut)
+            addIncompleteDayFile(name, cutInLine(c.text));
+        else if (c.fault != LineFault::None)
             rejectedFiles_ << describeRejectedLine(name, c.line, c.fault, c.text);
         else if (rt::fileExists(path))
-            addSmallDayFile(name, c.size);
+            addIncompleteDayFile(name, tooSmall(c.size));
         return;
     }
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
@@ -378,7 +385,7 @@ QDate boxDate(const QLineEdit* box) {
 void DailyDataWindow::cmdOK_Click() {
     queueCountLabel->clear();
     queueList->clear();
-    smallDayFiles_.clear();
+    incompleteDayFiles_.clear();
     showLeftOut();
     startDate = boxDate(startBox);
     endDate = boxDate(endBox);
@@ -438,12 +445,15 @@ void DailyDataWindow::cmdData_Click() {
             const DayFetchResult r = fetchDayFile(d);
             const QString name = dayFileName(d);
             if (r.outcome == DayFetch::Downloaded) {
-                forgetSmallDayFile(name); // a small file of an earlier try is replaced
+                forgetIncompleteDayFile(name); // an incomplete file of an earlier try is replaced
                 if (queueList->findItems(name, Qt::MatchExactly).isEmpty())
                     queueList->addItem(name);
                 queueCountLabel->setText(QString::number(queueList->count()));
             } else if (r.outcome == DayFetch::Incomplete) {
-                addSmallDayFile(name, r.check.size, true);
+                addIncompleteDayFile(name, tooSmall(r.check.size), true);
+            } else if (r.outcome == DayFetch::Cut) {
+                addIncompleteDayFile(name, r.check.text.isEmpty() ? QStringLiteral("傳輸中斷") : cutInLine(r.check.text),
+                                     true);
             } else if (r.outcome == DayFetch::NotForm) {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
             }
@@ -549,7 +559,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             }
             // Names from the day file listed last, however far the run went.
             const QString lastPath = downFile(lastQueued);
-            if (rt::fileExists(lastPath))
+            if (rt::fileExists(lastPath) && !endsInsideLine(rt::readAll(lastPath)))
                 for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
                     nameChangeList->addItem(e);
             emit appEvents().stockListChanged();
@@ -588,6 +598,14 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         return FileResult::Stopped;
     }
     const QString fileName = path.section(u'/', -1);
+    // A file cut inside its last line would give that stock a truncated
+    // figure: it is not converted and the run stops before the days after it.
+    if (endsInsideLine(rt::readAll(path))) {
+        addIncompleteDayFile(fileName, cutInLine(rt::readTextLines(path).constLast()));
+        rt::MsgBox(fileName + QStringLiteral("：最後一行不完整，檔案被截斷，不轉檔。請重新下載。   "), rt::vbExclamation,
+                   QStringLiteral("轉換中止"));
+        return FileResult::Stopped;
+    }
     const QStringList lines = rt::readTextLines(path);
     const double step = lines.isEmpty() ? 0 : double(kProgressTrackTwips - 60) / double(lines.size());
     const ItemDate date = itemDate(dateText);
@@ -600,10 +618,12 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         return FileResult::Skipped;
     }
     progressStepLabel->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
+    // Declined, that day keeps its bars and the newer days after it in the
+    // queue are still converted.
     if (date.key() == newestKey_ &&
         rt::MsgBox(QStringLiteral("目前要轉的資料檔收盤日與線圖檔最後一筆相同，請確認是否要取代？"),
                    rt::vbExclamation | rt::vbYesNo, QStringLiteral("重覆轉檔")) == rt::vbNo)
-        return FileResult::Stopped;
+        return FileResult::Skipped;
     setProgress(15);
     newCodeCountLabel->clear();
     newCodeList->clear();

@@ -98,8 +98,10 @@ private:
     void endDateEntered();
     // Names a day file the size rule keeps out of the queue (replacing what
     // was said of it before); downloaded: the download brought it so small.
-    void addSmallDayFile(const QString& name, qint64 size, bool downloaded = false);
-    void forgetSmallDayFile(const QString& name);
+    // A day file kept out of the queue for being incomplete; why: the
+    // reason in brackets ("700 位元組，須大於 50000").
+    void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false);
+    void forgetIncompleteDayFile(const QString& name);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();
 
@@ -110,7 +112,7 @@ private:
     int newestKey_ = 0;          // the date Label2 shows, as a key
     QShortcut* esc_ = nullptr;
     QStringList rejectedFiles_;  // day files not queued for their form
-    QStringList smallDayFiles_;  // day files too small to be whole, with the reason
+    QStringList incompleteDayFiles_; // day files kept out as incomplete, with the reason
     QStringList skippedStocks_;  // stocks the last conversion left out
 };
 

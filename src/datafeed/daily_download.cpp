@@ -67,8 +67,11 @@ DayFetchResult fetchDayFile(const QDate& day) {
     if (url.isEmpty())
         return res;
     const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
-    if (!r.ok())
+    if (!r.ok()) {
+        if (r.cutShort)
+            res.outcome = DayFetch::Cut;
         return res;
+    }
     if (r.body.size() <= kDayFileMinBytes) {
         res.outcome = DayFetch::Incomplete;
         res.check.size = r.body.size();
@@ -76,7 +79,7 @@ DayFetchResult fetchDayFile(const QDate& day) {
     }
     res.check = checkDailyQuoteFile(r.body);
     if (!res.check.ok) {
-        res.outcome = DayFetch::NotForm;
+        res.outcome = res.check.fault == LineFault::Cut ? DayFetch::Cut : DayFetch::NotForm;
         return res;
     }
     const QString otcPath = downFile(QString::fromLatin1(kEmergingSheetName));

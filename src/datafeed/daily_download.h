@@ -36,6 +36,8 @@ enum class DayFetch {
     NotDelivered, // no answer or a failed one: no new day file
     Incomplete,   // an answer of 50000 bytes or fewer (check.size): no new day file
     NotForm,      // large enough but not a day file (an error page): no new day file
+    Cut,          // the transfer ended short of its announced length, or the file
+                  // ends inside a line (check.text): no new day file
 };
 struct DayFetchResult {
     DayFetch outcome = DayFetch::NotDelivered;

@@ -73,11 +73,16 @@ BarRecord quoteBar(const QuoteLine& q, int year, int month, int day) {
     return b;
 }
 
+bool endsInsideLine(const QByteArray& data) {
+    return !data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r');
+}
+
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     QuoteFileCheck r;
     r.size = data.size();
     if (r.size <= kDayFileMinBytes)
         return r;
+    const bool cut = endsInsideLine(data);
     const QString text = rt::fromCp950(data);
     int lineNo = 0;
     qsizetype start = 0;
@@ -88,7 +93,9 @@ QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
             ++end;
         ++lineNo;
         const QString line = text.mid(start, end - start);
-        const LineFault f = parseQuoteLine(line);
+        LineFault f = parseQuoteLine(line);
+        if (end == n && cut)
+            f = LineFault::Cut;
         if (f != LineFault::None && f != LineFault::Blank) {
             r.line = lineNo;
             r.fault = f;
@@ -120,6 +127,7 @@ QString lineFaultText(LineFault f) {
     case LineFault::TooFewFields: return QStringLiteral("欄位不足");
     case LineFault::BadCode: return QStringLiteral("代號不正確");
     case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
+    case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
     }
     return QString();
 }

@@ -35,6 +35,7 @@ enum class LineFault {
     TooFewFields, // fewer than seven fields
     BadCode,      // the code is not 4 to 6 digits or capital letters
     NotNumber,    // a price, volume or trades field is not a number
+    Cut,          // the file's last line has no line end: the file was cut inside it
 };
 
 // Reads a line; `out` is filled only when the line is a stock (None).
@@ -52,9 +53,14 @@ struct QuoteFileCheck {
     QString text;          // that line
 };
 
+// Whether a file's bytes end inside a line (no line end after the last one):
+// a transfer or a copy cut short. A line that reads as a stock may still be
+// the head of a longer one ("...,84137,3" of "...,84137,3715").
+bool endsInsideLine(const QByteArray& data);
+
 // Whether the bytes have the form of a complete day file: larger than
-// kDayFileMinBytes and every line that is not blank a stock. Blank lines are
-// allowed (they carry nothing).
+// kDayFileMinBytes, ending with a line end, and every line that is not blank
+// a stock. Blank lines are allowed (they carry nothing).
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
 QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 

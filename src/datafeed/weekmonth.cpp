@@ -13,38 +13,45 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 PeriodParams periodParams(int period) {
     if (period == 1)
-        return {2, 5, QStringLiteral("週")};
-    return {3, 26, QStringLiteral("月")};
-}
-
-std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int prevEndKey,
-                                   int maxEarlier) {
-    // T is looked for from the newest bar down: a stock whose newest bar is
-    // T itself still gets its bar.
-    int t = int(days.size()) - 1;
-    while (t >= 0 && days[size_t(t)].key() != targetKey)
-        --t;
-    if (t < 0)
-        return std::nullopt;
-    BarRecord p = days[size_t(t)];
-    int taken = 0;
-    for (int j = t - 1; j >= 0 && taken < maxEarlier; --j, ++taken) {
-        const BarRecord& d = days[size_t(j)];
-        // Days of the previous period (up to and including E) stay out,
-        // whatever their month and day.
-        if (d.key() <= prevEndKey)
-            break;
-        mergeEarlierDay(p, d);
-    }
-    return p;
+        return {2, QStringLiteral("週")};
+    return {3, QStringLiteral("月")};
 }
 
 namespace {
 QDate barDate(const BarRecord& b) { return QDate(b.Year + 1911, b.Month, b.Day); }
 } // namespace
+
+qint64 periodOf(const BarRecord& day, int period) {
+    const QDate d = barDate(day);
+    if (!d.isValid())
+        return qint64(day.key()) / 100;
+    return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
+}
+
+std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period) {
+    BarRecord t;
+    t.Year = int16_t(targetKey / 10000);
+    t.Month = int16_t(targetKey / 100 % 100);
+    t.Day = int16_t(targetKey % 100);
+    const qint64 p = periodOf(t, period);
+    std::optional<BarRecord> bar;
+    for (auto d = days.rbegin(); d != days.rend(); ++d) {
+        if (d->key() > targetKey)
+            continue;
+        if (periodOf(*d, period) != p)
+            break;
+        if (!bar)
+            bar = *d;
+        else
+            mergeEarlierDay(*bar, *d);
+    }
+    return bar;
+}
 
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
                              const std::optional<BarRecord>& weekNewest) {
@@ -88,18 +95,12 @@ bool skipsOneStock(int failureNumber) {
 }
 
 std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int targetKey, int period) {
-    auto periodOf = [period](const BarRecord& b) {
-        const QDate d = barDate(b);
-        if (!d.isValid())
-            return qint64(b.key()) / 100;
-        return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
-    };
     std::vector<BarRecord> out;
     qint64 current = 0;
     for (const BarRecord& d : days) {
         if (d.key() > targetKey)
             break;
-        const qint64 p = periodOf(d);
+        const qint64 p = periodOf(d, period);
         if (out.empty() || p != current) {
             out.push_back(d);
             current = p;
@@ -116,31 +117,68 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
     return out;
 }
 
+namespace {
+
+// A stock's file failing to be written may be the folder's doing: a
+// folder that takes no new file (read-only, on a read-only disk, a name
+// too long) fails every stock alike, so the build stops once with that
+// cause instead of listing every stock.
+void raiseIfFolderUnwritable(const QString& dir) {
+    const QString probe = dir + QStringLiteral("/~寫入測試");
+    try {
+        rt::writeAtomic(probe, QByteArray());
+    } catch (const rt::Failure& e) {
+        if (e.number() == rt::ErrPermissionDenied || e.number() == rt::ErrPathFileAccess)
+            rt::raiseFor(e.number(), dir);
+        throw;
+    }
+    QFile::remove(probe);
+}
+
+// Brings one period file up to the period bars: the newest period's bar
+// rebuilt in place, later ones appended. False when the file already
+// holds a later period than the bars reach.
+bool bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
+    static thread_local std::array<BarRecord, gMaxBars> stored;
+    BarRecord headerRecord;
+    const std::optional<BarFileHeader> h = out.readWhole(headerRecord, stored.data(), gMaxBars);
+    const BarRecord newest = stored[size_t(h->count - 1)];
+    const qint64 newestPeriod = periodOf(newest, period);
+    if (periodOf(bars.back(), period) < newestPeriod)
+        return false;
+    for (const BarRecord& b : bars) {
+        const qint64 p = periodOf(b, period);
+        if (p < newestPeriod)
+            continue;
+        if (p > newestPeriod)
+            out.append(b);
+        else if (std::memcmp(&b, &newest, sizeof b) != 0)
+            out.writeRecord(h->newest, b);
+    }
+    return true;
+}
+
+} // namespace
+
 PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::function<void(int, int)>& onStock) {
     const PeriodParams pp = periodParams(period);
-    // E: the calendar stock's last period bar before T. When the period
-    // ending on T is built again, that is the one before its newest.
-    int prevEnd = 0;
-    for (const BarRecord& b : BarFile(barFilePath(QString::fromLatin1(kCalendarStock), pp.barPeriod)).readInOrder())
-        if (b.key() < target.key())
-            prevEnd = b.key();
     PeriodBuild r;
     const int count = gStockCount;
+    bool folderChecked = false;
     for (int i = 1; i <= count; ++i) {
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);
         try {
             const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+            const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
             BarFile out(barFilePath(code, pp.barPeriod));
-            if (!days.empty() && out.header().count < 1) {
+            if (bars.empty()) {
+                ++r.noBar;
+            } else if (out.header().count < 1) {
                 // No period file yet: all of its periods at once.
-                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
-                if (!bars.empty()) {
-                    out.createFrom(bars);
-                    ++r.created;
-                }
-            } else if (const std::optional<BarRecord> bar = periodBar(days, target.key(), prevEnd, pp.maxEarlier)) {
-                if (out.append(*bar) != BarFile::Older)
-                    ++r.written;
+                out.createFrom(bars);
+                ++r.created;
+            } else if (bringUpTo(out, bars, period)) {
+                ++r.written;
             } else {
                 ++r.noBar;
             }
@@ -149,6 +187,10 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         } catch (const rt::Failure& e) {
             if (!skipsOneStock(e.number()))
                 throw;
+            if (!folderChecked) {
+                raiseIfFolderUnwritable(QFileInfo(barFilePath(code, pp.barPeriod)).path());
+                folderChecked = true;
+            }
             r.skipped.push_back({code, gStockNames[size_t(i)], e.description()});
         }
         if (onStock)

@@ -16,17 +16,19 @@ inline const char* const kCalendarStock = "0050";
 // Week (1) or month (any other).
 struct PeriodParams {
     int barPeriod;     // 2 week files, 3 month files
-    int maxEarlier;    // earlier days a period bar gathers at most
     QString word;      // "週" or "月"
 };
 PeriodParams periodParams(int period);
 
-// The period bar of a stock from its daily bars (oldest first): the bar of
-// the target day T and the days before it whose date is later than the
-// previous period's end E (at most maxEarlier of them). None when the stock
-// has no bar on T.
-std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int prevEndKey,
-                                   int maxEarlier);
+// The week or month a day belongs to: weeks run Monday to Sunday, months
+// by calendar month. Equal numbers for days of the same period.
+qint64 periodOf(const BarRecord& day, int period);
+
+// The period bar of T's week or month from a stock's daily bars (oldest
+// first): the stock's days of that period up to and including T, dated the
+// last of them. None when the stock has no day in it. A stock that did not
+// trade on T still gets its bar for the period.
+std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period);
 
 // What the calendar stock's daily bars ask for after a converted day.
 enum class WeekAction { None, Build, Ask };
@@ -63,16 +65,20 @@ struct PeriodBuild {
 };
 
 // Every period bar of a stock's daily bars up to and including T, oldest
-// first: weeks run Monday to Sunday, months by calendar month. The last
-// 480 of them at most.
+// first, each dated the last day the stock traded in it. The last 480 of
+// them at most.
 std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int targetKey, int period);
 
-// Writes the period bar ending on T into every stock's period file: a bar of
-// the same date replaces the newest, a newer one is appended, an older one
-// is skipped, decided by each stock's own file. A stock with daily bars but
-// no period file gets one made from all its daily bars up to T. A stock
-// whose file is damaged or locked is skipped and listed. onStock(i, count)
-// after every stock: the caller's progress and yield.
+// Brings every stock's period file up to the period ending on T: the bar of
+// the file's newest period is rebuilt in place, the bars of the periods after
+// it are appended, so that the file holds a bar for every period up to T in
+// which the stock traded, whatever days it was built on; a file that already
+// holds a later period is left alone. A stock with daily bars but no period
+// file gets one made from all its daily bars up to T. Built day by day or at
+// once, the files come out the same. A stock whose file is damaged or locked
+// is skipped and listed; a folder that cannot be written stops the build with
+// that cause. onStock(i, count) after every stock: the caller's progress and
+// yield.
 PeriodBuild buildPeriodBars(int period, const BarRecord& target,
                             const std::function<void(int i, int count)>& onStock = {});
 

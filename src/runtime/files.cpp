@@ -22,6 +22,7 @@ namespace {
     case EPERM:
     case EROFS: raiseFor(ErrPermissionDenied, path);
     case ENOTDIR: raiseFor(ErrPathNotFound, path);
+    case ENAMETOOLONG: raise(ErrBadFileName, describe(ErrBadFileName) + QStringLiteral("（名稱過長）：") + path);
     case ENOSPC:
     case EDQUOT:
     case EFBIG: raiseFor(ErrDiskFull, path);

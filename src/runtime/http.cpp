@@ -69,6 +69,7 @@ HttpResult httpGet(const QString& url, const HttpOptions& opt) {
         r.transferred = true;
     } else {
         r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        r.cutShort = rc == CURLE_PARTIAL_FILE;
         // A reply cut short is no answer: keep neither its status nor its partial body.
         r.status = 0;
         r.body.clear();

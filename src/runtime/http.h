@@ -20,6 +20,7 @@ struct HttpResult {
     long status = 0;          // HTTP status, 0 when no answer
     QByteArray body;
     QString error;            // curl's text when the transfer failed
+    bool cutShort = false;    // the answer ended before the length it announced
     bool ok() const { return transferred && status >= 200 && status < 300; }
 };
 

@@ -123,6 +123,10 @@ TEST_F(BarLoadTest, MissingFileHoldsNoBarsAndIsNotCreated) {
     EXPECT_EQ(gCurStock, 3);
     EXPECT_EQ(d.barCount, 0);
     EXPECT_EQ(setPicCalls, 1);
+    // The range record without bars: High 0, Low 30000, Volume 0.
+    EXPECT_EQ(d.bars[0].High, 0);
+    EXPECT_EQ(d.bars[0].Low, 30000);
+    EXPECT_EQ(d.bars[0].Volume, 0);
     load("0000");
     EXPECT_FALSE(store.exists("KD/2330.KD"));
     EXPECT_FALSE(store.exists("KD/0000.KD"));

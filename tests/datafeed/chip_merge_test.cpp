@@ -8,10 +8,13 @@
 #include "datafeed/chip_dates.h"
 #include "datafeed/chip_merge.h"
 #include "datafeed/chip_reports.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/store.h"
 
 #include <QDir>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -181,19 +184,48 @@ TEST_F(ChipMerge, AnUnsoundTextStopsTheWholeDate) {
     EXPECT_EQ(barBytes(), before);
 }
 
-TEST_F(ChipMerge, ADamagedBarFileIsReportedAndLeftAsItIs) {
-    writeTexts();
-    BarRecord broken;
-    broken.Close = 9999; // a newest record beyond the ring
-    broken.Volume = 12;
-    rt::RecordFile(barFilePath(QStringLiteral("6488"), 1), kBarRecordSize, rt::RecordFile::ReadWrite).write(481, &broken);
-    const QByteArray before = folder.readBytes(QStringLiteral("KD/6488.KD"));
-    const ChipMergeResult r = merge();
-    EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
-    ASSERT_EQ(r.damaged.size(), 1);
-    EXPECT_TRUE(r.damaged[0].contains(QStringLiteral("6488.KD"))) << r.damaged[0].toStdString();
-    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/6488.KD")), before);
-    EXPECT_EQ(r.barsWritten, 6);
+TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
+    // Each damage every other writer refuses; the merge refuses it too.
+    const QString path = barFilePath(QStringLiteral("6488"), 1);
+    const QByteArray sound = folder.readBytes(QStringLiteral("KD/6488.KD"));
+    const struct {
+        const char* what;
+        std::function<QByteArray()> damage;
+    } cases[] = {
+        {"newest record beyond the ring",
+         [&] {
+             BarRecord broken;
+             broken.Close = 9999;
+             broken.Volume = 12;
+             QByteArray b = sound;
+             std::memcpy(b.data() + 480 * kBarRecordSize, &broken, kBarRecordSize);
+             return b;
+         }},
+        {"one record short", [&] { return sound.left(sound.size() - kBarRecordSize); }},
+        {"a byte too long", [&] { return sound + 'x'; }},
+        {"ring out of date order",
+         [&] {
+             // The bar of the date and the one before it swapped.
+             QByteArray b = sound;
+             const QByteArray r11 = b.mid(10 * kBarRecordSize, kBarRecordSize);
+             b.replace(10 * kBarRecordSize, kBarRecordSize, b.mid(11 * kBarRecordSize, kBarRecordSize));
+             b.replace(11 * kBarRecordSize, kBarRecordSize, r11);
+             return b;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTexts();
+        const QByteArray damaged = c.damage();
+        folder.writeBytes(QStringLiteral("KD/6488.KD"), damaged);
+        EXPECT_THROW(BarFile(path).readInOrder(), rt::Failure); // what every other reader says
+        const ChipMergeResult r = merge();
+        EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+        ASSERT_EQ(r.damaged.size(), 1);
+        EXPECT_EQ(r.damaged[0], QStringLiteral("檔案損毀：") + path);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("KD/6488.KD")), damaged);
+        EXPECT_EQ(r.barsWritten, 6);
+    }
 }
 
 TEST_F(ChipMerge, ADateWithoutTextsHasNoData) {

@@ -112,6 +112,54 @@ TEST(ChipReports, MarketTotalLines) {
               listedTotalLine({QStringLiteral("外資,100000,0,100000,|")}));
 }
 
+TEST(ChipReports, RowNamesIndentedWithIdeographicSpacesAreMatched) {
+    using namespace chipfx;
+    // The real OTC summary: the foreign row is an indented sub-row.
+    const QStringList t21t =
+        parseChipReport(ChipTag::T21, bytes(t21Indented(), 280), QDate(2023, 1, 30), QStringLiteral("r"));
+    EXPECT_EQ(otcTotalLine(t21t),
+              QStringLiteral("00001,櫃加權,201129.58447,165917.58807,35211.9964,0,0,0,0,0,0,15461.0995,5814.9497,"
+                             "9646.1498,0,0,0,0,0,0,20839.27559,7631.16439,13208.1112,58066.2574"));
+    // Indents of either kind at either end, in every report whose rows are
+    // matched by name.
+    const struct {
+        ChipTag tag;
+        QString line;
+        QString total; // the total line it gives
+    } cases[] = {
+        {ChipTag::T21, QStringLiteral("　投信　,100000,0,100000"),
+         QStringLiteral("00001,櫃加權,0,0,0,0,0,0,0,0,0,1,0,1,0,0,0,0,0,0,0,0,0,0")},
+        {ChipTag::T21, QStringLiteral(" 　三大法人合計* ,,,200000"),
+         QStringLiteral("00001,櫃加權,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2")},
+        {ChipTag::T31, QStringLiteral("　外資及陸資(不含外資自營商),100000,0,100000,|"),
+         QStringLiteral("0000,大盤,1,0,1,0,0,0,0,0,0,0,0,0,|")},
+        {ChipTag::T31, QStringLiteral("　自營商(避險)　,0,0,-300000,|"),
+         QStringLiteral("0000,大盤,0,0,0,0,0,0,0,0,0,-3,0,0,|")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tag == ChipTag::T21 ? otcTotalLine({c.line}) : listedTotalLine({c.line}), c.total)
+            << c.line.toStdString();
+
+    // The listed margin summary with indented rows: its balances are
+    // checked (a balance that is no number is refused) as without indents.
+    QStringList c1i = c1();
+    c1i[2].replace(QStringLiteral("\"融資(交易單位)\""), QStringLiteral("\"　融資(交易單位)\""));
+    c1i[2].replace(QStringLiteral("6,234,567"), QStringLiteral("無"));
+    EXPECT_THROW(parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r")), rt::Failure);
+}
+
+TEST(ChipReports, TheOtcForeignTotalLineKeepsWholeSumsAndASinglePercentage) {
+    using namespace chipfx;
+    const QStringList rows = {
+        f2Row({"6488", "環球晶", "100,000,000,000", "95,000,000,000", "5,000,000,000", "95.00", "5.00"}),
+        f2Row({"5483", "中美晶", "12,565,159,238", "10,000,000,000", "2,569,413,272", "79.55", "20.45"})};
+    QByteArray page = rt::toCp950(f2Page(kDate, rows));
+    page.replace("\n", "\r\n");
+    const QStringList t = parseChipReport(ChipTag::F2, page, kDay, QStringLiteral("r"));
+    ASSERT_FALSE(t.isEmpty());
+    EXPECT_EQ(t.last(), QStringLiteral("00001,112565159238,7569413272,6.724473"));
+}
+
 // Broken variants of the reports: each is refused with the file and line.
 TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
     using namespace chipfx;

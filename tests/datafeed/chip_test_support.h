@@ -185,6 +185,26 @@ inline QStringList t21(const QString& d = kDate) {
     };
 }
 
+// The OTC summary of 2023-01-30 as the exchange publishes it: sub-rows
+// indented with an ideographic space (U+3000), the day's real figures (the
+// split of the dealers' two sub-rows is made up; they sum to the real total).
+inline QStringList t21Indented() {
+    return {
+        csv({"三大法人買賣金額彙總表"}, false),
+        csv({"資料日期:112/01/30"}, false),
+        csv({"單位名稱", "買進金額(元)", "賣出金額(元)", "買賣超(元)"}, false),
+        csv({"外資及陸資合計", "20,112,958,447", "16,591,758,807", "3,521,199,640"}, false),
+        csv({"　外資及陸資(不含自營商)", "20,112,958,447", "16,591,758,807", "3,521,199,640"}, false),
+        csv({"　外資自營商", "0", "0", "0"}, false),
+        csv({"投信", "1,546,109,950", "581,494,970", "964,614,980"}, false),
+        csv({"自營商合計", "2,083,927,559", "763,116,439", "1,320,811,120"}, false),
+        csv({"　自營商(自行買賣)", "1,045,806,559", "398,221,439", "647,585,120"}, false),
+        csv({"　自營商(避險)", "1,038,121,000", "364,895,000", "673,226,000"}, false),
+        csv({"三大法人合計*", "23,742,995,956", "17,936,370,216", "5,806,625,740"}, false),
+        csv({"＊三大法人合計=外資及陸資合計+投信+自營商合計"}, false),
+    };
+}
+
 // --- The disclosure site's OTC foreign-holding page. ---
 
 struct F2Row {

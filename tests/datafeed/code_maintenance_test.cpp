@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,6 +240,43 @@ TEST_F(CodeMaintenance, WindowListsTheStocksAndSelects) {
     EXPECT_EQ(w.selectedIndex(), 0);
     EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), "台積電");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(CodeMaintenance, KeysMovingTheSelectionFillTheBoxesAsAClickDoes) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    CodeMaintenanceWindow w;
+    w.show();
+    QListWidget* list = child<QListWidget>(w, "List1");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(child<QLineEdit>(w, "Text1")->text(), "1101  台泥  ");
+    const struct {
+        std::vector<Qt::Key> keys;
+        const char *target, *name, *capital;
+    } cases[] = {
+        {{Qt::Key_Down}, "1102  亞泥  ", "亞泥", "330"},
+        {{Qt::Key_Down, Qt::Key_Down}, "2002  中鋼  ", "中鋼", "1540"},
+        {{Qt::Key_End}, "2330  台積電", "台積電", "2590"},
+        {{Qt::Key_Home}, "0050  台灣50", "台灣50", "500"},
+        {{Qt::Key_PageDown}, "2330  台積電", "台積電", "2590"},
+        {{Qt::Key_Up}, "2002  中鋼  ", "中鋼", "1540"},
+    };
+    for (const auto& c : cases) {
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(list, k);
+        EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), QString::fromUtf8(c.target));
+        EXPECT_EQ(child<QLineEdit>(w, "Text2")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(child<QLineEdit>(w, "Text3")->text(), QString::fromUtf8(c.capital));
+        EXPECT_EQ(list->currentItem()->text().left(4), QString::fromUtf8(c.target).left(4));
+    }
+    // What the keys selected is what "確定變更" acts on.
+    QTest::keyClick(list, Qt::Key_Home);
+    child<QLineEdit>(w, "Text3")->setText("501");
+    dialogs.answers = {rt::vbYes};
+    QTest::mouseClick(child<QPushButton>(w, "cmdChg"), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(readStockInfo(FindCodeIndex("0050")).Capital, 501);
+    EXPECT_FLOAT_EQ(readStockInfo(FindCodeIndex("2002")).Capital, 1540);
 }
 
 TEST_F(CodeMaintenance, WindowChangesNameAndCapitalOnlyOnYes) {

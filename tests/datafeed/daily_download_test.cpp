@@ -13,10 +13,17 @@
 #include "support/served_folder_test.h"
 #include "support/application.h"
 
+#include <QTest>
+
 #include <QDir>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +35,56 @@ QByteArray makerDay(const QString& extraCode = QString()) {
         lines << extraCode + QStringLiteral(",某股,10,11,9,10,100,1");
     return dayFileBytes(lines);
 }
+
+// A plain HTTP server for one request that announces more bytes than it
+// sends and then closes: a transfer cut short.
+class CutShortServer {
+public:
+    CutShortServer(const QByteArray& body, qsizetype announced) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
+        ::listen(fd_, 1);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, body, announced] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char buf[4096];
+            QByteArray request;
+            while (!request.contains("\r\n\r\n")) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                request.append(buf, n);
+            }
+            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                      QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n" + body;
+            for (qsizetype sent = 0; sent < answer.size();) {
+                const ssize_t n = ::write(c, answer.constData() + sent, size_t(answer.size() - sent));
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(c);
+        });
+    }
+    ~CutShortServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class DailyDownload : public ServedFolderTest {
 protected:
@@ -99,6 +156,39 @@ TEST_F(DailyDownload, WhatIsNotADayFileIsNotKept) {
     EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202.txt")), earlier);
     EXPECT_EQ(fetchDayFile(rocDate(1031203)).outcome, DayFetch::NotDelivered);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031203.txt")));
+}
+
+TEST_F(DailyDownload, ADayFileCutShortNeverReplacesAWholeOne) {
+    serve(kSheetPath, emergingSheetBytes());
+    const QByteArray earlier = makerDay();
+    const QByteArray cutLine = rt::toCp950(QStringLiteral("2317,鴻海,100,101,99,100.5,84137,3"));
+    struct Case {
+        const char* what;
+        QByteArray served; // by the test server; empty: cut short in transfer
+        QString text;      // the line named
+    };
+    const Case cases[] = {
+        {"last line without its end", makerDay() + cutLine, QStringLiteral("2317,鴻海,100,101,99,100.5,84137,3")},
+        {"transfer ended short of its length", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeBytes(QStringLiteral("Down/1031202.txt"), earlier);
+        folder.writeBytes(QStringLiteral("Down/1031202-F3.txt"), "6508,1\r\n");
+        std::unique_ptr<CutShortServer> cutServer;
+        if (c.served.isEmpty()) {
+            cutServer = std::make_unique<CutShortServer>(makerDay(), makerDay().size() + 5000);
+            rt::setServerSetting(QString::fromLatin1(kDataHostKey), cutServer->url());
+        } else {
+            serveDay(1031202, c.served);
+        }
+        const DayFetchResult r = fetchDayFile(rocDate(1031202));
+        EXPECT_EQ(r.outcome, DayFetch::Cut);
+        EXPECT_EQ(r.check.text, c.text);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202.txt")), earlier);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202-F3.txt")), QByteArray("6508,1\r\n"));
+        rt::setServerSetting(QString::fromLatin1(kDataHostKey), server_->httpsUrl(QStringLiteral("/")));
+    }
 }
 
 TEST_F(DailyDownload, EmergingSheetMustExceedTenThousandBytes) {
@@ -244,6 +334,29 @@ TEST_F(DailyDownloadWindow, ADayFileTooSmallToBeWholeIsNamedWithItsReason) {
     child<QPushButton>(w, "cmdData")->click();
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031209.txt")});
     EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（1000 位元組，須大於 50000），未列入待轉資料")});
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+}
+
+TEST_F(DailyDownloadWindow, ADayFileCutInALineIsNamedAndNotQueued) {
+    serve(kSheetPath, emergingSheetBytes());
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    serveDay(1031208, makerDay() + rt::toCp950(QStringLiteral("1101,台泥,30,31,29,30.5,84137,3")));
+    DailyDataWindow& w = opener.openOn(1031208);
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
+    QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+    EXPECT_EQ(queueItems(w), QStringList());
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（最後一行被截斷：1101,台泥,30,31,29,30.5,84137,3），"
+                                                     "未列入待轉資料")});
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("下載失敗"));
+
+    // Cut in transfer.
+    dialogs.boxes.clear();
+    CutShortServer cut(makerDay(), makerDay().size() + 5000);
+    rt::setServerSetting(QString::fromLatin1(kDataHostKey), cut.url());
+    QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（傳輸中斷），未列入待轉資料")});
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
 }
 

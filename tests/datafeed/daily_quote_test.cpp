@@ -83,16 +83,34 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_EQ(html.line, 1);
     EXPECT_EQ(html.fault, LineFault::TooFewFields);
 
-    // A file cut off in its last line names that line.
-    QByteArray cut = dayFileBytes(good);
-    const int lines = int(cut.count('\n'));
-    cut += rt::toCp950(QStringLiteral("2317,鴻海,100,101"));
-    const QuoteFileCheck c = checkDailyQuoteFile(cut);
-    EXPECT_FALSE(c.ok);
-    EXPECT_EQ(c.line, lines + 1);
-    EXPECT_EQ(c.text, QStringLiteral("2317,鴻海,100,101"));
-    EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), c.line, c.fault, c.text),
-              QStringLiteral("1031201.txt 第 %1 行（欄位不足）：2317,鴻海,100,101").arg(c.line));
+    // A file cut inside its last line is refused whatever that line's head
+    // reads as; a last line end of either kind makes it whole.
+    struct CutCase {
+        const char* tail;
+        bool ok;
+    };
+    const CutCase cuts[] = {
+        {"2317,鴻海,100,101,99,100.5,84137,3", false}, // of "...,84137,3715": still reads as a stock
+        {"2317,鴻海,100,101", false},
+        {"2317,鴻", false},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", true},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\n", true},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r", true},
+    };
+    for (const CutCase& k : cuts) {
+        const QByteArray whole = dayFileBytes(good);
+        const QByteArray data = whole + rt::toCp950(QString::fromUtf8(k.tail));
+        EXPECT_EQ(endsInsideLine(data), !k.ok) << k.tail;
+        const QuoteFileCheck c = checkDailyQuoteFile(data);
+        EXPECT_EQ(c.ok, k.ok) << k.tail;
+        if (k.ok)
+            continue;
+        EXPECT_EQ(c.fault, LineFault::Cut) << k.tail;
+        EXPECT_EQ(c.line, int(whole.count('\n')) + 1) << k.tail;
+        EXPECT_EQ(c.text, QString::fromUtf8(k.tail));
+    }
+    EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 9, LineFault::Cut, QStringLiteral("2317,鴻海,1")),
+              QStringLiteral("1031201.txt 第 9 行（最後一行不完整，檔案被截斷）：2317,鴻海,1"));
 
     // Blank lines carry nothing and do not spoil a file.
     QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";

@@ -10,11 +10,13 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
+#include "support/bar_match.h"
 #include "support/store.h"
 #include "support/application.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -388,6 +390,52 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     child<QPushButton>(again, "cmdTranGo")->click();
     EXPECT_EQ(leftOut(again), QStringList());
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+}
+
+TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
+    const QString cutLine = QStringLiteral("1101,台泥,30,31,29,62,84137,3");
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62) + rt::toCp950(cutLine));
+    DailyDataWindow& w = opener.openOn(1031209);
+    const QString named = QStringLiteral("1031209.txt: 檔案不完整（最後一行被截斷：") + cutLine + QStringLiteral("），未列入待轉資料");
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    EXPECT_EQ(leftOut(w), QStringList{named});
+
+    // Cut after it was queued: refused at the conversion, nothing written,
+    // and the run stops before the days after it.
+    const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + rt::toCp950(cutLine));
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("1031208.txt：最後一行不完整")));
+    EXPECT_EQ(newest("0050").key(), 1031205);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
+    EXPECT_EQ(leftOut(w), (QStringList{named, QStringLiteral("1031208.txt: 檔案不完整（最後一行被截斷：") + cutLine +
+                                                  QStringLiteral("），未列入待轉資料")}));
+    EXPECT_TRUE(restored(w));
+}
+
+TEST_F(DailyWindow, DecliningToReconvertAReQueuedDaySkipsOnlyThatDay) {
+    // The last run left 1101 out of 1031208, which is also the newest day
+    // converted; 1031209 waits behind it.
+    calendarUntil(1031208);
+    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50), makeBar(1031205, 50)});
+    folder.writeText(QStringLiteral("Down/未轉入股票.txt"),
+                     {QStringLiteral("1031208.txt 未轉入："), QStringLiteral("1101 台泥: 檔案損毀")});
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    DailyDataWindow& w = opener.openOn(1031209);
+    ASSERT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
+    const BarRecord before = newest("0050");
+    dialogs.answers = {rt::vbNo};
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("日線轉換")}));
+    EXPECT_EQ(newest("0050").key(), 1031209);
+    EXPECT_FLOAT_EQ(newest("1101").Close, 62);
+    const std::vector<BarRecord> bars = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
+    EXPECT_THAT(bars[bars.size() - 2], BarIs(before)); // the declined day as it was
+    EXPECT_TRUE(restored(w));
 }
 
 TEST_F(DailyWindow, ItsOpeningBoxComesOnceTheWindowIsShown) {

@@ -6,11 +6,18 @@
 #include "core/stocklist.h"
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
+#include "runtime/error.h"
 #include "support/store.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +36,7 @@ std::vector<BarRecord> barsOn(std::initializer_list<int> keys) {
 TEST(WeekMonthBar, GathersTheDaysAfterThePreviousPeriod) {
     // Week of 2014-12-01..05 after the week bar of 2014-11-28.
     const auto days = barsOn({1031126, 1031127, 1031128, 1031201, 1031202, 1031203, 1031204, 1031205, 1031208});
-    const std::optional<BarRecord> w = periodBar(days, 1031205, 1031128, 5);
+    const std::optional<BarRecord> w = periodBar(days, 1031205, 1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->key(), 1031205);
     EXPECT_FLOAT_EQ(w->Open, 0.5f);   // 2014-12-01
@@ -44,28 +51,34 @@ TEST(WeekMonthBar, GathersTheDaysAfterThePreviousPeriod) {
 TEST(WeekMonthBar, FoundFromTheNewestBar) {
     // The stock did not trade on the newest day: its newest bar is T.
     const auto days = barsOn({1031128, 1031201, 1031202, 1031203, 1031204, 1031205});
-    const std::optional<BarRecord> w = periodBar(days, 1031205, 1031128, 5);
+    const std::optional<BarRecord> w = periodBar(days, 1031205, 1);
     ASSERT_TRUE(w);
     EXPECT_FLOAT_EQ(w->Volume, 500);
-    // No bar on T: none.
-    EXPECT_FALSE(periodBar(barsOn({1031201, 1031202, 1031204}), 1031205, 1031128, 5));
-    EXPECT_FALSE(periodBar({}, 1031205, 1031128, 5));
+    // No bar on T: the week still gets its bar, dated its last trading day.
+    const std::optional<BarRecord> noFriday = periodBar(barsOn({1031201, 1031202, 1031204, 1031208}), 1031205, 1);
+    ASSERT_TRUE(noFriday);
+    EXPECT_EQ(noFriday->key(), 1031204);
+    EXPECT_FLOAT_EQ(noFriday->Volume, 300);
+    EXPECT_FLOAT_EQ(noFriday->Open, 0.5f);
+    // No day in the week: none.
+    EXPECT_FALSE(periodBar(barsOn({1031128, 1031208}), 1031205, 1));
+    EXPECT_FALSE(periodBar({}, 1031205, 1));
 }
 
 TEST(WeekMonthBar, DaysUpToThePreviousEndStayOut) {
     // The stock did not trade on E (2014-11-28): its 11-27 belongs to the week before.
     const auto days = barsOn({1031126, 1031127, 1031202, 1031203, 1031204, 1031205, 1031208});
-    const std::optional<BarRecord> w = periodBar(days, 1031205, 1031128, 5);
+    const std::optional<BarRecord> w = periodBar(days, 1031205, 1);
     ASSERT_TRUE(w);
     EXPECT_FLOAT_EQ(w->Volume, 400);
     EXPECT_FLOAT_EQ(w->Open, 1.5f);
-    // A day of a former year with E's month and day is no end of this period.
+    // A day of a former year in the same month is of another period.
     const auto year = barsOn({1021130, 1031127, 1031128});
-    EXPECT_FLOAT_EQ(periodBar(year, 1031128, 1031031, 26)->Volume, 200);
-    // The limit of earlier days, and a month with no earlier month bar.
+    EXPECT_FLOAT_EQ(periodBar(year, 1031128, 2)->Volume, 200);
+    // The month gathers its twenty weekdays, the week its five.
     std::vector<BarRecord> many = makeDailyBars(40, 1031128);
-    EXPECT_FLOAT_EQ(periodBar(many, 1031128, 0, 26)->Volume, 2700);
-    EXPECT_FLOAT_EQ(periodBar(many, 1031128, 0, 5)->Volume, 600);
+    EXPECT_FLOAT_EQ(periodBar(many, 1031128, 2)->Volume, 2000);
+    EXPECT_FLOAT_EQ(periodBar(many, 1031128, 1)->Volume, 500);
 }
 
 TEST(WeekMonthDecision, AfterAConvertedDay) {
@@ -133,22 +146,29 @@ TEST_F(WeekMonthBuild, EachStockDecidesByItsOwnFile) {
         EXPECT_EQ(count, 5);
     });
     EXPECT_EQ(calls, 5);
-    EXPECT_EQ(r.written, 3);
-    EXPECT_EQ(r.noBar, 2);
-    // Appended after their older week bar, whatever the calendar's file says.
-    ASSERT_EQ(weeks("1101").size(), 2u);
+    EXPECT_EQ(r.written, 4);
+    EXPECT_EQ(r.noBar, 1);
+    // Appended after their older week bar, whatever the calendar's file
+    // says; 1101, a week behind, gets the week it missed too.
+    ASSERT_EQ(weeks("1101").size(), 3u);
+    EXPECT_EQ(weeks("1101")[1].key(), 1031128);
+    EXPECT_FLOAT_EQ(weeks("1101")[1].Volume, 200);
     EXPECT_EQ(weeks("1101").back().key(), 1031205);
     EXPECT_FLOAT_EQ(weeks("1101").back().Volume, 500);
     ASSERT_EQ(weeks("0050").size(), 3u);
     EXPECT_FLOAT_EQ(weeks("0050").back().Open, 0.5f);
-    // No daily bars, no bar on T: no file made, the file left as it was.
+    // No daily bars: no file made. 1104 did not trade on T: its week is
+    // dated the Monday, its one day of that week.
     EXPECT_FALSE(folder.exists(QStringLiteral("kw/1103.KW")));
-    EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1104.KW")), before1104);
+    EXPECT_NE(folder.readBytes(QStringLiteral("kw/1104.KW")), before1104);
+    ASSERT_EQ(weeks("1104").size(), 2u);
+    EXPECT_EQ(weeks("1104").back().key(), 1031201);
+    EXPECT_FLOAT_EQ(weeks("1104").back().Volume, 100);
 
     // Built again (the Monday reconverted): each newest week bar is replaced,
     // gathered from the same five days.
     buildPeriodBars(1, d->target);
-    ASSERT_EQ(weeks("1101").size(), 2u);
+    ASSERT_EQ(weeks("1101").size(), 3u);
     EXPECT_FLOAT_EQ(weeks("1101").back().Volume, 500);
     ASSERT_EQ(weeks("0050").size(), 3u);
     EXPECT_FLOAT_EQ(weeks("0050").back().Volume, 500);
@@ -181,12 +201,162 @@ TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIs
     EXPECT_EQ(skippedEntry(r.skipped[0]),
               QStringLiteral("1102 亞泥: 檔案損毀：") + barFilePath(QStringLiteral("1102"), 2));
     EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1102.KW")), cut);
-    EXPECT_EQ(weeks("1104").size(), 1u); // the others went on
+    EXPECT_EQ(weeks("1104").size(), 2u); // the others went on
 
     buildPeriodBars(2, makeBar(1031128, 1));
     const std::vector<BarRecord> months = BarFile(barFilePath(QStringLiteral("1103"), 3)).readInOrder();
     ASSERT_EQ(months.size(), 1u);
     EXPECT_EQ(months[0].key(), 1031128);
+}
+
+// Four months of weekdays for stocks that trade in different ways, fed one
+// day at a time with the calendar stock deciding the weeks and months as
+// the conversion does, against the same daily bars built at once.
+TEST(WeekMonthBuildPaths, DayByDayAndAtOnceGiveTheSameFiles) {
+    TempProgramFolder folder;
+    const QDate first(2014, 9, 1), last(2014, 12, 31), fed(2014, 10, 1);
+    const struct Stock {
+        const char* code;
+        std::function<bool(const QDate&)> trades;
+    } stocks[] = {
+        {"0050", [](const QDate&) { return true; }},
+        {"1101", [](const QDate&) { return true; }},
+        {"1102", [](const QDate& d) { return d.dayOfWeek() != 5; }}, // never on a Friday
+        {"1103", [](const QDate& d) { return d < QDate(2014, 11, 3) || d > QDate(2014, 11, 28); }}, // suspended
+        {"1104", [](const QDate& d) { return d >= QDate(2014, 11, 12); }}, // listed on a Wednesday
+    };
+    std::vector<StockSpec> list;
+    for (const Stock& st : stocks)
+        list.push_back({QString::fromLatin1(st.code), QStringLiteral("股"), 100, 1});
+    folder.writeStockList(list);
+    LoadStockList();
+    auto barOf = [](const QDate& d, int n) {
+        const int key = (d.year() - 1911) * 10000 + d.month() * 100 + d.day();
+        const float c = 20 + float((d.dayOfYear() * 7 + n * 3) % 11);
+        BarRecord b = makeBar(key, c, float(100 + d.day() + n), c - 0.5f, c + 1, c - 1);
+        b.MarginBal = float(d.day() * 10 + n);
+        b.ForeignNet = float(n - d.dayOfWeek());
+        b.Trades = float(d.day());
+        return b;
+    };
+    // Daily bars before the first fed day; no week or month files yet.
+    for (const Stock& st : stocks) {
+        std::vector<BarRecord> before;
+        for (QDate d = first; d < fed; d = d.addDays(1))
+            if (d.dayOfWeek() <= 5 && st.trades(d))
+                before.push_back(barOf(d, int(&st - stocks)));
+        if (!before.empty())
+            folder.writeBars(QString::fromLatin1(st.code), 1, before);
+    }
+    BarRecord weekEnd, monthEnd;
+    for (QDate d = fed; d <= last; d = d.addDays(1)) {
+        if (d.dayOfWeek() > 5)
+            continue;
+        for (const Stock& st : stocks)
+            if (st.trades(d))
+                BarFile(barFilePath(QString::fromLatin1(st.code), 1)).append(barOf(d, int(&st - stocks)));
+        const std::optional<PeriodDecision> p = calendarPeriodDecision();
+        ASSERT_TRUE(p);
+        if (p->week != WeekAction::None) {
+            buildPeriodBars(1, p->target);
+            weekEnd = p->target;
+        }
+        if (p->month) {
+            buildPeriodBars(2, p->target);
+            monthEnd = p->target;
+        }
+    }
+    ASSERT_EQ(weekEnd.key(), 1031226);
+    ASSERT_EQ(monthEnd.key(), 1031128);
+
+    std::map<QString, QByteArray> dayByDay;
+    for (const char* dir : {"kw", "km"})
+        for (const QString& f : QDir(folder.path() + QString::fromLatin1(dir)).entryList(QDir::Files)) {
+            const QString name = QString::fromLatin1(dir) + u'/' + f;
+            dayByDay[name] = folder.readBytes(name);
+            QFile::remove(folder.path() + name);
+        }
+    buildPeriodBars(1, weekEnd);
+    buildPeriodBars(2, monthEnd);
+    for (const Stock& st : stocks)
+        for (const char* ext : {"kw/%1.KW", "km/%1.KM"}) {
+            const QString name = QString::fromLatin1(ext).arg(QString::fromLatin1(st.code));
+            ASSERT_TRUE(dayByDay.count(name)) << name.toStdString();
+            EXPECT_EQ(folder.readBytes(name), dayByDay[name]) << name.toStdString();
+        }
+
+    // Every week the stock traded in has its bar, dated its last trading
+    // day: 1102's weeks end on Thursdays, 1103 has none while suspended.
+    const auto weeksOf = [](const char* code) { return BarFile(barFilePath(QString::fromLatin1(code), 2)).readInOrder(); };
+    EXPECT_EQ(weeksOf("1101").size(), 17u);
+    ASSERT_EQ(weeksOf("1102").size(), 17u);
+    for (const BarRecord& w : weeksOf("1102"))
+        EXPECT_EQ(QDate(w.Year + 1911, w.Month, w.Day).dayOfWeek(), 4) << w.key();
+    EXPECT_EQ(weeksOf("1103").size(), 13u);
+    ASSERT_EQ(weeksOf("1104").size(), 7u);
+    EXPECT_EQ(weeksOf("1104")[0].key(), 1031114);
+    EXPECT_FLOAT_EQ(weeksOf("1104")[0].Open, barOf(QDate(2014, 11, 12), 4).Open);
+    const std::vector<BarRecord> months = BarFile(barFilePath(QStringLiteral("1103"), 3)).readInOrder();
+    ASSERT_EQ(months.size(), 2u); // September and October; November it did not trade
+    EXPECT_EQ(months.back().key(), 1031031);
+}
+
+// A program folder the user may read but not write: the build stops at the
+// first stock with the folder as the cause, and no stock is listed.
+TEST(WeekMonthBuildPaths, AReadOnlyFolderStopsTheBuildOnceWithItsCause) {
+    TempProgramFolder folder;
+    folder.writeStockList({{QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
+                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1}});
+    LoadStockList();
+    for (const char* c : {"1101", "1102"})
+        folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(10, 1031205));
+    folder.writeBars(QStringLiteral("1101"), 2, makeDailyBars(1, 1031128));
+    // Everything belongs to this user; another one reads it but cannot write.
+    QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        ::chmod(QFile::encodeName(p).constData(), QFileInfo(p).isDir() ? 0755 : 0644);
+    }
+    for (QString up = QDir::cleanPath(folder.path()); up != QStringLiteral("/"); up = QFileInfo(up).path()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(up).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(up).constData(), (st.st_mode & 07777) | 0005);
+    }
+    const QByteArray week = folder.readBytes(QStringLiteral("kw/1101.KW"));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray out;
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            try {
+                const PeriodBuild r = buildPeriodBars(1, makeBar(1031205, 1));
+                out = "built " + QByteArray::number(int(r.skipped.size()));
+            } catch (const rt::Failure& e) {
+                out = QByteArray::number(e.number()) + ' ' + e.description().toUtf8();
+            }
+        } else {
+            out = "no other user";
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    if (got == "no other user")
+        GTEST_SKIP() << "no user to drop to";
+    EXPECT_EQ(QString::fromUtf8(got), QStringLiteral("%1 沒有使用權限：").arg(int(rt::ErrPermissionDenied)) +
+                                          folder.path() + QStringLiteral("kw"));
+    EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1101.KW")), week);
+    EXPECT_FALSE(folder.exists(QStringLiteral("kw/1102.KW")));
 }
 
 TEST(WeekMonthPurge, OnlyOldDownloadsOfThisProgram) {
