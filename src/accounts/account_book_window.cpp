@@ -363,7 +363,7 @@ void AccountBookWindow::openSelectedAccount() {
             accountBoxes[6]->clear();
             balanceBox->clear();
         });
-        showBalance();
+        balanceBox->setText(rt::Format(account_->balance(), u"###,###,##0"));
         const std::vector<QVariant> s = account_->settings();
         for (int k = 0; k < 6; ++k)
             accountBoxes[k]->setText(s[size_t(k)].isNull() ? QString() : s[size_t(k)].toString());
@@ -620,7 +620,7 @@ bool AccountBookWindow::checkInputValue() {
     checking_ = true;
     syncFromBoxes();
     const TradeEntry::Step s =
-        entry_.checkAll(rt::Val(accountBoxes[1]->text()), rt::Val(accountBoxes[2]->text()));
+        entry_.checkAll(acc::boxNumber(accountBoxes[1]->text()), acc::boxNumber(accountBoxes[2]->text()));
     syncToBoxes();
     for (const acc::Notice& n : s.notices)
         acc::showNotice(n);
@@ -692,10 +692,15 @@ void AccountBookWindow::deleteTrade() {
     }
     const int noCol = tradeModel->table().column(QStringLiteral("no"));
     const qint64 no = tradeModel->table().rows[size_t(cur.row())][size_t(noCol)].toLongLong();
-    if (rt::MsgBox(QStringLiteral("確定要刪除此筆記錄嗎？    "), rt::vbYesNo | rt::vbQuestion,
-                   QStringLiteral("刪除確認")) != rt::vbYes)
-        return;
     try {
+        // Refused before the question: the closes named go first.
+        if (const acc::Table closes = account_->closesUsing(no); !closes.rows.empty()) {
+            acc::showNotice(acc::usedLotNotice(closes));
+            return;
+        }
+        if (rt::MsgBox(QStringLiteral("確定要刪除此筆記錄嗎？    "), rt::vbYesNo | rt::vbQuestion,
+                       QStringLiteral("刪除確認")) != rt::vbYes)
+            return;
         account_->deleteTrade(no);
     } catch (const rt::Failure& e) {
         showError(e);
@@ -812,7 +817,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
             dateOptions[4]->setChecked(true);
     } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible() &&
                movesWithinWindow(static_cast<QFocusEvent*>(e)->reason())) {
-        const int t = int(rt::roundHalfEven(std::clamp(rt::Val(entryBoxes[TradeEntry::Type]->text()), -1e6, 1e6)));
+        const int t = acc::typeCode(entryBoxes[TradeEntry::Type]->text());
         if ((box == TradeEntry::Price && t != 3 && t != 6) || box == TradeEntry::Ratio)
             checkInputValue();
     } else if (e->type() == QEvent::KeyPress) {
@@ -841,7 +846,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
                     accountBoxes[accBox + 1]->setFocus();
                 return true;
             }
-            if (key == Qt::Key_Up && accBox > 0 && accBox <= 5) {
+            if (key == Qt::Key_Up && accBox > 0) {
                 accountBoxes[accBox - 1]->setFocus();
                 return true;
             }
