@@ -246,7 +246,7 @@ void Account::rebuildHoldings(const QString& code, const QString& category) {
                                               "FROM 交易記錄 WHERE 代號 = ? ORDER BY no"),
                                {code});
     for (const auto& r : t.rows) {
-        const int type = int(rt::Val(r[0].toString()));
+        const int type = typeCode(r[0].toString());
         if (holdingCategory(type) != category)
             continue;
         applyTrade(h, type, r[1].toString(), r[2].toLongLong(), r[3].toFloat(), r[4].toLongLong(), r[5].toLongLong(),
@@ -280,7 +280,7 @@ void Account::deleteTrade(qint64 no) {
             rt::raise(ErrEngine, QStringLiteral("找不到此筆記錄"));
         const QString code = tr.rows[0][0].toString();
         const qint64 net = tr.rows[0][1].toLongLong();
-        const int type = int(rt::Val(tr.rows[0][2].toString()));
+        const int type = typeCode(tr.rows[0][2].toString());
 
         // The trade's bank row, the last one carrying its no; the balances
         // after it move by its net, up to the next reset, which states the
