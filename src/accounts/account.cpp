@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -78,7 +79,8 @@ std::shared_ptr<Account> Account::open(const QString& name) {
         if (std::shared_ptr<Account> a = it->second.lock(); a && a->isOpen() && a->name_ == name)
             return a;
     std::shared_ptr<Account> a(new Account(name, AccountDb::open(accountPath(name))));
-    a->settings(); // an account without its settings row does not open
+    a->settings(); // an account without its settings row does not open,
+    a->balance();  // nor one whose balance is no number
     registry()[key] = a;
     return a;
 }
@@ -111,8 +113,23 @@ std::vector<QVariant> Account::settings() {
 }
 
 int32_t Account::balance() {
-    const QVariant v = db_.scalar(QStringLiteral("SELECT 結餘 FROM 銀行帳戶 ORDER BY seq DESC LIMIT 1"), {}, 0);
-    return v.isNull() ? 0 : int32_t(v.toLongLong());
+    const Table t = db_.select(QStringLiteral("SELECT 結餘, typeof(結餘) FROM 銀行帳戶 ORDER BY seq DESC LIMIT 1"));
+    if (t.rows.empty())
+        return 0;
+    // A file written by another program may hold anything here; a balance
+    // that is no number must not pass for 0.
+    const QVariant& v = t.rows[0][0];
+    const QString kind = t.rows[0][1].toString();
+    if (kind == u"integer" && fitsInt32(v.toLongLong()))
+        return int32_t(v.toLongLong());
+    if (kind == u"real" && std::isfinite(v.toDouble()))
+        return rt::toInt32(v.toDouble());
+    if (kind == u"integer" || kind == u"real")
+        rt::raise(rt::ErrOverflow, rt::describe(rt::ErrOverflow) + QStringLiteral("：銀行帳戶最後一筆的結餘 ") +
+                                       v.toString());
+    rt::raise(rt::ErrTypeMismatch, rt::describe(rt::ErrTypeMismatch) + QStringLiteral("：銀行帳戶最後一筆的結餘「") +
+                                       (v.isNull() ? QStringLiteral("（空白）") : v.toString()) +
+                                       QStringLiteral("」不是數字"));
 }
 
 Table Account::trades() { return db_.select(QStringLiteral("SELECT * FROM 交易記錄 ORDER BY no")); }
@@ -192,12 +209,20 @@ NameCheck checkAccountName(const QString& name, const QStringList& names, const 
 std::vector<QVariant> settingsRow(const QString& name, const QStringList& rateTexts) {
     std::vector<QVariant> row{name};
     for (const QString& t : rateTexts)
-        row.push_back(rt::Val(t));
+        row.push_back(boxNumber(t));
     row.resize(6);
     return row;
 }
 
 namespace {
+// Removes the engine's companion files of a database file that is gone or
+// not yet in place.
+void removeSideFiles(const QString& dbPath) {
+    for (const QString& f : sideFiles(dbPath))
+        if (QFile::exists(f) && !QFile::remove(f))
+            rt::raiseFor(rt::ErrPermissionDenied, f);
+}
+
 void storeSettings(AccountDb& db, const std::vector<QVariant>& s) {
     db.transaction([&] {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM 帳戶資料")).toInt() == 0)
@@ -220,11 +245,17 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
             storeSettings(db, settings);
         }
         { AccountDb check = AccountDb::open(temp); }
-        if (QFile::exists(target) || !QFile::rename(temp, target))
+        if (QFile::exists(target))
+            rt::raise(rt::ErrPathFileAccess, QStringLiteral("無法建立帳戶檔案：") + name + QStringLiteral(".db"));
+        // A journal of an earlier file of this name would be played back
+        // into the new one the first time it opens.
+        removeSideFiles(target);
+        if (!QFile::rename(temp, target))
             rt::raise(rt::ErrPathFileAccess, QStringLiteral("無法建立帳戶檔案：") + name + QStringLiteral(".db"));
     } catch (...) {
         QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
+        for (const QString& f : sideFiles(temp))
+            QFile::remove(f);
         throw;
     }
 }
@@ -242,12 +273,32 @@ void renameAccount(const QString& oldName, const QString& newName, const std::ve
     const bool sameFile = QFileInfo(from).fileName().compare(QFileInfo(to).fileName(), Qt::CaseInsensitive) == 0;
     if (!sameFile && QFile::exists(to))
         rt::raise(rt::ErrPathFileAccess, QStringLiteral("帳戶檔案已存在：") + newName + QStringLiteral(".db"));
-    if (!QFile::rename(from, to))
-        rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + QFileInfo(from).fileName());
+    if (!sameFile)
+        removeSideFiles(to);
+    // The file moves with its journal, so that a transaction a crash left
+    // half written is still undone when the file opens under its new name.
+    std::vector<std::pair<QString, QString>> moves{{from, to}};
+    const QStringList fromSides = sideFiles(from), toSides = sideFiles(to);
+    for (qsizetype i = 0; i < fromSides.size(); ++i)
+        if (QFile::exists(fromSides[i]))
+            moves.push_back({fromSides[i], toSides[i]});
+    size_t done = 0;
+    const auto undo = [&] {
+        while (done > 0) {
+            --done;
+            QFile::rename(moves[done].second, moves[done].first);
+        }
+    };
+    for (; done < moves.size(); ++done)
+        if (!QFile::rename(moves[done].first, moves[done].second)) {
+            const QString failed = QFileInfo(moves[done].first).fileName();
+            undo();
+            rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + failed);
+        }
     try {
         writeSettings(newName, settings);
     } catch (...) {
-        QFile::rename(to, from);
+        undo();
         throw;
     }
 }
@@ -255,8 +306,11 @@ void renameAccount(const QString& oldName, const QString& newName, const std::ve
 void deleteAccount(const QString& name) {
     Account::closeFile(name);
     const QString path = accountPath(name);
+    // The file goes first: a journal without its file undoes nothing, while
+    // a file without its journal may keep a half-written transaction.
     if (QFile::exists(path) && !QFile::remove(path))
         rt::raise(rt::ErrPermissionDenied, rt::describe(rt::ErrPermissionDenied));
+    removeSideFiles(path);
 }
 
 std::optional<QString> readDefaultAccount() {

@@ -48,6 +48,9 @@ struct PostPlan {
     qint64 openShares = 0; // their shares
 };
 
+// The refusal to delete an opening trade, naming the closes that used it.
+Notice usedLotNotice(const Table& closes);
+
 // The holdings category of a trade type: 現股, 融資 or 融券.
 QString holdingCategory(int type);
 // The opening type whose lots a closing type consumes (2 -> 1, 4 -> 3,
@@ -95,7 +98,12 @@ public:
     // Deletes the trade `no` in one transaction: its bank row with the later
     // balances up to the next reset, the trade row, exactly the lot shares
     // it consumed, and the holdings row rebuilt from the remaining trades.
+    // An opening trade whose shares a close used is refused (ErrLotUsed,
+    // nothing changed): those closes are deleted first.
     void deleteTrade(qint64 no);
+    // The closing trades that used shares of the opening trade `no`: 交易日,
+    // 種類, 股數 and no, in key order.
+    Table closesUsing(qint64 no);
     // The trades dated first to last (both included), of one code or all, in key order.
     Table query(const QDate& first, const QDate& last, const QString& code = {});
     // Rebuilds the holdings row of a stock and category from its trades.

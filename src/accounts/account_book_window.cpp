@@ -100,7 +100,11 @@ void AccountBookWindow::buildAccountSide() {
     int r = 1;
     for (QPushButton* b : {openButton, newButton, removeButton, setDefaultButton, clearDefaultButton})
         cl->addWidget(b, r++, 1);
-    left->addWidget(choice);
+    // The two account frames side by side leave the column's height to the
+    // trade entry, whose boxes and help need it on a small screen.
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(choice, 1);
+    left->addLayout(frames);
 
     auto* data = new QGroupBox(QStringLiteral("帳戶資料"), this);
     auto* dl = new QGridLayout(data);
@@ -111,6 +115,8 @@ void AccountBookWindow::buildAccountSide() {
         accountBoxes[k] = new QLineEdit(data);
         accountBoxes[k]->setObjectName(QStringLiteral("accountBox%1").arg(k));
         accountBoxes[k]->installEventFilter(this);
+        // A rate needs a few digits; the name a few more characters.
+        accountBoxes[k]->setMinimumWidth(accountBoxes[k]->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
         dl->addWidget(accountLabels[k], k, 0);
         dl->addWidget(accountBoxes[k], k, 1);
         dl->addWidget(new QLabel(QString::fromUtf8(units[k]), data), k, 2);
@@ -122,7 +128,7 @@ void AccountBookWindow::buildAccountSide() {
     for (QPushButton* b : {saveButton, bankButton2, calculatorButton})
         row->addWidget(b);
     dl->addLayout(row, 6, 0, 1, 3);
-    left->addWidget(data);
+    frames->addWidget(data);
 
     auto* open = new QGridLayout;
     accountBoxes[6] = new QLineEdit(this);
@@ -139,10 +145,10 @@ void AccountBookWindow::buildAccountSide() {
     open->addWidget(balanceBox, 1, 1);
     bankButton = button(QStringLiteral("銀行帳戶"), "bankButton", this);
     open->addWidget(bankButton, 1, 2);
-    left->addLayout(open);
-
     auto* exit = button(QStringLiteral("離 開"), "exitButton", this);
-    left->addWidget(exit);
+    open->addWidget(exit, 0, 2);
+    open->setColumnStretch(1, 1);
+    left->addLayout(open);
 
     connect(openButton, &QPushButton::clicked, this, &AccountBookWindow::openSelectedAccount);
     connect(newButton, &QPushButton::clicked, this, &AccountBookWindow::prepareNewAccount);
@@ -159,7 +165,9 @@ void AccountBookWindow::buildAccountSide() {
 void AccountBookWindow::buildEntry() {
     auto* left = static_cast<QBoxLayout*>(layout()->itemAt(0)->layout());
     auto* outer = new QGroupBox(QStringLiteral("交易輸入"), this);
-    auto* ol = new QHBoxLayout(outer);
+    auto* outerRows = new QVBoxLayout(outer);
+    auto* ol = new QHBoxLayout;
+    outerRows->addLayout(ol, 1);
     entryFrame = new QGroupBox(outer);
     entryFrame->setEnabled(false);
     auto* el = new QGridLayout(entryFrame);
@@ -172,7 +180,8 @@ void AccountBookWindow::buildEntry() {
         entryBoxes[k]->setAlignment(k >= TradeEntry::Fee ? Qt::AlignRight : Qt::AlignCenter);
         if (k >= TradeEntry::Fee) {
             entryBoxes[k]->setReadOnly(true);
-            entryBoxes[k]->setStyleSheet(QStringLiteral("background:#d4d0c8"));
+            // Grey like a locked box, with dark text on any colour scheme.
+            entryBoxes[k]->setStyleSheet(QStringLiteral("background:#d4d0c8; color:#000000"));
         }
         el->addWidget(new QLabel(QString::fromUtf8(captions[k]), entryFrame), k, 0);
         el->addWidget(entryBoxes[k], k, 1);
@@ -187,6 +196,8 @@ void AccountBookWindow::buildEntry() {
     el->addWidget(weekdayLabel, 0, 2);
     el->addWidget(stockNameLabel, 1, 2);
     el->addWidget(typeNameLabel, 2, 2);
+    // Rows keep their height; the space left stays below them.
+    el->setRowStretch(TradeEntry::kBoxes, 1);
     ol->addWidget(entryFrame);
 
     auto* side = new QVBoxLayout;
@@ -195,15 +206,20 @@ void AccountBookWindow::buildEntry() {
     helpBox->setObjectName(QStringLiteral("helpBox"));
     helpBox->setReadOnly(true);
     helpBox->setMinimumWidth(220);
-    side->addWidget(helpBox);
+    // The longest help text shows whole: a line per row, no scrolling.
+    helpBox->setMinimumHeight(helpBox->fontMetrics().lineSpacing() * 12 + 12);
+    side->addWidget(helpBox, 1);
+    ol->addLayout(side, 1);
+    // The buttons in a row under the boxes and the help.
+    auto* buttons = new QHBoxLayout;
     postButton = button(QStringLiteral("新增記錄"), "postButton", outer);
     deleteTradeButton = button(QStringLiteral("刪除記錄"), "deleteTradeButton", outer);
     clearButton = button(QStringLiteral("重新輸入"), "clearButton", outer);
     for (QPushButton* b : {postButton, deleteTradeButton, clearButton}) {
         b->setEnabled(false);
-        side->addWidget(b);
+        buttons->addWidget(b);
     }
-    ol->addLayout(side);
+    outerRows->addLayout(buttons);
     left->addWidget(outer, 1);
 
     connect(postButton, &QPushButton::clicked, this, &AccountBookWindow::postTrade);
@@ -230,6 +246,7 @@ void AccountBookWindow::buildTrades() {
         dayBoxes[k] = new QLineEdit(frame);
         dayBoxes[k]->setObjectName(QStringLiteral("dayBox%1").arg(k));
         dayBoxes[k]->setMaximumWidth(80);
+        dayBoxes[k]->setMinimumWidth(dayBoxes[k]->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
         dayBoxes[k]->installEventFilter(this);
         q1->addWidget(dayBoxes[k]);
         if (k == 0)
@@ -250,6 +267,7 @@ void AccountBookWindow::buildTrades() {
     codeBox = new QLineEdit(frame);
     codeBox->setObjectName(QStringLiteral("codeBox"));
     codeBox->setMaximumWidth(80);
+    codeBox->setMinimumWidth(codeBox->fontMetrics().horizontalAdvance(QStringLiteral("00000WW")) + 12);
     codeBox->installEventFilter(this);
     queryButton = button(QStringLiteral("查詢"), "queryButton", frame);
     countLabel = new QLabel(frame);
@@ -363,7 +381,7 @@ void AccountBookWindow::openSelectedAccount() {
             accountBoxes[6]->clear();
             balanceBox->clear();
         });
-        showBalance();
+        balanceBox->setText(rt::Format(account_->balance(), u"###,###,##0"));
         const std::vector<QVariant> s = account_->settings();
         for (int k = 0; k < 6; ++k)
             accountBoxes[k]->setText(s[size_t(k)].isNull() ? QString() : s[size_t(k)].toString());
@@ -620,7 +638,7 @@ bool AccountBookWindow::checkInputValue() {
     checking_ = true;
     syncFromBoxes();
     const TradeEntry::Step s =
-        entry_.checkAll(rt::Val(accountBoxes[1]->text()), rt::Val(accountBoxes[2]->text()));
+        entry_.checkAll(acc::boxNumber(accountBoxes[1]->text()), acc::boxNumber(accountBoxes[2]->text()));
     syncToBoxes();
     for (const acc::Notice& n : s.notices)
         acc::showNotice(n);
@@ -692,10 +710,15 @@ void AccountBookWindow::deleteTrade() {
     }
     const int noCol = tradeModel->table().column(QStringLiteral("no"));
     const qint64 no = tradeModel->table().rows[size_t(cur.row())][size_t(noCol)].toLongLong();
-    if (rt::MsgBox(QStringLiteral("確定要刪除此筆記錄嗎？    "), rt::vbYesNo | rt::vbQuestion,
-                   QStringLiteral("刪除確認")) != rt::vbYes)
-        return;
     try {
+        // Refused before the question: the closes named go first.
+        if (const acc::Table closes = account_->closesUsing(no); !closes.rows.empty()) {
+            acc::showNotice(acc::usedLotNotice(closes));
+            return;
+        }
+        if (rt::MsgBox(QStringLiteral("確定要刪除此筆記錄嗎？    "), rt::vbYesNo | rt::vbQuestion,
+                       QStringLiteral("刪除確認")) != rt::vbYes)
+            return;
         account_->deleteTrade(no);
     } catch (const rt::Failure& e) {
         showError(e);
@@ -812,7 +835,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
             dateOptions[4]->setChecked(true);
     } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible() &&
                movesWithinWindow(static_cast<QFocusEvent*>(e)->reason())) {
-        const int t = int(rt::roundHalfEven(std::clamp(rt::Val(entryBoxes[TradeEntry::Type]->text()), -1e6, 1e6)));
+        const int t = acc::typeCode(entryBoxes[TradeEntry::Type]->text());
         if ((box == TradeEntry::Price && t != 3 && t != 6) || box == TradeEntry::Ratio)
             checkInputValue();
     } else if (e->type() == QEvent::KeyPress) {
@@ -841,7 +864,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
                     accountBoxes[accBox + 1]->setFocus();
                 return true;
             }
-            if (key == Qt::Key_Up && accBox > 0 && accBox <= 5) {
+            if (key == Qt::Key_Up && accBox > 0) {
                 accountBoxes[accBox - 1]->setFocus();
                 return true;
             }

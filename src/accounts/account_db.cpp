@@ -84,6 +84,10 @@ QStringList tableColumns(const QString& table) {
     return {};
 }
 
+QStringList sideFiles(const QString& dbPath) {
+    return {dbPath + QStringLiteral("-journal"), dbPath + QStringLiteral("-wal"), dbPath + QStringLiteral("-shm")};
+}
+
 AccountDb::AccountDb(AccountDb&& o) noexcept : name_(std::move(o.name_)), path_(std::move(o.path_)), lastId_(o.lastId_) {
     o.name_.clear();
 }

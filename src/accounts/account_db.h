@@ -17,6 +17,7 @@ enum AccErr {
     ErrEngine = 3001,      // the engine's own words in the description
     ErrNotAccount = 3002,  // the file is not an account database
     ErrAmountRange = 3003, // an amount or balance beyond 32 bits
+    ErrLotUsed = 3004,     // an opening trade whose shares a close used
 };
 
 // Rows of a query with their column names, as the grids show them.
@@ -32,6 +33,12 @@ extern const char* const kTradesTable;   // 交易記錄
 extern const char* const kBankTable;     // 銀行帳戶
 extern const char* const kHoldingsTable; // 庫存股票
 QStringList tableColumns(const QString& table);
+
+// The engine's companions of a database file, present or not: its rollback
+// journal, write-ahead log and log index. A journal left by a crash holds
+// the pages that undo a half-written transaction: it belongs to its file
+// and must never meet another file of the same name.
+QStringList sideFiles(const QString& dbPath);
 
 class AccountDb {
 public:

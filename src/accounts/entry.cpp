@@ -7,6 +7,9 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace acc {
 
 namespace {
@@ -75,6 +78,18 @@ QString rocYear(const QDate& d) { return QString::number(d.year() - 1911); }
 
 // --- Numbers ---
 
+double boxNumber(const QString& text) {
+    try {
+        return rt::Val(text);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrOverflow)
+            throw;
+        return rt::trim(text).startsWith(u'-') ? -HUGE_VAL : HUGE_VAL;
+    }
+}
+
+int typeCode(const QString& text) { return int(rt::roundHalfEven(std::clamp(boxNumber(text), -1e6, 1e6))); }
+
 std::optional<double> plainNumber(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -104,7 +119,7 @@ std::optional<double> quantityShares(const QString& text) {
 }
 
 std::optional<double> rateValue(const QString& text) {
-    const double v = double(float(rt::Val(text)));
+    const double v = double(float(boxNumber(text)));
     if (v > 0 && v <= 20)
         return v;
     return std::nullopt;
@@ -172,7 +187,7 @@ TradeAmounts computeTrade(int type, int32_t shares, float price, double feeRate,
 std::optional<StockHit> findStock(const QString& text) {
     const QString t = rt::padRight(text, 6);
     const QString trimmed = t.trimmed();
-    if (rt::Val(t) > 0 || t.startsWith(QStringLiteral("0000"))) {
+    if (boxNumber(t) > 0 || t.startsWith(QStringLiteral("0000"))) {
         const QString up = t.toUpper();
         for (int i = 1; i <= gStockCount; ++i)
             if (gStockCodes[size_t(i)] == up)
@@ -200,7 +215,7 @@ int TradeEntry::next(int k) const {
     if (k < Price)
         return k + 1;
     if (k == Price) {
-        const int t = int(rt::roundHalfEven(rt::Val(box[Type])));
+        const int t = typeCode(box[Type]);
         return ratioShown && (t == 3 || t == 6) ? int(Ratio) : kSave;
     }
     return kSave;
@@ -252,7 +267,7 @@ TradeEntry::Step TradeEntry::enter(int k) {
     QString refusal;
     switch (k) {
     case Date: {
-        const double v = rt::Val(t);
+        const double v = boxNumber(t);
         if (v < 810101 || (t.size() != 6 && t.size() != 7)) {
             refusal = QStringLiteral("日期須６(或７)位數且須大於 810101！");
         } else if (!checkDate(s)) {
@@ -272,11 +287,11 @@ TradeEntry::Step TradeEntry::enter(int k) {
             refusal = QStringLiteral("找不到此代號或名稱！ 請確認正確後再輸入！");
             break;
         }
-        box[Code] = hit->code;
+        box[Code] = rt::padRight(hit->code, 6); // as the stock table holds it
         break;
     }
     case Type: {
-        const int v = int(rt::roundHalfEven(std::clamp(rt::Val(t), -1e6, 1e6)));
+        const int v = typeCode(t);
         ratioShown = v == 3 || v == 6;
         if (v < 1 || v > 8) {
             refusal = QStringLiteral("交易別須為 1～8 間之數字！");
@@ -294,6 +309,10 @@ TradeEntry::Step TradeEntry::enter(int k) {
             refusal = QStringLiteral("股數須大於 0！");
             break;
         }
+        if (!std::isfinite(float(*v))) {
+            refusal = rt::describe(rt::ErrOverflow);
+            break;
+        }
         box[Quantity] = rt::SingleText(float(*v));
         if (*v < 1000)
             s.notices.push_back({QStringLiteral("您輸入的股數不足１張！"), rt::vbInformation, QStringLiteral("零股提醒")});
@@ -301,14 +320,16 @@ TradeEntry::Step TradeEntry::enter(int k) {
     }
     case Price: {
         // A stock dividend is entered at price 0.
-        const bool dividend = int(rt::roundHalfEven(std::clamp(rt::Val(box[Type]), -1e6, 1e6))) == 8;
+        const bool dividend = typeCode(box[Type]) == 8;
         const std::optional<double> v = plainNumber(t);
         if (!v || *v < 0 || (*v == 0 && !dividend))
             refusal = QStringLiteral("單價須大於 0！");
+        else if (!std::isfinite(float(*v)))
+            refusal = rt::describe(rt::ErrOverflow);
         break;
     }
     case Ratio: {
-        const double v = rt::Val(t);
+        const double v = boxNumber(t);
         if (v < 1 || v > 9)
             refusal = QStringLiteral("成數須介於 1～9 之間！");
         break;
@@ -351,9 +372,9 @@ TradeEntry::Step TradeEntry::checkAll(double feeRate, double taxRate) {
             return s;
         }
     }
-    const int t = int(rt::roundHalfEven(std::clamp(rt::Val(box[Type]), -1e6, 1e6)));
+    const int t = typeCode(box[Type]);
     for (int k = Date; k <= Price; ++k) {
-        const double v = rt::Val(box[k]);
+        const double v = boxNumber(box[k]);
         const bool ok = k == Type ? (t >= 1 && t <= 8) : (v > 0 || (k == Price && t == 8 && v == 0));
         if (!ok) {
             s.notices.push_back(missing);
@@ -369,9 +390,9 @@ TradeEntry::Step TradeEntry::checkAll(double feeRate, double taxRate) {
     try {
         code = rt::trim(box[Code]);
         type = t;
-        shares = rt::toInt32(rt::roundHalfEven(rt::Val(box[Quantity])));
-        price = float(rt::Val(box[Price]));
-        ratio = rt::toInt16(rt::roundHalfEven(rt::Val(box[Ratio])));
+        shares = rt::toInt32(boxNumber(box[Quantity]));
+        price = float(boxNumber(box[Price]));
+        ratio = rt::toInt16(boxNumber(box[Ratio]));
         amounts = computeTrade(type, shares, price, feeRate, taxRate);
     } catch (const rt::Failure& e) {
         s.notices.push_back(errorNotice(e.description()));

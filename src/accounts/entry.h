@@ -41,6 +41,14 @@ QString rocYear(const QDate& date);
 
 // --- Numbers typed into the boxes ---
 
+// The leading number of a box's text, read as the toolkit reads numbers; a
+// number beyond the double range ("1e400", four hundred nines, a long "&H")
+// reads as an infinity of its sign, so that the box's own check refuses it.
+double boxNumber(const QString& text);
+// The trade type code a box holds, rounded half to even; any far-off
+// number stays far off.
+int typeCode(const QString& text);
+
 // Digits with at most one decimal point and nothing else (outer blanks
 // allowed): "50,000", "-5", "1e3" and "abc" are no plain numbers.
 std::optional<double> plainNumber(const QString& text);

@@ -246,7 +246,7 @@ void Account::rebuildHoldings(const QString& code, const QString& category) {
                                               "FROM 交易記錄 WHERE 代號 = ? ORDER BY no"),
                                {code});
     for (const auto& r : t.rows) {
-        const int type = int(rt::Val(r[0].toString()));
+        const int type = typeCode(r[0].toString());
         if (holdingCategory(type) != category)
             continue;
         applyTrade(h, type, r[1].toString(), r[2].toLongLong(), r[3].toFloat(), r[4].toLongLong(), r[5].toLongLong(),
@@ -255,14 +255,32 @@ void Account::rebuildHoldings(const QString& code, const QString& category) {
     storeHolding(db_, code, category, h, seq);
 }
 
+Table Account::closesUsing(qint64 no) {
+    return db_.select(QStringLiteral("SELECT t.交易日, t.種類, t.股數, t.no FROM 交易記錄 t WHERE t.no IN "
+                                     "(SELECT close_no FROM lot_use WHERE lot_no = ? AND shares > 0) ORDER BY t.no"),
+                      {no});
+}
+
+Notice usedLotNotice(const Table& closes) {
+    QString text = QStringLiteral("此筆交易的股數已被下列沖銷交易使用，請先刪除這些交易：\n");
+    for (const auto& r : closes.rows)
+        text += QStringLiteral("\n  %1  %2  %3 股  (no %4)")
+                    .arg(r[0].toString(), r[1].toString(), rt::Format(r[2].toLongLong(), u"#,##0"), r[3].toString());
+    return {text + QStringLiteral("    "), rt::vbExclamation, QStringLiteral("刪除錯誤")};
+}
+
 void Account::deleteTrade(qint64 no) {
     db_.transaction([&] {
+        // An opening trade whose shares a close used cannot go first: the
+        // close's cost and the holdings rest on it.
+        if (const Table closes = closesUsing(no); !closes.rows.empty())
+            rt::raise(ErrLotUsed, usedLotNotice(closes).text.trimmed());
         const Table tr = db_.select(QStringLiteral("SELECT 代號, 淨收付, 種類 FROM 交易記錄 WHERE no = ?"), {no});
         if (tr.rows.empty())
             rt::raise(ErrEngine, QStringLiteral("找不到此筆記錄"));
         const QString code = tr.rows[0][0].toString();
         const qint64 net = tr.rows[0][1].toLongLong();
-        const int type = int(rt::Val(tr.rows[0][2].toString()));
+        const int type = typeCode(tr.rows[0][2].toString());
 
         // The trade's bank row, the last one carrying its no; the balances
         // after it move by its net, up to the next reset, which states the
@@ -276,8 +294,13 @@ void Account::deleteTrade(qint64 no) {
                                             {seq, bankCaption(BankAction::Reset)})
                                      .toLongLong();
             const qint64 end = reset ? reset : std::numeric_limits<qint64>::max();
-            const Table range = db_.select(
-                QStringLiteral("SELECT min(結餘), max(結餘) FROM 銀行帳戶 WHERE seq > ? AND seq < ?"), {seq, end});
+            const Table range = db_.select(QStringLiteral("SELECT min(結餘), max(結餘), "
+                                                          "total(typeof(結餘) <> 'integer') FROM 銀行帳戶 "
+                                                          "WHERE seq > ? AND seq < ?"),
+                                           {seq, end});
+            if (!range.rows.empty() && range.rows[0][2].toDouble() > 0)
+                rt::raise(rt::ErrTypeMismatch,
+                          rt::describe(rt::ErrTypeMismatch) + QStringLiteral("：銀行帳戶之後的結餘有不是數字的資料"));
             if (!range.rows.empty() && !range.rows[0][0].isNull()) {
                 checked(range.rows[0][0].toLongLong() - net);
                 checked(range.rows[0][1].toLongLong() - net);

@@ -79,6 +79,41 @@ TEST_F(AccountTest, LedgerKeepsARunningBalanceInInsertionOrder) {
     EXPECT_EQ(a->balance(), 2147483000);
 }
 
+TEST_F(AccountTest, LastBalanceThatIsNoNumberKeepsTheAccountShut) {
+    struct Case {
+        const char* value; // an SQL value, as another program may have left it
+        std::optional<int32_t> balance; // none: the account does not open
+    };
+    const Case cases[] = {
+        {"'abc'", std::nullopt}, {"NULL", std::nullopt},  {"X'00'", std::nullopt},
+        {"3e9", std::nullopt},   {"'1234'", 1234},        {"12.5", 12},
+        {"-7", -7},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString name = QString("F%1").arg(++n);
+        acc::createAccount(name, rates(name));
+        {
+            auto a = acc::Account::open(name);
+            a->addBankRow(acc::BankAction::Deposit, {2014, 12, 1}, 500);
+            a->addBankRow(acc::BankAction::Deposit, {2014, 12, 2}, 500);
+            a->db().exec(QString("UPDATE 銀行帳戶 SET 結餘 = %1 WHERE seq = (SELECT max(seq) FROM 銀行帳戶)").arg(c.value));
+        }
+        acc::Account::closeFile(name);
+        if (c.balance) {
+            EXPECT_EQ(acc::Account::open(name)->balance(), *c.balance);
+            continue;
+        }
+        try {
+            acc::Account::open(name);
+            ADD_FAILURE() << "opened";
+        } catch (const rt::Failure& e) {
+            EXPECT_TRUE(e.description().contains("結餘")) << e.description().toStdString();
+        }
+    }
+}
+
 TEST_F(AccountTest, LedgerAmountsArePlainWholeNumbers) {
     struct Case {
         QString text;

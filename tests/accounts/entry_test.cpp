@@ -4,6 +4,7 @@
 #include "runtime/error.h"
 #include "support/store.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using acc::DateError;
@@ -75,7 +76,10 @@ TEST(AccountNumbers, QuantitiesAndRates) {
         bool ok;
     };
     const R rs[] = {{"20", true},  {"1.5abc", true}, {"1.425", true}, {"", false},
-                    {"abc", false}, {"0", false},     {"-1", false},   {"20.01", false}};
+                    {"abc", false}, {"0", false},     {"-1", false},   {"20.01", false},
+                    // Past the range of a number: refused, never a failure.
+                    {"1e400", false}, {"-1e400", false}, {QString(400, '9'), false},
+                    {"&H" + QString(17, 'F'), false}, {"1e39", false}};
     for (const R& r : rs) {
         SCOPED_TRACE(r.text.toStdString());
         EXPECT_EQ(acc::rateValue(r.text).has_value(), r.ok);
@@ -154,6 +158,15 @@ TEST_F(EntryTest, EachBoxChecksOnEnterAndMovesOn) {
         {4, "0", false, "輸入錯誤"},
         {4, "10.1", true, ""},
         {0, "", false, "尚未輸入"},
+        // Numbers past any range are refused by the box's own check.
+        {0, "1e400", false, "輸入錯誤"},
+        {0, QString(400, '9'), false, "輸入錯誤"},
+        {1, "1e400", false, "輸入錯誤"},
+        {2, "&H" + QString(17, 'F'), false, "輸入錯誤"},
+        {2, "-1e400", false, "輸入錯誤"},
+        {3, QString(400, '9'), false, "輸入錯誤"},
+        {4, QString(400, '9'), false, "輸入錯誤"},
+        {5, "1e400", false, "輸入錯誤"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((QString::number(c.box) + " " + c.text).toStdString());
@@ -167,6 +180,11 @@ TEST_F(EntryTest, EachBoxChecksOnEnterAndMovesOn) {
     EXPECT_EQ(type(1, "00631l").focus, 2);
     EXPECT_EQ(e.box[1], "00631L");
     EXPECT_EQ(e.stockName, "元大正");
+    // The box gets the code as the stock table holds it, blank-padded.
+    EXPECT_TRUE(type(1, "台積電").passed);
+    EXPECT_EQ(e.box[1], "2330  ");
+    EXPECT_TRUE(type(1, "2330").passed);
+    EXPECT_EQ(e.box[1], "2330  ");
 }
 
 TEST_F(EntryTest, ConvertedQuantityStaysSharesOnASecondEnter) {
@@ -232,6 +250,16 @@ TEST_F(EntryTest, WholeEntryChecksBoxesLeftWithoutEnter) {
     ASSERT_FALSE(s.notices.empty());
     EXPECT_EQ(s.notices.back().text, "原因：溢位");
     EXPECT_EQ(s.notices.back().title, "錯誤");
+
+    // A fee or tax rate past any range: the failure report, nothing to store.
+    type(3, "1");
+    for (const double rate : {HUGE_VAL, -HUGE_VAL, acc::boxNumber("&H" + QString(17, 'F'))}) {
+        s = e.checkAll(rate, 3);
+        EXPECT_FALSE(s.passed);
+        EXPECT_TRUE(e.entryError);
+        ASSERT_FALSE(s.notices.empty());
+        EXPECT_EQ(s.notices.back().text, "原因：溢位");
+    }
 
     // A day the month lacks, typed without Enter.
     type(4, "50");

@@ -3,6 +3,7 @@
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -215,6 +216,79 @@ TEST_F(TradeBookTest, HoldingsEqualARebuildAfterPostingsAndDeletions) {
         a->rebuildHoldings("2330", c);
     EXPECT_EQ(a->holdings().rows, held.rows);
     EXPECT_EQ(held.rows.size(), 2u);
+}
+
+TEST_F(TradeBookTest, OpeningTradeAClosedUsedIsKeptAndEveryOtherDeletionLeavesRebuiltHoldings) {
+    struct Held {
+        const char* category;
+        qint64 shares, cost; // shares 0: no row
+    };
+    struct Case {
+        char trade;
+        const char* usedBy; // the closes named by the refusal; none: deleted
+        std::vector<Held> after;
+    };
+    const Case cases[] = {
+        {'A', "S", {}},
+        {'B', nullptr, {{"現股", 100, 0}, {"融資", 1500, 30043}, {"融券", 0, 0}}},
+        {'S', nullptr, {{"現股", 3100, 34054}, {"融資", 1500, 30043}, {"融券", 0, 0}}},
+        {'C', "D", {}},
+        {'D', nullptr, {{"現股", 2100, 24034}, {"融資", 2000, 40057}, {"融券", 0, 0}}},
+        {'E', nullptr, {{"現股", 2000, 24034}, {"融資", 1500, 30043}, {"融券", 0, 0}}},
+        {'F', "G", {}},
+        {'G', nullptr, {{"現股", 2100, 24034}, {"融資", 1500, 30043}, {"融券", 1000, 49779}}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.trade));
+        const QString name = QString("R%1").arg(++round);
+        acc::createAccount(name, acc::settingsRow(name, {"1.425", "3", "2.5", "1", "0.8"}));
+        a = acc::Account::open(name);
+        a->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+        std::map<char, qint64> no;
+        no['A'] = post(1, 1000, 10, {2014, 12, 1});
+        no['B'] = post(1, 2000, 12, {2014, 12, 2});
+        no['C'] = post(3, 2000, 20, {2014, 12, 3});
+        no['S'] = post(2, 1000, 13, {2014, 12, 4}); // takes lot A, the cheapest
+        no['D'] = post(4, 500, 21, {2014, 12, 4});  // takes 500 of C
+        no['E'] = post(8, 100, 0, {2014, 12, 5});
+        no['F'] = post(6, 1000, 50, {2014, 12, 5});
+        no['G'] = post(5, 1000, 52, {2014, 12, 8}); // covers F
+        const acc::Table before = snapshot();
+
+        const acc::Table closes = a->closesUsing(no[c.trade]);
+        if (c.usedBy) {
+            ASSERT_EQ(closes.rows.size(), 1u);
+            EXPECT_EQ(closes.rows[0][3].toLongLong(), no[*c.usedBy]);
+            const acc::Notice n = acc::usedLotNotice(closes);
+            EXPECT_EQ(n.title, "刪除錯誤");
+            EXPECT_TRUE(n.text.contains(QString("(no %1)").arg(no[*c.usedBy]))) << n.text.toStdString();
+            EXPECT_TRUE(n.text.contains(closes.rows[0][0].toString() + "  " + closes.rows[0][1].toString()));
+            EXPECT_THROW(a->deleteTrade(no[c.trade]), rt::Failure);
+            EXPECT_EQ(snapshot().rows, before.rows);
+            continue;
+        }
+        EXPECT_TRUE(closes.rows.empty());
+        a->deleteTrade(no[c.trade]);
+        for (const Held& h : c.after) {
+            SCOPED_TRACE(h.category);
+            const auto got = holding(h.category);
+            EXPECT_EQ(got.has_value(), h.shares != 0);
+            if (got && h.shares) {
+                EXPECT_EQ(got->shares, h.shares);
+                EXPECT_EQ(got->cost, h.cost);
+            }
+        }
+        // What the deletion left is what the remaining trades rebuild.
+        const acc::Table held = a->holdings();
+        for (const char* cat : {"現股", "融資", "融券"})
+            a->rebuildHoldings("2330", cat);
+        EXPECT_EQ(a->holdings().rows, held.rows);
+    }
+    // The case of the report: the sale names itself in the refusal.
+    const acc::Notice n = acc::usedLotNotice(a->db().select(
+        "SELECT 交易日, 種類, 股數, no FROM 交易記錄 WHERE 種類 = '2.現賣'"));
+    EXPECT_TRUE(n.text.contains("103-12-04  2.現賣  1,000 股")) << n.text.toStdString();
 }
 
 TEST_F(TradeBookTest, QueryComparesDatesAsDates) {

@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +158,152 @@ TEST_F(AccountWindowsTest, PriceBoxChecksTheEntryOnlyWhenTheFocusMovesInTheWindo
     QFocusEvent toButton(QEvent::FocusOut, Qt::MouseFocusReason);
     QApplication::sendEvent(price, &toButton);
     EXPECT_FALSE(boxes.boxes.empty()); // the date box holds only the year
+    w.hide();
+}
+
+// --- Driven by keys and clicks on the shown window ---
+
+class AccountBookKeysTest : public AccountWindowsTest {
+protected:
+    void SetUp() override {
+        AccountWindowsTest::SetUp();
+        w = new AccountBookWindow;
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(w->account());
+    }
+    void TearDown() override { delete w; }
+    QLineEdit* box(const char* name) { return child<QLineEdit>(*w, name); }
+    QLineEdit* entry(int k) { return box(QString("entryBox%1").arg(k).toLatin1().constData()); }
+    // Replaces the text of a box as a user does and presses Enter when asked.
+    void typeInto(QLineEdit* b, const QString& text, bool enter = false) {
+        b->setFocus();
+        b->selectAll();
+        QTest::keyClick(b, Qt::Key_Delete);
+        // Keys for plain characters; Chinese comes from an input method.
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii) {
+            QTest::keyClicks(b, text);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(b, &commit);
+        }
+        if (enter)
+            QTest::keyClick(b, Qt::Key_Return);
+    }
+    // Types a trade box by box with Enter after each, the price without,
+    // and clicks "新增記錄".
+    void postByKeys(const QString& day, const QString& code, const QString& type, const QString& lots,
+                    const QString& price) {
+        typeInto(entry(0), day, true);
+        typeInto(entry(1), code, true);
+        typeInto(entry(2), type, true);
+        typeInto(entry(3), lots, true);
+        typeInto(entry(4), price);
+        click("postButton");
+    }
+    void click(const char* name) {
+        auto* b = child<QPushButton>(*w, name);
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    AccountBookWindow* w = nullptr;
+};
+
+TEST_F(AccountBookKeysTest, ArrowsMoveBetweenTheAccountBoxes) {
+    struct Case {
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {6, Qt::Key_Up, 5}, {5, Qt::Key_Up, 4}, {1, Qt::Key_Up, 0}, {0, Qt::Key_Up, 0},
+        {0, Qt::Key_Down, 1}, {4, Qt::Key_Down, 5}, {5, Qt::Key_Down, 5}, {6, Qt::Key_Down, 6},
+    };
+    auto accountBox = [&](int k) { return box(k == 6 ? "openAccountBox" : QString("accountBox%1").arg(k).toLatin1().constData()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.from).arg(c.key == Qt::Key_Up ? "Up" : "Down").toStdString());
+        accountBox(c.from)->setFocus();
+        ASSERT_TRUE(accountBox(c.from)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(accountBox(c.to)->hasFocus());
+    }
+}
+
+TEST_F(AccountBookKeysTest, NumbersPastAnyRangeInTheFeeBoxAreRefusedAndTheWindowGoesOn) {
+    const QString values[] = {"1e400", QString(400, '9'), "&H" + QString(17, 'F')};
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.left(20).toStdString());
+        boxes.boxes.clear();
+        typeInto(box("accountBox1"), v);
+        click("saveButton");
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(boxes.last().text, "手續費率： 須介於 0～20 之間！   ");
+        EXPECT_EQ(boxes.last().title, "數值錯誤");
+        EXPECT_TRUE(box("accountBox1")->hasFocus());
+
+        // The same rate met by a trade: the failure report, nothing stored.
+        typeInto(box("accountBox1"), v);
+        boxes.boxes.clear();
+        postByKeys("1031201", "2330", "1", "1", "50");
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.last().text, "原因：溢位");
+        EXPECT_EQ(boxes.last().title, "錯誤");
+        EXPECT_EQ(child<QTableView>(*w, "tradeGrid")->model()->rowCount(), 0);
+        EXPECT_EQ(w->account()->trades().rows.size(), 0u);
+    }
+    // Still usable: a sound rate posts the trade.
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 100000);
+    typeInto(box("accountBox1"), "1.425");
+    boxes.boxes.clear();
+    typeInto(entry(4), "50");
+    click("postButton");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(child<QLineEdit>(*w, "balanceBox")->text(), "49,929");
+}
+
+TEST_F(AccountBookKeysTest, CodeBoxShowsTheCodeAsTheStockTableHoldsIt) {
+    typeInto(entry(1), "台積電", true);
+    EXPECT_EQ(entry(1)->text(), "2330  ");
+    EXPECT_EQ(child<QLabel>(*w, "stockNameLabel")->text(), "台積電");
+    EXPECT_TRUE(entry(2)->hasFocus());
+}
+
+TEST_F(AccountBookKeysTest, OpeningTradeAClosedUsedIsRefusedNamingTheClose) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "10");
+    postByKeys("1031202", "2330", "2", "1", "13");
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    boxes.boxes.clear();
+    const QModelIndex first = grid->model()->index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    ASSERT_EQ(grid->currentIndex().row(), 0);
+    click("deleteTradeButton");
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(boxes.last().title, "刪除錯誤");
+    EXPECT_TRUE(boxes.last().text.contains("103-12-02  2.現賣  1,000 股")) << boxes.last().text.toStdString();
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+}
+
+TEST_F(AccountWindowsTest, AccountWhoseLastBalanceIsTextDoesNotOpen) {
+    {
+        auto a = acc::Account::open("長期");
+        a->addBankRow(acc::BankAction::Deposit, {2014, 12, 1}, 500);
+        a->db().exec("UPDATE 銀行帳戶 SET 結餘 = 'abc'");
+    }
+    acc::Account::closeFile("長期");
+    AccountBookWindow w;
+    w.show();
+    EXPECT_FALSE(w.account());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.last().title, "錯誤");
+    EXPECT_TRUE(boxes.last().text.startsWith("原因：型態不符合")) << boxes.last().text.toStdString();
+    EXPECT_EQ(child<QLineEdit>(w, "openAccountBox")->text(), "");
+    EXPECT_EQ(child<QLineEdit>(w, "balanceBox")->text(), "");
     w.hide();
 }
 
