@@ -9,7 +9,7 @@ namespace {
 // fields' 66-byte stride in the bar table prevents.
 void column(BarSpan bars, float BarRecord::*field, float* out) {
     for (int i = 1; i <= bars.count; ++i)
-        out[i] = bars[i].*field;
+        out[i] = barField(bars[i], field);
 }
 
 } // namespace

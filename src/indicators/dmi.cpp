@@ -15,10 +15,13 @@ Dmi dmi(BarSpan bars, int n) {
         float up, dn, tr;
     };
     auto raw = [&](int j) {
-        const BarRecord &b = bars[j], &p = bars[j - 1];
-        const float u = b.High - p.High, d = p.Low - b.Low;
+        // The fields copied out of the packed bars: std::max and std::min
+        // take references.
+        const float high = bars[j].High, low = bars[j].Low;
+        const float prevHigh = bars[j - 1].High, prevLow = bars[j - 1].Low, prevClose = bars[j - 1].Close;
+        const float u = high - prevHigh, d = prevLow - low;
         return Raw{u > 0 && u > d ? u : 0, d > 0 && d > u ? d : 0,
-                   std::max(b.High, p.Close) - std::min(b.Low, p.Close)};
+                   std::max(high, prevClose) - std::min(low, prevClose)};
     };
     float su = 0, sd = 0, st = 0;
     for (int j = 2; j <= n + 1; ++j) {

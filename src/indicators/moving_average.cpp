@@ -1,6 +1,5 @@
 #include "indicators/moving_average.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace ind {
@@ -26,27 +25,24 @@ Bollinger bollingerBand(const Series& closes, int period, float multiple) {
     Bollinger b{Series(count), Series(count), Series(count)};
     if (period < 1 || period > count)
         return b;
-    float s = 0, q = 0;
-    for (int i = 1; i <= period; ++i) {
-        s += closes[i];
-        q += closes[i] * closes[i];
-    }
-    auto at = [&](int i) {
-        const float mid = s / float(period);
-        // Running single sums can leave the variance of an all-equal window
-        // a hair below zero.
-        const double var = double(q) / period - double(mid) * double(mid);
-        const float sd = float(std::sqrt(std::max(0.0, var)));
+    // Each window is added up afresh in double, its deviation taken from its
+    // own mean: running single sums of squares lose a quiet stock's spread to
+    // rounding and keep an outlier's square long after it left the window.
+    for (int i = period; i <= count; ++i) {
+        double s = 0;
+        for (int k = i - period + 1; k <= i; ++k)
+            s += closes[k];
+        const double mean = s / period;
+        double q = 0;
+        for (int k = i - period + 1; k <= i; ++k) {
+            const double d = closes[k] - mean;
+            q += d * d;
+        }
+        const float mid = float(mean);
+        const float sd = float(std::sqrt(q / period));
         b.middle.set(i, mid);
         b.upper.set(i, mid + multiple * sd);
         b.lower.set(i, mid - multiple * sd);
-    };
-    at(period);
-    for (int i = period + 1; i <= count; ++i) {
-        const float in = closes[i], outgoing = closes[i - period];
-        s = s + in - outgoing;
-        q = q + in * in - outgoing * outgoing;
-        at(i);
     }
     return b;
 }

@@ -10,9 +10,9 @@ namespace ind {
 Series movingAverage(const Series& values, int period);
 
 // Bollinger band over `period` closes with `multiple` population standard
-// deviations, from running single-precision sums of the closes and their
-// squares; a variance that rounding pushes below 0 counts as 0. No value
-// anywhere for a period below 1 or above the bar count.
+// deviations, each window worked out on its own in double precision and
+// the values kept single. No value anywhere for a period below 1 or above
+// the bar count.
 struct Bollinger {
     Series upper, middle, lower;
 };

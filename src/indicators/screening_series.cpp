@@ -21,10 +21,10 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
         return a;
     float sum = 0;
     for (int i = r; i > r - n; --i)
-        sum = single(double(sum) + bars[i].*field);
+        sum = single(double(sum) + barField(bars[i], field));
     a.now = single(double(sum) / n);
     if (r > n)
-        a.prev = single((double(sum) - bars[r].*field + bars[r - n].*field) / n);
+        a.prev = single((double(sum) - barField(bars[r], field) + barField(bars[r - n], field)) / n);
     return a;
 }
 
@@ -48,8 +48,8 @@ ScreenKd screenKd(const BarRecord* bars, int r, int n) {
     for (int i = n; i <= r; ++i) {
         float hh = bars[i - n + 1].High, ll = bars[i - n + 1].Low;
         for (int x = i - n + 2; x <= i; ++x) {
-            hh = std::max(hh, bars[x].High);
-            ll = std::min(ll, bars[x].Low);
+            hh = std::max(hh, float(bars[x].High));
+            ll = std::min(ll, float(bars[x].Low));
         }
         if (hh == ll) {
             k = d = kMinusD = j = 0;
@@ -99,13 +99,15 @@ bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out) {
     if (n < 1 || 2 * n >= r)
         return false;
     auto raw = [&](int i, float& up, float& dn, float& tr) {
-        const BarRecord& b = bars[i];
-        const BarRecord& a = bars[i - 1];
-        const float u = single(double(b.High) - a.High);
-        const float d = single(double(a.Low) - b.Low);
+        // The fields copied out of the packed bars: std::max and std::min
+        // take references.
+        const float high = bars[i].High, low = bars[i].Low;
+        const float prevHigh = bars[i - 1].High, prevLow = bars[i - 1].Low, prevClose = bars[i - 1].Close;
+        const float u = single(double(high) - prevHigh);
+        const float d = single(double(prevLow) - low);
         up = u > 0 && u > d ? u : 0.0f;
         dn = d > 0 && d > u ? d : 0.0f;
-        tr = single(double(std::max(b.High, a.Close)) - std::min(b.Low, a.Close));
+        tr = single(double(std::max(high, prevClose)) - std::min(low, prevClose));
     };
     float sp = 0, sm = 0, st = 0;
     for (int i = 2; i <= n + 1; ++i) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -42,6 +43,15 @@ struct BarSpan {
     int count = 0;
     const BarRecord& operator[](int i) const { return table[i]; }
 };
+
+// A float field of a bar, copied out bytewise: in the packed record the
+// field's address is not aligned for a float, so it is never read through
+// a float lvalue.
+inline float barField(const BarRecord& b, float BarRecord::*field) {
+    float v;
+    std::memcpy(&v, &(b.*field), sizeof v);
+    return v;
+}
 
 // One value per bar 1..count (index 0 never holds one). A bar without a
 // value is "no value", never a 0 that a painter could draw.

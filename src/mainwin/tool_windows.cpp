@@ -38,6 +38,17 @@ void bringUp(QWidget& w) {
     w.raise();
     w.activateWindow();
 }
+
+// True the first time it is asked about a window object: its requests are
+// connected then. Qt refuses Qt::UniqueConnection for a lambda, so the
+// window carries the mark itself (and a window made afresh has none).
+bool firstOpening(QObject& w) {
+    static const char* const kMark = "lunvaraRequestsConnected";
+    if (w.property(kMark).toBool())
+        return false;
+    w.setProperty(kMark, true);
+    return true;
+}
 } // namespace
 
 void showToolWindow(ToolWindow w) {
@@ -56,23 +67,22 @@ void showToolWindow(ToolWindow w) {
     case ToolWindow::Find: {
         // Each opening makes the window afresh; its requests go to the owner.
         ScreeningWindow& w = screeningWindow();
-        QObject::connect(&w, &ScreeningWindow::watchGroupEditorWanted, &w, [] { showToolWindow(ToolWindow::InfSet); },
-                         Qt::UniqueConnection);
-        QObject::connect(&w, &ScreeningWindow::chartSettingsWanted, &w, [] { showToolWindow(ToolWindow::Form2Set); },
-                         Qt::UniqueConnection);
+        if (firstOpening(w)) {
+            QObject::connect(&w, &ScreeningWindow::watchGroupEditorWanted, &w,
+                             [] { showToolWindow(ToolWindow::InfSet); });
+            QObject::connect(&w, &ScreeningWindow::chartSettingsWanted, &w,
+                             [] { showToolWindow(ToolWindow::Form2Set); });
+        }
         bringUp(w);
         return;
     }
     case ToolWindow::Timer: {
-        // The back-test's "自選設定" opens the watch-group editor; connected
-        // once, for the window's whole life.
-        static bool connected = false;
-        if (!connected) {
-            QObject::connect(&backTestWindow(), &DcaBacktestWindow::watchGroupEditorWanted, &backTestWindow(),
+        // The back-test's "自選設定" opens the watch-group editor.
+        DcaBacktestWindow& w = backTestWindow();
+        if (firstOpening(w))
+            QObject::connect(&w, &DcaBacktestWindow::watchGroupEditorWanted, &w,
                              [] { showToolWindow(ToolWindow::InfSet); });
-            connected = true;
-        }
-        bringUp(backTestWindow());
+        bringUp(w);
         return;
     }
     case ToolWindow::Form3: bringUp(accountBookWindow()); return;

@@ -119,6 +119,12 @@ Outcome rsiTrend(const BlockContext& c) {
     const Value now = c.v->rsi[I], prev = c.v->rsiPrev[I];
     if (!now || !prev)
         return kNotEvaluable;
+    // An unchanged close leaves the smoothed rises and falls in the same
+    // ratio: the RSI stands still, whatever the rounding of the two values
+    // makes of their last bit.
+    const BarRecord *b = refBar(c), *before = c.bar(c.r - 1);
+    if (b && before && b->Close == before->Close)
+        return kFail;
     return test(Rising ? *now > *prev : *now < *prev);
 }
 

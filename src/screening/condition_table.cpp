@@ -1,6 +1,9 @@
 #include "screening/condition_table.h"
 
+#include "runtime/error.h"
 #include "runtime/number.h"
+
+#include <cmath>
 
 namespace screening {
 
@@ -43,6 +46,31 @@ void ConditionTable::fill(const QStringList& chosen) {
         if (comma >= 0 && takesSecondValue(k))
             typed2[size_t(k)] = float(rt::Val(QStringView(*part).mid(comma + 1)));
     }
+}
+
+QStringList linesWithoutNumbers(const QStringList& chosen) {
+    auto isSingle = [](QStringView text) {
+        if (!rt::isNumeric(text))
+            return false;
+        try {
+            return std::isfinite(float(rt::Val(text)));
+        } catch (const rt::Failure&) {
+            return false; // beyond double
+        }
+    };
+    QStringList out;
+    for (const QString& line : chosen) {
+        const int k = lineSlot(line);
+        const auto part = lineValuePart(line);
+        if (k < 1 || k > kSlotCount || !part)
+            continue;
+        const int comma = part->indexOf(QLatin1Char(','));
+        const bool first = isSingle(comma < 0 ? QStringView(*part) : QStringView(*part).left(comma));
+        const bool second = comma < 0 || !takesSecondValue(k) || isSingle(QStringView(*part).mid(comma + 1));
+        if (!first || !second)
+            out << line;
+    }
+    return out;
 }
 
 void ConditionTable::readSampleDays(const QStringList& available) {

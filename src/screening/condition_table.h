@@ -42,6 +42,11 @@ struct ConditionTable {
 // without a block (the two sample-day slots).
 QStringList refusedLines(const QStringList& chosen);
 
+// The chosen lines whose value part holds text the search would read as a
+// number but that is none ("abc", "5,x"), or a number beyond single
+// precision: read as they stand they would silently become 0 or infinity.
+QStringList linesWithoutNumbers(const QStringList& chosen);
+
 // The values one search works with: a copy of the table with the stored
 // scaling applied (percentages as fractions, turnover percentages times
 // 100). The table itself never changes by a search.

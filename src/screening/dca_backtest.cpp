@@ -171,7 +171,7 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
         int n = 0;
         const QString path = barFilePath(kCalendarCode, dcaBarPeriod(params.period));
         if (!readBars(path, cal, n))
-            rt::raise(rt::ErrFileNotFound, QStringLiteral("File not found: %1").arg(path));
+            rt::raiseFor(rt::ErrFileNotFound, path);
         res.summary.newestDate = plainDate(cal[size_t(n - 1)]);
     }
 

@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -121,6 +122,9 @@ void BacktestGridModel::sortByColumn(int column, bool descending) {
 DcaBacktestWindow::DcaBacktestWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmTimer"));
     setWindowTitle(QStringLiteral("定期定額測試"));
+    // Closing ends the window: each opening starts afresh, with the default
+    // target, no grid, clear sort flags and the groups and logs of now.
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     buildControls();
@@ -230,8 +234,7 @@ void DcaBacktestWindow::buildControls() {
     auto* explain = new QLabel(QStringLiteral("說明：\n手續費：1.425 / 千    證交稅：3 / 千\n每次手續費不足20以20計／未考慮股利\n"
                                               "離高點：(最高買-現價)/現價\n離低點：(現價-最低買)/現價"),
                                this);
-    for (QLabel* l : {note, warning, explain})
-        l->setWordWrap(true);
+    // Not wrapped: a wrapped explanation leaves a lone ")" on a line of its own.
 
     auto* left = new QVBoxLayout;
     left->addWidget(targetFrame, 1);
@@ -268,20 +271,45 @@ void DcaBacktestWindow::buildControls() {
     summary->addWidget(totalReturnBox, 1, 7);
     summary->setColumnStretch(8, 1);
 
-    // Grid.
+    // Grid. Columns 0 (代號) and 1 (名稱) stand still while the grid
+    // scrolls sideways: a second view on the same model shows them, sharing
+    // the selection and the vertical position; the grid shows the rest.
     gridModel = new BacktestGridModel(this);
+    fixedGrid = static_cast<QTableView*>(named(new QTableView(this), "fixedColumns"));
     resultGrid = static_cast<QTableView*>(named(new QTableView(this), "resultGrid"));
-    resultGrid->setModel(gridModel);
-    resultGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    resultGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    resultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    resultGrid->verticalHeader()->setDefaultSectionSize(resultGrid->fontMetrics().height() + 4);
-    resultGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    resultGrid->horizontalHeader()->setSectionsClickable(true);
-    resultGrid->horizontalHeader()->setHighlightSections(false);
-    resultGrid->setWordWrap(false);
-    // Fitting the columns to their text looks at this many rows, not all.
-    resultGrid->horizontalHeader()->setResizeContentsPrecision(200);
+    for (QTableView* g : {fixedGrid, resultGrid}) {
+        g->setModel(gridModel);
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->hide();
+        g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
+        g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        g->horizontalHeader()->setSectionsClickable(true);
+        g->horizontalHeader()->setHighlightSections(false);
+        // Fitting the columns to their text looks at this many rows, not all.
+        g->horizontalHeader()->setResizeContentsPrecision(200);
+        g->setWordWrap(false);
+        g->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        // Both views keep a sideways bar, so their rows stand at one height.
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    fixedGrid->setSelectionModel(resultGrid->selectionModel());
+    fixedGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixedGrid->setFocusPolicy(Qt::NoFocus);
+    connect(resultGrid->verticalScrollBar(), &QScrollBar::valueChanged, fixedGrid->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(fixedGrid->verticalScrollBar(), &QScrollBar::valueChanged, resultGrid->verticalScrollBar(),
+            &QScrollBar::setValue);
+    const auto splitColumns = [this] {
+        for (int c = 0; c < BacktestGridModel::kColumns; ++c) {
+            fixedGrid->setColumnHidden(c, c > 1);
+            resultGrid->setColumnHidden(c, c <= 1 || c == BacktestGridModel::kSortColumn);
+        }
+    };
+    splitColumns();
+    connect(gridModel, &QAbstractItemModel::modelReset, this, splitColumns);
+    fixedGrid->setFixedWidth(rt::toPixels(kColumnTwips[0] + kColumnTwips[1]) + 2 * fixedGrid->frameWidth());
 
     auto* hint = new QLabel(QStringLiteral(" 點 滑鼠兩下 可查線圖 ／ 點 欄位標題 可排序"), this);
     fileOrderButton = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("原始順序"), this), "fileOrderButton"));
@@ -294,10 +322,14 @@ void DcaBacktestWindow::buildControls() {
     gridButtons->addWidget(openFileButton);
     gridButtons->addWidget(exitButton);
 
+    auto* grids = new QHBoxLayout;
+    grids->setSpacing(0);
+    grids->addWidget(fixedGrid);
+    grids->addWidget(resultGrid, 1);
     auto* right = new QVBoxLayout;
     right->addLayout(summary);
     right->addWidget(hint);
-    right->addWidget(resultGrid, 1);
+    right->addLayout(grids, 1);
     right->addLayout(gridButtons);
 
     auto* top = new QHBoxLayout(this);
@@ -321,8 +353,10 @@ void DcaBacktestWindow::buildControls() {
     connect(watchGroupsButton, &QPushButton::clicked, this, guarded(&DcaBacktestWindow::showWatchGroupEditor, "Error"));
     connect(refreshButton, &QPushButton::clicked, this, guarded(&DcaBacktestWindow::fillGroupList, "Error"));
     connect(fileOrderButton, &QPushButton::clicked, this, &DcaBacktestWindow::restoreFileOrder);
-    connect(resultGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &DcaBacktestWindow::headerClicked);
-    connect(resultGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { openChartAt(i.row()); });
+    for (QTableView* g : {fixedGrid, resultGrid}) {
+        connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this, &DcaBacktestWindow::headerClicked);
+        connect(g, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { openChartAt(i.row()); });
+    }
     connect(singleOption, &QRadioButton::clicked, this, [this] { stockBox->setFocus(); });
     connect(stockBox->lineEdit(), &QLineEdit::returnPressed, this, &DcaBacktestWindow::findInStockBox);
     for (QComboBox* c : {amountBox, buysBox})
@@ -343,8 +377,16 @@ bool DcaBacktestWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void DcaBacktestWindow::closeEvent(QCloseEvent* e) {
-    // A run in progress stops; the file of the last finished run stays.
-    cancel_ = running_;
+    // A run in progress stops and the file of the last finished run stays;
+    // the window closes once the run has returned (it runs inside it).
+    if (running_) {
+        cancel_ = true;
+        closeAfterRun_ = true;
+        hide();
+        e->ignore();
+        return;
+    }
+    rt::releaseSingleWindow(this);
     QWidget::closeEvent(e);
 }
 
@@ -394,7 +436,7 @@ void DcaBacktestWindow::startTest() {
             return;
         }
         if (!rt::isValidCode(code))
-            rt::raise(rt::ErrBadCode, QStringLiteral("Invalid stock code: \"%1\"").arg(code));
+            rt::raiseFor(rt::ErrBadCode, QStringLiteral("\"%1\"").arg(code));
         candidates << code;
         break;
     }
@@ -422,6 +464,8 @@ void DcaBacktestWindow::TestStart(const QStringList& candidates, const DcaParams
         ~Done() {
             w->running_ = false;
             w->startButton->setEnabled(true);
+            if (w->closeAfterRun_)
+                QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
         }
     } done{this};
 
@@ -523,10 +567,16 @@ void DcaBacktestWindow::LoadTimer() {
 
 void DcaBacktestWindow::SetColTimer() {
     // The set widths, widened where the screen's font needs more room.
+    fixedGrid->resizeColumnsToContents();
     resultGrid->resizeColumnsToContents();
-    for (int c = 0; c < BacktestGridModel::kColumns; ++c)
-        resultGrid->setColumnWidth(c, std::max(resultGrid->columnWidth(c), rt::toPixels(kColumnTwips[c])));
-    resultGrid->setColumnHidden(BacktestGridModel::kSortColumn, true);
+    int fixedWidth = 2 * fixedGrid->frameWidth();
+    for (int c = 0; c < BacktestGridModel::kSortColumn; ++c) {
+        QTableView* g = c <= 1 ? fixedGrid : resultGrid;
+        g->setColumnWidth(c, std::max(g->columnWidth(c), rt::toPixels(kColumnTwips[c])));
+        if (c <= 1)
+            fixedWidth += g->columnWidth(c);
+    }
+    fixedGrid->setFixedWidth(fixedWidth);
     resultGrid->setFocus();
 }
 

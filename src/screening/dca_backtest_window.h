@@ -106,7 +106,8 @@ private:
     QLineEdit* positiveBox;
     QLineEdit* positiveRateBox;
     QLineEdit* totalReturnBox;
-    QTableView* resultGrid;
+    QTableView* fixedGrid;  // columns 0 and 1, never scrolled sideways
+    QTableView* resultGrid; // the other columns
     BacktestGridModel* gridModel;
 
     // Per column: its last header click sorted it descending. Kept across
@@ -114,7 +115,9 @@ private:
     std::array<bool, BacktestGridModel::kColumns> sortedDescending_{};
     bool running_ = false;
     bool cancel_ = false;
+    bool closeAfterRun_ = false;
 };
 
-// The window, created on first use; shown modeless.
+// The window, created on first use; shown modeless. Closing it deletes it,
+// so the next use opens it afresh.
 DcaBacktestWindow& backTestWindow();

@@ -45,8 +45,8 @@ std::optional<BarRecord> partialBar(const QString& code, const BarRecord& newest
         if (dateOf(d) <= periodDate)
             break;
         work.Open = d.Open;
-        work.High = std::max(work.High, d.High);
-        work.Low = std::min(work.Low, d.Low);
+        work.High = std::max(float(work.High), float(d.High));
+        work.Low = std::min(float(work.Low), float(d.Low));
         work.Volume += d.Volume;
         work.Trades += d.Trades;
         work.DayTradeVol += d.DayTradeVol;

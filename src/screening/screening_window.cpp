@@ -17,6 +17,8 @@
 #include "runtime/ui/web_pages.h"
 #include "runtime/ui/yield.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -324,7 +326,9 @@ void ScreeningWindow::buildControls() {
     links->addStretch();
 
     auto* top = new QHBoxLayout;
-    available->setMaximumWidth(rt::toPixels(3500));
+    // Narrow, but never narrower than its captions: "參數修改： 點條件 >
+    // 輸入新值 > [Enter]" stands whole on one line.
+    available->setMaximumWidth(std::max(rt::toPixels(3500), available->minimumSizeHint().width()));
     top->addWidget(available, 1);
     top->addWidget(settings, 3);
     auto* root = new QVBoxLayout(this);
@@ -430,6 +434,8 @@ void ScreeningWindow::closeEvent(QCloseEvent* e) {
             warn(f.description(), QStringLiteral("Find60.ini"));
         }
     }
+    // The next opening makes a new window, even before this one is deleted.
+    rt::releaseSingleWindow(this);
     QWidget::closeEvent(e);
 }
 
@@ -534,16 +540,19 @@ void ScreeningWindow::editListFile() {
 }
 
 void ScreeningWindow::dayButton(int index) {
-    int v = int(rt::roundHalfEven(rt::Val(barsBackBox->text())));
-    if (index == 0)
-        ++v;
-    else if (index == 1) {
-        if (v > 0)
-            --v;
-    } else {
-        v = QString::fromUtf8(kDayButtons[index]).toInt();
+    // A typed number too large for a count of bars ("1e400", "&H" and
+    // seventeen digits, 99999999999) is refused and stays in the box.
+    try {
+        double v = index >= 2 ? QString::fromUtf8(kDayButtons[index]).toInt()
+                              : rt::roundHalfEven(rt::Val(barsBackBox->text()));
+        if (index == 0)
+            v += 1;
+        else if (index == 1 && v > 0)
+            v -= 1;
+        barsBackBox->setText(QString::number(rt::toInt32(v)));
+    } catch (const rt::Failure& f) {
+        warn(f.description(), QStringLiteral("基準日"));
     }
-    barsBackBox->setText(QString::number(v));
     barsBackBox->setFocus();
 }
 
@@ -574,16 +583,14 @@ void ScreeningWindow::startSearch() {
         return;
     }
     if (plan.refusal) {
+        if (plan.refusedAfterClearing)
+            clearResults();
         tell(*plan.refusal);
         return;
     }
     for (const Notice& n : plan.warnings)
         tell(n);
-
-    resultList->clear();
-    resultCountBox->clear();
-    referenceDateLabel->clear();
-    logList->clearSelection();
+    clearResults();
 
     searching_ = true;
     cancel_ = false;
@@ -644,6 +651,13 @@ void ScreeningWindow::startSearch() {
     chartButton->setFocus();
 }
 
+void ScreeningWindow::clearResults() {
+    resultList->clear();
+    resultCountBox->clear();
+    referenceDateLabel->clear();
+    logList->clearSelection();
+}
+
 // --- Sets and logs ---
 
 void ScreeningWindow::saveSet() {
@@ -667,8 +681,9 @@ void ScreeningWindow::saveSet() {
         warn(f.description(), QStringLiteral("錯誤"));
         return;
     }
-    if (setBox->findText(name) < 0)
-        setBox->addItem(name);
+    // A new name takes its place in the sorted list, as the next opening
+    // lists it.
+    fillSetBox();
     setBox->setCurrentIndex(setBox->findText(name));
     rt::MsgBox(QStringLiteral("存檔完成！   "), rt::vbInformation, QStringLiteral("存檔"));
 }

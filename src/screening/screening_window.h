@@ -73,6 +73,7 @@ private:
     void openReference(int index);
     void updatePeriodColors();
     void updateLogCount();
+    void clearResults();
 
     QListWidget* conditionList;   // available conditions
     QLabel* termLabel;            // the picked line up to its "："

@@ -106,6 +106,9 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
     if (const QStringList bad = refusedLines(setup.chosen); !bad.isEmpty())
         return refuse(QStringLiteral("下列條件無法搜尋，請先移除：   \n") + bad.join(QLatin1Char('\n')),
                       QStringLiteral("錯誤"));
+    if (const QStringList bad = linesWithoutNumbers(setup.chosen); !bad.isEmpty())
+        return refuse(QStringLiteral("下列條件之值不是數字，請修改：   \n") + bad.join(QLatin1Char('\n')),
+                      QStringLiteral("條件值錯誤"));
     if (!setup.setName.isEmpty() && !validSetName(setup.setName))
         return refuse(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + setup.setName +
                           QStringLiteral("   "),
@@ -169,6 +172,7 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
 
     plan.candidates = candidateCodes(setup.fromGroups, setup.groupPaths, setup.fourDigitOnly);
     if (plan.candidates.isEmpty()) {
+        plan.refusedAfterClearing = true;
         if (setup.fromGroups)
             return refuse(QStringLiteral("所指定之自選群組或條件歷史檔內無資料！  "), QStringLiteral("Error"));
         return refuse(QStringLiteral("勾選之搜尋對象無資料，請確認！   "), QStringLiteral("無資料"));

@@ -60,6 +60,9 @@ struct SearchSetup {
 // from the chosen lines when the setup can run.
 struct SearchPlan {
     std::optional<Notice> refusal;
+    // The refusal comes once the search has begun: the old results, their
+    // count and date are cleared before it is shown.
+    bool refusedAfterClearing = false;
     std::vector<Notice> warnings;
     int barsBack = 0;
     SearchValues values;

@@ -117,6 +117,35 @@ TEST(MovingAverage, BollingerBand) {
     }
 }
 
+// The band's half-width against the population deviation of each window
+// worked out exactly: a quiet stock near 29.9 moving by single ticks, and a
+// stock at 24 with one bad close that has long left the window.
+TEST(MovingAverage, BollingerBandMatchesExactDeviation) {
+    const int period = 20;
+    const float multiple = 2;
+    Series quiet(480), outlier(480);
+    const int ticks[] = {0, 1, -1, 2, 0, -2, 1, 3, -1, 0, 2, -3, 1, 0};
+    for (int i = 1; i <= 480; ++i) {
+        quiet.set(i, 29.9f + 0.05f * ticks[i % 14]);
+        outlier.set(i, i == 60 ? 2400.0f : 24.0f + 0.05f * ticks[(i * 5) % 14]);
+    }
+    for (const Series* closes : {&quiet, &outlier}) {
+        const Bollinger b = bollingerBand(*closes, period, multiple);
+        const int from = closes == &outlier ? 60 + period : period;
+        for (int i = from; i <= 480; ++i) {
+            long double mean = 0, var = 0;
+            for (int k = i - period + 1; k <= i; ++k)
+                mean += (*closes)[k];
+            mean /= period;
+            for (int k = i - period + 1; k <= i; ++k)
+                var += ((*closes)[k] - mean) * ((*closes)[k] - mean);
+            const double half = double(multiple * std::sqrt(var / period));
+            ASSERT_NEAR(b.upper[i] - b.middle[i], half, half * 0.001) << i;
+            ASSERT_NEAR(b.middle[i] - b.lower[i], half, half * 0.001) << i;
+        }
+    }
+}
+
 TEST(PriceLines, PressureAndSupport) {
     BarRecord bars[2];
     bars[1].Open = 10;

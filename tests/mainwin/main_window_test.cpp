@@ -6,6 +6,7 @@
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
+#include "runtime/files.h"
 #include "runtime/ui/graphics.h"
 #include "runtime/ui/web_pages.h"
 
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <vector>
 
 namespace {
@@ -518,6 +520,45 @@ TEST_F(MainWindowTest, AToolWindowOpensCentredOverTheMainWindow) {
     EXPECT_LE((tool->frameGeometry().center() - w.frameGeometry().center()).manhattanLength(), 6); // odd sizes round
     EXPECT_NE(tool->pos(), QPoint(0, 0));
     tool->close();
+}
+
+// The screening window's "設定" and "自選設定" and the back-test's "自選設定"
+// open their dialogs, at the first opening of the window and at the next.
+TEST_F(MainWindowTest, ToolWindowButtonsOpenTheirDialogsAtEveryOpening) {
+    folder.writeBytes("INI/Find60.ini", rt::readAll(QStringLiteral(LUNVARA_FIXTURES "/Find60.ini")));
+    start();
+    auto shown = [](const char* name) -> QWidget* {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String(name) && t->isVisible())
+                return t;
+        return nullptr;
+    };
+    const struct {
+        ToolWindow window;
+        const char* form;
+        const char* button;
+        const char* dialog;
+    } cases[] = {
+        {ToolWindow::Find, "Find", "settingsButton", "Form2Set"},
+        {ToolWindow::Find, "Find", "watchGroupsButton", "frmInfSet"},
+        {ToolWindow::Timer, "frmTimer", "watchGroupsButton", "frmInfSet"},
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        for (const auto& c : cases) {
+            showToolWindow(c.window);
+            QWidget* tool = shown(c.form);
+            ASSERT_NE(tool, nullptr) << c.form;
+            QPushButton* button = tool->findChild<QPushButton*>(QLatin1String(c.button));
+            ASSERT_NE(button, nullptr) << c.button;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QWidget* dialog = shown(c.dialog);
+            EXPECT_NE(dialog, nullptr) << c.form << " " << c.button << ", opening " << opening;
+            if (dialog)
+                dialog->close();
+            tool->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TypingElsewhereStartsANewEntryInTheStockBoxWithItsFirstKey) {

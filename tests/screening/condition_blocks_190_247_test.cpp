@@ -32,8 +32,10 @@ void falling(F& f) { macdOf(f, {10, 10, 10, 10, 11, 9, 10, 12, 10, 8}); }
 // 0.1111 -0.1481 0.1111 0.0350 -0.1835 0.0544: above the two before r, below the third
 void highOfThree(F& f) { macdOf(f, {10, 10, 10, 10, 12, 9, 12, 12, 9, 11}); }
 
+// The two RSI lines one bar before r and at r; the close moved at r.
 void rsi(F& f, float r1Prev, float r2Prev, float r1, float r2) {
-    f.flat(20);
+    f.flat(19);
+    f.add(11);
     f.values.rsiPrev[1] = r1Prev, f.values.rsiPrev[2] = r2Prev, f.values.rsi[1] = r1, f.values.rsi[2] = r2;
 }
 
@@ -126,6 +128,12 @@ TEST(ConditionBlocks, RsiLinesAndTrendsOfKdAndMacd) {
         {200, [](F& f) { rsi(f, 0, 50, 0, 51); }, 0, 0, Pass, "RSI 2 rising"},
         {201, [](F& f) { rsi(f, 0, 50, 0, 49); }, 0, 0, Pass, "RSI 2 falling"},
         {201, [](F& f) { f.flat(20), f.values.rsi[2] = 49; }, 0, 0, NotEvaluable, "mend: without RSI values"},
+        // An unchanged close leaves the RSI where it was: values apart in their
+        // last bit pass neither way.
+        {198, [](F& f) { rsi(f, 50, 50, 50.000004f, 50), f.refBar().Close = 10; }, 0, 0, Fail, "mend: close unchanged"},
+        {199, [](F& f) { rsi(f, 50, 50, 49.999996f, 50), f.refBar().Close = 10; }, 0, 0, Fail, "mend: close unchanged"},
+        {200, [](F& f) { rsi(f, 50, 50, 50, 50.000004f), f.refBar().Close = 10; }, 0, 0, Fail, "mend: close unchanged"},
+        {201, [](F& f) { rsi(f, 50, 50, 50, 49.999996f), f.refBar().Close = 10; }, 0, 0, Fail, "mend: close unchanged"},
         {202, [](F& f) { trends(f, 11); }, 0, 0, Pass, "K rising at r 11"},
         {202, [](F& f) { trends(f, 11, 10); }, 0, 0, Fail, "r 10"},
         {203, [](F& f) { trends(f, 9); }, 0, 0, Pass, "K falling"},
@@ -139,6 +147,21 @@ TEST(ConditionBlocks, RsiLinesAndTrendsOfKdAndMacd) {
         {209, [](F& f) { trends(f, 9, 10); }, 0, 0, Fail, "r 10"},
         {209, [](F& f) { trends(f, 9); }, 0, 0, Pass, "signal falling"},
     });
+}
+
+// Closes whose RSI of 6 bars, worked out by the engine in single precision,
+// comes out one unit in the last place higher at r than at r - 1 although
+// the close did not move: 46.895176 and 46.89518.
+TEST(ConditionBlocks, RsiOfAnUnchangedCloseNeitherRisesNorFalls) {
+    BlockFixture f;
+    f.closes({9.9f, 10.2f, 10.7f, 10.5f, 10.7f, 10.4f, 10.3f, 10, 9.7f, 9.4f, 9.7f, 9.9f, 9.6f, 9.7f, 9.7f});
+    SeriesNeeds needs;
+    needs.rsi[1] = true;
+    computeSeries(f.bars.data(), f.ref(), f.settings, needs, f.values);
+    ASSERT_TRUE(f.values.rsi[1] && f.values.rsiPrev[1]);
+    ASSERT_NE(*f.values.rsi[1], *f.values.rsiPrev[1]); // the fixture shows the rounding
+    EXPECT_EQ(f.run(198), Outcome::Fail);
+    EXPECT_EQ(f.run(199), Outcome::Fail);
 }
 
 TEST(ConditionBlocks, PriceLinesRisingOrFalling) {

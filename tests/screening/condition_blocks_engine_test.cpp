@@ -130,8 +130,8 @@ TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
     // in use).
     const uint32_t rsi = Rsi1 | Rsi2, bias = Bias1 | Bias2;
     const Flag flags[] = {
-        {priceLine(1), {{12, 13}, {16, 16}, {19, 19}, {94, 94}, {97, 98}, {141, 142}, {152, 152}, {158, 158},
-                        {210, 210}, {216, 216}, {230, 230}, {235, 235}}},
+        {priceLine(1), {{12, 13}, {16, 16}, {19, 19}, {94, 94}, {141, 142}, {152, 152}, {158, 158}, {210, 210},
+                        {216, 216}, {230, 230}, {235, 235}}},
         {priceLine(2), {{14, 17}, {19, 20}, {94, 94}, {153, 153}, {159, 159}, {211, 211}, {217, 217}, {230, 231},
                         {235, 236}}},
         {priceLine(3), {{17, 18}, {20, 21}, {94, 94}, {99, 99}, {101, 101}, {141, 142}, {154, 154}, {160, 160},
@@ -144,8 +144,9 @@ TEST(SlotDeclarations, SeriesReadBySlotsFollowTheFlagTable) {
         {volumeLine(1), {{26, 27}, {30, 31}, {222, 222}, {226, 226}}},
         {volumeLine(2), {{30, 31}, {103, 104}, {223, 223}, {227, 227}}},
         {volumeLine(3), {{103, 104}, {224, 224}, {228, 228}}},
-        // 103 and 104 order volume lines 2 and 3 only: a switched-off line 4
-        // must not keep them from a search.
+        // 103 and 104 order volume lines 2 and 3 only, and 97 and 98 read the
+        // day trades and no line at all: a switched-off line must not keep
+        // them from a search.
         {volumeLine(4), {{225, 225}, {229, 229}}},
         {rsi, {{47, 50}, {70, 71}, {166, 167}, {196, 201}}},
         {Kd, {{51, 54}, {66, 69}, {105, 110}, {202, 205}, {244, 247}}},

@@ -9,15 +9,19 @@
 #include "support/store.h"
 #include "support/application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,11 +57,12 @@ protected:
             return l;
         }());
         folder.writeText("Find/1131206.log", {"2330  台積電"});
-        w = std::make_unique<DcaBacktestWindow>();
+        w = new DcaBacktestWindow;
         w->show();
     }
     void TearDown() override {
-        w.reset();
+        if (w)
+            delete w.data();
         if (ChartWindow* f = loadedChartWindow())
             f->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -76,6 +81,36 @@ protected:
         return out;
     }
     QString text(const char* box) { return child<QLineEdit>(box)->text(); }
+    QTableView* fixedGrid() { return child<QTableView>("fixedColumns"); }
+    // The program's own window, shown and active as the user has it.
+    void openTheWindow() {
+        w = &backTestWindow();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    // Replaces the text of an editable box by typing.
+    void typeInto(QComboBox* box, const QString& text) {
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+    // A click on the header of a grid column where the user sees it.
+    void clickHeader(int column) {
+        grid()->scrollTo(grid()->model()->index(0, column));
+        QHeaderView* h = grid()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    }
+    // Runs the test on the twelve stocks with the keyboard.
+    void runOnAllTwelveByKeys() {
+        QTest::mouseClick(child<QListWidget>("groupList")->viewport(), Qt::LeftButton, {},
+                          child<QListWidget>("groupList")->visualItemRect(child<QListWidget>("groupList")->item(0)).center());
+        ASSERT_TRUE(child<QRadioButton>("groupsOption")->isChecked());
+        QPushButton* start = child<QPushButton>("startButton");
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Space);
+    }
     void runOnAllTwelve() {
         child<QRadioButton>("groupsOption")->setChecked(true);
         child<QListWidget>("groupList")->item(0)->setSelected(true);
@@ -85,7 +120,7 @@ protected:
     TempProgramFolder folder;
     rt::ScriptedDialogs dialogs;
     rt::RecordingShell shell;
-    std::unique_ptr<DcaBacktestWindow> w;
+    QPointer<DcaBacktestWindow> w; // closing deletes it
 };
 
 TEST_F(DcaWindow, OpensWithItsDefaults) {
@@ -117,7 +152,7 @@ TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
         {"50", "24", "singleStockOption", "2330", "每次投資金額至少 100 ！   ", "金額錯誤"},
         {"5000", "abc", "singleStockOption", "2330", "型態不符合", "Error"},
         {"5000", "24", "singleStockOption", "23", "尚未輸入個股！ ", "個股"},
-        {"5000", "24", "singleStockOption", "../x 台泥", "Invalid stock code: \"../x\"", "Error"},
+        {"5000", "24", "singleStockOption", "../x 台泥", "股票代號不正確：\"../x\"", "Error"},
         {"5000", "24", "groupsOption", "", "尚未選擇群組或所選擇之群組無資料！  ", "Error"},
     };
     for (const auto& c : cases) {
@@ -289,6 +324,91 @@ TEST_F(DcaWindow, OneRunAtATimeAndClosingCancels) {
     EXPECT_EQ(folder.readBytes("Time.csv"), before);
     EXPECT_EQ(grid()->model()->rowCount(), 0);
     EXPECT_FALSE(w->isRunning());
+}
+
+// Each opening starts afresh: what the last opening left (grid, summary,
+// target, settings, sort flags) is gone, and the group list holds the
+// groups and logs made meanwhile.
+TEST_F(DcaWindow, EachOpeningStartsAfresh) {
+    delete w.data();
+    openTheWindow();
+    QComboBox* stock = child<QComboBox>("stockBox");
+    typeInto(stock, "1101");
+    QTest::keyClick(stock->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(stock->currentText(), "1101  股1");
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("startButton"));
+    typeInto(child<QComboBox>("amountBox"), "7000");
+    QTest::keyClick(child<QComboBox>("amountBox")->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("startButton"));
+    typeInto(child<QComboBox>("buysBox"), "12");
+    QTest::mouseClick(child<QRadioButton>("periodOption0"), Qt::LeftButton);
+    runOnAllTwelveByKeys();
+    ASSERT_EQ(grid()->model()->rowCount(), 12);
+    EXPECT_EQ(text("rowsBox"), "12");
+    clickHeader(17); // 報酬率, descending
+    folder.writeText("Me/later.me", {"1101  股1"});
+    folder.writeText("Find/1131207.log", {"1102  股2"});
+
+    QPushButton* exit = child<QPushButton>("exitButton");
+    exit->setFocus();
+    QTest::keyClick(exit, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+
+    openTheWindow();
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    for (const char* box : {"longestBox", "rowsBox", "positiveBox", "positiveRateBox", "totalReturnBox"})
+        EXPECT_EQ(text(box), "") << box;
+    EXPECT_EQ(child<QComboBox>("stockBox")->currentText(), "0050 台灣50");
+    EXPECT_TRUE(child<QRadioButton>("singleStockOption")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("periodOption1")->isChecked());
+    EXPECT_EQ(child<QComboBox>("amountBox")->currentText(), "5000");
+    EXPECT_EQ(child<QComboBox>("buysBox")->currentText(), "24");
+    QStringList groups;
+    for (int i = 0; i < child<QListWidget>("groupList")->count(); ++i)
+        groups << child<QListWidget>("groupList")->item(i)->text();
+    EXPECT_EQ(groups, QStringList({"all12.me", "later.me", "1131206.log", "1131207.log"}));
+
+    // The sort flags are clear: the first click sorts descending again.
+    runOnAllTwelveByKeys();
+    ASSERT_EQ(grid()->model()->rowCount(), 12);
+    clickHeader(17);
+    QStringList returns = column(17);
+    for (int r = 1; r < returns.size(); ++r)
+        EXPECT_GE(returns[r - 1].toDouble(), returns[r].toDouble()) << r;
+}
+
+// Columns 0 (代號) and 1 (名稱) stay where they are while the grid scrolls
+// sideways, and keep the rows of the grid beside them.
+TEST_F(DcaWindow, CodeAndNameStandStillWhileTheGridScrolls) {
+    delete w.data();
+    openTheWindow();
+    w->resize(700, 400); // narrower than the twenty columns
+    runOnAllTwelveByKeys();
+    ASSERT_EQ(grid()->model()->rowCount(), 12);
+    QTableView* fixed = fixedGrid();
+    EXPECT_EQ(QApplication::focusWidget(), grid());
+    for (int c = 0; c < 21; ++c) {
+        EXPECT_EQ(fixed->isColumnHidden(c), c > 1) << c;
+        EXPECT_EQ(grid()->isColumnHidden(c), c <= 1 || c == 20) << c;
+    }
+    const QPoint fixedAt = fixed->mapTo(w, QPoint(0, 0));
+    QTest::keyClick(grid(), Qt::Key_End);              // the last column
+    QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier); // and the last row
+    EXPECT_GT(grid()->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->mapTo(w, QPoint(0, 0)), fixedAt);
+    EXPECT_EQ(fixed->horizontalHeader()->sectionViewportPosition(0), 0);
+    EXPECT_EQ(fixed->verticalScrollBar()->value(), grid()->verticalScrollBar()->value());
+    const int row = grid()->currentIndex().row();
+    EXPECT_EQ(row, 11);
+    EXPECT_EQ(fixed->visualRect(fixed->model()->index(row, 0)).top(),
+              grid()->visualRect(grid()->model()->index(row, 19)).top());
+    // The code and the name of every row whole in their columns.
+    const QFontMetrics fm(fixed->font());
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c <= 1; ++c)
+            EXPECT_LE(fm.horizontalAdvance(cell(r, c)), fixed->columnWidth(c)) << r << " " << c;
 }
 
 } // namespace

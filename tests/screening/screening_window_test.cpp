@@ -10,6 +10,7 @@
 #include "support/application.h"
 #include "support/store.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -19,6 +20,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace screening;
@@ -48,7 +51,35 @@ protected:
         if (w)
             delete w.data();
     }
-    template <class T> T* child(const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
+    template <class T> T* child(const char* name) {
+        T* c = w->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // The window shown and active, as the user has it.
+    void openActive() {
+        open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    // Clicks (or double-clicks) a line of a list where the user sees it.
+    void clickItem(QListWidget* l, int row, bool twice = false) {
+        l->scrollToItem(l->item(row));
+        const QPoint at = l->visualItemRect(l->item(row)).center();
+        // A widget's double click arrives after the first click, as it does
+        // from the window system.
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, at);
+        if (twice)
+            QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Replaces the text of a box by typing, as the user does.
+    void typeInto(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
     QListWidget* list(const char* name) { return child<QListWidget>(name); }
     void clickLine(QListWidget* l, int row) {
         l->setCurrentRow(row);
@@ -165,4 +196,113 @@ TEST_F(ScreeningWindowTest, EscDuringASearchCancelsItAndWritesNoLog) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+// Typed numbers too large for a count of bars are refused with "溢位" and
+// stay in the box; the buttons go on working.
+TEST_F(ScreeningWindowTest, DayButtonsRefuseNumbersTooLarge) {
+    openActive();
+    QLineEdit* box = child<QLineEdit>("barsBackBox");
+    const struct {
+        QString typed;
+        const char* button;
+        QString shown;
+        bool refused;
+    } cases[] = {
+        {"1e400", "dayButton0", "1e400", true},
+        {QString(400, u'9'), "dayButton0", QString(400, u'9'), true},
+        {"&H" + QString(17, u'F'), "dayButton1", "&H" + QString(17, u'F'), true},
+        {"99999999999", "dayButton0", "99999999999", true},
+        {"2147483647", "dayButton0", "2147483647", true},
+        {"1e400", "dayButton4", "5", false}, // a fixed count replaces the text
+        {"90", "dayButton0", "91", false},
+        {"0", "dayButton1", "0", false},
+        {"abc", "dayButton0", "1", false},
+    };
+    for (const auto& c : cases) {
+        dialogs.boxes.clear();
+        typeInto(box, c.typed);
+        click(c.button);
+        EXPECT_EQ(box->text(), c.shown) << c.typed.left(20).toStdString();
+        ASSERT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u) << c.typed.left(20).toStdString();
+        if (c.refused) {
+            EXPECT_EQ(dialogs.last().text, "溢位");
+            EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+namespace {
+// Records what the result area shows at the moment each box appears.
+struct DialogsWatchingResults : rt::ScriptedDialogs {
+    std::function<QString()> shown;
+    QStringList seen;
+    int msgBox(const QString& text, int style, const QString& title) override {
+        if (shown)
+            seen << shown();
+        return ScriptedDialogs::msgBox(text, style, title);
+    }
+};
+} // namespace
+
+// Keyboard and mouse through the chosen conditions, the search and the sets.
+TEST_F(ScreeningWindowTest, SearchRefusalsClearOrKeepTheResultsAndSetsStaySorted) {
+    folder.writeText("Find/A.set", {"012.收盤價在MA1之上"});
+    folder.writeText("Find/C.set", {"012.收盤價在MA1之上"});
+    openActive();
+    DialogsWatchingResults watch;
+    watch.shown = [this] {
+        return QStringLiteral("%1|%2|%3")
+            .arg(list("resultList")->count())
+            .arg(child<QLineEdit>("resultCountBox")->text(), child<QLabel>("referenceDateLabel")->text());
+    };
+    QListWidget* conditions = list("conditionList");
+    clickItem(conditions, 11, true); // slot 12, no value
+    ASSERT_EQ(list("chosenList")->count(), 1);
+    click("searchButton");
+    ASSERT_EQ(list("resultList")->count(), 3);
+    EXPECT_EQ(watch.seen.last(), "3|3|1131204");
+
+    // A value that is not a number: refused, naming the line; the results stay.
+    clickItem(conditions, 4); // slot 5 "…：5"; the value box takes the focus
+    QLineEdit* value = child<QLineEdit>("valueBox");
+    EXPECT_EQ(QApplication::focusWidget(), value);
+    QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(value, "abc");
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(conditions->item(4)->text(), "005.漲幅大於(%)： abc");
+    EXPECT_EQ(QApplication::focusWidget(), conditions);
+    clickItem(conditions, 4, true);
+    ASSERT_EQ(list("chosenList")->count(), 2);
+    click("searchButton");
+    EXPECT_EQ(watch.last().title, "條件值錯誤");
+    EXPECT_TRUE(watch.last().text.contains("005.漲幅大於(%)： abc"));
+    EXPECT_EQ(watch.seen.last(), "3|3|1131204");
+    EXPECT_EQ(list("resultList")->count(), 3);
+
+    // No candidate in the chosen groups: the old results go before the box.
+    clickItem(list("chosenList"), 0); // the slot-5 line sorts first
+    click("removeOneButton");
+    ASSERT_EQ(list("chosenList")->count(), 1);
+    QCheckBox* groupsOnly = child<QCheckBox>("groupsOnlyBox");
+    QTest::mouseClick(groupsOnly, Qt::LeftButton, {}, QPoint(8, groupsOnly->height() / 2)); // on its box
+    ASSERT_TRUE(groupsOnly->isChecked());
+    click("searchButton");
+    EXPECT_EQ(watch.last().text, "所指定之自選群組或條件歷史檔內無資料！  ");
+    EXPECT_EQ(watch.seen.last(), "0||");
+    EXPECT_EQ(list("resultList")->count(), 0);
+
+    // A new set takes its place in the sorted list.
+    watch.inputs = {"B"};
+    click("saveSetButton");
+    EXPECT_EQ(watch.last().text, "存檔完成！   ");
+    QComboBox* sets = child<QComboBox>("setBox");
+    QStringList names;
+    for (int i = 0; i < sets->count(); ++i)
+        names << sets->itemText(i);
+    EXPECT_EQ(names, QStringList({"A", "B", "C"}));
+    EXPECT_EQ(sets->currentText(), "B");
+    EXPECT_EQ(folder.readText("Find/B.set"), QStringList({"012.收盤價在MA1之上"}));
 }

@@ -222,6 +222,22 @@ TEST_F(Driver, BadInputIsRefusedBeforeAnySearch) {
     EXPECT_FALSE(planSearch(setup, table).refusal);
 }
 
+// The day-trade share reads the bar's day trades and no price line: with
+// line 1 switched off it is still searched, a line-1 condition is not.
+TEST_F(Driver, DayTradeShareRunsWithPriceLineOneOff) {
+    for (int p = 1; p <= 3; ++p)
+        gMAPeriods[p][0] = 0;
+    for (const char* line : {"097.當日沖銷比率大於(%)：30", "098.當日沖銷比率小於(%)：10"}) {
+        setup.chosen = {QString::fromUtf8(line)};
+        const SearchPlan plan = planSearch(setup, table);
+        EXPECT_FALSE(plan.refusal) << line << ": " << plan.refusal->text.toStdString();
+    }
+    setup.chosen = {QStringLiteral("012.收盤價在MA1之上")};
+    const SearchPlan plan = planSearch(setup, table);
+    ASSERT_TRUE(plan.refusal);
+    EXPECT_EQ(plan.refusal->title, QStringLiteral("指標未啟用"));
+}
+
 TEST_F(Driver, ChipConditionsWithoutChipDataWarnOnce) {
     setup.chosen = {"033.融資：5", "062.外資：100"};
     setup.available = {"032.取樣：5"};
