@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Lunvara on a demo program folder: the listed and
-# OTC stocks under their real codes and names, with synthetic bars (the real
-# store comes from the full bar package and the daily update). A second run
-# skips what is done: packages present, build up to date, demo folder made.
+# OTC stocks under their real codes and names, with synthetic bars and a
+# sector list (the real store comes from the full bar package and the daily
+# update). Only the program and the demo-store tool are built, not the tests.
+# A second run skips what is done: packages present, build up to date, demo
+# folder made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -f build/build.ninja ] && bash scripts/setup.sh --check-packages; then
-  echo "building (only what changed)..."
-  cmake --build build -j "$(nproc)" | tail -n 1
-else
-  bash scripts/setup.sh
+step() { echo "==> $*"; }
+
+step "checking the Debian packages"
+if ! bash scripts/setup.sh --check-packages; then
+  step "installing the missing packages"
+  bash scripts/setup.sh --packages
 fi
+if [ ! -f build/build.ninja ]; then
+  step "configuring the build in ./build"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+step "building the program and the demo-store tool (only what changed)"
+cmake --build build -j "$(nproc)" --target lunvara lunvara-demo-store | tail -n 1
 
 demo="${LUNVARA_DEMO:-$HOME/lunvara-demo}"
 if [ ! -f "$demo/.demo-ready" ]; then
+  step "writing the demo store to $demo"
   ./build/lunvara-demo-store "$demo"
   touch "$demo/.demo-ready"
+else
+  step "demo store already in $demo (delete the folder to make it anew)"
 fi
-echo "starting Lunvara on $demo"
+step "starting Lunvara on $demo"
 LUNVARA_HOME="$demo" exec ./build/lunvara "$@"

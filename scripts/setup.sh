@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only what is
 # missing), then configures and builds into ./build. With --check-packages it
-# only tells (by its exit status) whether they are all installed.
+# only tells (by its exit status) whether they are all installed; with
+# --packages it only installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,8 @@ if [ -n "$missing" ]; then
     $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends $missing
   }
 fi
+
+[ "${1:-}" = "--packages" ] && exit 0
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"

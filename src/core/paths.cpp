@@ -1,5 +1,6 @@
 #include "core/paths.h"
 #include "core/globals.h"
+#include "core/lock.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -30,8 +31,10 @@ void CreateWorkFolders() {
         rt::makeDir(rt::resolvePath(gAppPath, QString::fromLatin1(name)));
     // Paths resolved before the folders existed keep the canonical spelling.
     SetPaths(gAppPath);
-    // What a replacement cut short by a crash left behind.
-    rt::removeLeftoverTemporaries(gAppPath);
+    // What a replacement cut short by a crash left behind; while another
+    // program holds the folder they may be its replacements under way.
+    if (holdsProgramFolder(gAppPath))
+        rt::removeLeftoverTemporaries(gAppPath);
 }
 
 QString barFolder(int period) {

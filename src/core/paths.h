@@ -8,7 +8,8 @@ QString programFolder();
 // Sets gAppPath (with a trailing '/') and the paths derived from it.
 void SetPaths(const QString& appFolder);
 
-// Creates Down, INI, Me, Close and Find when they are missing.
+// Creates Down, INI, Me, Close and Find when they are missing and, when this
+// process holds the folder's lock, removes the temporaries a crash left.
 void CreateWorkFolders();
 
 // The bar folder of a period (1 "KD", 2 "kw", 3 "km"), matched without regard

@@ -166,7 +166,10 @@ SectorListRefresh RefreshSectorList(const QString& path, const QString& url, con
         return r;
     const QString failed = QStringLiteral("group.ini 下載失敗：");
     if (url.isEmpty()) {
-        r.problem = QStringLiteral("尚未設定資料伺服器，無法下載 group.ini！   請在 INI 資料夾的 Server.ini 設定：DATAHOST");
+        // Without a server the list at hand is the one to use: only a
+        // missing list is worth a word at every opening.
+        if (!rt::fileExists(path))
+            r.problem = QStringLiteral("尚未設定資料伺服器，無法下載 group.ini！   請在 INI 資料夾的 Server.ini 設定：DATAHOST");
         return r;
     }
     const rt::HttpResult h = rt::httpGet(url, sectorListHttpOptions());

@@ -103,7 +103,8 @@ struct SectorListRefresh {
 // When "group.ini" at path is stale, fetches url (empty when no server is
 // set) and stores the bytes unchanged, but only after a 2xx answer that is
 // acceptableSectorList; anything else leaves the old file as it was and
-// says why.
+// says why. With no server set, a list already there is kept without a
+// word; only a missing one is told.
 SectorListRefresh RefreshSectorList(const QString& path, const QString& url,
                                     const QDateTime& now = QDateTime::currentDateTime());
 // The transfer's limits: a sector list is small, and the editor waits for it.

@@ -1,12 +1,27 @@
 #include "mainwin/app.h"
 #include "mainwin/main_window.h"
+#include "core/lock.h"
+#include "core/paths.h"
+#include "runtime/dialogs.h"
+#include "runtime/ui/application.h"
 #include "runtime/ui/message_boxes.h"
 #include "runtime/ui/translations.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QStringList>
 #include <cstdlib>
 #include <unistd.h>
+
+bool claimProgramFolder(const QString& folder) {
+    QDir().mkpath(folder); // a new folder is locked before anything is made in it
+    if (lockProgramFolder(folder) != FolderLock::InUse)
+        return true;
+    rt::MsgBox(QStringLiteral("程式資料夾 %1 正由另一個 Lunvara 使用中。\n"
+                              "同一個資料夾一次只能執行一個程式，本程式將結束。   ")
+                   .arg(QDir::toNativeSeparators(folder)),
+               rt::vbExclamation);
+    return false;
+}
 
 int lunvaraMain(int argc, char** argv) {
     // Chromium inside WebEngine cannot use its sandbox as root, and on a closed
@@ -18,14 +33,20 @@ int lunvaraMain(int argc, char** argv) {
         flags += " --no-sandbox";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    rt::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lunvara"));
     rt::installQtTranslations();
     rt::installMessageBoxes();
+    if (!claimProgramFolder(programFolder()))
+        return 1;
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
     MainWindow& f = mainWindow();
     f.startUp(args.join(u' '));
-    return app.exec();
+    const int code = app.exec();
+    // The embedded browser's pages go before the web engine's profile, which
+    // goes with the application object.
+    delete &f;
+    return code;
 }

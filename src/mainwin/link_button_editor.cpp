@@ -145,8 +145,8 @@ void LinkButtonEditor::Command1_Click(int index) {
                 // reported below: the editor cannot open it either
             }
         }
-        if (!rt::fileExists(path()) || !rt::openPath(path()))
-            rt::MsgBox(QStringLiteral("無法開啟文字編輯程式：") + path() + QStringLiteral("   "), rt::vbExclamation);
+        // openPath tells why when the file cannot be made or opened.
+        rt::openPath(path());
         return;
     case 2:
         loadList();

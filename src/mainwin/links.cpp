@@ -1,6 +1,7 @@
 #include "mainwin/links.h"
 #include "core/globals.h"
 #include "runtime/server_settings.h"
+#include "runtime/ui/web_pages.h"
 
 #include <QUrl>
 
@@ -212,7 +213,7 @@ PageAddress linkToolAddress(int index, const QString& code) {
     if (!market.url.isEmpty() || !market.missingKey.isEmpty())
         return market;
     if (user)
-        return {fillCode(gMyWebUrl[index - kUserToolBase], code), QString()};
+        return {fillCode(withScheme(gMyWebUrl[index - kUserToolBase]), code), QString()};
     const LinkTool& t = kTools[index];
     const QString tmpl = rt::serverSetting(linkTemplateKey(index));
     PageAddress a = siteAddress(t.hostKey, tmpl);
@@ -233,14 +234,24 @@ PageAddress newsPageAddress() { return siteAddress(kMaker, rt::serverSetting(QSt
 PageAddress helpPageAddress() { return siteAddress(kMaker, rt::serverSetting(QStringLiteral("HELPPAGE"))); }
 PageAddress makerHomeAddress() { return wholeSetting("MAKERHOME"); }
 
-QString homeAddress(const QString& home) {
+PageAddress homeAddress(const QString& home) {
     if (home == QStringLiteral("0"))
-        return QStringLiteral("about:blank");
+        return {QString::fromLatin1(rt::kBlankPage), QString()};
     if (home == QStringLiteral("1"))
-        return newsPageAddress().url;
+        return newsPageAddress();
     if (home == QStringLiteral("2"))
-        return makerHomeAddress().url;
-    return home;
+        return makerHomeAddress();
+    return {withScheme(home), QString()};
+}
+
+QString withScheme(const QString& address) {
+    const QString a = address.trimmed();
+    if (a.isEmpty() || a.startsWith(u'-') || a.contains(QStringLiteral("://")))
+        return a;
+    for (const char* scheme : {"mailto:", "about:", "file:"})
+        if (a.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return a;
+    return QStringLiteral("http://") + a;
 }
 
 QString myWebSampleLine() {

@@ -65,7 +65,10 @@ PageAddress helpPageAddress();   // "p_menu.htm"
 PageAddress makerHomeAddress();
 // The home command's target by the HOME setting: "0" a blank page, "1" the
 // news page, "2" the maker's home page, anything else an address.
-QString homeAddress(const QString& home);
+PageAddress homeAddress(const QString& home);
+// A typed address as the browser takes it: one without a scheme
+// ("www.example.test/q") is a web address ("http://www.example.test/q").
+QString withScheme(const QString& address);
 // The sample line of the user-button editor.
 QString myWebSampleLine();
 

@@ -585,11 +585,7 @@ void MainWindow::m8LR_Click(int index) {
     case 2: webView->goForward(); break;
     case 3: webView->stop(); break;
     case 4: webView->refresh(); break;
-    case 5: {
-        QString home = homeAddress(gHome);
-        rt::OpenWeb(home);
-        break;
-    }
+    case 5: openPage(homeAddress(gHome)); break;
     case 6: zoomBy(-1); break;
     case 7: zoomBy(+1); break;
     default: break; // the two "│" items

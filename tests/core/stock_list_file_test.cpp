@@ -169,7 +169,6 @@ TEST_F(SectorFetchTest, FailedAnswersLeaveTheOldFile) {
         server->httpsUrl(QStringLiteral("/dl/page.html")),
         server->httpsUrl(QStringLiteral("/dl/group.ini")), // junk: no sector line
         QStringLiteral("https://127.0.0.1:1/dl/group.ini"), // no answer
-        QString(),                                          // no server set
     };
     QFile html(root.path() + QStringLiteral("/dl/page.html"));
     ASSERT_TRUE(html.open(QIODevice::WriteOnly));
@@ -181,6 +180,19 @@ TEST_F(SectorFetchTest, FailedAnswersLeaveTheOldFile) {
         EXPECT_FALSE(r.problem.isEmpty()) << url.toStdString();
         EXPECT_EQ(rt::readAll(path), old) << url.toStdString();
     }
+}
+
+// With no server set, a stale list is kept without a word; a missing one is
+// told at every opening.
+TEST_F(SectorFetchTest, NoServerKeepsTheListAtHandAndTellsOnlyAMissingOne) {
+    SectorListRefresh r = RefreshSectorList(path, QString());
+    EXPECT_FALSE(r.fetched);
+    EXPECT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
+    EXPECT_EQ(rt::readAll(path), old);
+    QFile::remove(path);
+    r = RefreshSectorList(path, QString());
+    EXPECT_TRUE(r.problem.contains(QStringLiteral("DATAHOST")));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(SectorFetchTest, FreshListIsNotFetched) {

@@ -4,7 +4,9 @@
 #include "runtime/ui/web_pages.h"
 #include "mainwin_fixture.h"
 
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <QUrl>
 
@@ -320,10 +322,11 @@ TEST_F(LinkToolsTest, UserButtonsPutTheCodeInTheirAddressAndStayInUse) {
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://mine.test/q?s=2303&t=2303")});
     EXPECT_EQ(f.curTool, 85);
 
-    // A button without an address opens nothing.
+    // A button without an address opens a blank page.
     shell.calls.clear();
     f.cmdMyWeb_Click(6);
-    EXPECT_TRUE(shell.calls.empty());
+    ASSERT_EQ(shell.urls().size(), 1);
+    EXPECT_TRUE(shell.urls()[0].endsWith(QStringLiteral("lunvara-blank.html")));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -345,11 +348,75 @@ TEST_F(LinkToolsTest, NamedBrowserGetsTheAddressAsItsOnlyArgumentAndNeverAnOptio
     gHome = QStringLiteral(" --incognito");
     f.m8LR_Click(5);
     EXPECT_TRUE(shell.calls.empty());
+    EXPECT_EQ(dialogs.boxes.size(), 2u); // each refusal is told
 
-    // A button without an address starts the browser on its own page.
+    // A button without an address starts the browser on a blank page.
     f.cmdMyWeb_Click(4);
     ASSERT_EQ(shell.calls.size(), 1u);
-    EXPECT_TRUE(shell.calls[0].args.isEmpty());
+    EXPECT_EQ(shell.calls[0].args, QStringList{QStringLiteral("about:blank")});
+}
+
+// The home command by each HOME value and the user buttons, clicked as a
+// user does, with a browser to open them and without: each opens its page
+// or shows one box that says what is missing.
+TEST_F(LinkToolsTest, HomeAndUserButtonsOpenAPageOrSayWhy) {
+    folder.writeText(QStringLiteral("INI/MyWeb.ini"),
+                     {QStringLiteral("5,網,3,搜尋,www.example.test/q?s=****"), QStringLiteral("6,空,3,空白,"),
+                      QStringLiteral("7,壞,3,壞,javascript:alert(1)")});
+    MainWindow& f = start();
+    stockBox(f)->setEditText(QStringLiteral("2330  台積電"));
+    const auto home = [&](const char* value) {
+        return [&f, value] {
+            gHome = QString::fromUtf8(value);
+            QMenuBar* bar = f.menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(browserMenuItem(f, 5)).center());
+        };
+    };
+    const auto user = [&](int n) { return [&f, n] { QTest::mouseClick(userButton(f, n), Qt::LeftButton); }; };
+    const QString blank = QStringLiteral("lunvara-blank.html");
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+        const char* unsetKey; // a setting to clear first
+        QString url;          // the page opened (its end), or empty
+        QString box;          // the box when no page can open
+    };
+    const Case cases[] = {
+        {"HOME 0", home("0"), nullptr, blank, {}},
+        {"HOME 1", home("1"), nullptr, QStringLiteral("https://webhost.test/NEW.htm"), {}},
+        {"HOME 1, no host", home("1"), "WEBHOST", {}, QStringLiteral("WEBHOST")},
+        {"HOME 2", home("2"), nullptr, QStringLiteral("https://makerhome.test/"), {}},
+        {"HOME 2, no page", home("2"), "MAKERHOME", {}, QStringLiteral("MAKERHOME")},
+        {"HOME without scheme", home("www.example.test/home"), nullptr, QStringLiteral("http://www.example.test/home"), {}},
+        {"button without scheme", user(5), nullptr, QStringLiteral("http://www.example.test/q?s=2330"), {}},
+        {"button without address", user(6), nullptr, blank, {}},
+        {"button with a script", user(7), nullptr, {}, QStringLiteral("javascript:alert(1)")},
+    };
+    for (const bool browserPresent : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (browserPresent ? "" : ", no browser"));
+            pointHostsAtTestSites();
+            if (c.unsetKey)
+                rt::setServerSetting(QString::fromLatin1(c.unsetKey), QString());
+            shell.succeed = browserPresent;
+            shell.calls.clear();
+            dialogs.boxes.clear();
+            c.click();
+            if (!c.url.isEmpty()) {
+                ASSERT_EQ(shell.urls().size(), 1);
+                EXPECT_TRUE(shell.urls()[0].endsWith(c.url)) << shell.urls()[0].toStdString();
+            } else {
+                EXPECT_TRUE(shell.calls.empty());
+            }
+            const QString box = c.url.isEmpty() ? c.box : browserPresent ? QString() : QStringLiteral("瀏覽器");
+            if (box.isEmpty()) {
+                EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+            } else {
+                ASSERT_EQ(dialogs.boxes.size(), 1u);
+                EXPECT_TRUE(dialogs.last().text.contains(box)) << dialogs.last().text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(LinkToolsTest, NoBrowserIsReportedAndAnUnsetSiteIsNamed) {

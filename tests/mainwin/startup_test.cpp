@@ -1,6 +1,9 @@
 // The start-up sequence of the main window.
+#include "core/lock.h"
 #include "core/paths.h"
+#include "mainwin/app.h"
 #include "mainwin_fixture.h"
+#include "support/lock_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,4 +116,38 @@ TEST_F(StartUpTest, ProgramFolderFromTheEnvironmentWithItsWorkFolders) {
     EXPECT_TRUE(watchListChooser(f)->isHidden());
     // The bar folders are not made here.
     EXPECT_FALSE(QDir(root + QStringLiteral("KD")).exists());
+}
+
+// Two programs on one folder: while another program holds it, a second is
+// told the folder is in use and leaves the other's temporaries alone; once
+// the holder has ended, or was killed, the folder is taken over and cleaned.
+TEST_F(StartUpTest, OneProgramPerProgramFolder) {
+    const QString dir = folder.path();
+    const QString temp = QStringLiteral("info.orv.lvtmp");
+    SetPaths(dir);
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "holder killed" : "holder ended");
+        releaseProgramFolder();
+        dialogs.boxes.clear();
+        lvtest::LockHolder other(dir);
+        ASSERT_EQ(other.report(), QStringLiteral("held"));
+        folder.writeBytes(temp, "half a replacement");
+
+        EXPECT_FALSE(claimProgramFolder(dir));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_TRUE(dialogs.last().text.contains(dir)) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("使用中")));
+        CreateWorkFolders();
+        EXPECT_TRUE(folder.exists(temp));
+
+        killed ? other.kill() : other.exitNormally();
+        EXPECT_EQ(folder.exists(QString::fromLatin1(kLockFileName)), killed);
+        EXPECT_TRUE(claimProgramFolder(dir));
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        CreateWorkFolders();
+        EXPECT_FALSE(folder.exists(temp));
+        lvtest::LockHolder third(dir);
+        EXPECT_EQ(third.report(), QStringLiteral("in use"));
+    }
+    releaseProgramFolder();
 }

@@ -232,9 +232,12 @@ void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, i
             days.push_back(b);
             price = close;
         }
-        writeWholeFile(barFilePath(s.code, 1), days);
-        writeWholeFile(barFilePath(s.code, 2), rollUp(days, false));
-        writeWholeFile(barFilePath(s.code, 3), rollUp(days, true));
+        // The folders were made above under these names: looking each new
+        // file up in its folder (for another case of its name) would list
+        // a folder of thousands of files once per file.
+        writeWholeFile(barFileWrittenPath(s.code, 1), days);
+        writeWholeFile(barFileWrittenPath(s.code, 2), rollUp(days, false));
+        writeWholeFile(barFileWrittenPath(s.code, 3), rollUp(days, true));
         if (progress)
             progress(++done, int(specs.size()));
     }

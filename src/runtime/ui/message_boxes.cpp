@@ -3,6 +3,9 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QInputDialog>
@@ -12,6 +15,26 @@
 namespace rt {
 
 namespace {
+
+// The file list of the file dialog in the program's language: the toolkit
+// writes the dates in the system's locale and has no Chinese name for a
+// folder.
+class ProgramLanguageFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QString::fromLatin1(kFileDialogDateFormat));
+            if (index.column() == 2 && files->isDir(source))
+                return QStringLiteral("資料夾");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 class RealDialogs : public DialogSeam {
 public:
     int msgBox(const QString& text, int style, const QString& title) override {
@@ -66,9 +89,20 @@ public:
         }
         QString selected = filterIndex >= 1 && filterIndex <= qtFilters.size() ? qtFilters[filterIndex - 1] : QString();
         const QString caption = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
-        const QString joined = qtFilters.join(QStringLiteral(";;"));
-        const QString path = save ? QFileDialog::getSaveFileName(nullptr, caption, initialPath, joined, &selected)
-                                  : QFileDialog::getOpenFileName(nullptr, caption, initialPath, joined, &selected);
+        // The toolkit's own dialog, not the desktop's, so that it speaks the
+        // program's language whatever the desktop's is.
+        QFileDialog d(nullptr, caption, initialPath, qtFilters.join(QStringLiteral(";;")));
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        d.setProxyModel(new ProgramLanguageFileList(&d));
+        if (!selected.isEmpty())
+            d.selectNameFilter(selected);
+        QString path;
+        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+            path = d.selectedFiles().constFirst();
+            selected = d.selectedNameFilter();
+        }
         if (chosenFilter)
             *chosenFilter = int(qtFilters.indexOf(selected)) + 1;
         return path;

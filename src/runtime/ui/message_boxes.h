@@ -7,4 +7,7 @@ namespace rt {
 // program calls it once its application object exists.
 void installMessageBoxes();
 
+// The file dialogs write a file's time in this form.
+inline constexpr const char* kFileDialogDateFormat = "yyyy/MM/dd HH:mm";
+
 } // namespace rt

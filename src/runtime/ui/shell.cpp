@@ -1,7 +1,10 @@
 #include "runtime/ui/shell.h"
+#include "runtime/dialogs.h"
 #include "runtime/error.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -10,10 +13,37 @@ namespace rt {
 
 namespace {
 
+// The desktop opens a file through a helper it starts without waiting, so
+// the start alone cannot tell that no program takes the file: ask the
+// desktop's table of default programs first (the file's type or any type it
+// is a kind of). Without that table there is nothing to ask.
+bool desktopHasProgramFor(const QString& path) {
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QStringList types{type.name()};
+    types += type.allAncestors();
+    for (const QString& t : types) {
+        QProcess p;
+        p.start(query, {QStringLiteral("query"), QStringLiteral("default"), t});
+        if (!p.waitForFinished(3000)) {
+            p.kill();
+            p.waitForFinished();
+            return true; // no answer is no proof
+        }
+        if (!p.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 class SystemShell : public ShellSeam {
 public:
     bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
-    bool openPath(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    bool openPath(const QString& path) override {
+        return desktopHasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
     bool startProgram(const QString& program, const QStringList& args) override {
         return QProcess::startDetached(program, args);
     }
@@ -52,10 +82,21 @@ bool openUrl(const QString& url) {
     return shell().openUrl(url);
 }
 
+QString noProgramText(const QString& path) {
+    return QStringLiteral("無法開啟「%1」：系統沒有設定開啟這種檔案的程式，請先為它設定預設程式。   ").arg(path);
+}
+
 bool openPath(const QString& path) {
     if (path.isEmpty())
         return false;
-    return shell().openPath(path);
+    if (!QFileInfo::exists(path)) {
+        MsgBox(Failure::describe(ErrFileNotFound, path), vbExclamation);
+        return false;
+    }
+    if (shell().openPath(path))
+        return true;
+    MsgBox(noProgramText(path), vbExclamation);
+    return false;
 }
 
 bool startProgram(const QString& program, const QStringList& args) {

@@ -18,7 +18,11 @@ public:
 
 // Refuses (returns false) any address whose scheme is not http, https, file or mailto.
 bool openUrl(const QString& url);
+// Opens a file or folder with the desktop's program for it. When it cannot,
+// the user is told why: the file is missing, or no program is set for it
+// (`noProgramText`). Returns whether it opened.
 bool openPath(const QString& path);
+QString noProgramText(const QString& path);
 bool startProgram(const QString& program, const QStringList& args = {});
 // The first of the programs that is found on PATH, or empty.
 QString findProgram(const QStringList& candidates);

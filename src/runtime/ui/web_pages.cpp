@@ -3,6 +3,8 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 
 namespace rt {
@@ -25,19 +27,37 @@ void OpenWeb(QString& address) {
     OpenChrome(address);
 }
 
+namespace {
+
+// The desktop hands only addresses of its own kinds to the browser, and
+// "about:blank" is none of them: an empty local page stands for it.
+QString blankPageUrl() {
+    const QString path = QDir::temp().filePath(QStringLiteral("lunvara-blank.html"));
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head><body></body></html>\n");
+    }
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
 bool OpenChrome(const QString& address) {
-    const QString url = safeAddress(address);
-    if (url.isEmpty() && !address.trimmed().isEmpty())
+    const bool blank = address.trimmed().isEmpty() || address.trimmed() == QLatin1String(kBlankPage);
+    const QString url = blank ? QString() : safeAddress(address);
+    if (!blank && url.isEmpty()) {
+        MsgBox(QStringLiteral("這個網址無法開啟：%1\n只開啟 http、https、file 與 mailto 的網址。   ").arg(address.trimmed()),
+               vbExclamation);
         return false;
+    }
     bool started = false;
     const QString browser = serverSetting(QStringLiteral("BROWSER")).trimmed();
     if (!browser.isEmpty()) {
         const QString program = findProgram({browser});
-        started = !program.isEmpty() && startProgram(program, url.isEmpty() ? QStringList() : QStringList{url});
+        started = !program.isEmpty() && startProgram(program, {blank ? QString::fromLatin1(kBlankPage) : url});
     } else {
-        if (url.isEmpty())
-            return false;
-        started = openUrl(url);
+        started = openUrl(blank ? blankPageUrl() : url);
     }
     if (!started)
         MsgBox(QStringLiteral("找不到可用的瀏覽器，請在 INI\\Server.ini 的 BROWSER 指定瀏覽器程式   "));

@@ -14,12 +14,14 @@ QString safeAddress(const QString& address);
 // Removes the outer blanks of the caller's text in place and opens it.
 void OpenWeb(QString& address);
 
+inline constexpr const char* kBlankPage = "about:blank";
+
 // Opens the address in the external browser: the program that the setting
 // BROWSER names, started with the address as its one argument, else the
-// desktop's default browser. An address that is not a safe URL opens
-// nothing; an empty one starts the named browser on its own start page.
-// When no browser can be started the user is told so. Returns whether a
-// browser was started.
+// desktop's default browser. An empty address or "about:blank" opens a
+// blank page. An address that is not a safe URL opens nothing and the user
+// is told so, as when no browser can be started. Returns whether a browser
+// was started.
 bool OpenChrome(const QString& address);
 
 } // namespace rt
