@@ -1,7 +1,7 @@
 #include "chart/chart_frame.h"
 
-int16_t ChartFrame::lastBarX(int barCount) const {
-    return int16_t(slotLeft(barCount - layout.firstBar, layout.pitch) + layout.bodyWidth);
+int32_t ChartFrame::lastBarX(int barCount) const {
+    return slotLeft(barCount - layout.firstBar, layout.pitch) + layout.bodyWidth;
 }
 
 ChartFrame makeChartFrame(const ChartData& d, const PlotEdges& edges, const PictureRows& rows, int16_t barsShown,

@@ -9,13 +9,14 @@
 #include <QString>
 #include <cstdint>
 
-// Edges of the plot area the chart window gives its painters (twips).
+// Edges of the plot area the chart window gives its painters (twips; a
+// screen 3,840 pixels wide is some 57,600 twips, past 16 bits).
 struct PlotEdges {
-    int16_t plotLeft = 1100;
-    int16_t plotRight = 0;   // left edge of the side value panel - 1100
-    int16_t labelX = 0;      // plotRight + 150: the right-hand label column
-    int16_t plotWidth = 0;   // whole screen pixels, in twips
-    int16_t panelBaseY = 6330; // zero line of the switchable panel
+    int32_t plotLeft = 1100;
+    int32_t plotRight = 0;   // left edge of the side value panel - 1100
+    int32_t labelX = 0;      // plotRight + 150: the right-hand label column
+    int32_t plotWidth = 0;   // whole screen pixels, in twips
+    int32_t panelBaseY = 6330; // zero line of the switchable panel
 };
 
 // Row geometry of the indicator pictures.
@@ -38,7 +39,7 @@ struct ChartFrame {
     QString referenceDate;
 
     // Right edge of the newest bar's slot.
-    int16_t lastBarX(int barCount) const;
+    int32_t lastBarX(int barCount) const;
 };
 
 // The frame of a repaint of `d` with `barsShown` bars in view.

@@ -23,7 +23,7 @@ void MoveToCell(float row, float col, rt::TwipsCanvas& g) {
     g.CurrentY = cellY(row);
 }
 
-void MoveToRightCell(float row, int16_t labelX, rt::TwipsCanvas& g) {
+void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g) {
     g.CurrentX = labelX;
     g.CurrentY = cellY(row);
 }

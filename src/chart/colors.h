@@ -26,6 +26,6 @@ inline float cellY(float row) { return row * 240 + 240; }
 // Text position and drawing colour of a surface.
 void MoveToCell(float row, float col, rt::TwipsCanvas& g);
 // The right-hand label column at labelX.
-void MoveToRightCell(float row, int16_t labelX, rt::TwipsCanvas& g);
+void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g);
 void SetQBForeColor(int16_t n, rt::TwipsCanvas& g);
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g);

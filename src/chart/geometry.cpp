@@ -7,25 +7,25 @@
 #include <cmath>
 
 namespace {
-int16_t R16(double x) { return rt::toInt16(rt::roundHalfEven(x)); }
+int32_t R32(double x) { return rt::toInt32(rt::roundHalfEven(x)); }
 } // namespace
 
 int16_t barsShownForLayout(int16_t barsShown) { return barsShown > 0 ? barsShown : int16_t(180); }
 
-BarLayout barLayout(int16_t plotWidth, int16_t barsShown, int16_t barCount, double tpp) {
+BarLayout barLayout(int32_t plotWidth, int16_t barsShown, int16_t barCount, double tpp) {
     const int16_t shown = barsShownForLayout(barsShown);
     BarLayout L;
     L.pitch = float(std::trunc(double(plotWidth) / shown));
     // Narrow slots still get a body of one pixel rather than a negative one
     // that would reach back over the neighbouring bars.
     const int onePixel = int(std::ceil(tpp));
-    L.bodyWidth = int16_t(std::max<double>(L.pitch - 30, onePixel));
-    L.bodyHalf = R16(L.bodyWidth / 2.0);
+    L.bodyWidth = int32_t(std::max<double>(L.pitch - 30, onePixel));
+    L.bodyHalf = R32(L.bodyWidth / 2.0);
     L.firstBar = barCount > shown ? int16_t(barCount - shown + 1) : int16_t(1);
     return L;
 }
 
-int16_t slotLeft(int slot, float pitch) { return R16(double(float(slot) * pitch) + 1151); }
+int32_t slotLeft(int slot, float pitch) { return R32(double(float(slot) * pitch) + 1151); }
 
 ScreenRange screenRange(const BarRecord* bars, int firstBar, int barCount, int16_t barsShown,
                         const BarRecord& rangeBar) {
@@ -62,7 +62,7 @@ PriceScale priceScale(float high, float low) {
     return s;
 }
 
-int16_t priceY(float price, const PriceScale& s) { return R16(double((s.top - price) * s.scale) + 800); }
+int32_t priceY(float price, const PriceScale& s) { return R32(double((s.top - price) * s.scale) + 800); }
 
 double priceYReal(float price, const PriceScale& s) { return rt::roundHalfEven(double((s.top - price) * s.scale) + 800); }
 
@@ -72,7 +72,7 @@ float volumeTop(float v) {
     return float(rt::roundHalfEven((double(v) - 1) / 50) * 50 + 50);
 }
 
-int16_t volumeHeight(float volume, float volStep) { return R16(double(volume) * 240 / volStep); }
+int32_t volumeHeight(float volume, float volStep) { return R32(double(volume) * 240 / volStep); }
 
 std::vector<QString> priceLabels(const PriceScale& s) {
     std::vector<QString> v;
@@ -91,13 +91,13 @@ std::vector<QString> volumeLabels(float volTop, float volStep) {
 Candle candle(const BarRecord& b, int slot, const BarLayout& L, const PriceScale& s, float volStep) {
     Candle c;
     c.x1 = slotLeft(slot, L.pitch);
-    c.xm = int16_t(c.x1 + L.bodyHalf);
-    c.x2 = int16_t(c.x1 + L.bodyWidth);
+    c.xm = c.x1 + L.bodyHalf;
+    c.x2 = c.x1 + L.bodyWidth;
     c.yO = priceY(b.Open, s);
     c.yC = priceY(b.Close, s);
     c.yH = priceY(b.High, s);
     c.yL = priceY(b.Low, s);
-    c.volumeTop = int16_t(4810 - volumeHeight(b.Volume, volStep));
+    c.volumeTop = 4810 - volumeHeight(b.Volume, volStep);
     c.rising = c.yC < c.yO;
     return c;
 }

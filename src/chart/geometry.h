@@ -16,14 +16,14 @@ int16_t barsShownForLayout(int16_t barsShown);
 // Horizontal layout of the bars on screen.
 struct BarLayout {
     float pitch = 0;         // twips per bar slot, a whole number
-    int16_t bodyWidth = 0;   // at least one screen pixel
-    int16_t bodyHalf = 0;
+    int32_t bodyWidth = 0;   // at least one screen pixel
+    int32_t bodyHalf = 0;
     int16_t firstBar = 1;
 };
-BarLayout barLayout(int16_t plotWidth, int16_t barsShown, int16_t barCount, double twipsPerPixelX);
+BarLayout barLayout(int32_t plotWidth, int16_t barsShown, int16_t barCount, double twipsPerPixelX);
 
 // Left edge of bar slot n.
-int16_t slotLeft(int slot, float pitch);
+int32_t slotLeft(int slot, float pitch);
 
 // Highest High, lowest Low and largest Volume of the bars on screen; with
 // every bar on screen (barsShown of 480 or more) the range record's.
@@ -38,15 +38,15 @@ struct PriceScale {
     float top = 0, range = 11, step = 1, scale = 240;
 };
 PriceScale priceScale(float high, float low);
-int16_t priceY(float price, const PriceScale& s);
-// The same y without the 16-bit range, for lines and marks that may lie far
-// outside the price band.
+int32_t priceY(float price, const PriceScale& s);
+// The same y as a real number, for lines and marks that may lie far outside
+// the price band.
 double priceYReal(float price, const PriceScale& s);
 
 // The volume scale's top for the largest volume on screen.
 float volumeTop(float largest);
 // Height in twips of a volume box above y 4810.
-int16_t volumeHeight(float volume, float volStep);
+int32_t volumeHeight(float volume, float volStep);
 
 // Label texts: 12 prices from the top down, 5 volumes from the top down.
 std::vector<QString> priceLabels(const PriceScale& s);
@@ -54,9 +54,9 @@ std::vector<QString> volumeLabels(float volTop, float volStep);
 
 // One candle of the "Ｋ線" style.
 struct Candle {
-    int16_t x1 = 0, xm = 0, x2 = 0;
-    int16_t yO = 0, yC = 0, yH = 0, yL = 0;
-    int16_t volumeTop = 0; // y of the volume box's top
+    int32_t x1 = 0, xm = 0, x2 = 0;
+    int32_t yO = 0, yC = 0, yH = 0, yL = 0;
+    int32_t volumeTop = 0; // y of the volume box's top
     bool rising = false;   // the close stands higher on screen than the open
 };
 Candle candle(const BarRecord& bar, int slot, const BarLayout& layout, const PriceScale& s, float volStep);

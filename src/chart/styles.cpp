@@ -32,7 +32,7 @@ void DrawTowerChart(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f)
         skipFailing([&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
             // The range record holds bar 1's own close: the first bar is flat.
-            const int16_t yP = priceY(d.bars[size_t(i - 1)].Close, f.price);
+            const int32_t yP = priceY(d.bars[size_t(i - 1)].Close, f.price);
             const rt::ColorRef colour = barColour(f, c.yC < yP);
             g.BoxFill(c.x1, yP, c.x2, c.yC, colour);
             marks.draw(g, d, f, i, c);
@@ -70,17 +70,25 @@ void DrawLineBreak(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
             const BarRecord& b = d.bars[size_t(i)];
             const Candle c = candle(b, n, f.layout, f.price, f.volStep);
             const bool up = b.Close == b.High && b.Close != b.Low;
-            const int16_t yStart = priceY(up ? b.Low : b.High, f.price);
+            const int32_t yStart = priceY(up ? b.Low : b.High, f.price);
             const rt::ColorRef colour = barColour(f, up);
             g.BoxFill(c.x1, yStart, c.x2, c.yC, colour);
             g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
     SetQBForeColor(14, g);
+    // Lines of neighbouring months stand a slot apart: a label that would
+    // run into the one before it ("12" then "1" at the year's change) is
+    // left out.
+    double free = -1;
     for (const DateMark& m : dateMarks(d.bars.data(), f.layout.firstBar, d.barCount, d.period >= 3 ? 2 : 1)) {
-        g.CurrentX = slotLeft(m.slot, f.layout.pitch);
+        const double x = slotLeft(m.slot, f.layout.pitch);
+        if (x < free)
+            continue;
+        g.CurrentX = x;
         g.CurrentY = 4900;
         g.Print(m.text);
+        free = x + g.TextWidth(m.text + QLatin1Char(' '));
     }
 }
 

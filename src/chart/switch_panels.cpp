@@ -461,9 +461,10 @@ void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     const ind::Series &r1 = rsi.first, &r2 = rsi.second;
     keep(8, s, r1);
     keep(9, s, r2);
-    for (int i = s.first(); i <= s.last(); ++i)
-        if (r1.has(i) && r2.has(i))
-            keep(10, i, r1[i] - r2[i]);
+    // The difference starts with the second line, whichever period is the
+    // longer: before the first line has values it counts as 0.
+    for (int i = std::max(s.first(), p2 + 2); i <= s.last(); ++i)
+        keep(10, i, r1.valueOr(i, 0) - r2.valueOr(i, 0));
     auto y = [&](float v) { return s.base() - R(12 * v); };
     drawLine(g, s, r1, 1, rt::QBColor(13), y);
     drawLine(g, s, r2, 1, rt::QBColor(14), y);

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 
 namespace {
+
+// A note frame's position (twips) kept within a screen this far across.
+constexpr double kNoteReach = 1e6;
 
 // Room for the extension and a folder in every file system's name limit.
 constexpr int kMaxStem = 80;
@@ -145,17 +149,11 @@ QString readNote(const QString& path) {
     // One line end is what a save adds; the note's own text keeps the rest.
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
-    QString text;
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        QByteArrayView view(bytes);
-        if (view.startsWith("\xEF\xBB\xBF"))
-            view = view.sliced(3);
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8(view);
-        if (!utf8.hasError())
-            return text;
-    }
+    // cp950 unless the file says otherwise: many cp950 texts are valid
+    // UTF-8 as well ("警覺" is c4 b5 c4 b1), so only a byte order mark
+    // makes a note UTF-8.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     return rt::fromCp950(bytes);
 }
 
@@ -174,7 +172,21 @@ std::optional<QPoint> readNotePosition(const QString& path) {
     const QStringList parts = lines.first().split(QLatin1Char(','));
     if (parts.size() < 2 || !rt::isNumeric(parts[0].trimmed()) || !rt::isNumeric(parts[1].trimmed()))
         return std::nullopt;
-    return QPoint(int(rt::Val(parts[0])), int(rt::Val(parts[1])));
+    // A hand-edited position far off any screen is brought back within
+    // reach rather than converted past what an int holds.
+    // A number too large for a double ("1e400") leaves the frame where the
+    // window put it.
+    const auto coordinate = [](const QString& t) -> std::optional<int> {
+        try {
+            return int(std::clamp(rt::roundHalfEven(rt::Val(t)), -kNoteReach, kNoteReach));
+        } catch (const rt::Failure&) {
+            return std::nullopt;
+        }
+    };
+    const auto x = coordinate(parts[0]), y = coordinate(parts[1]);
+    if (!x || !y)
+        return std::nullopt;
+    return QPoint(*x, *y);
 }
 
 void writeNotePosition(const QString& path, const QPoint& p) {

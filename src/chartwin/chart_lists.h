@@ -54,16 +54,17 @@ inline const QString kNoteGroup = QStringLiteral("私房筆記");
 // ".txt", in noteDir (ending in '/'). Empty when the text leaves no name.
 QString noteFilePath(const QString& noteDir, const QString& boxText);
 
-// A note file's text: cp950, or UTF-8 when the bytes are UTF-8 with
-// characters beyond ASCII; the line end a save adds is dropped. A file of
-// two bytes or less is an empty note.
+// A note file's text: cp950, or UTF-8 when the file starts with a UTF-8
+// byte order mark; the line end a save adds is dropped. A file of two bytes
+// or less is an empty note.
 QString readNote(const QString& path);
 // Whether the text can be stored in cp950 without losing a character.
 bool noteFitsCp950(const QString& text);
 // Stores the text followed by CR LF, replacing the file atomically.
 void writeNote(const QString& path, const QString& text);
 
-// "note.ini": the note frame's left and top (twips); nothing when the file
-// is missing or does not hold two numbers.
+// "note.ini": the note frame's left and top (twips), each brought within
+// a million twips of the origin; nothing when the file is missing or does
+// not hold two numbers a double can hold.
 std::optional<QPoint> readNotePosition(const QString& path);
 void writeNotePosition(const QString& path, const QPoint& p);

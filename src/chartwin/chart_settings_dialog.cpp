@@ -230,6 +230,7 @@ void ChartSettingsDialog::buildControls() {
             return;
         }
         rt::OpenWeb(address);
+        emit chartWindowRequests().mainWindowWanted();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lessons);

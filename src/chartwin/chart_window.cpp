@@ -49,6 +49,8 @@ namespace {
 
 // Width of the side value panel; the plot ends 1100 twips left of it.
 constexpr int kFrame2Width = 1524;
+// The row captions' column of the side panel.
+constexpr int kSideCaptionWidth = 420;
 
 int px(double twips) { return rt::toPixels(twips); }
 QRect pxRect(const QRect& t) { return QRect(px(t.x()), px(t.y()), px(t.width()), px(t.height())); }
@@ -66,6 +68,19 @@ void setTextColour(QWidget* w, rt::ColorRef c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, rt::toQColor(c));
     w->setPalette(pal);
+}
+
+// The side panels keep their own dark design on either scheme: the red and
+// green of the chip figures read on it, and its small figures stand apart
+// from the chart.
+void panelDesign(QWidget* panel) {
+    setBackground(panel, kPanelBack);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::WindowText, rt::toQColor(kPanelCaption));
+    panel->setPalette(pal);
+    QFont f = panel->font();
+    f.setPixelSize(11);
+    panel->setFont(f);
 }
 
 QFrame* lineControl(QWidget* parent, rt::ColorRef colour) {
@@ -103,6 +118,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
     browseList_ = new QListWidget(this);
     browseList_->setObjectName(QStringLiteral("List1"));
     browseList_->hide();
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     playTimer_ = new QTimer(this);
     playTimer_->setInterval(100);
     connect(playTimer_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -116,16 +134,15 @@ void ChartWindow::buildTopStrip() {
     topStrip_->setGeometry(0, 0, px(15360), px(390));
     setBackground(topStrip_, rt::QBColor(7));
 
-    // The six small picture buttons, two rows of three between the toolbar
-    // and the stock box.
+    // The six picture buttons in one row between the toolbar and the stock
+    // box, as tall as the toolbar's and in the same font.
     static const char* const faces[6] = {"底", "存", "印", "信", "史", "記"};
     static const char* const tips[6] = {"底色切換 (白/黑)", "存圖形檔", "列印圖形", "傳送郵件", "歷史行情", "私房筆記"};
     for (int i = 0; i < 6; ++i) {
         toolButtons_[i] = new QPushButton(QString::fromUtf8(faces[i]), topStrip_);
         toolButtons_[i]->setObjectName(QStringLiteral("cmdBaoTa_%1").arg(i));
         toolButtons_[i]->setToolTip(QString::fromUtf8(tips[i]));
-        toolButtons_[i]->setGeometry(px(9340 + 330 * (i % 3)), px(15 + 180 * (i / 3)), px(330), px(180));
-        toolButtons_[i]->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; font-size: 9px; }"));
+        toolButtons_[i]->setGeometry(px(8345 + 340 * i), px(30), px(330), px(330));
         toolButtons_[i]->setFocusPolicy(Qt::NoFocus);
         connect(toolButtons_[i], &QPushButton::clicked, this, [this, i] { cmdBaoTa_Click(i); });
     }
@@ -190,10 +207,11 @@ void ChartWindow::buildPriceStrip() {
         setTextColour(priceLabels_[i], rt::QBColor(8)); // readable on either background
     }
     // Left to right: date, then open, high, low, close and volume in their
-    // brackets, the change, and the chart type at the end.
+    // brackets, the change, and the chart type at the end. The prices are
+    // wide enough for an index of five digits and two decimals.
     struct Place {
         int index, width;
-    } order[] = {{1, 1300}, {0, 330}, {2, 720}, {12, 480}, {3, 720}, {13, 480}, {4, 720}, {14, 660}, {5, 720},
+    } order[] = {{1, 1300}, {0, 330}, {2, 900}, {12, 480}, {3, 900}, {13, 480}, {4, 900}, {14, 660}, {5, 900},
                  {15, 480}, {6, 1100}, {16, 150}, {7, 300}, {8, 720}, {9, 840}, {11, 960}, {10, 1500}};
     int x = 1150;
     for (const Place& p : order) {
@@ -207,21 +225,52 @@ void ChartWindow::buildSidePanels() {
         sidePanels_[i] = new QFrame(this);
         sidePanels_[i]->setObjectName(QStringLiteral("Frame2_%1").arg(i));
         sidePanels_[i]->setFrameShape(QFrame::Box);
-        sidePanels_[i]->setGeometry(0, px(735), px(kFrame2Width), px(5400));
         sidePanels_[i]->hide();
+        panelDesign(sidePanels_[i]);
     }
+    // The value panel beside the price and volume area; the statistics
+    // frame under it, beside the range-statistics pane over the pictures.
+    sidePanels_[0]->setGeometry(0, px(735), px(kFrame2Width), px(5400));
+    sidePanels_[1]->setGeometry(0, px(6450), px(kFrame2Width), px(2460));
+    // Row captions and tooltips; lblVal(16), the count the running totals
+    // cover, is written by the foreign net-buying picture.
+    static const char* const rows[21][2] = {
+        {"融資", ""},   {"比率", ""},   {"增減", ""},   {"融券", ""},   {"比率", ""},
+        {"增減", ""},   {"外資", "外資持股總張數"},   {"比率", ""},   {"增減", "外資持股增減"},
+        {"合計", "三法人買賣超合計"},   {"當沖", ""},   {"週轉", "週轉率"},   {"自 ±", "自營商買賣超"},
+        {"投 ±", "投信買賣超"},   {"外 ±", "外資買賣超"},   {"量比", "三法人占成交量比率"},
+        {"筆數", "累計筆數為畫面所見筆數"},   {"外庫", "外資買賣超累計"},   {"投庫", "投信買賣超累計"},
+        {"自庫", "自營商買賣超累計"},   {"合計", "三法人累計買賣超合計"}};
     for (int i = 0; i < 21; ++i) {
+        const QString caption = QString::fromUtf8(rows[i][0]);
+        const QString tip = *rows[i][1] ? QString::fromUtf8(rows[i][1]) : caption;
+        auto* c = new QLabel(caption, sidePanels_[0]);
+        c->setObjectName(QStringLiteral("lblValCaption_%1").arg(i));
+        c->setToolTip(tip);
+        c->setGeometry(px(45), px(75 + 250 * i), px(kSideCaptionWidth), px(240));
+        setTextColour(c, kPanelCaption);
         sideValues_[i] = new QLabel(sidePanels_[0]);
         sideValues_[i]->setObjectName(QStringLiteral("lblVal_%1").arg(i));
-        sideValues_[i]->setGeometry(px(60), px(60 + 250 * i), px(1400), px(240));
+        sideValues_[i]->setToolTip(tip);
+        sideValues_[i]->setGeometry(px(45 + kSideCaptionWidth), px(75 + 250 * i),
+                                    px(kFrame2Width - 90 - kSideCaptionWidth), px(240));
         sideValues_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setTextColour(sideValues_[i], kPanelFigure);
     }
-    sideValues_[16]->setToolTip(QStringLiteral("累計筆數為畫面所見筆數"));
+    // The readout's floating labels: dark text on a pale ground, readable
+    // over either scheme's chart.
     for (int i = 0; i < 3; ++i) {
         dateLabels_[i] = new QLabel(this);
         dateLabels_[i]->setObjectName(QStringLiteral("lblDate_%1").arg(i));
+        dateLabels_[i]->setMargin(1);
+        setBackground(dateLabels_[i], i == 0 ? rt::RGB(255, 255, 192) : rt::RGB(192, 224, 255));
+        setTextColour(dateLabels_[i], rt::RGB(0, 0, 0));
         dateLabels_[i]->hide();
     }
+    // The small value label beside the cursor keeps clear of the date under it.
+    QFont small = dateLabels_[2]->font();
+    small.setPixelSize(10);
+    dateLabels_[2]->setFont(small);
     crossLineV_ = lineControl(this, rt::QBColor(7));
     crossLineH_ = lineControl(this, rt::QBColor(7));
     crossLineV_->setObjectName(QStringLiteral("Line1"));
@@ -303,10 +352,9 @@ void ChartWindow::load() {
         edges_.panelBaseY = 6330;
     });
     skipFailing([&] {
-        const QString note = rt::resolvePath(gAppPath, QStringLiteral("Note"));
-        if (!rt::dirExists(note))
-            rt::makeDir(note);
-        noteDir_ = note + QLatin1Char('/');
+        noteDir_ = noteFolder();
+        if (!rt::dirExists(noteDir_))
+            rt::makeDir(noteDir_);
         if (const auto at = readNotePosition(noteDir_ + QStringLiteral("note.ini")))
             noteFrame_->move(px(at->x()), px(at->y()));
     });
@@ -373,7 +421,11 @@ void ChartWindow::cmdBaoTa_Click(int index) {
     case 2: PrintChart(*this); break;
     case 3: SendMail(); return;
     case 4: CreateHis(*this); return;
-    case 5: noteFrame_->show(); break;
+    case 5:
+        // Over the pictures, which lie above the chart's surface.
+        noteFrame_->show();
+        noteFrame_->raise();
+        break;
     default: return;
     }
     focusStockBox();
@@ -517,7 +569,23 @@ void ChartWindow::resizeEvent(QResizeEvent* e) {
     surface_->lower();
     topStrip_->resize(width(), topStrip_->height());
     priceStrip_->resize(width(), priceStrip_->height());
-    skipFailing([&] { Form_Resize(); });
+    // Under the indicator area, which leaves the window's last 540 twips.
+    status_->setGeometry(px(120), height() - px(450), std::max(1, width() - px(240)), px(330));
+    status_->raise();
+    try {
+        Form_Resize();
+    } catch (const std::exception& e) {
+        noteFailure(QStringLiteral("版面配置"), e);
+    }
+}
+
+QString ChartWindow::statusText() const { return status_->text(); }
+
+void ChartWindow::noteFailure(const QString& step, const std::exception& failure) {
+    const auto* f = dynamic_cast<const rt::Failure*>(&failure);
+    const QString text = step + QStringLiteral("失敗：") + (f ? f->description() : QString::fromLocal8Bit(failure.what()));
+    if (status_->text() != text)
+        status_->setText(text);
 }
 
 void ChartWindow::Form_Unload() {
@@ -723,7 +791,10 @@ void ChartWindow::paintChart() {
         // The three-line break shows its newest lines on their own scale.
         skipFailing([&] {
             data_ = lineBreakChart(data_);
-            frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel());
+            // Without a line (all closes equal, a single bar) the scales stay
+            // those of the bars.
+            if (data_.barCount > 0)
+                frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel());
             SetPic2();
         });
     }
@@ -774,7 +845,7 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
     SetForeColor(colours_.chart[4], g);
     waitingPictures_ = {};
     for (int k = 1; k <= 19; ++k) {
-        skipFailing([&] {
+        try {
             const int16_t slot = gPanelOrder[1][k];
             if (slot < 0 || slot > 19)
                 rt::raise(rt::ErrSubscript);
@@ -782,10 +853,12 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
             // totals, so it is always painted.
             if (k != kPublishingPicture && !pictureInView(slot)) {
                 waitingPictures_[size_t(slot)] = pictures[size_t(k - 1)];
-                return;
+                continue;
             }
             pictures[size_t(k - 1)](pictures_[slot]->canvas(), data_, frame_, slot);
-        });
+        } catch (const std::exception& e) {
+            notePictureFailure(k, e);
+        }
     }
     // The net-buying totals run over the bars on screen; the side panel
     // says how many that is.
@@ -795,6 +868,10 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
         skipFailing([&] { panel(g, data_, frame_); });
     SetQBForeColor(11, g);
     skipFailing([&] { Form_MouseMove(0, 0, frame_.lastBarX(data_.barCount), 100); });
+}
+
+void ChartWindow::notePictureFailure(int picture, const std::exception& e) {
+    noteFailure(QStringLiteral("指標圖 %1 ").arg(picture), e);
 }
 
 bool ChartWindow::pictureInView(int slot) const {
@@ -811,7 +888,11 @@ void ChartWindow::paintWaitingPictures() {
         if (!painter || !pictureInView(slot))
             continue;
         const PicturePainter paint = std::exchange(painter, PicturePainter());
-        skipFailing([&] { paint(pictures_[slot]->canvas(), data_, frame_, int16_t(slot)); });
+        try {
+            paint(pictures_[slot]->canvas(), data_, frame_, int16_t(slot));
+        } catch (const std::exception& e) {
+            notePictureFailure(slot, e);
+        }
     }
 }
 

@@ -19,6 +19,12 @@
 #include <QStringList>
 #include <QWidget>
 
+// The side panels' own colours, the same on either scheme: black, with
+// light grey row captions and white figures where no colour rule applies.
+inline constexpr rt::ColorRef kPanelBack = rt::RGB(0, 0, 0);
+inline constexpr rt::ColorRef kPanelCaption = rt::RGB(192, 192, 192);
+inline constexpr rt::ColorRef kPanelFigure = rt::RGB(255, 255, 255);
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -45,6 +51,8 @@ signals:
     void sectorComparisonWanted();
     void alertListWanted();
     void settingsWanted();
+    // "技術指標教學" opened its page: the main window comes to the front.
+    void mainWindowWanted();
     // "個股相關資訊": the main window takes the stock and opens its first
     // stock link.
     void stockLinksWanted(const QString& stockText);
@@ -151,6 +159,7 @@ public:
     QString noteText() const;
     void setNoteText(const QString& text);
     QString notePath() const { return notePath_; }
+    QString noteCaption() const;
     bool noteVisible() const;
 
     // The readout's state: the bar under the cursor, the box statistics.
@@ -160,6 +169,11 @@ public:
     bool toolActive() const;
     QString boxCaption() const;
     QString boxValue(int i) const;
+
+    // The status line at the window's foot: a step of a resize or repaint
+    // that failed names itself and its failure there, without a box.
+    QString statusText() const;
+    void noteFailure(const QString& step, const std::exception& failure);
 
     // Puts the focus in the stock box (nothing while hidden).
     void focusStockBox();
@@ -195,6 +209,9 @@ private:
     void popUpGroupMenu();
     void fillBrowseList(const QStringList& items, bool repaint);
     void startTool(int kind);
+    // The statistics buttons: 0 and 3 hide the range-statistics pane, 1
+    // shows it, 2 clears it.
+    void cmdPIC_Click(int index);
     void toolClick(Qt::MouseButton button, float x, float y);
     void endTool();
     void applyReadout(const Readout& r);
@@ -238,6 +255,7 @@ private:
     QFrame* crossLineV_;
     QFrame* crossLineH_;
     QListWidget* browseList_;
+    QLabel* status_;
     QTimer* playTimer_;
     QString referenceDate_;
 
@@ -262,6 +280,7 @@ private:
     QFrame* noteFrame_ = nullptr;
     QPlainTextEdit* noteEdit_ = nullptr;
     QLabel* noteMark_ = nullptr;
+    QLabel* noteCaption_ = nullptr;
     QPushButton* noteButtons_[6] = {};
     QString noteDir_, notePath_;
     bool noteModified_ = false;
@@ -288,6 +307,7 @@ private:
     // repaint, which stay until the next one.
     std::array<PicturePainter, 20> waitingPictures_;
     bool pictureInView(int slot) const;
+    void notePictureFailure(int picture, const std::exception& e);
     void paintWaitingPictures();
     bool firstLayoutDone_ = false;
     bool zoomChanged_ = false;

@@ -11,6 +11,7 @@
 #include "chartwin/volume_profile_window.h"
 #include "core/events.h"
 #include "core/globals.h"
+#include "core/paths.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
 #include "runtime/text.h"
@@ -51,8 +52,6 @@ const char* const kShowItems[26] = {"日  線",     "週  線",     "月  線", 
                                     "ＭＡＣＤ",   "威廉指標",   "當日沖銷",   "周  轉  率", "動量指標　（ＭＴＭ）",
                                     "震盪量指標（ＯＳＣ）", "每筆均張"};
 
-QString findFolder() { return gAppPath + QStringLiteral("find/"); }
-
 // The names of the files in dir matching the pattern, without the extension.
 QStringList fileStems(const QString& dir, const QString& pattern, int extLength) {
     QStringList names;
@@ -82,7 +81,7 @@ void ChartWindow::buildToolbar() {
         b->setObjectName(QStringLiteral("Toolbar_%1").arg(i));
         b->setToolTip(QString::fromUtf8(kToolTips[i]));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(px(60 + 420 * i), px(30), px(405), px(330));
+        b->setGeometry(px(60 + 375 * i), px(30), px(360), px(330));
         connect(b, &QPushButton::clicked, this, [this, i] { Toolbar_Click(i); });
         toolbar_[i] = b;
     }
@@ -324,7 +323,7 @@ void ChartWindow::Timer1_Timer() {
 // --- Stock groups ---
 
 void ChartWindow::RebuildGroupMenus() {
-    QStringList logs = fileStems(findFolder(), QStringLiteral("*.log"), 4);
+    QStringList logs = fileStems(screeningFolder(), QStringLiteral("*.log"), 4);
     std::stable_sort(logs.begin(), logs.end(), listTextLess);
     groupLogs_->clear();
     if (logs.isEmpty())
@@ -357,7 +356,7 @@ void ChartWindow::fillBrowseList(const QStringList& items, bool repaint) {
 
 void ChartWindow::openScreeningLog(const QString& logName) {
     gPeriod = logPeriod(logName);
-    const QString path = findFolder() + safeFileStem(logName) + QStringLiteral(".log");
+    const QString path = screeningFolder() + safeFileStem(logName) + QStringLiteral(".log");
     if (!rt::fileExists(path)) {
         rt::MsgBox(QStringLiteral("此搜尋檔無資料！   "), rt::vbExclamation, path);
         return;
@@ -445,16 +444,26 @@ void ChartWindow::buildNoteFrame() {
     noteFrame_->setAutoFillBackground(true);
     noteFrame_->installEventFilter(this);
     noteFrame_->hide();
+    // The frame's caption is the note file's path, on its own line above the
+    // drag hint, the modified mark and the buttons.
+    noteCaption_ = new QLabel(noteFrame_);
+    noteCaption_->setObjectName(QStringLiteral("frmNote_caption"));
+    noteCaption_->setGeometry(px(120), px(30), px(9465), px(270));
+    noteCaption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* hint = new QLabel(QStringLiteral("游標為十字箭頭時，可按滑鼠左鍵移動位置"), noteFrame_);
-    hint->setGeometry(px(120), px(60), px(4500), px(240));
+    hint->setObjectName(QStringLiteral("Label5_0"));
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     noteMark_ = new QLabel(QStringLiteral("有修改記得存檔！"), noteFrame_);
     noteMark_->setObjectName(QStringLiteral("Label5_1"));
-    noteMark_->setGeometry(px(4700), px(60), px(1800), px(240));
     noteMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Both labels as wide as their text, side by side left of the buttons.
+    const int hintWidth = hint->fontMetrics().horizontalAdvance(hint->text()) + 4;
+    hint->setGeometry(px(120), px(345), hintWidth, px(270));
+    noteMark_->setGeometry(hint->geometry().right() + px(120), px(345),
+                           noteMark_->fontMetrics().horizontalAdvance(noteMark_->text()) + 4, px(270));
     noteEdit_ = new QPlainTextEdit(noteFrame_);
     noteEdit_->setObjectName(QStringLiteral("txtNote"));
-    noteEdit_->setGeometry(px(120), px(360), px(9465), px(2400));
+    noteEdit_->setGeometry(px(120), px(690), px(9465), px(2070));
     noteEdit_->setCursor(Qt::IBeamCursor);
     connect(noteEdit_, &QPlainTextEdit::textChanged, this, [this] {
         if (!loadingNote_)
@@ -474,7 +483,7 @@ void ChartWindow::buildNoteFrame() {
         auto* b = new QPushButton(QString::fromUtf8(buttons[i].caption), noteFrame_);
         b->setObjectName(QStringLiteral("cmdNote_%1").arg(i));
         b->setToolTip(QString::fromUtf8(buttons[i].tip));
-        b->setGeometry(px(buttons[i].left), px(30), px(buttons[i].width), px(300));
+        b->setGeometry(px(buttons[i].left), px(330), px(buttons[i].width), px(300));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdNote_Click(i); });
         noteButtons_[i] = b;
@@ -490,6 +499,7 @@ void ChartWindow::buildNoteFrame() {
 QString ChartWindow::noteText() const { return noteEdit_->toPlainText(); }
 void ChartWindow::setNoteText(const QString& text) { noteEdit_->setPlainText(text); }
 bool ChartWindow::noteVisible() const { return noteFrame_->isVisibleTo(this); }
+QString ChartWindow::noteCaption() const { return noteCaption_->text(); }
 
 void ChartWindow::updateNoteMark(bool modified) {
     noteModified_ = modified;
@@ -507,6 +517,7 @@ static QString noteForFile(const QString& edited) {
 void ChartWindow::loadNote() {
     notePath_ = noteFilePath(noteDir_, stockBoxText());
     noteFrame_->setToolTip(notePath_);
+    noteCaption_->setText(QDir::toNativeSeparators(notePath_));
     QString text;
     if (!notePath_.isEmpty()) {
         try {
@@ -582,7 +593,10 @@ void ChartWindow::deleteNote() {
         noteEdit_->clear();
         loadingNote_ = false;
         if (!notePath_.isEmpty() && rt::fileExists(notePath_)) {
-            QFile::remove(notePath_);
+            // A file that stays (a read-only folder) is reported, never
+            // announced as deleted.
+            if (!QFile::remove(notePath_))
+                rt::raiseFor(rt::ErrPermissionDenied, notePath_);
             rt::MsgBox(QStringLiteral("檔案已刪除！  "), rt::vbInformation, notePath_);
             noteFrame_->hide();
         } else {

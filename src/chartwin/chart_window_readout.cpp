@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 namespace {
 
@@ -80,24 +81,63 @@ protected:
 
 void ChartWindow::buildToolControls() {
     band_ = new ToolBand(this);
-    auto* caption = new QLabel(QStringLiteral("天數"), sidePanels_[1]);
-    caption->setObjectName(QStringLiteral("Frame2_1_caption"));
-    caption->setGeometry(px(60), px(30), px(1400), px(240));
-    boxCaption_ = caption;
-    static const char* const rows[7] = {"~", "均價", "總量", "均量", "資△", "券△", "外△"};
+    QFrame* frame = sidePanels_[1];
+    // The frame's caption, "天數" until a box is drawn, then its days; the
+    // two buttons hide and show the range-statistics pane.
+    boxCaption_ = new QLabel(QStringLiteral("天數"), frame);
+    boxCaption_->setObjectName(QStringLiteral("Frame2_1_caption"));
+    boxCaption_->setGeometry(px(60), px(45), px(840), px(240));
+    const auto button = [this](QWidget* parent, int index, const QString& caption, const QString& tip) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QStringLiteral("cmdPIC_%1").arg(index));
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, index] { cmdPIC_Click(index); });
+        return b;
+    };
+    button(frame, 0, QStringLiteral("▂"), QStringLiteral("隱藏區間統計"))->setGeometry(px(915), px(30), px(270), px(255));
+    button(frame, 1, QStringLiteral("□"), QStringLiteral("顯示區間統計"))->setGeometry(px(1200), px(30), px(270), px(255));
     for (int i = 0; i < 8; ++i) {
-        boxValues_[i] = new QLabel(sidePanels_[1]);
+        boxValues_[i] = new QLabel(frame);
         boxValues_[i]->setObjectName(QStringLiteral("lblBox_%1").arg(i));
         boxValues_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tint(boxValues_[i], kPanelFigure);
     }
-    boxValues_[0]->setGeometry(px(60), px(300), px(1400), px(240));
-    boxValues_[1]->setGeometry(px(60), px(600), px(1400), px(240));
+    // First date, "~" and the last date on the next row, then the six
+    // figures under their captions.
+    boxValues_[0]->setGeometry(px(360), px(330), px(1110), px(240));
+    boxValues_[1]->setGeometry(px(360), px(585), px(1110), px(240));
+    static const char* const rows[7] = {"~", "均價", "總量", "均量", "資△", "券△", "外△"};
     for (int i = 0; i < 7; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(rows[i]), sidePanels_[1]);
-        l->setGeometry(px(60), px(i == 0 ? 450 : 600 + 300 * i), px(600), px(240));
+        auto* l = new QLabel(QString::fromUtf8(rows[i]), frame);
+        l->setObjectName(QStringLiteral("Label3_%1").arg(i));
+        l->setGeometry(px(60), px(i == 0 ? 585 : 585 + 255 * i), px(420), px(240));
     }
     for (int i = 2; i < 8; ++i)
-        boxValues_[i]->setGeometry(px(500), px(600 + 300 * (i - 1)), px(960), px(240));
+        boxValues_[i]->setGeometry(px(480), px(585 + 255 * (i - 1)), px(990), px(240));
+
+    // The range-statistics pane: its title and buttons in the legend column,
+    // left of where boxes print.
+    auto* title = new QLabel(QStringLiteral("區間統計"), pictures_[0]);
+    title->setObjectName(QStringLiteral("Label4"));
+    title->setGeometry(px(90), px(90), px(960), px(270));
+    tint(title, rt::QBColor(14));
+    button(pictures_[0], 2, QStringLiteral("清除畫面"), QString())->setGeometry(px(90), px(450), px(960), px(330));
+    button(pictures_[0], 3, QStringLiteral("隱藏"), QString())->setGeometry(px(90), px(870), px(960), px(330));
+}
+
+void ChartWindow::cmdPIC_Click(int index) {
+    switch (index) {
+    case 0:
+    case 3: pictures_[0]->hide(); break;
+    case 1:
+        pictures_[0]->show();
+        pictures_[0]->raise();
+        break;
+    case 2: pictures_[0]->canvas().Cls(); break;
+    default: break;
+    }
+    focusStockBox();
 }
 
 bool ChartWindow::toolActive() const { return gDrawMode != 0; }
@@ -273,7 +313,11 @@ void ChartWindow::applyReadout(const Readout& r) {
         return design;
     };
     showText(priceLabels_[1], r.date);
-    showText(dateLabels_[0], r.dateAndDay);
+    if (dateLabels_[0]->text() != r.dateAndDay) {
+        dateLabels_[0]->setText(r.dateAndDay);
+        dateLabels_[0]->adjustSize();
+    }
+    dateLabels_[0]->raise();
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
@@ -297,7 +341,7 @@ void ChartWindow::applyReadout(const Readout& r) {
         if (!f.text)
             continue;
         showText(sideValues_[i], *f.text);
-        tint(sideValues_[i], colourOf(f.tone, rt::QBColor(0)));
+        tint(sideValues_[i], colourOf(f.tone, kPanelFigure));
     }
 }
 
@@ -356,24 +400,25 @@ void ChartWindow::drawLegendValues(const Readout& r) {
 
 void ChartWindow::moveHorizontalLine(float y) {
     QLabel* value = dateLabels_[1];
-    bool moved = false;
     if (y >= 725 && y <= 3600) {
         showText(value, rt::Format(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));
-        moved = true;
     } else if (y >= 3601 && y <= 4810) {
         showText(value, rt::Format((4810 - y) * frame_.volStep / 240, u"0"));
-        moved = true;
     } else if (y >= 4811 && y <= 6345) {
-        value->move(value->x(), px(-60));
+        crossLineH_->move(crossLineH_->x(), px(y));
+        value->move(value->x(), px(-60) - value->height());
         return;
     } else {
         return;
     }
-    if (moved) {
-        crossLineH_->move(crossLineH_->x(), px(y));
-        value->move(value->x(), px(y - 120));
-        showText(dateLabels_[2], value->text());
-        if (VolumeProfileWindow* v = openVolumeProfileWindow())
-            v->moveMarker(data_.bars[size_t(cursorBar_)].Close, frame_);
+    crossLineH_->move(crossLineH_->x(), px(y));
+    value->move(value->x(), px(y - 120));
+    showText(dateLabels_[2], value->text());
+    for (QLabel* l : {value, dateLabels_[2]}) {
+        l->adjustSize();
+        l->show();
+        l->raise();
     }
+    if (VolumeProfileWindow* v = openVolumeProfileWindow())
+        v->moveMarker(data_.bars[size_t(cursorBar_)].Close, frame_);
 }

@@ -36,9 +36,9 @@ PlotGeometry plotGeometry(int screenWidthTwips, int frame2Width, double tpp, int
     PlotGeometry g;
     g.frame2Left = screenWidthTwips - frame2Width - 120;
     g.plotLeft = 1100;
-    g.plotRight = rt::toInt16(g.frame2Left - 1100);
-    g.labelX = rt::toInt16(g.plotRight + 150);
-    g.plotWidth = rt::toInt16(R(tpp * rt::intDiv(g.plotRight - 1160, tpp)));
+    g.plotRight = g.frame2Left - 1100;
+    g.labelX = g.plotRight + 150;
+    g.plotWidth = R(tpp * rt::intDiv(g.plotRight - 1160, tpp));
     g.barPitch = float(g.plotWidth) / float(barsShownForLayout(barsShown));
     return g;
 }

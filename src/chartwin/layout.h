@@ -18,7 +18,7 @@ void setScreenPixelsForTests(QSize pixels);
 // What a resize of the chart window sets.
 struct PlotGeometry {
     int frame2Left = 0;  // left edge of the side value panel
-    int16_t plotLeft = 0, plotRight = 0, labelX = 0, plotWidth = 0;
+    int32_t plotLeft = 0, plotRight = 0, labelX = 0, plotWidth = 0;
     float barPitch = 0;
 };
 PlotGeometry plotGeometry(int screenWidthTwips, int frame2Width, double twipsPerPixelX, int16_t barsShown);

@@ -1,9 +1,12 @@
 #include "chartwin/volume_profile_window.h"
+#include "chartwin/chart_window.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/ui/single_window.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <cmath>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +16,7 @@ namespace {
 // One drawing unit of the histogram in twips: x 0..300 and y 0..340 fit
 // the client area.
 constexpr double kUnit = 12;
+constexpr int kWidth = 3885;
 int px(double twips) { return rt::toPixels(twips); }
 
 } // namespace
@@ -22,22 +26,24 @@ VolumeProfileWindow::VolumeProfileWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("量能分佈(估計)"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(px(3885), px(5340));
+    setFixedSize(px(kWidth), px(5340));
     move(px(60), px(1365));
     surface_ = new rt::CanvasWidget(this);
-    surface_->setGeometry(0, px(480), px(3885), px(5340 - 480));
+    surface_->setGeometry(0, px(480), px(kWidth), px(5340 - 480));
     surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto label = [this](const QString& text, int left, int width, const char* name) {
+    // The date range on the first line, the bin width on the second: side by
+    // side the dates of two ROC years do not fit.
+    auto label = [this](const QString& text, int left, int top, int width, const char* name) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(px(left), px(60), px(width), px(300));
+        l->setGeometry(px(left), px(top), px(width), px(240));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         return l;
     };
-    label(QStringLiteral("日期:"), 60, 480, "Label1");
-    dateLabel_ = label(QString(), 540, 2100, "Label2");
-    label(QStringLiteral("間距:"), 2640, 480, "Label3");
-    widthLabel_ = label(QString(), 3120, 700, "Label4");
+    label(QStringLiteral("日期:"), 60, 0, 480, "Label1");
+    dateLabel_ = label(QString(), 540, 0, 3285, "Label2");
+    label(QStringLiteral("間距:"), 60, 240, 480, "Label3");
+    widthLabel_ = label(QString(), 540, 240, 3285, "Label4");
     marker_ = new QFrame(surface_);
     marker_->setObjectName(QStringLiteral("Line1"));
     marker_->setStyleSheet(QStringLiteral("background: rgb(0,255,0)"));
@@ -73,6 +79,7 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
         g.Print(rt::Format(profile_.edges[size_t(26 - i)], labelFormat));
     }
     g.Box(43 * kUnit, 24 * kUnit, 275 * kUnit, 324 * kUnit, rt::QBColor(9));
+    double widest = 0;
     for (int j = 24; j >= 0; --j) {
         const int y = 316 - 12 * j;
         const double x = rt::roundHalfEven(220 * profile_.volumes[size_t(j)] / profile_.largest + 45);
@@ -81,8 +88,25 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
         g.ForeColor = ink;
         g.CurrentX = 282 * kUnit;
         g.CurrentY = (y - 3) * kUnit;
-        g.Print(rt::Format(profile_.volumes[size_t(j)], u"0"));
+        const QString volume = rt::Format(profile_.volumes[size_t(j)], u"0");
+        widest = std::max(widest, g.TextWidth(volume));
+        g.Print(volume);
     }
+    // Wide enough for the longest volume: large totals run past the
+    // window's usual width.
+    const int wanted = std::max(kWidth, int(std::ceil(282 * kUnit + widest + 120)));
+    if (px(wanted) != width()) {
+        setFixedWidth(px(wanted));
+        surface_->resize(width(), surface_->height());
+    }
+}
+
+void VolumeProfileWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // Activation shows the stock the chart shows now.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        if (ChartWindow* chart = loadedChartWindow())
+            DrawVolumeProfile(chart->data(), chart->frame());
 }
 
 void VolumeProfileWindow::moveMarker(float close, const ChartFrame& f) {

@@ -29,6 +29,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     rt::CanvasWidget* surface_;

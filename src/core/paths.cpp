@@ -8,6 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace {
+const QString kFindFolder = QStringLiteral("Find");
+const QString kNoteFolder = QStringLiteral("Note");
+} // namespace
+
 QString programFolder() {
     const QByteArray home = qgetenv("LUNVARA_HOME");
     if (!home.isEmpty())
@@ -27,8 +32,9 @@ void SetPaths(const QString& appFolder) {
 }
 
 void CreateWorkFolders() {
-    for (const char* name : {"Down", "INI", "Me", "Close", "Find"})
-        rt::makeDir(rt::resolvePath(gAppPath, QString::fromLatin1(name)));
+    for (const QString& name : {QStringLiteral("Down"), QStringLiteral("INI"), QStringLiteral("Me"),
+                                QStringLiteral("Close"), kFindFolder})
+        rt::makeDir(rt::resolvePath(gAppPath, name));
     // Paths resolved before the folders existed keep the canonical spelling.
     SetPaths(gAppPath);
     // What a replacement cut short by a crash left behind; while another
@@ -63,6 +69,9 @@ QString barFileWrittenPath(const QString& code, int period) {
     checkCode(c);
     return barFolder(period) + c + gPeriodExt[period];
 }
+
+QString screeningFolder() { return rt::resolvePath(gAppPath, kFindFolder) + u'/'; }
+QString noteFolder() { return rt::resolvePath(gAppPath, kNoteFolder) + u'/'; }
 
 QString iniFile(const QString& name) { return rt::resolvePath(gIniPath, name); }
 QString meFile(const QString& name) { return rt::resolvePath(gMePath, name); }

@@ -26,6 +26,12 @@ QString barFilePath(const QString& code, int period);
 // when it is missing (one open per file instead of a lookup and an open).
 QString barFileWrittenPath(const QString& code, int period);
 
+// The folder of the screening's logs and condition sets ("Find") and the
+// folder of the private notes ("Note"), matched without regard to case, with
+// a trailing '/'. Every window takes these names from here.
+QString screeningFolder();
+QString noteFolder();
+
 // A file in the INI, Me or Down folder, matched without regard to case.
 QString iniFile(const QString& name);
 QString meFile(const QString& name);

@@ -124,6 +124,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&chart, &ChartWindowRequests::sectorComparisonWanted, this, [] { showToolWindow(ToolWindow::Kind); });
     connect(&chart, &ChartWindowRequests::alertListWanted, this, [] { showToolWindow(ToolWindow::InfSet2); });
     connect(&chart, &ChartWindowRequests::settingsWanted, this, [] { showToolWindow(ToolWindow::Form2Set); });
+    connect(&chart, &ChartWindowRequests::mainWindowWanted, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
     connect(&chart, &ChartWindowRequests::stockLinksWanted, this, [this](const QString& stockText) {
         enterStock(stockText);
         if (linkToolbar->isHidden())

@@ -98,6 +98,33 @@ TEST_F(PanelTest, EveryKindPaintsAndSetsItsReadout) {
     }
 }
 
+// The RSI panel's difference starts at the second period + 2, whichever
+// period is longer; before the first line starts it is minus the second.
+TEST_F(PanelTest, RsiDifferenceFromTheSecondPeriod) {
+    std::vector<Ohlc> bars;
+    for (int i = 0; i < 60; ++i) {
+        const float c = 50 + 5 * std::sin(float(i) / 3);
+        bars.push_back({c, c + 1, c - 1, c, 1000});
+    }
+    const ChartData d = chart(bars);
+    const ChartFrame f = frame(d, 100);
+    struct Case {
+        int16_t p1, p2;
+    } cases[] = {{6, 12}, {12, 6}, {9, 9}};
+    for (const Case& c : cases) {
+        gOscPeriods[1][0] = c.p1;
+        gOscPeriods[1][1] = c.p2;
+        DrawPanelFrame(g, d, f);
+        DrawRSIPanel(g, d, f);
+        EXPECT_FLOAT_EQ(gIndVal[10][c.p2 + 1], 0) << c.p1 << "/" << c.p2;
+        for (int j = c.p2 + 2; j <= d.barCount; ++j) {
+            ASSERT_GT(gIndVal[9][j], 0) << j;
+            const float first = j >= c.p1 + 2 ? gIndVal[8][j] : 0.0f;
+            EXPECT_FLOAT_EQ(gIndVal[10][j], first - gIndVal[9][j]) << c.p1 << "/" << c.p2 << " bar " << j;
+        }
+    }
+}
+
 // Renders of every style and panel kind for looking at by eye; written only
 // when LUNVARA_RENDER_DIR names a folder.
 TEST_F(PanelTest, RendersForInspection) {

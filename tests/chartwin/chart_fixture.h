@@ -33,12 +33,19 @@ protected:
         gPanelType = 1;
         gDrawMode = 0;
         w = &chartWindow();
-        w->resize(1920, 1050);
+        showOnScreen(QSize(1920, 1080));
     }
     void TearDown() override {
         closeWindow();
         setScreenPixelsForTests(QSize());
         rt::setTwipsPerPixel(0);
+    }
+    // The window as large as the screen fixed for the test: the test
+    // platform's own screen is smaller, and a maximised window would keep
+    // to it.
+    void showOnScreen(QSize screen) {
+        w->showNormal();
+        w->setGeometry(0, 0, screen.width(), screen.height() - 30);
     }
     static void closeWindow() {
         if (ChartWindow* f = loadedChartWindow())

@@ -170,7 +170,7 @@ TEST(Notes, LoadDropsTheSavedLineEndAndReadsEitherEncoding) {
     writeNote(path, readNote(path));
     EXPECT_EQ(readNote(path), QStringLiteral("買點 12.5\r\n第二行"));
 
-    rt::writeAtomic(path, QStringLiteral("筆記\r\n").toUtf8());
+    rt::writeAtomic(path, "\xEF\xBB\xBF" + QStringLiteral("筆記\r\n").toUtf8());
     EXPECT_EQ(readNote(path), QStringLiteral("筆記"));
     rt::writeAtomic(path, QByteArray("\r\n"));
     EXPECT_EQ(readNote(path), QString());
@@ -184,6 +184,42 @@ TEST(Notes, LoadDropsTheSavedLineEndAndReadsEitherEncoding) {
     EXPECT_EQ(*readNotePosition(ini), QPoint(936, 7584));
     rt::writeTextLines(ini, {"x,1"});
     EXPECT_FALSE(readNotePosition(ini));
+}
+
+// Notes are cp950 files; texts whose cp950 bytes also read as UTF-8 come
+// back as they were written.
+TEST(Notes, SavedTextsReadBackWhole) {
+    TempProgramFolder folder;
+    const QString path = folder.path() + "n.txt";
+    for (const char* text : {"警覺", "筆記", "買點 12.5 停損 11", "覺察\r\n警戒", "abc", "Ａ＋Ｂ"}) {
+        const QString note = QString::fromUtf8(text);
+        writeNote(path, note);
+        EXPECT_EQ(readNote(path), note) << text;
+        writeNote(path, readNote(path));
+        EXPECT_EQ(readNote(path), note) << text;
+    }
+    EXPECT_EQ(rt::toCp950(QStringLiteral("警覺")), QByteArray("\xC4\xB5\xC4\xB1"));
+}
+
+TEST(Notes, FramePositionsFromTheFile) {
+    TempProgramFolder folder;
+    const QString ini = folder.path() + "note.ini";
+    struct Case {
+        const char* line;
+        std::optional<QPoint> want;
+    } cases[] = {
+        {"936,7584", QPoint(936, 7584)},
+        {" 12.5 , 7", QPoint(12, 7)},
+        {"-5333333333333,7", QPoint(-1000000, 7)},
+        {"7,99999999999999999999", QPoint(7, 1000000)},
+        {"1e400,7", std::nullopt},
+        {"936", std::nullopt},
+        {",", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        rt::writeTextLines(ini, {QString::fromUtf8(c.line)});
+        EXPECT_EQ(readNotePosition(ini), c.want) << c.line;
+    }
 }
 
 TEST(ChartCommands, HelpTextLayout) {

@@ -1,6 +1,9 @@
 // The settings dialog: what its controls change at once, the picture order
 // and the save.
 #include "chartwin/chart_settings_dialog.h"
+#include "chartwin/chart_window.h"
+#include "runtime/server_settings.h"
+#include "runtime/ui/shell.h"
 #include "core/events.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -17,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -228,3 +233,19 @@ TEST_F(SettingsDialogTest, LeavingKeepsTheFileAndAFailedSaveIsReported) {
     EXPECT_FALSE(dlg.isNull());
     EXPECT_EQ(folder.readBytes(QStringLiteral("INI/Orvw.ini")), saved);
 }
+
+namespace {
+
+// "技術指標教學" opens the lesson page and brings the main window forward.
+TEST_F(SettingsDialogTest, LessonsOpenThePageAndShowTheMainWindow) {
+    rt::RecordingShell shell;
+    rt::setServerSetting(QStringLiteral("LESSONPAGE"), QStringLiteral("https://lessons.test/k.htm"));
+    QSignalSpy wanted(&chartWindowRequests(), &ChartWindowRequests::mainWindowWanted);
+    open().show();
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("Command2")), Qt::LeftButton);
+    EXPECT_EQ(shell.urls(), QStringList{"https://lessons.test/k.htm"});
+    EXPECT_EQ(wanted.count(), 1);
+    rt::setServerSetting(QStringLiteral("LESSONPAGE"), QString());
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "chartwin/volume_profile_window.h"
 #include "core/stock_list_file.h"
 #include "runtime/files.h"
+#include "screening/search_driver.h"
 #include "runtime/text.h"
 
 #include <QKeyEvent>
@@ -103,10 +104,20 @@ TEST_F(ChartToolsTest, WatchGroupsOpenAddAndReport) {
 }
 
 TEST_F(ChartToolsTest, ScreeningLogsAndTableRanges) {
-    rt::makeDir(store.path() + "find");
-    store.writeText("find/1131202_週月_test.log", {"2330 台積電", "3008 大立光"});
+    // The log as the screening names and writes it.
+    const QString log = screening::logFileName("1131202", 0, "週月", "test", "");
+    writeStockListFile(screening::logPath(log), {"2330 台積電", "3008 大立光"});
     w->RebuildGroupMenus();
-    w->openScreeningLog("1131202_週月_test");
+    QMenu* logs = nullptr;
+    for (QAction* a : w->groupMenu()->actions())
+        if (a->text() == "條件選股")
+            logs = a->menu();
+    ASSERT_TRUE(logs);
+    QStringList listed;
+    for (QAction* a : logs->actions())
+        listed << a->text();
+    ASSERT_EQ(listed, QStringList{"1131202_週月_test"});
+    logs->actions().first()->trigger();
     EXPECT_EQ(gPeriod, 2);
     EXPECT_EQ(w->browseList(), (QStringList{"2330  台積電", "3008  大立光"}));
     w->openScreeningLog("1131203_日_none");

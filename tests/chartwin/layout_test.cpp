@@ -5,12 +5,15 @@
 TEST(PlotGeometry, FollowsTheScreenWidth) {
     struct Case {
         int screenPx;
-        int16_t plotRight, labelX, plotWidth;
+        int32_t plotRight, labelX, plotWidth;
         float pitch;
     } cases[] = {
         {1920, 26056, 26206, 24885, 138.25f},
         {1024, 12616, 12766, 11445, 63.583332f},
         {1280, 16456, 16606, 15285, 84.916664f},
+        // Past 32,767 twips: wide screens keep their edges.
+        {2560, 35656, 35806, 34485, 191.58333f},
+        {3840, 54856, 55006, 53685, 298.25f},
     };
     for (const Case& c : cases) {
         const PlotGeometry g = plotGeometry(c.screenPx * 15, 1524, 15, 180);

@@ -1,0 +1,251 @@
+// What a user reads on the shown chart window: the crosshair's labels, the
+// side panel on both schemes, the box statistics and the layout on wide
+// screens, all driven by real mouse events.
+#include "chartwin/chart_fixture.h"
+#include "runtime/format.h"
+#include "runtime/ui/graphics.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+// Contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            v /= 255;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour a label's text stands on: its own ground when it fills it,
+// else that of the nearest parent that does.
+QColor groundOf(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (w->autoFillBackground())
+            return w->palette().color(QPalette::Window);
+    return Qt::transparent;
+}
+
+class ChartReadingTest : public ChartWindowTest {
+protected:
+    void showStock(const QString& item) {
+        w->setBrowseList({item});
+        w->setListIndex(0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    // Bars whose chip figures are all filled and all change.
+    void writeChipBars(const char* code, int count) {
+        auto bars = makeDailyBars(count, 1131202, 500, 1.5f);
+        for (size_t i = 0; i < bars.size(); ++i) {
+            BarRecord& b = bars[i];
+            const float k = float(i);
+            b.MarginBal = 20000 + 37 * k;
+            b.ShortBal = 3000 - 11 * k;
+            b.ForeignHold = 18000000 + 1234 * k;
+            b.ForeignPct = 72.5f;
+            b.DealerNet = (i % 2 ? -1 : 1) * (800 + k);
+            b.TrustNet = (i % 3 ? 1 : -1) * (1500 + k);
+            b.ForeignNet = (i % 2 ? 1 : -1) * (12000 + 5 * k);
+            b.DayTradeVol = 900 + k;
+        }
+        store.writeBars(code, 1, bars);
+    }
+    QWidget* surface() { return w->findChild<QWidget*>(QStringLiteral("surface")); }
+    template <class T = QLabel> T* child(const QString& name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_TRUE(c) << name.toStdString();
+        return c;
+    }
+    static QPoint pixels(double x, double y) { return QPoint(rt::toPixels(x), rt::toPixels(y)); }
+    // The middle of bar `bar` (twips).
+    double xOf(int bar) const {
+        const ChartFrame& f = w->frame();
+        return 1151 + (bar - f.layout.firstBar) * f.layout.pitch + f.layout.bodyHalf;
+    }
+    void moveTo(double x, double y) { QTest::mouseMove(surface(), pixels(x, y)); }
+    void clickAt(double x, double y, Qt::MouseButton b = Qt::LeftButton) {
+        moveTo(x, y);
+        QTest::mouseClick(surface(), b, {}, pixels(x, y));
+    }
+    void click(const QString& name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    // The label's text is whole, and readable on what it stands on.
+    static void expectReadable(const QLabel* l) {
+        ASSERT_TRUE(l->isVisible()) << l->objectName().toStdString();
+        EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+            << l->objectName().toStdString() << " " << l->text().toStdString();
+        EXPECT_GE(contrast(l->palette().color(QPalette::WindowText), groundOf(l)), 3.0)
+            << l->objectName().toStdString() << " " << l->text().toStdString();
+    }
+};
+
+TEST_F(ChartReadingTest, CrosshairLabelsOverPricesAndVolumes) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    const ChartFrame& f = w->frame();
+    // The mouse lands on whole pixels: 1995 and 4200 twips.
+    struct Case {
+        double y;
+        QString value;
+    } cases[] = {
+        {2000, rt::Format(f.price.top - (1995 - 800) / f.price.scale, u"0.00")},
+        {4200, rt::Format((4810 - 4200) * f.volStep / 240, u"0")},
+    };
+    for (const Case& c : cases) {
+        moveTo(xOf(90), c.y);
+        EXPECT_EQ(w->cursorBar(), 90);
+        QLabel* date = child(QStringLiteral("lblDate_0"));
+        const BarRecord& b = w->data().bars[90];
+        const int weekday = QDate(b.Year + 1911, b.Month, b.Day).dayOfWeek() % 7; // Sunday 0
+        EXPECT_EQ(date->text(), rocDateDigits(b) + QStringLiteral(", ") + QStringLiteral("日一二三四五六").mid(weekday, 1));
+        EXPECT_EQ(child(QStringLiteral("lblDate_1"))->text(), c.value);
+        EXPECT_EQ(child(QStringLiteral("lblDate_2"))->text(), c.value);
+        for (int i = 0; i < 3; ++i)
+            expectReadable(child(QStringLiteral("lblDate_%1").arg(i)));
+        // The floating labels stand beside the cursor, the value label at
+        // the right-hand column, all at its height.
+        EXPECT_EQ(date->pos(), pixels(xOf(90) + 15, c.y + 400));
+        EXPECT_EQ(child(QStringLiteral("lblDate_1"))->x(), rt::toPixels(f.edges.labelX));
+        EXPECT_EQ(child<QWidget>(QStringLiteral("Line2"))->y(), rt::toPixels(c.y));
+    }
+    // In the switchable panel the level line follows; the value label leaves.
+    moveTo(xOf(90), 5500);
+    EXPECT_EQ(child<QWidget>(QStringLiteral("Line2"))->y(), rt::toPixels(5500));
+    EXPECT_LT(child(QStringLiteral("lblDate_1"))->geometry().bottom(), 0);
+}
+
+TEST_F(ChartReadingTest, SidePanelReadableOnBothSchemes) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    moveTo(xOf(100), 2000);
+    ASSERT_EQ(w->cursorBar(), 100);
+    struct Case {
+        const char* scheme;
+        bool switchFirst;
+    } cases[] = {{"black", false}, {"white", true}, {"black again", true}};
+    for (const Case& c : cases) {
+        if (c.switchFirst) {
+            click(QStringLiteral("cmdBaoTa_0"));
+            moveTo(xOf(100), 2000);
+        }
+        for (int i = 0; i < 21; ++i) {
+            SCOPED_TRACE(std::string(c.scheme) + " row " + std::to_string(i));
+            QLabel* value = child(QStringLiteral("lblVal_%1").arg(i));
+            QLabel* caption = child(QStringLiteral("lblValCaption_%1").arg(i));
+            expectReadable(value);
+            expectReadable(caption);
+            EXPECT_FALSE(value->toolTip().isEmpty());
+            EXPECT_EQ(caption->toolTip(), value->toolTip());
+            // Caption and figure share their row, the caption on the left.
+            EXPECT_EQ(caption->y(), value->y());
+            EXPECT_LE(caption->geometry().right(), value->geometry().left());
+        }
+    }
+    EXPECT_EQ(child(QStringLiteral("lblValCaption_6"))->text(), "外資");
+    EXPECT_EQ(child(QStringLiteral("lblVal_6"))->toolTip(), "外資持股總張數");
+    EXPECT_EQ(child(QStringLiteral("lblValCaption_12"))->text(), "自 ±");
+    EXPECT_EQ(child(QStringLiteral("lblVal_20"))->toolTip(), "三法人累計買賣超合計");
+}
+
+TEST_F(ChartReadingTest, BoxStatisticsBesideThePanelWithTheirButtons) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    click(QStringLiteral("Toolbar_4"));
+    ASSERT_TRUE(w->toolActive());
+    QWidget* stats = child<QWidget>(QStringLiteral("Frame2_1"));
+    QWidget* pane = child<QWidget>(QStringLiteral("Pic_0"));
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_TRUE(pane->isVisible());
+    clickAt(xOf(80), 1500);
+    clickAt(xOf(91), 2600);
+    EXPECT_EQ(w->boxCaption(), "12天");
+    EXPECT_TRUE(stats->autoFillBackground());
+    for (const char* name : {"Frame2_1_caption", "lblBox_0", "lblBox_1", "lblBox_2", "lblBox_3", "lblBox_4", "lblBox_5",
+                             "lblBox_6", "lblBox_7", "Label3_1", "Label3_6", "Label4"})
+        expectReadable(child(QString::fromLatin1(name)));
+    for (int i = 0; i < 21; ++i) {
+        const QLabel* l = child(QStringLiteral("lblVal_%1").arg(i));
+        const QRect r(l->mapTo(w, QPoint()), l->size());
+        EXPECT_FALSE(stats->geometry().intersects(r)) << i;
+    }
+    struct Step {
+        const char* button;
+        QString caption, tip;
+        bool paneShown;
+    } steps[] = {
+        {"cmdPIC_0", "▂", "隱藏區間統計", false},
+        {"cmdPIC_1", "□", "顯示區間統計", true},
+        {"cmdPIC_3", "隱藏", "", false},
+        {"cmdPIC_1", "□", "顯示區間統計", true},
+    };
+    for (const Step& s : steps) {
+        auto* b = child<QAbstractButton>(QString::fromLatin1(s.button));
+        EXPECT_EQ(b->text(), s.caption);
+        EXPECT_EQ(b->toolTip(), s.tip);
+        click(QString::fromLatin1(s.button));
+        EXPECT_EQ(pane->isVisible(), s.paneShown) << s.button;
+    }
+    // The printed block is under the box; "清除畫面" clears it.
+    rt::TwipsCanvas& g = w->pictureCanvas(0);
+    const auto inked = [&] {
+        int n = 0;
+        for (double y = 60; y < 2400; y += 15)
+            for (double x = xOf(80); x < xOf(80) + 1200; x += 15)
+                n += rt::fromQColor(g.pixelAt(x, y)) != g.BackColor;
+        return n;
+    };
+    EXPECT_GT(inked(), 0);
+    click(QStringLiteral("cmdPIC_2"));
+    EXPECT_EQ(inked(), 0);
+    EXPECT_EQ(child(QStringLiteral("Label4"))->text(), "區間統計");
+    EXPECT_EQ(child<QAbstractButton>(QStringLiteral("cmdPIC_2"))->text(), "清除畫面");
+}
+
+TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
+    std::vector<BarRecord> bars;
+    for (int i = 0; i < 60; ++i)
+        bars.push_back(makeBar(1131001 + i % 28 + 100 * (i / 28), 18773.24f + float(i), 5000000, 18700.5f, 18999.99f,
+                               18650.01f));
+    store.writeBars("0000", 1, bars);
+    showStock("0000  加權指");
+    moveTo(xOf(59), 2000);
+    ASSERT_EQ(w->cursorBar(), 59);
+    EXPECT_EQ(w->priceLabelText(5), "18831.24");
+    for (int i : {2, 3, 4, 5, 6})
+        expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+}
+
+// Wide screens lay out as a full HD one: every bar inside the plot.
+TEST_F(ChartReadingTest, WideScreensKeepTheBarsInThePlot) {
+    for (const QSize screen : {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160)}) {
+        SCOPED_TRACE(screen.width());
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        writeChipBars("2330", 300);
+        showStock("2330  台積電");
+        const ChartFrame& f = w->frame();
+        EXPECT_GT(f.layout.pitch, 0);
+        EXPECT_EQ(f.edges.plotRight, screen.width() * 15 - 1644 - 1100);
+        const int last = f.lastBarX(w->data().barCount);
+        EXPECT_GT(last, f.edges.plotLeft + f.edges.plotWidth / 2);
+        EXPECT_LE(last, f.edges.plotRight + 30);
+        EXPECT_TRUE(w->statusText().isEmpty()) << w->statusText().toStdString();
+        // The newest candle is drawn where the layout puts it.
+        const Candle c = candle(w->data().bars[300], 300 - f.layout.firstBar, f.layout, f.price, f.volStep);
+        EXPECT_NE(at(c.xm, (c.yH + c.yL) / 2.0), w->colours().chart[0]);
+        moveTo(xOf(300), 2000);
+        EXPECT_EQ(w->cursorBar(), 300);
+    }
+}
+
+} // namespace
