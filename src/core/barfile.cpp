@@ -265,17 +265,10 @@ std::vector<BarRecord> BarFile::readInOrder() const {
     return v;
 }
 
-BarRecord BarFile::newest(bool* exists) const {
-    // The alert check reads the newest bar of every listed stock, so this
-    // reads the header and the records it names, not the whole ring: the
-    // length and the header are checked as a whole read checks them, a torn
-    // append is completed the same way; only the ring's date order is left to
-    // the readers that walk it.
+std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
     const int fd = openForReading(path_);
-    if (exists)
-        *exists = fd >= 0;
     if (fd < 0)
-        return {};
+        return std::nullopt;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -284,37 +277,64 @@ BarRecord BarFile::newest(bool* exists) const {
     if (::fstat(fd, &st) != 0)
         rt::raiseFor(rt::ErrPathFileAccess, path_);
     if (st.st_size == 0)
-        return {};
+        return BarFileHeader{};
     if (st.st_size != kFullLength)
         raiseDamagedBarFile(path_);
-    // Records first .. first + n - 1 into out.
-    auto readRecs = [&](int first, int n, BarRecord* out) {
-        const size_t bytes = size_t(n) * sizeof(BarRecord);
-        ssize_t r;
-        do
-            r = ::pread(fd, out, bytes, off_t(first - 1) * kBarRecordSize);
-        while (r < 0 && errno == EINTR);
-        if (r != ssize_t(bytes))
-            rt::raiseFor(rt::ErrPathFileAccess, path_);
+    // Records first .. first + count - 1 into to.
+    auto readRecs = [&](int first, int count, BarRecord* to) {
+        const size_t bytes = size_t(count) * sizeof(BarRecord);
+        size_t got = 0;
+        while (got < bytes) {
+            const ssize_t r = ::pread(fd, reinterpret_cast<char*>(to) + got, bytes - got,
+                                      off_t(first - 1) * kBarRecordSize + off_t(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                rt::raiseFor(rt::ErrPathFileAccess, path_);
+            got += size_t(r);
+        }
     };
-    BarRecord recs[2];
-    readRecs(gHeaderRec, 1, recs);
-    const BarFileHeader h = decode(recs[0], path_);
-    if (h.count < 1)
-        return {};
-    if (h.count < gMaxBars) {
-        readRecs(h.newest, 1, recs);
-        return recs[0];
+    BarRecord headerRecord;
+    readRecs(gHeaderRec, 1, &headerRecord);
+    BarFileHeader h = decode(headerRecord, path_);
+    n = std::min(n, h.count);
+    if (n < 1)
+        return h;
+    // The records up to the newest, oldest first (two reads when the span
+    // wraps past record 480).
+    const int lo = h.newest - n + 1;
+    if (lo >= 1) {
+        readRecs(lo, n, out);
+    } else {
+        readRecs(lo + gMaxBars, 1 - lo, out);
+        readRecs(1, h.newest, out + (1 - lo));
     }
-    // The slot after the newest of a full ring is the oldest: it tells
-    // whether an append was cut short before its header.
-    if (h.oldest == h.newest + 1)
-        readRecs(h.newest, 2, recs);
-    else {
-        readRecs(h.newest, 1, recs);
-        readRecs(h.oldest, 1, recs + 1);
+    if (h.count == gMaxBars) {
+        // The slot after the newest of a full ring is the oldest: it tells
+        // whether an append was cut short before its header.
+        BarRecord after;
+        readRecs(nextRec(h.newest), 1, &after);
+        if (tornAppend(h, out[n - 1], after)) {
+            completeAppend(h);
+            std::memmove(static_cast<void*>(out), out + 1, size_t(n - 1) * sizeof(BarRecord));
+            out[n - 1] = after;
+        }
     }
-    return tornAppend(h, recs[0], recs[1]) ? recs[1] : recs[0];
+    std::reverse(out, out + n);
+    for (int i = 1; i < n; ++i)
+        if (out[i].key() >= out[i - 1].key())
+            raiseDamagedBarFile(path_);
+    return h;
+}
+
+BarRecord BarFile::newest(bool* exists) const {
+    // The alert check reads the newest bar of every listed stock: the header
+    // and the records it names, not the whole ring.
+    BarRecord bar;
+    const std::optional<BarFileHeader> h = readNewest(&bar, 1);
+    if (exists)
+        *exists = h.has_value();
+    return h && h->count > 0 ? bar : BarRecord{};
 }
 
 int BarFile::findByDate(int year, int month, int day) const {

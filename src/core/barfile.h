@@ -59,10 +59,17 @@ public:
     // capacity). The decoded header, or nothing when the file is absent.
     std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
 
+    // The n newest bars, newest first, into out[0 .. min(n, count) - 1]. Reads
+    // only the header and the records asked for (and, on a full ring, the
+    // slot after the newest): the length and the header are checked as every
+    // read checks them, a torn append is completed the same way, and the bars
+    // read must fall in date order; a ring out of order beyond them is left
+    // to the readers that walk it. The header (count 0 for an empty file), or
+    // nothing when the file is absent.
+    std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
+
     // The newest bar; a blank record when there are none.
-    // exists, when given, tells whether the file was there. Reads only the
-    // header and the records it names: a damaged length or header is refused
-    // as by every other read, a ring out of date order is not noticed here.
+    // exists, when given, tells whether the file was there.
     BarRecord newest(bool* exists = nullptr) const;
 
     // The record number of the bar of that date, 0 when absent.

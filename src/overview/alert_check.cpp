@@ -30,7 +30,7 @@ AlertCheckResult runAlertCheck(const QStringList& lines, const QDate& today, con
         std::array<float, kAlertColumns> value{};
         for (int j = 0; j < fields.size() && j < kAlertColumns; ++j) {
             row.cells[size_t(j)].text = fields[j];
-            value[size_t(j)] = float(rt::Val(fields[j]));
+            value[size_t(j)] = alertValue(fields[j]).value_or(0); // values that overflow never reach the list
         }
         // A date that is not mm-dd-yyyy gives no day count.
         QString days;

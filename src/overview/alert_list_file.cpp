@@ -2,9 +2,27 @@
 
 #include "core/globals.h"
 #include "core/stock_list_file.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
+#include "runtime/number.h"
+
+#include <cfloat>
+#include <cmath>
 
 #include <QRegularExpression>
+
+namespace {
+
+// The six value fields of a line all read as numbers the check can use.
+bool valuesFit(const QString& line) {
+    const QStringList f = line.split(u',');
+    for (int j = 1; j <= 6 && j < f.size(); ++j)
+        if (!alertValue(f[j]))
+            return false;
+    return true;
+}
+
+} // namespace
 
 QString alertListPath() { return rt::resolvePath(gMePath, QStringLiteral("警示股.csv")); }
 
@@ -14,12 +32,25 @@ AlertListRead readAlertList(const QString& path) {
         return r;
     const QStringList lines = rt::readTextLines(path);
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() >= kMinAlertLine)
+        if (lines[i].size() >= kMinAlertLine && valuesFit(lines[i]))
             insertSorted(r.lines, lines[i]);
         else if (!lines[i].isEmpty())
             r.shortLines.push_back(i + 1);
     }
     return r;
+}
+
+std::optional<float> alertValue(const QString& text) {
+    try {
+        const double v = rt::Val(text);
+        if (!(std::fabs(v) <= FLT_MAX))
+            return std::nullopt;
+        return float(v);
+    } catch (const rt::Failure& e) {
+        if (e.number() == rt::ErrOverflow)
+            return std::nullopt;
+        throw;
+    }
 }
 
 void writeAlertList(const QString& path, const QStringList& lines) { rt::writeTextLines(path, lines); }

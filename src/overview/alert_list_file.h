@@ -17,12 +17,19 @@ inline constexpr int kMinAlertLine = 11;
 
 struct AlertListRead {
     QStringList lines;           // sorted as the list keeps them
-    std::vector<int> shortLines; // numbers (1-based) of non-empty lines dropped
+    // Numbers (1-based) of non-empty lines dropped: too short, or a value
+    // that fits no number (see alertValue).
+    std::vector<int> shortLines;
 };
 // A missing file is an empty list; a file that cannot be read fails.
 AlertListRead readAlertList(const QString& path);
 // Replaces the file whole (temporary file and rename).
 void writeAlertList(const QString& path, const QStringList& lines);
+
+// The leading number of a value field or box as the check reads it, a
+// single (0 when the text starts with no number). Nothing when it does not
+// fit one: "1e400", four hundred nines, "&H" with 17 hex digits.
+std::optional<float> alertValue(const QString& text);
 
 // The stock a line is about: its code field (first six characters, trailing
 // blanks removed).

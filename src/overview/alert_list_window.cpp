@@ -7,6 +7,7 @@
 #include "core/stocklist.h"
 #include "core/tick.h"
 #include "overview/alert_list_file.h"
+#include "overview/list_keys.h"
 #include "runtime/color.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 
 // One grid's rows: the cells of the last check as they were computed.
 class AlertGridModel : public QAbstractTableModel {
@@ -70,6 +72,8 @@ private:
 namespace {
 
 AlertListWindow* gInstance = nullptr;
+
+QStringList alertValueCaptions() { return {"基準價", "基準量", "停損 警示", "停利 警示", "低量 警示", "大量 警示"}; }
 
 constexpr int kWidth = 11880;
 constexpr int kCaptionHeight = 300; // the window heights below include the caption bar
@@ -135,7 +139,7 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
         Combo1_KeyPress(13);
     });
 
-    const QStringList captions = {"基準價", "基準量", "停損 警示", "停利 警示", "低量 警示", "大量 警示"};
+    const QStringList captions = alertValueCaptions();
     for (int k = 0; k < 6; ++k) {
         const int x = 2980 + k * 980;
         label(settings, captions[k], x, 240, 940)->setAlignment(Qt::AlignCenter);
@@ -166,6 +170,7 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
 
     alertListView = rt::place(new QListWidget(settings), "List1", 8900, 240, 1620, 2100);
     connect(alertListView, &QListWidget::itemClicked, this, [this] { clickLine(alertListView->currentRow()); });
+    clickOnKeyMoves(alertListView, [this](int row) { clickLine(row); });
     connect(alertListView, &QListWidget::itemDoubleClicked, this,
             [this] { doubleClickLine(alertListView->currentRow()); });
     label(settings, QStringLiteral("已設股票："), 8900, 2370, 900);
@@ -204,6 +209,10 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
     connect(allGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { doubleClickAllRow(i.row() + 1); });
     connect(hitsGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { doubleClickHitRow(0); });
     connect(allGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { doubleClickAllRow(0); });
+
+    // Centred on the screen, however it is opened (the menu, the chart's
+    // "加入警示股", a daily update).
+    rt::fitToScreen(*this, kWidth, 8025 - kCaptionHeight, 2, 2);
 
     loadList();
     WarningCheck();
@@ -289,23 +298,45 @@ void AlertListWindow::ClearText1() {
     stockBox->setFocus();
 }
 
+std::optional<float> AlertListWindow::boxValue(int box) {
+    const std::optional<float> v = alertValue(valueBoxes[size_t(box)]->text());
+    if (!v)
+        rt::MsgBox(rt::describe(rt::ErrOverflow) + QStringLiteral("：") +
+                       alertValueCaptions()[box] + QStringLiteral("   "),
+                   rt::vbExclamation, QStringLiteral("警示股"));
+    return v;
+}
+
 void AlertListWindow::choosePreset(int button) {
     const int box = alertPresetBox(button);
-    valueBoxes[size_t(box)]->setText(
-        alertPresetText(button, rt::Val(valueBoxes[0]->text()), rt::Val(valueBoxes[1]->text())));
+    const std::optional<float> basePrice = boxValue(0);
+    const std::optional<float> baseVolume = basePrice ? boxValue(1) : std::nullopt;
+    if (!basePrice || !baseVolume)
+        return;
+    valueBoxes[size_t(box)]->setText(alertPresetText(button, rt::Val(valueBoxes[0]->text()), rt::Val(valueBoxes[1]->text())));
     valueBoxes[size_t(box)]->setFocus();
     valueBoxes[size_t(box)]->end(false);
 }
 
 void AlertListWindow::save() {
-    if (!(rt::Val(valueBoxes[0]->text()) > 0)) {
+    std::array<float, 6> value{};
+    for (int k = 0; k < 6; ++k) {
+        const std::optional<float> v = boxValue(k);
+        if (!v) {
+            valueBoxes[size_t(k)]->setFocus();
+            valueBoxes[size_t(k)]->selectAll();
+            return;
+        }
+        value[size_t(k)] = *v;
+    }
+    if (!(value[0] > 0)) {
         rt::MsgBox(QStringLiteral("尚未選擇股票！   "), rt::vbExclamation, QStringLiteral("Add"));
         stockBox->setFocus();
         return;
     }
     float sum = 0;
     for (int k = 2; k < 6; ++k)
-        sum += float(rt::Val(valueBoxes[size_t(k)]->text()));
+        sum += value[size_t(k)];
     if (!(sum > 0)) {
         rt::MsgBox(QStringLiteral("警示價或量尚未設定！   "), rt::vbExclamation, QStringLiteral("Add"));
         return;
@@ -405,10 +436,18 @@ void AlertListWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 bool AlertListWindow::eventFilter(QObject* o, QEvent* e) {
-    // A value box that loses the focus shows the standard text of its number.
-    if (e->type() == QEvent::FocusOut)
-        if (auto* box = qobject_cast<QLineEdit*>(o))
-            box->setText(rt::DoubleText(rt::Val(box->text())));
+    // A value box that loses the focus shows the standard text of its number;
+    // a number that overflows is refused (told, and the box shows 0). A
+    // message box or another window taking the focus is no leaving.
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+        const auto it = std::find(valueBoxes.begin(), valueBoxes.begin() + 6, o);
+        if (it != valueBoxes.begin() + 6) {
+            const int k = int(it - valueBoxes.begin());
+            const std::optional<float> v = boxValue(k);
+            (*it)->setText(v ? rt::DoubleText(rt::Val((*it)->text())) : QStringLiteral("0"));
+        }
+    }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
         close();
         return true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -65,6 +66,8 @@ private:
     void loadList();
     void showLines();
     void reportShortLines(const std::vector<int>& lines);
+    // The number in value box k, or nothing (told) when it overflows.
+    std::optional<float> boxValue(int box);
 
     QLineEdit* stockBox = nullptr;
     QListWidget* stockChoices = nullptr;

@@ -80,7 +80,7 @@ std::optional<qint64> historyReferenceLength() {
     return n < 0 ? std::nullopt : std::optional<qint64>(n);
 }
 
-std::optional<QString> exportStockHistory(const QString& code, const QString& name, int period, qint64 refLength) {
+std::optional<QStringList> stockHistoryLines(const QString& code, int period, qint64 refLength) {
     if (!rt::isValidCode(rt::rtrim(code)))
         return std::nullopt;
     const BarFile file(barFilePath(code, period));
@@ -94,10 +94,18 @@ std::optional<QString> exportStockHistory(const QString& code, const QString& na
             return std::nullopt;
         throw;
     }
-    const std::optional<QStringList> lines = historyExportLines(bars);
+    return historyExportLines(bars);
+}
+
+QString writeStockHistory(const QString& code, const QString& name, int period, const QStringList& lines) {
+    const QString path = historyExportFolder() + historyExportFileName(code, name, period);
+    rt::writeTextLines(path, lines);
+    return path;
+}
+
+std::optional<QString> exportStockHistory(const QString& code, const QString& name, int period, qint64 refLength) {
+    const std::optional<QStringList> lines = stockHistoryLines(code, period, refLength);
     if (!lines)
         return std::nullopt;
-    const QString path = historyExportFolder() + historyExportFileName(code, name, period);
-    rt::writeTextLines(path, *lines);
-    return path;
+    return writeStockHistory(code, name, period, *lines);
 }

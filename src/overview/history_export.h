@@ -30,9 +30,14 @@ QString historyExportFileName(const QString& code, const QString& name, int peri
 // when that file is missing.
 std::optional<qint64> historyReferenceLength();
 
-// Exports one stock of the given period (1 day, 2 week, 3 month). Returns
-// the path written, or nothing when the stock gets no file: its bar file is
-// missing, of another length than refLength or damaged, or holds 5 bars or
-// fewer. An existing file of that name is replaced whole. Raises failures
-// of writing.
+// The lines of one stock's export of the given period (1 day, 2 week, 3
+// month), or nothing when the stock gets no file: its bar file is missing, of
+// another length than refLength or damaged, or holds 5 bars or fewer.
+std::optional<QStringList> stockHistoryLines(const QString& code, int period, qint64 refLength);
+
+// Writes those lines as the stock's file, replacing an existing one whole;
+// returns its path. Raises failures of writing.
+QString writeStockHistory(const QString& code, const QString& name, int period, const QStringList& lines);
+
+// Both: the path written, or nothing when the stock gets no file.
 std::optional<QString> exportStockHistory(const QString& code, const QString& name, int period, qint64 refLength);

@@ -9,126 +9,69 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr qint64 kSoundLength = qint64(gHeaderRec) * kBarRecordSize;
-
-// One stock's daily bar file, open once for the whole walk. Bars are asked
-// for by their distance from the newest bar and read in blocks, so that the
-// usual walk (end bar, span, previous bar) costs one read.
-class DailyRing {
+// A stock's daily bars, newest first, read through the bar file's own checks
+// as far back as the walk needs: the usual walk (end bar, span, previous bar)
+// costs one read of the newest bars, a longer one reads the ring once more.
+class NewestDailyBars {
 public:
-    ~DailyRing() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    explicit NewestDailyBars(std::vector<BarRecord>& buffer) : bars_(buffer) {}
 
-    // Opens the stock's daily file; false when it is absent or not of the
-    // sound length. The name as written is tried first: looking the name up
-    // without regard to case costs a directory search, which only a file
-    // stored under another case needs.
-    bool open(const QString& code) {
-        path_ = gKdPath + code + gPeriodExt[1];
-        if (!tryOpen(path_)) {
+    // The `n` newest bars of the stock's daily file; false when the stock has
+    // no usable one (absent, empty, or damaged: another length, a header that
+    // names no ring, bars out of date order). The name as written is tried
+    // first: looking it up without regard to case costs a directory search,
+    // which only a file stored under another case needs.
+    bool open(const QString& code, int n) {
+        file_ = BarFile(barFileWrittenPath(code, 1));
+        if (!read(n)) {
             const QString other = barFilePath(code, 1);
-            if (other == path_ || !tryOpen(other))
+            if (other == file_.path())
                 return false;
-            path_ = other;
-        }
-        struct stat st;
-        if (::fstat(fd_, &st) != 0)
-            rt::raise(rt::ErrPathFileAccess);
-        return st.st_size == kSoundLength;
-    }
-
-    // The header; false when it does not describe a ring of bars.
-    bool readHeader() {
-        BarRecord h;
-        readRecords(gHeaderRec, 1, &h);
-        try {
-            header_ = decodeBarFileHeader(h, path_);
-        } catch (const rt::Failure&) {
-            return false;
+            file_ = BarFile(other);
+            if (!read(n))
+                return false;
         }
         return header_.count > 0;
     }
 
-    const BarFileHeader& header() const { return header_; }
-
-    BarRecord record(int n) const {
-        BarRecord b;
-        readRecords(n, 1, &b);
-        return b;
-    }
+    int count() const { return header_.count; }
 
     // The bar `d` places before the newest (0 the newest), d below the count.
     const BarRecord& back(int d) {
-        if (d >= int(cache_.size()))
-            fill(std::min(header_.count, std::max(d + 1, 2 * int(cache_.size()))));
-        return cache_[size_t(d)];
-    }
-
-    // Reads ahead the `n` newest bars in one go.
-    void fill(int n) {
-        n = std::min(n, header_.count);
-        const int have = int(cache_.size());
-        if (n <= have)
-            return;
-        // Distances have..n-1 are the records newest-n+1 .. newest-have.
-        std::vector<BarRecord> block(size_t(n - have));
-        const int hi = header_.newest - have; // may be below 1: wrapped
-        const int lo = header_.newest - n + 1;
-        auto wrap = [](int r) { return r < 1 ? r + gMaxBars : r; };
-        if (lo >= 1 || hi < 1) {
-            readRecords(wrap(lo), n - have, block.data());
-        } else {
-            // Records 1..hi and then lo+480..480.
-            const int tail = 1 - lo;
-            readRecords(wrap(lo), tail, block.data());
-            readRecords(1, hi, block.data() + tail);
-        }
-        for (auto it = block.rbegin(); it != block.rend(); ++it)
-            cache_.push_back(*it);
+        if (d >= have_ && !read(header_.count))
+            raiseDamagedBarFile(file_.path()); // changed under the walk
+        return bars_[size_t(d)];
     }
 
 private:
-    bool tryOpen(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0)
-            return true;
-        if (errno == ENOENT)
-            return false;
-        rt::raise(rt::ErrPermissionDenied);
-    }
-
-    void readRecords(int first, int count, BarRecord* out) const {
-        const size_t bytes = size_t(count) * kBarRecordSize;
-        size_t got = 0;
-        while (got < bytes) {
-            const ssize_t r = ::pread(fd_, reinterpret_cast<char*>(out) + got, bytes - got,
-                                      off_t(first - 1) * kBarRecordSize + off_t(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                rt::raise(r == 0 ? rt::ErrInputPastEnd : rt::ErrPathFileAccess);
-            got += size_t(r);
+    bool read(int n) {
+        if (bars_.size() < size_t(n))
+            bars_.resize(size_t(n));
+        try {
+            const std::optional<BarFileHeader> h = file_.readNewest(bars_.data(), n);
+            if (!h)
+                return false;
+            header_ = *h;
+        } catch (const rt::Failure& e) {
+            if (e.number() == rt::ErrDamagedFile)
+                return false;
+            throw;
         }
+        have_ = std::min(n, header_.count);
+        return true;
     }
 
-    int fd_ = -1;
-    QString path_;
+    BarFile file_{QString()};
+    std::vector<BarRecord>& bars_;
     BarFileHeader header_;
-    std::vector<BarRecord> cache_;
+    int have_ = 0;
 };
 
 // The calendar stock's daily bars, oldest first (none when it has no file).
@@ -224,28 +167,25 @@ void fold(BarRecord& e, const BarRecord& t) {
 
 // The row of one stock, or nothing when it gets none.
 std::optional<QString> stockRow(const QString& code, int index, const StockInfoRecord& info, int16_t lDays,
-                                int32_t lDay1, int32_t lDay2, int readAhead) {
+                                int32_t lDay1, int32_t lDay2, int readAhead, std::vector<BarRecord>& buffer) {
     if (!rt::isValidCode(rt::rtrim(code)))
         return std::nullopt;
-    DailyRing ring;
-    if (!ring.open(rt::rtrim(code)) || !ring.readHeader())
+    NewestDailyBars ring(buffer);
+    if (!ring.open(rt::rtrim(code), readAhead))
         return std::nullopt;
-    const BarFileHeader& h = ring.header();
-    if (ring.record(h.oldest).key() > lDay2)
-        return std::nullopt;
-    ring.fill(readAhead);
+    const int count = ring.count();
     int d = 0;
-    while (d < h.count && ring.back(d).key() > lDay2)
+    while (d < count && ring.back(d).key() > lDay2)
         ++d;
-    if (d >= h.count || ring.back(d).key() != lDay2)
+    if (d >= count || ring.back(d).key() != lDay2)
         return std::nullopt;
     BarRecord e = ring.back(d);
     std::optional<BarRecord> p;
     if (lDays == 1) {
-        if (d + 1 < h.count)
+        if (d + 1 < count)
             p = ring.back(d + 1);
     } else {
-        for (++d; d < h.count; ++d) {
+        for (++d; d < count; ++d) {
             const BarRecord& t = ring.back(d);
             if (t.key() < lDay1) {
                 p = t;
@@ -288,13 +228,14 @@ QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDa
         readAhead = std::max(readAhead, int(lDays) + 1);
         const std::vector<StockInfoRecord> infos = readStockRecords(gInfoFile);
         const StockCodeIndex codes;
+        std::vector<BarRecord> buffer(static_cast<size_t>(readAhead));
         for (const QString& c : scope) {
             code = c;
             const int16_t index = codes.find(code);
             if (index <= 0 || size_t(index) > infos.size())
                 continue;
             const std::optional<QString> row =
-                stockRow(code, index, infos[size_t(index - 1)], lDays, lDay1, lDay2, readAhead);
+                stockRow(code, index, infos[size_t(index - 1)], lDays, lDay1, lDay2, readAhead, buffer);
             if (row)
                 (code.left(3) == u"000" ? indexes : others) << *row;
         }

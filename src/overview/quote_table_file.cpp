@@ -20,6 +20,23 @@ QuoteTable parseQuoteTable(const QStringList& lines) {
         f.resize(n);
         t.rows.push_back(std::move(f));
     }
+    // The cells the grid reads as numbers (colours, summary) must fit one: a
+    // table edited to hold "1e400" is refused here, not while it is painted.
+    static const QStringList numbered{QStringLiteral("昨收"), QStringLiteral("收盤"), QStringLiteral("漲跌"),
+                                      QStringLiteral("漲幅%"), QStringLiteral("量"), QStringLiteral("開"),
+                                      QStringLiteral("高"), QStringLiteral("低")};
+    for (qsizetype c = 0; c < n; ++c) {
+        if (!numbered.contains(t.header[c]))
+            continue;
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            try {
+                cellNumber(t.rows[r][c]);
+            } catch (const rt::Failure& e) {
+                rt::raise(e.number(), e.description() + QStringLiteral("：第 %1 行「%2」欄 ").arg(r + 2).arg(t.header[c]) +
+                                          t.rows[r][c].left(40));
+            }
+        }
+    }
     return t;
 }
 

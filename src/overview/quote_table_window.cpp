@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -84,6 +85,12 @@ public:
         findBox_->setText(text);
         findBox_->setCursorPosition(int(text.size()));
         adjustSize();
+        // Centred on the screen, wherever the table window stands.
+        if (const QScreen* screen = owner_.screen() ? owner_.screen() : QGuiApplication::primaryScreen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
         show();
         raise();
         activateWindow();
@@ -286,6 +293,9 @@ void QuoteTableWindow::buildTopBar() {
     r1->addWidget(label(QStringLiteral("量:")));
     r1->addWidget(volumeLabel_);
     r1->addStretch(1);
+    // On the first row, where there is room: the second one holds the
+    // buttons and the export frame, and at 1366 pixels nothing more.
+    r1->addWidget(label(QStringLiteral("點各欄位標題可依該欄位排序！")));
 
     r2->addWidget(label(QStringLiteral("範圍:")));
     auto* scopeGroup = new QButtonGroup(bar);
@@ -326,7 +336,6 @@ void QuoteTableWindow::buildTopBar() {
     auto* closeButton = button(QStringLiteral("離開"), QString(), "closeButton");
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
     r2->addWidget(closeButton);
-    r2->addWidget(label(QStringLiteral("點各欄位標題可依該欄位排序！")));
 
     auto* exportFrame = new QGroupBox(bar);
     auto* ef = new QHBoxLayout(exportFrame);
@@ -386,9 +395,14 @@ QString QuoteTableWindow::summaryText() const {
 }
 
 bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The range boxes: leaving one keeps the other two in line.
+    // The range boxes: leaving one keeps the other two in line. A message
+    // box or another window taking the focus is no leaving: the box still
+    // has the focus within the window (else one Enter with a bad count would
+    // tell it twice, once for the Enter and once for the box it opened).
     if (event->type() == QEvent::FocusOut &&
-        (watched == dayCountBox_ || watched == startBox_ || watched == endBox_)) {
+        (watched == dayCountBox_ || watched == startBox_ || watched == endBox_) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
         int iday = watched == dayCountBox_ ? 0 : watched == startBox_ ? 1 : 2;
         if (iday == 0 && !dayCountValue(b.days)) {
@@ -444,6 +458,10 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Down:
             scrollRows(1);
             return false;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            scrollColumns(k->key() == Qt::Key_Left ? -1 : 1);
+            return false;
         default:
             break;
         }
@@ -463,6 +481,16 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
 void QuoteTableWindow::scrollRows(int delta) {
     QScrollBar* s = grid_->verticalScrollBar();
     s->setValue(s->value() + delta); // the bar keeps it within the rows
+}
+
+void QuoteTableWindow::scrollColumns(int delta) {
+    // Left stops with the first data column shown, right five columns before
+    // the order column.
+    const int first = grid_->columnAt(0);
+    if (first < 0 || (delta < 0 && first <= 2) || (delta > 0 && first >= model_.orderColumn() - 4))
+        return;
+    QScrollBar* s = grid_->horizontalScrollBar();
+    s->setValue(s->value() + delta);
 }
 
 void QuoteTableWindow::closeEvent(QCloseEvent* event) {
@@ -563,6 +591,9 @@ void QuoteTableWindow::SetColHide() {
 
 void QuoteTableWindow::autoFitColumns() {
     const QFontMetrics fm = grid_->fontMetrics();
+    // A cell draws its text inside a margin on either side: counted with the
+    // text, so that a column as wide as its text + 30 twips shows it whole.
+    const int cellMargin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
     const int rows = model_.rowCount();
     static const QStringList wider{"三大±", "自營±", "投信±", "外資±", "融資±", "融券±"};
     for (int c = 0; c < model_.orderColumn(); ++c) {
@@ -571,10 +602,16 @@ void QuoteTableWindow::autoFitColumns() {
         for (int r = 0; r < rows; ++r)
             if (model_.cell(r, c).size() > longest.size())
                 longest = model_.cell(r, c);
-        int w = fm.horizontalAdvance(longest) + 12;
+        int w = fm.horizontalAdvance(longest) + cellMargin + rt::toPixels(30);
+        if (c <= 1) {
+            // Code and name: 650 twips, wider only where this font would cut
+            // a code or a name.
+            fixedGrid_->setColumnWidth(c, std::max(rt::toPixels(650), w));
+            continue;
+        }
         if (wider.contains(model_.header()[c]))
-            w += 5;
-        (c <= 1 ? fixedGrid_ : grid_)->setColumnWidth(c, w);
+            w += rt::toPixels(70);
+        grid_->setColumnWidth(c, w);
     }
     int fixedWidth = 2 * fixedGrid_->frameWidth();
     for (int c = 0; c <= 1 && c < model_.columnCount(); ++c)
@@ -913,12 +950,15 @@ void QuoteTableWindow::exportHistories() {
             if (i <= 0)
                 continue;
             name = rt::rtrim(gStockNames[size_t(i)]);
-            if (name.contains(u'*')) {
-                rt::MsgBox(code + u'-' + name + QStringLiteral(" → 股名內含*號，檔名不允許有*號，會將*號去掉！  "),
-                           rt::vbExclamation, name);
-                name.remove(u'*');
+            // Only a stock that gets a file is told about the "*" left out of its name.
+            if (const std::optional<QStringList> lines = stockHistoryLines(code, period, *ref)) {
+                if (name.contains(u'*')) {
+                    rt::MsgBox(code + u'-' + name + QStringLiteral(" → 股名內含*號，檔名不允許有*號，會將*號去掉！  "),
+                               rt::vbExclamation, name);
+                    name.remove(u'*');
+                }
+                writeStockHistory(code, name, period, *lines);
             }
-            exportStockHistory(code, name, period, *ref);
             exportButton_->setText(code + u' ' + name);
             rt::DoEvents();
         }

@@ -75,6 +75,7 @@ private:
     bool gridLoaded(); // more than one data row, else the message
     void autoFitColumns();
     void scrollRows(int delta);
+    void scrollColumns(int delta);
     void setBusy(bool busy);
     void openChooser();
     void chooserButton(int index);

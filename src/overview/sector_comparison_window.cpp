@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -38,6 +39,44 @@ void fitFont(QWidget* w, const QString& widest, int margin) {
         f.setPointSizeF(f.pointSizeF() - 0.5);
     w->setFont(f);
 }
+
+// The names label: its text is the names joined by "~", and each name is
+// drawn centred under its column of boxes, the "~" between two columns, in
+// the largest font (up to the window's) that keeps every name whole within
+// its column.
+class SectorNamesLabel : public QLabel {
+public:
+    SectorNamesLabel(const QString& text, QWidget* parent, int columnWidth)
+        : QLabel(text, parent), columnWidth_(columnWidth) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), rt::toQColor(rt::RGB(0, 128, 0)));
+        p.setPen(Qt::white);
+        const QStringList names = text().split(u'~');
+        QFont f = font();
+        auto fits = [&] {
+            const QFontMetrics fm(f);
+            for (const QString& n : names)
+                if (fm.horizontalAdvance(n) + fm.horizontalAdvance(u'~') + 2 > columnWidth_)
+                    return false;
+            return fm.height() <= height() + 2;
+        };
+        while (f.pointSizeF() > 6 && !fits())
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        p.setFont(f);
+        for (int s = 0; s < names.size(); ++s) {
+            p.drawText(QRect(s * columnWidth_, 0, columnWidth_, height()), Qt::AlignCenter, names[s]);
+            if (s > 0)
+                p.drawText(QRect(s * columnWidth_ - columnWidth_ / 2, 0, columnWidth_, height()), Qt::AlignCenter,
+                           QStringLiteral("~"));
+        }
+    }
+
+private:
+    int columnWidth_;
+};
 
 } // namespace
 
@@ -96,7 +135,8 @@ SectorComparisonWindow::SectorComparisonWindow(QWidget* parent) : QWidget(parent
     }
     label(band, QStringLiteral("％"), "", 9000, 540, 300, 285, rt::RGB(0, 128, 0), orange);
     label(band, QStringLiteral("％"), "", 9000, 855, 300, 285, rt::RGB(0, 128, 0), orange);
-    label(band, sectorNamesText(), "names", 0, 1170, 9375, 240, rt::RGB(0, 128, 0), rt::RGB(255, 255, 255));
+    auto* names = rt::place(new SectorNamesLabel(sectorNamesText(), band, rt::toPixels(450)), "names", 0, 1170, 9375, 240);
+    names->setStyleSheet(css(rt::RGB(0, 128, 0), rt::RGB(255, 255, 255)));
     auto* frame = rt::place(new QFrame(this), "frameLine", 45, 1530, 9375, 4875);
     frame->setStyleSheet(QStringLiteral("border:2px solid rgb(0,128,0);background:transparent;"));
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,6 +10,7 @@
 #include "runtime/ui/layout.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
+#include "overview/list_keys.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -62,6 +63,7 @@ WatchGroupWindow::WatchGroupWindow(QWidget* parent) : QWidget(parent) {
     label(pick, QStringLiteral("點選類股(group.ini)"), 120, 240, 2400);
     sectorList = list(pick, "List3", 120, 480, 2500, 5600, false);
     connect(sectorList, &QListWidget::itemClicked, this, [this] { clickSector(sectorList->currentRow()); });
+    clickOnKeyMoves(sectorList, [this](int row) { clickSector(row); });
     label(pick, QStringLiteral("點選個股(可複選)"), 2760, 240, 2700);
     sectorMembers = list(pick, "List4_0", 2760, 480, 2760, 2500, true);
     label(pick, QStringLiteral("自行輸入代號 / 名稱"), 2760, 3460, 2700);
@@ -80,6 +82,7 @@ WatchGroupWindow::WatchGroupWindow(QWidget* parent) : QWidget(parent) {
         connect(button(pick, QStringLiteral("加入"), k ? "cmd4_5" : "cmd4_2", 4640, y, 880), &QPushButton::clicked, this,
                 [this, k, l] { addSelected(k, selectedRows(l)); });
         connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { addEntries({it->text()}); });
+        l->installEventFilter(this);
     }
     label(pick, QStringLiteral("( 可搭Ctrl 或 Shift 複選, 點兩下或 Enter 可加入)"), 120, 6560, 5400);
 
@@ -87,6 +90,7 @@ WatchGroupWindow::WatchGroupWindow(QWidget* parent) : QWidget(parent) {
     label(mine, QStringLiteral("點選群組："), 120, 240, 2000);
     groupList = list(mine, "Combo1", 120, 480, 2000, 2500, false);
     connect(groupList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { openGroup(it->text()); });
+    clickOnKeyMoves(groupList, [this](int row) { openGroup(groupList->item(row)->text()); });
     connect(groupList, &QListWidget::itemDoubleClicked, this, [this] { openInEditor(); });
     connect(button(mine, QStringLiteral("新增"), "cmdSetDel_0", 120, 3040, 640), &QPushButton::clicked, this,
             &WatchGroupWindow::newGroup);
@@ -308,8 +312,13 @@ QString WatchGroupWindow::selectedGroup() const {
 
 void WatchGroupWindow::newGroup() {
     const QString name = rt::InputBox(QStringLiteral("請輸入要新增的 群組名稱："), QStringLiteral("新增群組"));
-    if (!WatchGroups::validGroupName(name))
+    if (name.isEmpty())
         return;
+    if (!WatchGroups::validGroupName(name)) {
+        rt::MsgBox(QStringLiteral("群組名稱不可含 \\ / : * ? \" < > | 等字元，也不可以「.」開頭！   "), rt::vbExclamation,
+                   QStringLiteral("新增群組"));
+        return;
+    }
     try {
         model_.newGroup(name);
     } catch (const rt::Failure& e) {
@@ -371,14 +380,23 @@ void WatchGroupWindow::keyPressEvent(QKeyEvent* e) {
         close();
         return;
     }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-        (sectorMembers->hasFocus() || typedMatchList->hasFocus())) {
-        QListWidget* l = sectorMembers->hasFocus() ? sectorMembers : typedMatchList;
-        if (l->currentItem())
-            addEntries({l->currentItem()->text()});
-        return;
-    }
     QWidget::keyPressEvent(e);
+}
+
+bool WatchGroupWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Enter in a stock list adds its current entry. Taken here, on the list
+    // itself: an Enter that another control passed on (the typed box, whose
+    // Enter may have just moved the focus to a list) never adds.
+    if ((watched == sectorMembers || watched == typedMatchList) && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QListWidgetItem* it = static_cast<QListWidget*>(watched)->currentItem();
+            if (it)
+                addEntries({it->text()});
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void WatchGroupWindow::changeEvent(QEvent* e) {

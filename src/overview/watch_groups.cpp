@@ -18,7 +18,9 @@ QStringList WatchGroups::fixedGroups() { return {QStringLiteral("交易股"), QS
 QString WatchGroups::groupPath(const QString& name) { return rt::resolvePath(gMePath, name + QStringLiteral(".me")); }
 
 bool WatchGroups::validGroupName(const QString& name) {
-    if (name.isEmpty())
+    // A name beginning with "." makes a hidden file that no listing shows
+    // ("." and ".." among them): the group would be made and never listed.
+    if (name.isEmpty() || name.startsWith(u'.'))
         return false;
     for (const QChar c : name)
         if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("\\/:*?\"<>|").contains(c))

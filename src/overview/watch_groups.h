@@ -13,7 +13,8 @@ public:
     // "交易股", "新股", "觀察股": listed even without a file.
     static QStringList fixedGroups();
     static QString groupPath(const QString& name);
-    // A name that cannot be a file name (\ / : * ? " < > | or a control character).
+    // A name that cannot be a file name (\ / : * ? " < > | or a control character)
+    // or would be a hidden one (a leading ".").
     static bool validGroupName(const QString& name);
 
     // The group list: the fixed groups and every ".me" file of the Me folder.

@@ -35,11 +35,12 @@ QString fileNamePart(const QString& text, int maxLength) {
             continue;
         out += c;
     }
-    out = out.trimmed();
-    while (out.startsWith(QLatin1Char('.')))
+    // Blanks and dots go from both ends together: ". .x" keeps no dot in front.
+    auto outer = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
+    while (!out.isEmpty() && outer(out.front()))
         out.remove(0, 1);
-    out = out.left(maxLength).trimmed();
-    while (out.endsWith(QLatin1Char('.')))
+    out = out.left(maxLength);
+    while (!out.isEmpty() && outer(out.back()))
         out.chop(1);
     return out;
 }

@@ -238,6 +238,56 @@ TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
     EXPECT_EQ(f.record(101).Close, 779);
 }
 
+TEST_F(BarFileTest, NewestBarsGoThroughTheSameChecks) {
+    QByteArray torn = rawImage(100, 101, 480);
+    recordOf(torn, 101) = makeBar(1010101, 777);
+    QByteArray tornAtEnd = rawImage(480, 1, 480);
+    recordOf(tornAtEnd, 1) = makeBar(1010101, 888);
+    QByteArray outOfOrder = rawImage(10, 1, 10);
+    recordOf(outOfOrder, 9) = makeBar(1090101, 9);
+    QByteArray outOfOrderUnread = rawImage(10, 1, 10);
+    recordOf(outOfOrderUnread, 2) = makeBar(1090101, 2);
+    struct Case {
+        const char* what;
+        QByteArray image; // empty: no file
+        int n;
+        std::vector<float> closes; // newest first
+        int newest = 0;            // the header after a torn append is completed
+        bool damaged = false;
+    } cases[] = {
+        {"wraps past record 480", rawImage(4, 475, 10), 8, {4, 3, 2, 1, 480, 479, 478, 477}, 4},
+        {"more than held", rawImage(4, 475, 10), 20, {4, 3, 2, 1, 480, 479, 478, 477, 476, 475}, 4},
+        {"full ring", rawImage(199, 200, 480), 3, {199, 198, 197}, 199},
+        {"torn append completed", torn, 3, {777, 100, 99}, 101},
+        {"torn where the ring wraps", tornAtEnd, 2, {888, 480}, 1},
+        {"out of date order among those read", outOfOrder, 3, {}, 0, true},
+        {"out of order further back is left to the whole reads", outOfOrderUnread, 3, {10, 9, 8}, 10},
+        {"cut short", rawImage(4, 475, 10).left(kBarRecordSize * 300), 3, {}, 0, true},
+        {"empty", QByteArray(""), 3, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::writeAtomic(path, c.image);
+        std::vector<BarRecord> out(size_t(c.n));
+        try {
+            const std::optional<BarFileHeader> h = BarFile(path).readNewest(out.data(), c.n);
+            ASSERT_FALSE(c.damaged);
+            ASSERT_TRUE(h);
+            EXPECT_EQ(h->count == 0 ? 0 : h->newest, c.newest);
+            std::vector<float> closes;
+            for (int i = 0; i < std::min(c.n, h->count); ++i)
+                closes.push_back(out[size_t(i)].Close);
+            EXPECT_EQ(closes, c.closes);
+        } catch (const rt::Failure& e) {
+            EXPECT_TRUE(c.damaged) << e.description().toStdString();
+            EXPECT_EQ(e.number(), rt::ErrDamagedFile);
+        }
+    }
+    QFile::remove(path);
+    BarRecord one;
+    EXPECT_FALSE(BarFile(path).readNewest(&one, 1)); // absent
+}
+
 TEST_F(BarFileTest, OnlyAMissingOrEmptyFileIsCreatedAnew) {
     EXPECT_EQ(BarFile(path).readInOrder().size(), 0u);
     EXPECT_FALSE(QFileInfo::exists(path)); // looking creates nothing

@@ -9,7 +9,13 @@
 #include "support/application.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,11 +173,80 @@ TEST_F(AlertWindowTest, AfterADailyUpdateAsWarnSays) {
     }
 }
 
-TEST_F(AlertWindowTest, ChartEntryReachesTheWindow) {
+TEST_F(AlertWindowTest, ChartEntryReachesTheWindowOnTheScreen) {
     emit appEvents().alertEntryWanted(QStringLiteral("2330  台積電"));
     ASSERT_TRUE(alertListExists());
     EXPECT_TRUE(alertListWindow().isVisible());
     EXPECT_EQ(alertListWindow().valueText(0), QStringLiteral("1000"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(alertListWindow().frameGeometry())) << screen.height();
+    EXPECT_LE(std::abs(alertListWindow().frameGeometry().center().x() - screen.center().x()), 2);
+}
+
+TEST_F(AlertWindowTest, KeysOnTheListAndNumbersThatOverflow) {
+    const QString line1101 = QStringLiteral("1101  台泥,52.3,1234,47.07,0,0,0,12-01-2024");
+    writeList({line1101, hitting()});
+    const QString nines(400, u'9');
+    struct Case {
+        const char* start; // the control with the focus after the stock entry
+        QString typed;     // typed there first
+        std::vector<Qt::Key> keys;
+        const char* click; // a control clicked afterwards, or nothing
+        QString message;   // the last message box, empty for none
+        int box;           // a value box and the text it shows afterwards
+        QString boxText;
+        QString stockText; // the stock box afterwards
+    } cases[] = {
+        {"List1", {}, {Qt::Key_End}, nullptr, {}, 0, "900", "2330  台積電"},
+        {"List1", {}, {Qt::Key_End, Qt::Key_Up}, nullptr, {}, 2, "47.07", "1101  台泥"},
+        {"Text1_0", "1e400", {Qt::Key_Tab}, nullptr, "溢位：基準價   ", 0, "0", "1101  台泥"},
+        {"Text1_3", "&H12345678901234567", {Qt::Key_Return}, nullptr, "溢位：停利 警示   ", 3, "0", "1101  台泥"},
+        {"Text1_1", nines, {}, "Option1_19", "溢位：基準量   ", 1, "0", "1101  台泥"},
+        {"Text1_0", "1e300", {}, "Option1_3", "溢位：基準價   ", 0, "0", "1101  台泥"}, // beyond a single
+        {"Text1_5", "2000", {Qt::Key_Return}, nullptr, {}, 5, "2000", "1101  台泥"},
+    };
+    AlertListWindow& w = alertListWindow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.typed.left(20).toStdString());
+        // The stock entry by the keys: the base boxes filled, the levels 0.
+        auto* stockBox = w.findChild<QLineEdit*>(QStringLiteral("Combo1"));
+        stockBox->setFocus();
+        stockBox->selectAll();
+        QTest::keyClicks(stockBox, QStringLiteral("1101"));
+        QTest::keyClick(stockBox, Qt::Key_Return);
+        ASSERT_EQ(w.valueText(0), QStringLiteral("52.3"));
+        auto* start = w.findChild<QWidget*>(QString::fromLatin1(c.start));
+        ASSERT_TRUE(start);
+        start->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(start)) {
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+        }
+        dialogs.boxes.clear();
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), k);
+        if (c.click)
+            QTest::mouseClick(w.findChild<QWidget*>(QString::fromLatin1(c.click)), Qt::LeftButton);
+        EXPECT_EQ(dialogs.boxes.empty() ? QString() : dialogs.last().text, c.message);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(w.valueText(c.box), c.boxText);
+        EXPECT_EQ(w.stockBoxText(), c.stockText);
+    }
+    EXPECT_EQ(rt::readTextLines(alertListPath()), QStringList({line1101, hitting()}));
+}
+
+TEST_F(AlertWindowTest, ALineWhoseNumberOverflowsIsDroppedAndTold) {
+    writeList({hitting(), QStringLiteral("1101  台泥,1e400,1234,0,60,0,0,12-01-2024"),
+               QStringLiteral("2603  長榮,50,&H12345678901234567,0,60,0,0,12-01-2024")});
+    AlertListWindow& w = alertListWindow();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("第 2、3 行"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(w.alertLines(), QStringList{hitting()});
+    EXPECT_EQ(w.hitCountText(), QStringLiteral("1"));
 }
 
 } // namespace

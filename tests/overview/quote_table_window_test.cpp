@@ -1,4 +1,5 @@
 #include "overview/quote_table_window.h"
+#include "overview/quote_table_builder.h"
 #include "chartwin/chart_window.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -11,6 +12,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QScrollBar>
 #include <QTableView>
 #include <QLineEdit>
@@ -46,6 +51,29 @@ protected:
     rt::RecordingShell shell;
     QuoteTableWindow* w = nullptr;
 };
+
+// Message boxes that take the focus from the window while they are open, as
+// a real modal box does.
+class FocusTakingDialogs : public rt::ScriptedDialogs {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override {
+        QWidget* before = QApplication::activeWindow();
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        const int answer = ScriptedDialogs::msgBox(text, style, title);
+        box.close();
+        if (before)
+            QApplication::setActiveWindow(before);
+        return answer;
+    }
+};
+
+void showActive(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
 
 void enter(QWidget* w) {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -235,4 +263,102 @@ TEST_F(QuoteWindowTest, DayCountBoxOnEnterAndOnLeaving) {
     EXPECT_EQ(w->startText(), "1141210");
     EXPECT_EQ(w->endText(), "1141212");
     EXPECT_EQ(w->dayCountText(), "3");
+}
+
+TEST_F(QuoteWindowTest, KeysOnTheRangeBoxesAndTheGrid) {
+    FocusTakingDialogs modal;
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(700, 500);
+    showActive(*w);
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    QTest::qWait(20); // the grid laid out
+    QTableView& grid = w->grid();
+    ASSERT_GT(grid.horizontalScrollBar()->maximum(), 3);
+
+    struct Case {
+        const char* start; // the control with the focus
+        const char* text;  // typed into it first (a box), or nothing
+        std::vector<Qt::Key> keys;
+        const char* focus; // where the focus is afterwards
+        int boxes;         // message boxes shown
+        int firstColumn;   // the grid's first data column shown, -1 when not asked
+    } cases[] = {
+        {"dayCountBox", "0", {Qt::Key_Return}, "dayCountBox", 1, -1},
+        {"dayCountBox", "101", {Qt::Key_Enter}, "dayCountBox", 1, -1},
+        {"dayCountBox", "2", {Qt::Key_Return}, "generateButton", 0, -1},
+        {"startBox", nullptr, {Qt::Key_Return}, "endBox", 0, -1},
+        {"endBox", nullptr, {Qt::Key_Return}, "generateButton", 0, -1},
+        {"quoteGrid", nullptr, {Qt::Key_Right}, "quoteGrid", 0, 3},
+        {"quoteGrid", nullptr, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, "quoteGrid", 0, 3},
+        {"quoteGrid", nullptr, {Qt::Key_Left}, "quoteGrid", 0, 2},
+    };
+    for (const Case& c : cases) {
+        auto* start = w->findChild<QWidget*>(c.start);
+        ASSERT_TRUE(start) << c.start;
+        grid.horizontalScrollBar()->setValue(0);
+        grid.setCurrentIndex(w->model().index(0, 2));
+        start->setFocus();
+        if (c.text) {
+            static_cast<QLineEdit*>(start)->selectAll();
+            QTest::keyClicks(start, c.text);
+        }
+        modal.boxes.clear();
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), k);
+        ASSERT_TRUE(QApplication::focusWidget()) << c.start;
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus) << c.start << ' ' << (c.text ? c.text : "");
+        EXPECT_EQ(int(modal.boxes.size()), c.boxes) << c.start << ' ' << (c.text ? c.text : "");
+        if (c.boxes > 0)
+            EXPECT_EQ(modal.last().text, "比較日數須在 1～100 的範圍內！  ");
+        if (c.firstColumn >= 0)
+            EXPECT_EQ(grid.columnAt(0), c.firstColumn) << c.keys.size() << " keys";
+    }
+}
+
+TEST_F(QuoteWindowTest, AStarInANameIsToldOnlyForAStockThatGetsAFile) {
+    store.writeStockList({{"1101", "台*泥", 300, 1}, {"2409", "友*達", 100, 1}, {"2330", "台積電", 100, 1}});
+    LoadStockList();
+    store.writeBars("1101", 1, makeDailyBars(6, 1141212));
+    store.writeBars("2409", 1, makeDailyBars(5, 1141212)); // five bars: no file
+    store.writeBars("2330", 1, makeDailyBars(6, 1141212));
+    QDir().mkpath(gAppPath + "Close");
+    delete w;
+    w = new QuoteTableWindow;
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbOK, rt::vbNo}; // export all; do not open the folder
+    QTest::mouseClick(w->findChild<QPushButton*>("exportButton"), Qt::LeftButton);
+    QStringList titles;
+    for (const auto& b : dialogs.boxes)
+        titles << b.title;
+    EXPECT_EQ(titles, QStringList({"確認匯出全部？", "台*泥", "歷史行情"}));
+    EXPECT_TRUE(QFile::exists(gAppPath + "Close/歷史1101台泥D.csv"));
+    EXPECT_FALSE(QFile::exists(gAppPath + "Close/歷史2409友達D.csv"));
+}
+
+TEST_F(QuoteWindowTest, ATableFileWithANumberThatOverflowsIsRefused) {
+    showActive(*w);
+    const QString path = gDownPath + "1141212~1141212_1.csv";
+    for (const char* cell : {"1e400", "&H12345678901234567"}) {
+        SCOPED_TRACE(cell);
+        QStringList lines{quoteTableHeader()};
+        QStringList row = QString("2300,股0,上市,10.00,10.00,0.00,0.00%,0.00%,100,,10.00,10.00,10.00,,,,,,,,0,0.0%,,,,,0,0.0%,1.0,10.00,10.00").split(',');
+        row[4] = cell; // 收盤
+        lines << row.join(',') << row.join(',');
+        rt::writeTextLines(path, lines);
+        dialogs.boxes.clear();
+        dialogs.answers = {rt::vbYes}; // load the file as it is
+        QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(dialogs.last().title, "LoadOver");
+        EXPECT_TRUE(dialogs.last().text.startsWith("溢位")) << dialogs.last().text.toStdString();
+        EXPECT_FALSE(w->grid().isVisible());
+    }
+    // The window stays usable: a rebuilt table loads.
+    dialogs.answers = {rt::vbNo};
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    EXPECT_EQ(w->model().rowCount(), 32);
+    EXPECT_TRUE(w->grid().isVisible());
 }

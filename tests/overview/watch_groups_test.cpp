@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,7 +92,7 @@ TEST_F(WatchGroupsTest, DeletingAndCreatingGroupsKeepTheOpenGroupsFile) {
     EXPECT_EQ(rt::readAll(WatchGroups::groupPath(QStringLiteral("a"))), QByteArray("\r\n"));
     EXPECT_EQ(g.openGroup(), QStringLiteral("a"));
     EXPECT_EQ(g.groups().first(), QStringLiteral("a"));
-    for (const char* bad : {"x/y", "a:b", "q?", "t\tab", "<>", ""})
+    for (const char* bad : {"x/y", "a:b", "q?", "t\tab", "<>", "", ".", "..", ".x"})
         EXPECT_FALSE(g.newGroup(QString::fromUtf8(bad))) << bad;
 }
 
@@ -154,6 +156,74 @@ TEST_F(WatchGroupsTest, WindowRefusesAddingWithoutAGroupAndOpensFilesThroughTheS
               WatchGroups::groupPath(QStringLiteral("新股")));
     EXPECT_TRUE(w.groups().changed());
     EXPECT_EQ(w.groups().entries().size(), 1);
+}
+
+// Keys on the shown window with the focus where the user has it; each case
+// starts with group "a" opened by a click.
+TEST_F(WatchGroupsTest, KeysDoWhatTheirClicksDo) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    folder.writeText(QStringLiteral("INI/group.ini"), {QStringLiteral("11水泥"), QStringLiteral("23電子"), QStringLiteral("24通信")});
+    const QString a = QStringLiteral("1101  台泥"), b = QStringLiteral("2412  中華電");
+    struct Case {
+        const char* start; // the control with the focus
+        const char* typed; // typed there first
+        std::vector<Qt::Key> keys;
+        const char* focus; // the control with the focus afterwards
+        const char* open;  // the open group
+        QStringList entries;
+        QStringList members; // the sector's stocks listed
+        int chosenMatch;     // the match list's selected current entry, -1 when not asked
+    } cases[] = {
+        // Several matches: the first Enter only goes to the match list.
+        {"Text1", "23", {Qt::Key_Return}, "List4_1", "a", {a}, {}, 0},
+        {"Text1", "23", {Qt::Key_Return, Qt::Key_Return}, "List4_1", "a", {a, "2317  鴻海"}, {}, 0},
+        {"Text1", "2412", {Qt::Key_Enter}, "Text1", "a", {a, b}, {}, -1},
+        {"Combo1", "", {Qt::Key_Down}, "Combo1", "b", {b}, {}, -1},
+        {"Combo1", "", {Qt::Key_Down, Qt::Key_Up}, "Combo1", "a", {a}, {}, -1},
+        {"List3", "", {Qt::Key_End}, "List3", "a", {a}, {"2412  中華電", "3008  光(特)"}, -1},
+        {"List3", "", {Qt::Key_End, Qt::Key_Up}, "List3", "a", {a}, {"2317  鴻海", "2330  台積電", "2345  智邦"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.typed + " " + std::to_string(c.keys.size()));
+        folder.writeText(QStringLiteral("Me/a.me"), {a});
+        folder.writeText(QStringLiteral("Me/b.me"), {b});
+        WatchGroupWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* groups = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
+        const QList<QListWidgetItem*> item = groups->findItems(QStringLiteral("a"), Qt::MatchExactly);
+        ASSERT_EQ(item.size(), 1);
+        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualItemRect(item[0]).center());
+        ASSERT_EQ(w.groups().openGroup(), QStringLiteral("a"));
+
+        auto* start = w.findChild<QWidget*>(QString::fromLatin1(c.start));
+        ASSERT_TRUE(start);
+        start->setFocus();
+        QTest::keyClicks(start, QString::fromUtf8(c.typed));
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+        EXPECT_EQ(w.groups().openGroup(), QString::fromUtf8(c.open));
+        QStringList entries;
+        for (const QString& e : w.groups().entries())
+            entries << rt::rtrim(e);
+        EXPECT_EQ(entries, c.entries);
+        if (!c.members.isEmpty()) {
+            QStringList members;
+            for (const QString& m : w.matches(0))
+                members << rt::rtrim(m);
+            EXPECT_EQ(members, c.members);
+        }
+        if (c.chosenMatch >= 0) {
+            auto* matchList = w.findChild<QListWidget*>(QStringLiteral("List4_1"));
+            EXPECT_EQ(matchList->currentRow(), c.chosenMatch);
+            EXPECT_TRUE(matchList->currentItem() && matchList->currentItem()->isSelected());
+        }
+        w.close(); // saves the open group
+        EXPECT_EQ(file(QString::fromUtf8(c.open)), c.entries);
+    }
 }
 
 } // namespace

@@ -115,6 +115,10 @@ TEST(SearchFiles, LogNamesAndTags) {
     EXPECT_TRUE(validSetName("KD低檔向上"));
     EXPECT_FALSE(validSetName("a/b"));
     EXPECT_FALSE(validSetName("..\\x"));
+    // Blanks and dots leave both ends, however they alternate.
+    const std::pair<const char*, const char*> outer[] = {{". .x", "x"}, {" . x. . ", "x"}, {".", ""}, {"..", ""}};
+    for (const auto& [in, out] : outer)
+        EXPECT_EQ(fileNamePart(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 
     EXPECT_EQ(logTag("1041211(T-5)_日_KD.log"), "1041211");
     EXPECT_EQ(logTag("991211(T-5)_日_KD.log"), "0991211");
