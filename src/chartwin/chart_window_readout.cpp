@@ -121,6 +121,8 @@ void ChartWindow::buildToolControls() {
     auto* title = new QLabel(QStringLiteral("區間統計"), pictures_[0]);
     title->setObjectName(QStringLiteral("Label4"));
     title->setGeometry(px(90), px(90), px(960), px(270));
+    title->setAlignment(Qt::AlignCenter);
+    fill(title, kPanelBack);
     tint(title, rt::QBColor(14));
     button(pictures_[0], 2, QStringLiteral("清除畫面"), QString())->setGeometry(px(90), px(450), px(960), px(330));
     button(pictures_[0], 3, QStringLiteral("隱藏"), QString())->setGeometry(px(90), px(870), px(960), px(330));

@@ -207,6 +207,16 @@ TEST_F(ChartReadingTest, BoxStatisticsBesideThePanelWithTheirButtons) {
     EXPECT_EQ(inked(), 0);
     EXPECT_EQ(child(QStringLiteral("Label4"))->text(), "區間統計");
     EXPECT_EQ(child<QAbstractButton>(QStringLiteral("cmdPIC_2"))->text(), "清除畫面");
+
+    // On the white scheme the frame and the pane read as well.
+    click(QStringLiteral("cmdBaoTa_0"));
+    EXPECT_FALSE(w->toolActive()); // the repaint ended the tool
+    click(QStringLiteral("Toolbar_4"));
+    clickAt(xOf(80), 1500);
+    clickAt(xOf(91), 2600);
+    EXPECT_EQ(w->boxCaption(), "12天");
+    for (const char* name : {"Frame2_1_caption", "lblBox_0", "lblBox_5", "lblBox_6", "lblBox_7", "Label3_6", "Label4"})
+        expectReadable(child(QString::fromLatin1(name)));
 }
 
 TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
