@@ -2,11 +2,14 @@
 // side panel on both schemes, the box statistics and the layout on wide
 // screens, all driven by real mouse events.
 #include "chartwin/chart_fixture.h"
+#include "chartwin/volume_profile.h"
+#include "chartwin/volume_profile_window.h"
 #include "runtime/format.h"
 #include "runtime/ui/graphics.h"
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -231,6 +234,44 @@ TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
     EXPECT_EQ(w->priceLabelText(5), "18831.24");
     for (int i : {2, 3, 4, 5, 6})
         expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+}
+
+TEST_F(ChartReadingTest, NoteButtonShowsTheFrameOverThePictures) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    ASSERT_FALSE(w->noteVisible());
+    click(QStringLiteral("cmdBaoTa_5"));
+    QWidget* note = child<QWidget>(QStringLiteral("frmNote"));
+    ASSERT_TRUE(note->isVisible());
+    QWidget* top = w->childAt(note->geometry().center());
+    EXPECT_TRUE(top == note || note->isAncestorOf(top)) << (top ? top->objectName().toStdString() : "none");
+    // Its caption is the note file's path; the hint and the mark are whole.
+    EXPECT_EQ(w->noteCaption(), QDir::toNativeSeparators(store.path() + "Note/2330台積電.txt"));
+    for (const char* name : {"frmNote_caption", "Label5_0", "Label5_1"})
+        expectReadable(child(QString::fromLatin1(name)));
+    EXPECT_LE(child(QStringLiteral("Label5_1"))->geometry().right(),
+              child<QWidget>(QStringLiteral("cmdNote_4"))->geometry().left());
+}
+
+TEST_F(ChartReadingTest, VolumeProfileFollowsTheStockWhenActivated) {
+    writeChipBars("2330", 120);
+    store.writeBars("1101", 1, makeDailyBars(40, 1130601, 30, 0.25f));
+    w->setBrowseList({"2330  台積電", "1101  台泥"});
+    w->setListIndex(0);
+    click(QStringLiteral("Toolbar_2"));
+    VolumeProfileWindow* v = openVolumeProfileWindow();
+    ASSERT_TRUE(v);
+    const QString first = v->dateText();
+    w->setListIndex(1);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    EXPECT_NE(v->dateText(), first);
+    EXPECT_TRUE(v->dateText().endsWith(profileDateText(w->data().bars[40])));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4"})
+        expectReadable(v->findChild<QLabel*>(QString::fromLatin1(name)));
+    v->close();
 }
 
 // Wide screens lay out as a full HD one: every bar inside the plot.
