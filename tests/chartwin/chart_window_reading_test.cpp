@@ -274,6 +274,36 @@ TEST_F(ChartReadingTest, VolumeProfileFollowsTheStockWhenActivated) {
     v->close();
 }
 
+// The three-line break of a stock that never breaks (one bar, or closes
+// all equal) keeps the bars' own price and volume scales.
+TEST_F(ChartReadingTest, LineBreakWithoutLinesKeepsTheBarsScales) {
+    const auto flat = [](int n) {
+        std::vector<BarRecord> bars;
+        for (int i = 0; i < n; ++i)
+            bars.push_back(makeBar(1131202 + i, 52.5f, 3000, 52, 53, 51.5f));
+        return bars;
+    };
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+    } cases[] = {{"one bar", flat(1)}, {"flat closes", flat(5)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.writeBars("2330", 1, c.bars);
+        gChartType = 0;
+        showStock("2330  台積電");
+        const PriceScale bars = w->frame().price;
+        const float volTop = w->frame().volTop;
+        w->mnuShow_Click(6);
+        EXPECT_EQ(w->data().barCount, 0);
+        EXPECT_FLOAT_EQ(w->frame().price.top, bars.top);
+        EXPECT_FLOAT_EQ(w->frame().price.top, 53);
+        EXPECT_FLOAT_EQ(w->frame().price.range, bars.range);
+        EXPECT_FLOAT_EQ(w->frame().volTop, volTop);
+        gChartType = 0;
+    }
+}
+
 // Wide screens lay out as a full HD one: every bar inside the plot.
 TEST_F(ChartReadingTest, WideScreensKeepTheBarsInThePlot) {
     for (const QSize screen : {QSize(1920, 1080), QSize(2560, 1440), QSize(3840, 2160)}) {
