@@ -121,6 +121,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->setMargin(2);
+    setBackground(status_, rt::RGB(255, 255, 192));
+    setTextColour(status_, rt::RGB(0, 0, 0));
+    status_->hide();
     playTimer_ = new QTimer(this);
     playTimer_->setInterval(100);
     connect(playTimer_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -570,8 +574,7 @@ void ChartWindow::resizeEvent(QResizeEvent* e) {
     topStrip_->resize(width(), topStrip_->height());
     priceStrip_->resize(width(), priceStrip_->height());
     // Under the indicator area, which leaves the window's last 540 twips.
-    status_->setGeometry(px(120), height() - px(450), std::max(1, width() - px(240)), px(330));
-    status_->raise();
+    status_->move(px(120), height() - px(450));
     try {
         Form_Resize();
     } catch (const std::exception& e) {
@@ -586,6 +589,9 @@ void ChartWindow::noteFailure(const QString& step, const std::exception& failure
     const QString text = step + QStringLiteral("失敗：") + (f ? f->description() : QString::fromLocal8Bit(failure.what()));
     if (status_->text() != text)
         status_->setText(text);
+    status_->adjustSize();
+    status_->show();
+    status_->raise();
 }
 
 void ChartWindow::Form_Unload() {
@@ -753,6 +759,9 @@ void DrawSubPanels() { chartWindow().drawSubPanels(); }
 
 void ChartWindow::paintChart() {
     rt::TwipsCanvas& g = canvas();
+    // A repaint starts afresh: what failed before says so again if it still does.
+    status_->clear();
+    status_->hide();
     if (gPeriod < 1 || gPeriod > 3)
         gPeriod = 1;
     const ChartOptions options{bollingerCheck_->isChecked(), indexCheck_->isChecked(), gChartType, gAltMode != 0};

@@ -318,8 +318,8 @@ void ChartWindow::applyReadout(const Readout& r) {
     if (dateLabels_[0]->text() != r.dateAndDay) {
         dateLabels_[0]->setText(r.dateAndDay);
         dateLabels_[0]->adjustSize();
+        dateLabels_[0]->raise();
     }
-    dateLabels_[0]->raise();
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
@@ -417,9 +417,11 @@ void ChartWindow::moveHorizontalLine(float y) {
     value->move(value->x(), px(y - 120));
     showText(dateLabels_[2], value->text());
     for (QLabel* l : {value, dateLabels_[2]}) {
-        l->adjustSize();
-        l->show();
-        l->raise();
+        if (l->width() < l->sizeHint().width() || !l->isVisible()) {
+            l->adjustSize();
+            l->show();
+            l->raise();
+        }
     }
     if (VolumeProfileWindow* v = openVolumeProfileWindow())
         v->moveMarker(data_.bars[size_t(cursorBar_)].Close, frame_);
