@@ -8,6 +8,7 @@
 #include "runtime/ui/graphics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -234,6 +235,23 @@ TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
     EXPECT_EQ(w->priceLabelText(5), "18831.24");
     for (int i : {2, 3, 4, 5, 6})
         expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+}
+
+// The picture buttons of the top strip use the program's font, as the main
+// window's buttons do, and show their faces whole, side by side.
+TEST_F(ChartReadingTest, TopStripButtonsInTheProgramsFont) {
+    QRect previous;
+    for (int i = 0; i < 6; ++i) {
+        auto* b = child<QAbstractButton>(QStringLiteral("cmdBaoTa_%1").arg(i));
+        EXPECT_EQ(b->font().pixelSize(), QApplication::font().pixelSize()) << i;
+        EXPECT_EQ(b->font().pointSizeF(), QApplication::font().pointSizeF()) << i;
+        EXPECT_GE(b->height(), b->fontMetrics().height()) << i;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << i;
+        EXPECT_FALSE(b->geometry().intersects(previous)) << i;
+        previous = b->geometry();
+    }
+    EXPECT_LT(previous.right(), child<QWidget>(QStringLiteral("Combo1"))->x());
+    EXPECT_GT(child<QWidget>(QStringLiteral("cmdBaoTa_0"))->x(), child<QWidget>(QStringLiteral("Toolbar_21"))->geometry().right());
 }
 
 TEST_F(ChartReadingTest, NoteButtonShowsTheFrameOverThePictures) {
