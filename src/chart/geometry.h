@@ -68,6 +68,23 @@ struct DateMark {
     QString text;
 };
 std::vector<DateMark> dateMarks(const BarRecord* bars, int firstBar, int barCount, int period);
+// The marks that keep clear of the one printed before them: a mark whose
+// slot starts before that text and a blank end is left out (neighbouring
+// slots of a three-line break, "12" then "1" at the year's change).
+// `textWidth` gives a text's width in twips.
+template <class Width>
+std::vector<DateMark> marksClearOfEachOther(const std::vector<DateMark>& marks, float pitch, Width textWidth) {
+    std::vector<DateMark> kept;
+    double free = -1;
+    for (const DateMark& m : marks) {
+        const double x = slotLeft(m.slot, pitch);
+        if (x < free)
+            continue;
+        kept.push_back(m);
+        free = x + textWidth(m.text + QLatin1Char(' '));
+    }
+    return kept;
+}
 
 // A text of the legend column at a text cell.
 struct CellText {

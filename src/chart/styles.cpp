@@ -77,18 +77,13 @@ void DrawLineBreak(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
         });
     }
     SetQBForeColor(14, g);
-    // Lines of neighbouring months stand a slot apart: a label that would
-    // run into the one before it ("12" then "1" at the year's change) is
-    // left out.
-    double free = -1;
-    for (const DateMark& m : dateMarks(d.bars.data(), f.layout.firstBar, d.barCount, d.period >= 3 ? 2 : 1)) {
-        const double x = slotLeft(m.slot, f.layout.pitch);
-        if (x < free)
-            continue;
-        g.CurrentX = x;
+    // Lines of neighbouring months stand a slot apart.
+    const auto marks = dateMarks(d.bars.data(), f.layout.firstBar, d.barCount, d.period >= 3 ? 2 : 1);
+    for (const DateMark& m :
+         marksClearOfEachOther(marks, f.layout.pitch, [&g](const QString& t) { return g.TextWidth(t); })) {
+        g.CurrentX = slotLeft(m.slot, f.layout.pitch);
         g.CurrentY = 4900;
         g.Print(m.text);
-        free = x + g.TextWidth(m.text + QLatin1Char(' '));
     }
 }
 

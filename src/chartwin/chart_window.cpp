@@ -121,6 +121,10 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->setMargin(2);
+    setBackground(status_, rt::RGB(255, 255, 192));
+    setTextColour(status_, rt::RGB(0, 0, 0));
+    status_->hide();
     playTimer_ = new QTimer(this);
     playTimer_->setInterval(100);
     connect(playTimer_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -570,8 +574,7 @@ void ChartWindow::resizeEvent(QResizeEvent* e) {
     topStrip_->resize(width(), topStrip_->height());
     priceStrip_->resize(width(), priceStrip_->height());
     // Under the indicator area, which leaves the window's last 540 twips.
-    status_->setGeometry(px(120), height() - px(450), std::max(1, width() - px(240)), px(330));
-    status_->raise();
+    status_->move(px(120), height() - px(450));
     try {
         Form_Resize();
     } catch (const std::exception& e) {
@@ -584,8 +587,17 @@ QString ChartWindow::statusText() const { return status_->text(); }
 void ChartWindow::noteFailure(const QString& step, const std::exception& failure) {
     const auto* f = dynamic_cast<const rt::Failure*>(&failure);
     const QString text = step + QStringLiteral("失敗：") + (f ? f->description() : QString::fromLocal8Bit(failure.what()));
-    if (status_->text() != text)
-        status_->setText(text);
+    // Each failure once since the last repaint began; past three, a count.
+    if (statusItems_.contains(text))
+        return;
+    statusItems_ << text;
+    QStringList shown = statusItems_.mid(0, 3);
+    if (statusItems_.size() > 3)
+        shown << QStringLiteral("另有 %1 項").arg(statusItems_.size() - 3);
+    status_->setText(shown.join(QStringLiteral("；")));
+    status_->adjustSize();
+    status_->show();
+    status_->raise();
 }
 
 void ChartWindow::Form_Unload() {
@@ -753,11 +765,15 @@ void DrawSubPanels() { chartWindow().drawSubPanels(); }
 
 void ChartWindow::paintChart() {
     rt::TwipsCanvas& g = canvas();
+    // A repaint starts afresh: what failed before says so again if it still does.
+    statusItems_.clear();
+    status_->clear();
+    status_->hide();
     if (gPeriod < 1 || gPeriod > 3)
         gPeriod = 1;
     const ChartOptions options{bollingerCheck_->isChecked(), indexCheck_->isChecked(), gChartType, gAltMode != 0};
     bool loaded = false;
-    skipFailing([&] {
+    repaintStep([&] {
         LoadStockBars(gCurCode, gPeriod, options, data_);
         loaded = true;
     });
@@ -770,26 +786,26 @@ void ChartWindow::paintChart() {
         setWindowTitle(data_.caption());
     }
     if (loaded && data_.barCount < 1)
-        skipFailing([&] { SetPic2(); });
+        repaintStep([&] { SetPic2(); });
 
     frame_ = ChartFrame{};
     frame_.edges = edges_;
     frame_.rows = rows_;
     frame_.colours = colours_;
-    skipFailing([&] { DrawPriceLegend(g, data_, frame_); });
-    skipFailing([&] { sidePanels_[1]->hide(); });
-    skipFailing([&] { focusStockBox(); });
+    repaintStep([&] { DrawPriceLegend(g, data_, frame_); });
+    repaintStep([&] { sidePanels_[1]->hide(); });
+    repaintStep([&] { focusStockBox(); });
     if (data_.barCount <= 0) {
         SetForeColor(colours_.chart[4], g);
         return;
     }
-    skipFailing([&] { frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel()); });
-    skipFailing([&] { priceLabels_[10]->setText(chartTypeLabel(gPeriod, gChartType)); });
-    skipFailing([&] { DrawLegendValues(g, data_, frame_); });
-    skipFailing([&] { frame_.referenceDate = referenceDate_; });
+    repaintStep([&] { frame_ = makeChartFrame(data_, edges_, rows_, gBarsShown, colours_, rt::twipsPerPixel()); });
+    repaintStep([&] { priceLabels_[10]->setText(chartTypeLabel(gPeriod, gChartType)); });
+    repaintStep([&] { DrawLegendValues(g, data_, frame_); });
+    repaintStep([&] { frame_.referenceDate = referenceDate_; });
     if (chartStyle(gChartType).endsRepaint) {
         // The three-line break shows its newest lines on their own scale.
-        skipFailing([&] {
+        repaintStep([&] {
             data_ = lineBreakChart(data_);
             // Without a line (all closes equal, a single bar) the scales stay
             // those of the bars.
@@ -799,24 +815,24 @@ void ChartWindow::paintChart() {
         });
     }
     if (indexCheck_->isChecked())
-        skipFailing([&] { DrawIndexOverlay(g, data_, frame_); });
-    skipFailing([&] { DrawScaleLabels(g, data_, frame_); });
+        repaintStep([&] { DrawIndexOverlay(g, data_, frame_); });
+    repaintStep([&] { DrawScaleLabels(g, data_, frame_); });
     if (gChartType == 0) {
         DrawCandles(g, data_, frame_);
     } else {
         bool ended = false;
-        skipFailing([&] { ended = DrawStyleBars(g, data_, frame_, gChartType); });
+        repaintStep([&] { ended = DrawStyleBars(g, data_, frame_, gChartType); });
         if (ended)
             return;
     }
-    skipFailing([&] { DrawAverageLines(g, data_, frame_); });
-    skipFailing([&] { drawSubPanels(); });
+    repaintStep([&] { DrawAverageLines(g, data_, frame_); });
+    repaintStep([&] { drawSubPanels(); });
     if (sarCheck_->isChecked())
-        skipFailing([&] { showSarLog(DrawSAR(g, data_, frame_)); });
+        repaintStep([&] { showSarLog(DrawSAR(g, data_, frame_)); });
     if (gDrawMode != 0) {
         gDrawMode = 0;
         gDrawClicks = 0;
-        skipFailing([&] { endToolMode(); });
+        repaintStep([&] { endToolMode(); });
     }
     SetForeColor(colours_.chart[4], g);
 }
@@ -863,9 +879,9 @@ void ChartWindow::drawSubPanelsWith(const std::array<PicturePainter, 19>& pictur
     // The net-buying totals run over the bars on screen; the side panel
     // says how many that is.
     sideValues_[16]->setText(QString::number(std::max(data_.barCount - frame_.layout.firstBar + 1, 0)));
-    skipFailing([&] { DrawPanelFrame(g, data_, frame_); });
+    repaintStep([&] { DrawPanelFrame(g, data_, frame_); });
     if (data_.barCount > 0 && panel)
-        skipFailing([&] { panel(g, data_, frame_); });
+        repaintStep([&] { panel(g, data_, frame_); });
     SetQBForeColor(11, g);
     skipFailing([&] { Form_MouseMove(0, 0, frame_.lastBarX(data_.barCount), 100); });
 }

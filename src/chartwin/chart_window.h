@@ -256,6 +256,7 @@ private:
     QFrame* crossLineH_;
     QListWidget* browseList_;
     QLabel* status_;
+    QStringList statusItems_; // the failures the status line names
     QTimer* playTimer_;
     QString referenceDate_;
 
@@ -307,6 +308,15 @@ private:
     // repaint, which stay until the next one.
     std::array<PicturePainter, 20> waitingPictures_;
     bool pictureInView(int slot) const;
+    // One step of a repaint: a failure is named in the status line and the
+    // repaint goes on with the next step.
+    template <class F> void repaintStep(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            noteFailure(QStringLiteral("重繪"), e);
+        }
+    }
     void notePictureFailure(int picture, const std::exception& e);
     void paintWaitingPictures();
     bool firstLayoutDone_ = false;

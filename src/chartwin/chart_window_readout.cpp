@@ -121,6 +121,8 @@ void ChartWindow::buildToolControls() {
     auto* title = new QLabel(QStringLiteral("區間統計"), pictures_[0]);
     title->setObjectName(QStringLiteral("Label4"));
     title->setGeometry(px(90), px(90), px(960), px(270));
+    title->setAlignment(Qt::AlignCenter);
+    fill(title, kPanelBack);
     tint(title, rt::QBColor(14));
     button(pictures_[0], 2, QStringLiteral("清除畫面"), QString())->setGeometry(px(90), px(450), px(960), px(330));
     button(pictures_[0], 3, QStringLiteral("隱藏"), QString())->setGeometry(px(90), px(870), px(960), px(330));
@@ -316,8 +318,8 @@ void ChartWindow::applyReadout(const Readout& r) {
     if (dateLabels_[0]->text() != r.dateAndDay) {
         dateLabels_[0]->setText(r.dateAndDay);
         dateLabels_[0]->adjustSize();
+        dateLabels_[0]->raise();
     }
-    dateLabels_[0]->raise();
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
@@ -415,9 +417,11 @@ void ChartWindow::moveHorizontalLine(float y) {
     value->move(value->x(), px(y - 120));
     showText(dateLabels_[2], value->text());
     for (QLabel* l : {value, dateLabels_[2]}) {
-        l->adjustSize();
-        l->show();
-        l->raise();
+        if (l->width() < l->sizeHint().width() || !l->isVisible()) {
+            l->adjustSize();
+            l->show();
+            l->raise();
+        }
     }
     if (VolumeProfileWindow* v = openVolumeProfileWindow())
         v->moveMarker(data_.bars[size_t(cursorBar_)].Close, frame_);

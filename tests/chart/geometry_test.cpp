@@ -145,3 +145,29 @@ TEST(Legend, TitlesFollowTheSettings) {
     EXPECT_EQ(legend[11].colour, scheme.chart[1]); // "撐:" in the rising colour
     EXPECT_EQ(legend[0].colour, gMAColors[0]);
 }
+
+// Date marks of neighbouring slots: those that would run into the text
+// before them are left out, the others kept in order.
+TEST(DateMarks, ClearOfEachOther) {
+    const auto width = [](const QString& t) { return 100.0 * t.size(); }; // a blank included
+    struct Case {
+        float pitch;
+        std::vector<int> at;
+        std::vector<QString> texts;
+        std::vector<int> kept;
+    } cases[] = {
+        {138, {0, 1, 2, 3}, {"11", "12", "1", "2"}, {0, 3}},
+        {138, {0, 2, 3, 5}, {"12", "1", "2", "3"}, {0, 3, 5}},
+        {400, {0, 1, 2}, {"11", "12", "1"}, {0, 1, 2}},
+        {40, {0, 20, 45}, {"3", "4", "5"}, {0, 20, 45}},
+    };
+    for (const Case& c : cases) {
+        std::vector<DateMark> marks;
+        for (size_t i = 0; i < c.at.size(); ++i)
+            marks.push_back({c.at[i], c.texts[i]});
+        std::vector<int> kept;
+        for (const DateMark& m : marksClearOfEachOther(marks, c.pitch, width))
+            kept.push_back(m.slot);
+        EXPECT_EQ(kept, c.kept) << c.pitch;
+    }
+}

@@ -40,12 +40,13 @@ protected:
         setScreenPixelsForTests(QSize());
         rt::setTwipsPerPixel(0);
     }
-    // The window as large as the screen fixed for the test: the test
-    // platform's own screen is smaller, and a maximised window would keep
-    // to it.
+    // The window as large as the screen fixed for the test, its pictures
+    // laid out for it, as when it opens maximised: the test platform's own
+    // screen is smaller, and a maximised window would keep to it.
     void showOnScreen(QSize screen) {
         w->showNormal();
         w->setGeometry(0, 0, screen.width(), screen.height() - 30);
+        w->SetPic2();
     }
     static void closeWindow() {
         if (ChartWindow* f = loadedChartWindow())

@@ -2,11 +2,15 @@
 // side panel on both schemes, the box statistics and the layout on wide
 // screens, all driven by real mouse events.
 #include "chartwin/chart_fixture.h"
+#include "chartwin/volume_profile.h"
+#include "chartwin/volume_profile_window.h"
 #include "runtime/format.h"
 #include "runtime/ui/graphics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -207,6 +211,16 @@ TEST_F(ChartReadingTest, BoxStatisticsBesideThePanelWithTheirButtons) {
     EXPECT_EQ(inked(), 0);
     EXPECT_EQ(child(QStringLiteral("Label4"))->text(), "區間統計");
     EXPECT_EQ(child<QAbstractButton>(QStringLiteral("cmdPIC_2"))->text(), "清除畫面");
+
+    // On the white scheme the frame and the pane read as well.
+    click(QStringLiteral("cmdBaoTa_0"));
+    EXPECT_FALSE(w->toolActive()); // the repaint ended the tool
+    click(QStringLiteral("Toolbar_4"));
+    clickAt(xOf(80), 1500);
+    clickAt(xOf(91), 2600);
+    EXPECT_EQ(w->boxCaption(), "12天");
+    for (const char* name : {"Frame2_1_caption", "lblBox_0", "lblBox_5", "lblBox_6", "lblBox_7", "Label3_6", "Label4"})
+        expectReadable(child(QString::fromLatin1(name)));
 }
 
 TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
@@ -221,6 +235,91 @@ TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
     EXPECT_EQ(w->priceLabelText(5), "18831.24");
     for (int i : {2, 3, 4, 5, 6})
         expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+}
+
+// The picture buttons of the top strip use the program's font, as the main
+// window's buttons do, and show their faces whole, side by side.
+TEST_F(ChartReadingTest, TopStripButtonsInTheProgramsFont) {
+    QRect previous;
+    for (int i = 0; i < 6; ++i) {
+        auto* b = child<QAbstractButton>(QStringLiteral("cmdBaoTa_%1").arg(i));
+        EXPECT_EQ(b->font().pixelSize(), QApplication::font().pixelSize()) << i;
+        EXPECT_EQ(b->font().pointSizeF(), QApplication::font().pointSizeF()) << i;
+        EXPECT_GE(b->height(), b->fontMetrics().height()) << i;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << i;
+        EXPECT_FALSE(b->geometry().intersects(previous)) << i;
+        previous = b->geometry();
+    }
+    EXPECT_LT(previous.right(), child<QWidget>(QStringLiteral("Combo1"))->x());
+    EXPECT_GT(child<QWidget>(QStringLiteral("cmdBaoTa_0"))->x(), child<QWidget>(QStringLiteral("Toolbar_21"))->geometry().right());
+}
+
+TEST_F(ChartReadingTest, NoteButtonShowsTheFrameOverThePictures) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    ASSERT_FALSE(w->noteVisible());
+    click(QStringLiteral("cmdBaoTa_5"));
+    QWidget* note = child<QWidget>(QStringLiteral("frmNote"));
+    ASSERT_TRUE(note->isVisible());
+    QWidget* top = w->childAt(note->geometry().center());
+    EXPECT_TRUE(top == note || note->isAncestorOf(top)) << (top ? top->objectName().toStdString() : "none");
+    // Its caption is the note file's path; the hint and the mark are whole.
+    EXPECT_EQ(w->noteCaption(), QDir::toNativeSeparators(store.path() + "Note/2330台積電.txt"));
+    for (const char* name : {"frmNote_caption", "Label5_0", "Label5_1"})
+        expectReadable(child(QString::fromLatin1(name)));
+    EXPECT_LE(child(QStringLiteral("Label5_1"))->geometry().right(),
+              child<QWidget>(QStringLiteral("cmdNote_4"))->geometry().left());
+}
+
+TEST_F(ChartReadingTest, VolumeProfileFollowsTheStockWhenActivated) {
+    writeChipBars("2330", 120);
+    store.writeBars("1101", 1, makeDailyBars(40, 1130601, 30, 0.25f));
+    w->setBrowseList({"2330  台積電", "1101  台泥"});
+    w->setListIndex(0);
+    click(QStringLiteral("Toolbar_2"));
+    VolumeProfileWindow* v = openVolumeProfileWindow();
+    ASSERT_TRUE(v);
+    const QString first = v->dateText();
+    w->setListIndex(1);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    EXPECT_NE(v->dateText(), first);
+    EXPECT_TRUE(v->dateText().endsWith(profileDateText(w->data().bars[40])));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4"})
+        expectReadable(v->findChild<QLabel*>(QString::fromLatin1(name)));
+    v->close();
+}
+
+// The three-line break of a stock that never breaks (one bar, or closes
+// all equal) keeps the bars' own price and volume scales.
+TEST_F(ChartReadingTest, LineBreakWithoutLinesKeepsTheBarsScales) {
+    const auto flat = [](int n) {
+        std::vector<BarRecord> bars;
+        for (int i = 0; i < n; ++i)
+            bars.push_back(makeBar(1131202 + i, 52.5f, 3000, 52, 53, 51.5f));
+        return bars;
+    };
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+    } cases[] = {{"one bar", flat(1)}, {"flat closes", flat(5)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.writeBars("2330", 1, c.bars);
+        gChartType = 0;
+        showStock("2330  台積電");
+        const PriceScale bars = w->frame().price;
+        const float volTop = w->frame().volTop;
+        w->mnuShow_Click(6);
+        EXPECT_EQ(w->data().barCount, 0);
+        EXPECT_FLOAT_EQ(w->frame().price.top, bars.top);
+        EXPECT_FLOAT_EQ(w->frame().price.top, 53);
+        EXPECT_FLOAT_EQ(w->frame().price.range, bars.range);
+        EXPECT_FLOAT_EQ(w->frame().volTop, volTop);
+        gChartType = 0;
+    }
 }
 
 // Wide screens lay out as a full HD one: every bar inside the plot.

@@ -198,6 +198,10 @@ TEST_F(ChartPaintTest, EachPictureRunsOnItsOwn) {
     EXPECT_EQ(calls[3].second, 7);
     EXPECT_EQ(calls[6].second, 4);
     EXPECT_TRUE(panel);
+    // The failures are named in the status line, each once, not in a box.
+    EXPECT_EQ(w->statusText(), "指標圖 3 失敗：溢位；指標圖 12 失敗：broken；重繪失敗：除數為零")
+        << w->statusText().toStdString();
+    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(at(20050, 7050), colours()[0]); // the frame step still ran
     EXPECT_EQ(gIndVal[9][f().layout.firstBar], 0);
     EXPECT_EQ(gIndVal[9][f().layout.firstBar - 1], 7);
