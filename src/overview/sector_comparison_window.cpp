@@ -1,5 +1,6 @@
 #include "overview/sector_comparison_window.h"
 
+#include "overview/text_fit.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/format.h"
@@ -28,16 +29,6 @@ QLabel* label(QWidget* parent, const QString& text, const char* name, double x, 
     l->setStyleSheet(css(back, fore));
     l->setAlignment(Qt::AlignCenter);
     return l;
-}
-
-// Makes the control's font smaller, when needed, until `widest` fits its
-// width: the boxes and buttons keep their places while the text is sized to
-// them.
-void fitFont(QWidget* w, const QString& widest, int margin) {
-    QFont f = w->font();
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(widest) + margin > w->width())
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    w->setFont(f);
 }
 
 // The names label: its text is the names joined by "~", and each name is
@@ -111,6 +102,7 @@ SectorComparisonWindow::SectorComparisonWindow(QWidget* parent) : QWidget(parent
     exitButton = rt::place(new QPushButton(QStringLiteral("離開"), band), "cmdExit", 5020, 40, 400, 340);
     for (QPushButton* b : {help, exitButton})
         fitFont(b, b->text(), 6);
+    fitFont(dateLabel, QStringLiteral("888888"), 6); // a date as the date buttons show it
     for (int i = 0; i < 5; ++i) {
         dateButtons[size_t(i)] =
             rt::place(new QPushButton(band), 5490 - 45 + i * 720, 40, 690, 340);
