@@ -236,6 +236,9 @@ void QuoteTableWindow::buildTopBar() {
     auto* r2 = new QHBoxLayout;
     rows->addLayout(r1);
     rows->addLayout(r2);
+    // Close enough for the second row to fit a screen 1366 pixels wide.
+    r1->setSpacing(4);
+    r2->setSpacing(4);
     auto label = [&](const QString& t) { return new QLabel(t, bar); };
     auto button = [&](const QString& t, const QString& tip, const char* name) {
         auto* b = new QPushButton(t, bar);

@@ -41,22 +41,27 @@ public:
         : QLabel(text, parent), columnWidth_(columnWidth) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), rt::toQColor(rt::RGB(0, 128, 0)));
-        p.setPen(Qt::white);
-        const QStringList names = text().split(u'~');
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
         QFont f = font();
         auto fits = [&] {
             const QFontMetrics fm(f);
-            for (const QString& n : names)
+            for (const QString& n : text().split(u'~'))
                 if (fm.horizontalAdvance(n) + fm.horizontalAdvance(u'~') + 2 > columnWidth_)
                     return false;
             return fm.height() <= height() + 2;
         };
         while (f.pointSizeF() > 6 && !fits())
             f.setPointSizeF(f.pointSizeF() - 0.5);
-        p.setFont(f);
+        setFont(f);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), rt::toQColor(rt::RGB(0, 128, 0)));
+        p.setPen(Qt::white);
+        p.setFont(font());
+        const QStringList names = text().split(u'~');
         for (int s = 0; s < names.size(); ++s) {
             p.drawText(QRect(s * columnWidth_, 0, columnWidth_, height()), Qt::AlignCenter, names[s]);
             if (s > 0)
