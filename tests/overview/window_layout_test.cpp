@@ -10,6 +10,7 @@
 #include "overview/watch_group_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
+#include "runtime/ui/graphics.h"
 #include "support/application.h"
 #include "support/store.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -92,6 +94,27 @@ TEST(WindowLayout, EachToolWindowFitsASmallScreenWithItsCaptionsWhole) {
     for (auto& [name, w] : windows)
         if (w != quote.get())
             delete w;
+
+    // The quote grid's columns show their longest texts whole; the six net
+    // columns have 70 twips more, the code and the name at least 650.
+    const QuoteTableModel& m = quote->model();
+    QTableView* fixed = quote->findChild<QTableView*>("fixedColumns");
+    const QFontMetrics fm(quote->grid().font());
+    const int margin = 2 * (quote->grid().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &quote->grid()) + 1);
+    for (int c = 0; c < m.orderColumn(); ++c) {
+        int need = fm.horizontalAdvance(m.header()[c]);
+        for (int r = 0; r < m.rowCount(); ++r)
+            need = std::max(need, fm.horizontalAdvance(m.cell(r, c)));
+        need += margin;
+        const int width = (c <= 1 ? fixed : &quote->grid())->columnWidth(c);
+        EXPECT_GE(width, need) << m.header()[c].toStdString();
+        if (c <= 1)
+            EXPECT_GE(width, rt::toPixels(650));
+        if (m.header()[c].endsWith(u'±'))
+            EXPECT_GE(width - need, rt::toPixels(70)) << m.header()[c].toStdString();
+        else if (c > 1)
+            EXPECT_LT(width - need, rt::toPixels(70)) << m.header()[c].toStdString();
+    }
 }
 
 } // namespace
