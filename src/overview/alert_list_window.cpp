@@ -8,6 +8,7 @@
 #include "core/tick.h"
 #include "overview/alert_list_file.h"
 #include "overview/list_keys.h"
+#include "overview/text_fit.h"
 #include "runtime/color.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -19,6 +20,8 @@
 
 #include <QAbstractTableModel>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 
@@ -76,6 +80,20 @@ AlertListWindow* gInstance = nullptr;
 QStringList alertValueCaptions() { return {"基準價", "基準量", "停損 警示", "停利 警示", "低量 警示", "大量 警示"}; }
 
 constexpr int kWidth = 11880;
+constexpr int kListWidth = 1620;
+
+// How much wider than its standard width the window is, so that the alert
+// list shows a usual line whole (twips); a longer one scrolls.
+int listExtraWidth(const QWidget& w) {
+    const QString longLine = QStringLiteral("2330  台積電,1000.5,12345,950.5,1100.5,0,0,12-31-2024");
+    const int need = w.fontMetrics().horizontalAdvance(longLine) +
+                     w.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &w) + 16;
+    int extra = int(rt::toTwips(need)) - kListWidth;
+    // Never wider than the screen: on a narrow one the list scrolls instead.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        extra = std::min(extra, int(rt::toTwips(screen->availableGeometry().width() - 16)) - kWidth);
+    return std::max(0, extra);
+}
 constexpr int kCaptionHeight = 300; // the window heights below include the caption bar
 constexpr int kStatusTop = 2850;
 
@@ -125,9 +143,11 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("警示股"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(rt::twipsRect(0, 0, kWidth, 8025 - kCaptionHeight).size());
+    width_ = kWidth + listExtraWidth(*this);
+    const int extra = width_ - kWidth;
+    setFixedSize(rt::twipsRect(0, 0, width_, 8025 - kCaptionHeight).size());
 
-    auto* settings = rt::place(new QGroupBox(QStringLiteral("設定"), this), 60, 0, kWidth - 120, kStatusTop - 60);
+    auto* settings = rt::place(new QGroupBox(QStringLiteral("設定"), this), 60, 0, width_ - 120, kStatusTop - 60);
     label(settings, QStringLiteral("輸入 /  選擇股票代號"), 120, 240, 2600);
     stockBox = rt::place(new QLineEdit(settings), "Combo1", 120, 480, 2700, 300);
     stockChoices = rt::place(new QListWidget(settings), "stockChoices", 120, 780, 2700, 1900);
@@ -164,11 +184,13 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
         o->setObjectName(QStringLiteral("Option1_%1").arg(b));
         connect(o, &QRadioButton::clicked, this, [this, b] { choosePreset(b); });
     }
-    label(settings, QStringLiteral("★各欄位值可自行修改"), 2980, 900, 1900);
-    // Two lines, broken after 項目 at the usual font size.
-    label(settings, QStringLiteral("★不警示的項目將值設 0"), 2980, 1170, 1500, 480)->setWordWrap(true);
+    // Under the base boxes, each on one line.
+    for (const QString& hint : {QStringLiteral("★各欄位值可自行修改"), QStringLiteral("★不警示的項目將值設 0")}) {
+        QLabel* l = label(settings, hint, 2980, hint.contains(u'0') ? 1170 : 900, 1920);
+        fitFont(l, hint, 2);
+    }
 
-    alertListView = rt::place(new QListWidget(settings), "List1", 8900, 240, 1620, 2100);
+    alertListView = rt::place(new QListWidget(settings), "List1", 8900, 240, kListWidth + extra, 2100);
     connect(alertListView, &QListWidget::itemClicked, this, [this] { clickLine(alertListView->currentRow()); });
     clickOnKeyMoves(alertListView, [this](int row) { clickLine(row); });
     connect(alertListView, &QListWidget::itemDoubleClicked, this,
@@ -178,18 +200,20 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
     stockCountLabel->setObjectName(QStringLiteral("lblTot"));
     label(settings, QStringLiteral("( 點一下可修改，點兩下刪除 )"), 2980, 2440, 2800);
 
-    saveButton = rt::place(new QPushButton(QStringLiteral("儲存"), settings), "saveButton", 10600, 240, 1000, 380);
+    saveButton = rt::place(new QPushButton(QStringLiteral("儲存"), settings), "saveButton", 10600 + extra, 240, 1000, 380);
     connect(saveButton, &QPushButton::clicked, this, &AlertListWindow::save);
-    auto* exitButton = rt::place(new QPushButton(QStringLiteral("離開"), settings), "exitButton", 10600, 680, 1000, 380);
+    auto* exitButton = rt::place(new QPushButton(QStringLiteral("離開"), settings), "exitButton", 10600 + extra, 680, 1000, 380);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     const QStringList sizes = {"全畫面", "中畫面", "小畫面"};
     for (int s = 0; s < 3; ++s) {
-        auto* b = rt::place(new QPushButton(sizes[s], settings), 10600, 1300 + s * 420, 1000, 380);
+        auto* b = rt::place(new QPushButton(sizes[s], settings), 10600 + extra, 1300 + s * 420, 1000, 380);
         b->setObjectName(QStringLiteral("Command4_%1").arg(s));
         connect(b, &QPushButton::clicked, this, [this, s] { setSize(s); });
     }
 
-    statusFrame = rt::place(new QGroupBox(QStringLiteral("現況"), this), 60, kStatusTop, kWidth - 120, 5385 - 300);
+    // The frame and the all-stocks grid end inside the window as it opens.
+    statusFrame = rt::place(new QGroupBox(QStringLiteral("現況"), this), 60, kStatusTop, width_ - 120,
+                            8025 - kCaptionHeight - kStatusTop - 60);
     auto* recheck = rt::place(new QPushButton(QStringLiteral("重新檢查"), statusFrame), "Command3", 120, 240, 1200, 330);
     connect(recheck, &QPushButton::clicked, this, [this] {
         WarningCheck();
@@ -203,8 +227,8 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
     label(statusFrame, QStringLiteral("( 每列任何位置點兩下可查線圖 )"), 3800, 280, 3500);
     hitsModel = new AlertGridModel(this);
     allModel = new AlertGridModel(this);
-    hitsGrid = rt::place(makeGrid(statusFrame, hitsModel, "MH2"), 120, 640, kWidth - 360, 1700);
-    allGrid = rt::place(makeGrid(statusFrame, allModel, "MH1"), 120, 2400, kWidth - 360, 2600);
+    hitsGrid = rt::place(makeGrid(statusFrame, hitsModel, "MH2"), 120, 640, width_ - 360, 1700);
+    allGrid = rt::place(makeGrid(statusFrame, allModel, "MH1"), 120, 2400, width_ - 360, 2350);
     connect(hitsGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { doubleClickHitRow(i.row() + 1); });
     connect(allGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { doubleClickAllRow(i.row() + 1); });
     connect(hitsGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { doubleClickHitRow(0); });
@@ -212,7 +236,7 @@ AlertListWindow::AlertListWindow(QWidget* parent) : QWidget(parent) {
 
     // Centred on the screen, however it is opened (the menu, the chart's
     // "加入警示股", a daily update).
-    rt::fitToScreen(*this, kWidth, 8025 - kCaptionHeight, 2, 2);
+    rt::fitToScreen(*this, width_, 8025 - kCaptionHeight, 2, 2);
 
     loadList();
     WarningCheck();
@@ -419,7 +443,7 @@ void AlertListWindow::doubleClickHitRow(int row) {
 void AlertListWindow::setSize(int size) {
     const int heights[] = {8535, 5600, 3090};
     const int frames[] = {5385, 2460, -1};
-    setFixedSize(rt::twipsRect(0, 0, kWidth, heights[size] - kCaptionHeight).size());
+    setFixedSize(rt::twipsRect(0, 0, width_, heights[size] - kCaptionHeight).size());
     if (frames[size] > 0) {
         statusFrame->resize(statusFrame->width(), rt::toPixels(frames[size] - 300));
         allGrid->setVisible(size == 0);

@@ -85,6 +85,7 @@ private:
     QStringList lines_;
     AlertCheckResult check_;
     bool unreadable_ = false; // the file could not be read: never written over
+    int width_ = 0;           // twips: the standard width and what the list needs
 };
 
 // The window, created (and so checked) on first use.

@@ -5,6 +5,21 @@
 
 #include <cmath>
 
+namespace {
+
+// Only a long text, an exponent or a number in another base can overflow
+// when read; the rest need not be read to know it.
+bool mayOverflow(const QString& cell) {
+    if (cell.size() > 15)
+        return true;
+    for (const QChar c : cell)
+        if (c == u'e' || c == u'E' || c == u'd' || c == u'D' || c == u'&')
+            return true;
+    return false;
+}
+
+} // namespace
+
 QuoteTable parseQuoteTable(const QStringList& lines) {
     QuoteTable t;
     if (lines.isEmpty())
@@ -29,6 +44,8 @@ QuoteTable parseQuoteTable(const QStringList& lines) {
         if (!numbered.contains(t.header[c]))
             continue;
         for (size_t r = 0; r < t.rows.size(); ++r) {
+            if (!mayOverflow(t.rows[r][c]))
+                continue;
             try {
                 cellNumber(t.rows[r][c]);
             } catch (const rt::Failure& e) {

@@ -236,6 +236,9 @@ void QuoteTableWindow::buildTopBar() {
     auto* r2 = new QHBoxLayout;
     rows->addLayout(r1);
     rows->addLayout(r2);
+    // Close enough for the second row to fit a screen 1366 pixels wide.
+    r1->setSpacing(4);
+    r2->setSpacing(4);
     auto label = [&](const QString& t) { return new QLabel(t, bar); };
     auto button = [&](const QString& t, const QString& tip, const char* name) {
         auto* b = new QPushButton(t, bar);
@@ -597,12 +600,23 @@ void QuoteTableWindow::autoFitColumns() {
     const int rows = model_.rowCount();
     static const QStringList wider{"三大±", "自營±", "投信±", "外資±", "融資±", "融券±"};
     for (int c = 0; c < model_.orderColumn(); ++c) {
-        // The longest text of the column by characters, header included.
-        QString longest = model_.header()[c];
-        for (int r = 0; r < rows; ++r)
-            if (model_.cell(r, c).size() > longest.size())
-                longest = model_.cell(r, c);
-        int w = fm.horizontalAdvance(longest) + cellMargin + rt::toPixels(30);
+        // The longest text of the column, a wide character counting twice
+        // (by characters alone a title of three wide ones loses to "0.0%"
+        // and is cut); the title is measured on its own all the same.
+        const QString* longest = nullptr;
+        int longestUnits = -1;
+        for (int r = 0; r < rows; ++r) {
+            const QString& t = model_.cell(r, c);
+            int units = 0;
+            for (const QChar ch : t)
+                units += ch.unicode() < 0x1100 ? 1 : 2;
+            if (units > longestUnits) {
+                longestUnits = units;
+                longest = &t;
+            }
+        }
+        int w = std::max(fm.horizontalAdvance(model_.header()[c]), longest ? fm.horizontalAdvance(*longest) : 0) +
+                cellMargin + rt::toPixels(30);
         if (c <= 1) {
             // Code and name: 650 twips, wider only where this font would cut
             // a code or a name.

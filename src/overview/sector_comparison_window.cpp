@@ -1,5 +1,6 @@
 #include "overview/sector_comparison_window.h"
 
+#include "overview/text_fit.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/format.h"
@@ -30,16 +31,6 @@ QLabel* label(QWidget* parent, const QString& text, const char* name, double x, 
     return l;
 }
 
-// Makes the control's font smaller, when needed, until `widest` fits its
-// width: the boxes and buttons keep their places while the text is sized to
-// them.
-void fitFont(QWidget* w, const QString& widest, int margin) {
-    QFont f = w->font();
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(widest) + margin > w->width())
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-    w->setFont(f);
-}
-
 // The names label: its text is the names joined by "~", and each name is
 // drawn centred under its column of boxes, the "~" between two columns, in
 // the largest font (up to the window's) that keeps every name whole within
@@ -50,22 +41,27 @@ public:
         : QLabel(text, parent), columnWidth_(columnWidth) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), rt::toQColor(rt::RGB(0, 128, 0)));
-        p.setPen(Qt::white);
-        const QStringList names = text().split(u'~');
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
         QFont f = font();
         auto fits = [&] {
             const QFontMetrics fm(f);
-            for (const QString& n : names)
+            for (const QString& n : text().split(u'~'))
                 if (fm.horizontalAdvance(n) + fm.horizontalAdvance(u'~') + 2 > columnWidth_)
                     return false;
             return fm.height() <= height() + 2;
         };
         while (f.pointSizeF() > 6 && !fits())
             f.setPointSizeF(f.pointSizeF() - 0.5);
-        p.setFont(f);
+        setFont(f);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), rt::toQColor(rt::RGB(0, 128, 0)));
+        p.setPen(Qt::white);
+        p.setFont(font());
+        const QStringList names = text().split(u'~');
         for (int s = 0; s < names.size(); ++s) {
             p.drawText(QRect(s * columnWidth_, 0, columnWidth_, height()), Qt::AlignCenter, names[s]);
             if (s > 0)
@@ -111,6 +107,7 @@ SectorComparisonWindow::SectorComparisonWindow(QWidget* parent) : QWidget(parent
     exitButton = rt::place(new QPushButton(QStringLiteral("離開"), band), "cmdExit", 5020, 40, 400, 340);
     for (QPushButton* b : {help, exitButton})
         fitFont(b, b->text(), 6);
+    fitFont(dateLabel, QStringLiteral("888888"), 6); // a date as the date buttons show it
     for (int i = 0; i < 5; ++i) {
         dateButtons[size_t(i)] =
             rt::place(new QPushButton(band), 5490 - 45 + i * 720, 40, 690, 340);

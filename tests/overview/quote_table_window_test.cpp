@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QScrollBar>
@@ -176,6 +178,9 @@ TEST_F(QuoteWindowTest, WheelFindAndHandOff) {
     w->openFindPopup("積電");
     auto* popup = w->findChild<QWidget*>("OverKey");
     ASSERT_TRUE(popup && popup->isVisible());
+    // Centred on the screen, not on the table window.
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((popup->frameGeometry().center() - screenCentre).manhattanLength(), 6); // the frame aside
     auto* box = popup->findChild<QLineEdit*>("findBox");
     enter(box);
     EXPECT_FALSE(popup->isVisible());
