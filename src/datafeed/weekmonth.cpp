@@ -33,26 +33,6 @@ qint64 periodOf(const BarRecord& day, int period) {
     return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
 }
 
-std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period) {
-    BarRecord t;
-    t.Year = int16_t(targetKey / 10000);
-    t.Month = int16_t(targetKey / 100 % 100);
-    t.Day = int16_t(targetKey % 100);
-    const qint64 p = periodOf(t, period);
-    std::optional<BarRecord> bar;
-    for (auto d = days.rbegin(); d != days.rend(); ++d) {
-        if (d->key() > targetKey)
-            continue;
-        if (periodOf(*d, period) != p)
-            break;
-        if (!bar)
-            bar = *d;
-        else
-            mergeEarlierDay(*bar, *d);
-    }
-    return bar;
-}
-
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
                              const std::optional<BarRecord>& weekNewest) {
     PeriodDecision d;
