@@ -115,17 +115,24 @@ void raiseIfFolderUnwritable(const QString& dir) {
     QFile::remove(probe);
 }
 
-// Brings one period file up to the period bars: the newest period's bar
-// rebuilt in place, later ones appended. False when the file already
-// holds a later period than the bars reach.
-bool bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
+enum class Brought { Created, Written, Later };
+
+// Brings one period file up to the period bars (not empty): a file without
+// bars is made from all of them; otherwise the newest period's bar is
+// rebuilt in place and the later ones appended. Later: the file already
+// holds a later period than the bars reach and is left alone.
+Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
     static thread_local std::array<BarRecord, gMaxBars> stored;
     BarRecord headerRecord;
     const std::optional<BarFileHeader> h = out.readWhole(headerRecord, stored.data(), gMaxBars);
+    if (!h || h->count < 1) {
+        out.createFrom(bars);
+        return Brought::Created;
+    }
     const BarRecord newest = stored[size_t(h->count - 1)];
     const qint64 newestPeriod = periodOf(newest, period);
     if (periodOf(bars.back(), period) < newestPeriod)
-        return false;
+        return Brought::Later;
     for (const BarRecord& b : bars) {
         const qint64 p = periodOf(b, period);
         if (p < newestPeriod)
@@ -135,7 +142,7 @@ bool bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
         else if (std::memcmp(&b, &newest, sizeof b) != 0)
             out.writeRecord(h->newest, b);
     }
-    return true;
+    return Brought::Written;
 }
 
 } // namespace
@@ -151,16 +158,10 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
             const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
             const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
             BarFile out(barFilePath(code, pp.barPeriod));
-            if (bars.empty()) {
-                ++r.noBar;
-            } else if (out.header().count < 1) {
-                // No period file yet: all of its periods at once.
-                out.createFrom(bars);
-                ++r.created;
-            } else if (bringUpTo(out, bars, period)) {
-                ++r.written;
-            } else {
-                ++r.noBar;
+            switch (bars.empty() ? Brought::Later : bringUpTo(out, bars, period)) {
+            case Brought::Created: ++r.created; break;
+            case Brought::Written: ++r.written; break;
+            case Brought::Later: ++r.noBar; break;
             }
             if (rt::fileLength(out.path()) == 0)
                 QFile::remove(out.path());

@@ -52,8 +52,8 @@ QString skippedEntry(const SkippedStock& s);
 bool skipsOneStock(int failureNumber);
 
 struct PeriodBuild {
-    int written = 0;   // stocks whose period file got the bar
-    int noBar = 0;     // stocks without a bar on T
+    int written = 0;   // stocks whose period file was brought up to T's period
+    int noBar = 0;     // stocks without a day up to T, or whose file is further on
     int created = 0;   // period files made from all the daily bars
     std::vector<SkippedStock> skipped;
 };
