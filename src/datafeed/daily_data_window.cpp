@@ -290,14 +290,16 @@ void DailyDataWindow::Form_Load() {
 }
 
 namespace {
+const QString kCutLine = QStringLiteral("最後一行被截斷");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
-QString cutInLine(const QString& line) { return QStringLiteral("最後一行被截斷：") + line.left(60); }
 } // namespace
 
-void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& why, bool downloaded) {
+void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& why, bool downloaded,
+                                           const QString& line) {
     forgetIncompleteDayFile(name);
     incompleteDayFiles_ << name + (downloaded ? QStringLiteral(": 下載的檔案不完整") : QStringLiteral(": 檔案不完整")) +
-                               QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料");
+                               QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料") +
+                               (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60));
     showLeftOut();
 }
 
@@ -351,7 +353,7 @@ void DailyDataWindow::QueueDailyFile(const QString& rocText) {
     const QuoteFileCheck c = checkDailyQuoteFilePath(path);
     if (!c.ok) {
         if (c.fault == LineFault::Cut)
-            addIncompleteDayFile(name, cutInLine(c.text));
+            addIncompleteDayFile(name, kCutLine, false, c.text);
         else if (c.fault != LineFault::None)
             rejectedFiles_ << describeRejectedLine(name, c.line, c.fault, c.text);
         else if (rt::fileExists(path))
@@ -452,8 +454,8 @@ void DailyDataWindow::cmdData_Click() {
             } else if (r.outcome == DayFetch::Incomplete) {
                 addIncompleteDayFile(name, tooSmall(r.check.size), true);
             } else if (r.outcome == DayFetch::Cut) {
-                addIncompleteDayFile(name, r.check.text.isEmpty() ? QStringLiteral("傳輸中斷") : cutInLine(r.check.text),
-                                     true);
+                addIncompleteDayFile(name, r.check.text.isEmpty() ? QStringLiteral("傳輸中斷") : kCutLine, true,
+                                     r.check.text);
             } else if (r.outcome == DayFetch::NotForm) {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
             }
@@ -601,7 +603,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
     // A file cut inside its last line would give that stock a truncated
     // figure: it is not converted and the run stops before the days after it.
     if (endsInsideLine(rt::readAll(path))) {
-        addIncompleteDayFile(fileName, cutInLine(rt::readTextLines(path).constLast()));
+        addIncompleteDayFile(fileName, kCutLine, false, rt::readTextLines(path).constLast());
         rt::MsgBox(fileName + QStringLiteral("：最後一行不完整，檔案被截斷，不轉檔。請重新下載。   "), rt::vbExclamation,
                    QStringLiteral("轉換中止"));
         return FileResult::Stopped;

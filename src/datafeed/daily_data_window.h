@@ -99,8 +99,9 @@ private:
     // Names a day file the size rule keeps out of the queue (replacing what
     // was said of it before); downloaded: the download brought it so small.
     // A day file kept out of the queue for being incomplete; why: the
-    // reason in brackets ("700 位元組，須大於 50000").
-    void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false);
+    // reason in brackets ("700 位元組，須大於 50000"); line: the line cut, if any.
+    void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false,
+                              const QString& line = QString());
     void forgetIncompleteDayFile(const QString& name);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();

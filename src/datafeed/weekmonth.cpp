@@ -33,26 +33,6 @@ qint64 periodOf(const BarRecord& day, int period) {
     return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
 }
 
-std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period) {
-    BarRecord t;
-    t.Year = int16_t(targetKey / 10000);
-    t.Month = int16_t(targetKey / 100 % 100);
-    t.Day = int16_t(targetKey % 100);
-    const qint64 p = periodOf(t, period);
-    std::optional<BarRecord> bar;
-    for (auto d = days.rbegin(); d != days.rend(); ++d) {
-        if (d->key() > targetKey)
-            continue;
-        if (periodOf(*d, period) != p)
-            break;
-        if (!bar)
-            bar = *d;
-        else
-            mergeEarlierDay(*bar, *d);
-    }
-    return bar;
-}
-
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
                              const std::optional<BarRecord>& weekNewest) {
     PeriodDecision d;
@@ -135,17 +115,24 @@ void raiseIfFolderUnwritable(const QString& dir) {
     QFile::remove(probe);
 }
 
-// Brings one period file up to the period bars: the newest period's bar
-// rebuilt in place, later ones appended. False when the file already
-// holds a later period than the bars reach.
-bool bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
+enum class Brought { Created, Written, Later };
+
+// Brings one period file up to the period bars (not empty): a file without
+// bars is made from all of them; otherwise the newest period's bar is
+// rebuilt in place and the later ones appended. Later: the file already
+// holds a later period than the bars reach and is left alone.
+Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
     static thread_local std::array<BarRecord, gMaxBars> stored;
     BarRecord headerRecord;
     const std::optional<BarFileHeader> h = out.readWhole(headerRecord, stored.data(), gMaxBars);
+    if (!h || h->count < 1) {
+        out.createFrom(bars);
+        return Brought::Created;
+    }
     const BarRecord newest = stored[size_t(h->count - 1)];
     const qint64 newestPeriod = periodOf(newest, period);
     if (periodOf(bars.back(), period) < newestPeriod)
-        return false;
+        return Brought::Later;
     for (const BarRecord& b : bars) {
         const qint64 p = periodOf(b, period);
         if (p < newestPeriod)
@@ -155,7 +142,7 @@ bool bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
         else if (std::memcmp(&b, &newest, sizeof b) != 0)
             out.writeRecord(h->newest, b);
     }
-    return true;
+    return Brought::Written;
 }
 
 } // namespace
@@ -171,16 +158,10 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
             const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
             const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
             BarFile out(barFilePath(code, pp.barPeriod));
-            if (bars.empty()) {
-                ++r.noBar;
-            } else if (out.header().count < 1) {
-                // No period file yet: all of its periods at once.
-                out.createFrom(bars);
-                ++r.created;
-            } else if (bringUpTo(out, bars, period)) {
-                ++r.written;
-            } else {
-                ++r.noBar;
+            switch (bars.empty() ? Brought::Later : bringUpTo(out, bars, period)) {
+            case Brought::Created: ++r.created; break;
+            case Brought::Written: ++r.written; break;
+            case Brought::Later: ++r.noBar; break;
             }
             if (rt::fileLength(out.path()) == 0)
                 QFile::remove(out.path());

@@ -24,12 +24,6 @@ PeriodParams periodParams(int period);
 // by calendar month. Equal numbers for days of the same period.
 qint64 periodOf(const BarRecord& day, int period);
 
-// The period bar of T's week or month from a stock's daily bars (oldest
-// first): the stock's days of that period up to and including T, dated the
-// last of them. None when the stock has no day in it. A stock that did not
-// trade on T still gets its bar for the period.
-std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period);
-
 // What the calendar stock's daily bars ask for after a converted day.
 enum class WeekAction { None, Build, Ask };
 struct PeriodDecision {
@@ -58,8 +52,8 @@ QString skippedEntry(const SkippedStock& s);
 bool skipsOneStock(int failureNumber);
 
 struct PeriodBuild {
-    int written = 0;   // stocks whose period file got the bar
-    int noBar = 0;     // stocks without a bar on T
+    int written = 0;   // stocks whose period file was brought up to T's period
+    int noBar = 0;     // stocks without a day up to T, or whose file is further on
     int created = 0;   // period files made from all the daily bars
     std::vector<SkippedStock> skipped;
 };

@@ -345,8 +345,8 @@ TEST_F(DailyDownloadWindow, ADayFileCutInALineIsNamedAndNotQueued) {
     child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
     QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
     EXPECT_EQ(queueItems(w), QStringList());
-    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（最後一行被截斷：1101,台泥,30,31,29,30.5,84137,3），"
-                                                     "未列入待轉資料")});
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（最後一行被截斷），未列入待轉資料："
+                                                     "1101,台泥,30,31,29,30.5,84137,3")});
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("下載失敗"));

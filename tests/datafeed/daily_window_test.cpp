@@ -397,7 +397,7 @@ TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
     folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62) + rt::toCp950(cutLine));
     DailyDataWindow& w = opener.openOn(1031209);
-    const QString named = QStringLiteral("1031209.txt: 檔案不完整（最後一行被截斷：") + cutLine + QStringLiteral("），未列入待轉資料");
+    const QString named = QStringLiteral("1031209.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") + cutLine;
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     EXPECT_EQ(leftOut(w), QStringList{named});
 
@@ -411,8 +411,8 @@ TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
     EXPECT_EQ(newest("0050").key(), 1031205);
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
-    EXPECT_EQ(leftOut(w), (QStringList{named, QStringLiteral("1031208.txt: 檔案不完整（最後一行被截斷：") + cutLine +
-                                                  QStringLiteral("），未列入待轉資料")}));
+    EXPECT_EQ(leftOut(w), (QStringList{named, QStringLiteral("1031208.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") +
+                                                  cutLine}));
     EXPECT_TRUE(restored(w));
 }
 

@@ -33,6 +33,15 @@ std::vector<BarRecord> barsOn(std::initializer_list<int> keys) {
     return v;
 }
 
+// The bar of T's week or month among a stock's period bars up to T; none
+// when the stock did not trade in that period.
+std::optional<BarRecord> periodBar(const std::vector<BarRecord>& days, int targetKey, int period) {
+    const std::vector<BarRecord> bars = allPeriodBars(days, targetKey, period);
+    if (bars.empty() || periodOf(bars.back(), period) != periodOf(makeBar(targetKey, 0), period))
+        return std::nullopt;
+    return bars.back();
+}
+
 TEST(WeekMonthBar, GathersTheDaysAfterThePreviousPeriod) {
     // Week of 2014-12-01..05 after the week bar of 2014-11-28.
     const auto days = barsOn({1031126, 1031127, 1031128, 1031201, 1031202, 1031203, 1031204, 1031205, 1031208});

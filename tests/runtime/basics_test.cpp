@@ -137,6 +137,9 @@ TEST(Files, FailuresNameTheirFile) {
          QStringLiteral("找不到檔案：") + root + QStringLiteral("none")},
         {[&] { rt::RecordFile(root + QStringLiteral("locked"), 4, rt::RecordFile::ReadWrite); },
          root_user ? QString() : QStringLiteral("沒有使用權限：") + root + QStringLiteral("locked")},
+        // A name longer than the system takes says so.
+        {[&] { rt::writeAtomic(root + QString(300, u'x'), "a"); },
+         QStringLiteral("檔名或檔案代碼錯誤（名稱過長）：") + root + QString(300, u'x')},
     };
     for (const Case& c : cases) {
         if (c.want.isEmpty())
