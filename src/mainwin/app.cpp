@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -45,8 +46,13 @@ int lunvaraMain(int argc, char** argv) {
     MainWindow& f = mainWindow();
     f.startUp(args.join(u' '));
     const int code = app.exec();
-    // The embedded browser's pages go before the web engine's profile, which
-    // goes with the application object.
+    // The embedded browser's pages go before the web engine's profile.
     delete &f;
-    return code;
+    releaseProgramFolder();
+    // What remains is the web engine's own teardown (its profile, threads and
+    // helper processes), well over a second, and it keeps nothing of ours:
+    // every file is written whole when it changes and the account books
+    // commit each change. So the program ends here.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -231,7 +231,7 @@ void MainWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [f = std::move(f)] { f(); });
         return a;
     };
-    auto tool = [this](ToolWindow w) { return [w] { toolCommand([w] { showToolWindow(w); }); }; };
+    auto tool = [](ToolWindow w) { return [w] { toolCommand([w] { showToolWindow(w); }); }; };
     auto quiet = [](ToolWindow w) { return [w] { quietCommand([w] { showToolWindow(w); }); }; };
 
     QMenu* down = bar->addMenu(QStringLiteral("下載(&D)"));

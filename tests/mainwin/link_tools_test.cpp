@@ -236,10 +236,26 @@ TEST(LinkAddresses, BuiltInPagesAreWellFormedHttpsAddresses) {
 TEST(LinkAddresses, HomeCommandTarget) {
     rt::setServerSetting(QStringLiteral("WEBHOST"), QStringLiteral("https://maker.test/"));
     rt::setServerSetting(QStringLiteral("MAKERHOME"), QStringLiteral("https://maker.test/home.htm"));
-    EXPECT_EQ(homeAddress(QStringLiteral("0")), QStringLiteral("about:blank"));
-    EXPECT_EQ(homeAddress(QStringLiteral("1")), QStringLiteral("https://maker.test/NEW.htm"));
-    EXPECT_EQ(homeAddress(QStringLiteral("2")), QStringLiteral("https://maker.test/home.htm"));
-    EXPECT_EQ(homeAddress(QStringLiteral("https://mine.test/")), QStringLiteral("https://mine.test/"));
+    // HOME -> address (or the setting that is missing)
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "about:blank"},
+        {"1", "https://maker.test/NEW.htm"},
+        {"2", "https://maker.test/home.htm"},
+        {"https://mine.test/", "https://mine.test/"},
+        {"www.mine.test/q", "http://www.mine.test/q"},
+        {"mailto:me@mine.test", "mailto:me@mine.test"},
+        {"--incognito", "--incognito"},
+    };
+    for (const auto& [home, url] : cases) {
+        SCOPED_TRACE(home);
+        const PageAddress a = homeAddress(QString::fromUtf8(home));
+        EXPECT_EQ(a.url, QString::fromUtf8(url));
+        EXPECT_TRUE(a.missingKey.isEmpty());
+    }
+    rt::setServerSetting(QStringLiteral("WEBHOST"), QString());
+    rt::setServerSetting(QStringLiteral("MAKERHOME"), QString());
+    EXPECT_EQ(homeAddress(QStringLiteral("1")).missingKey, QStringLiteral("WEBHOST"));
+    EXPECT_EQ(homeAddress(QStringLiteral("2")).missingKey, QStringLiteral("MAKERHOME"));
 }
 
 TEST_F(LinkToolsTest, ChangingTheStockRepeatsTheToolInUse) {

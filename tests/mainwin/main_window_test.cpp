@@ -425,15 +425,17 @@ TEST_F(BrowserTest, CommandsEventsAndHome) {
     EXPECT_EQ(gPageDone, -1);
     EXPECT_EQ(browserMenuItem(f, 8)->text(), QStringLiteral("▇"));
 
-    // Home: in the external browser, by the HOME setting; a blank page is
-    // not worth opening.
+    // Home: in the external browser, by the HOME setting; "0" is a blank
+    // page (an empty local one, as the desktop opens only addresses).
     const std::pair<const char*, const char*> homes[] = {
-        {"1", "https://webhost.test/NEW.htm"}, {"2", "https://makerhome.test/"}, {"https://mine.test/", "https://mine.test/"}, {"0", nullptr}};
+        {"1", "https://webhost.test/NEW.htm"}, {"2", "https://makerhome.test/"}, {"https://mine.test/", "https://mine.test/"},
+        {"0", "/lunvara-blank.html"}};
     for (const auto& [home, url] : homes) {
         shell.calls.clear();
         gHome = QString::fromLatin1(home);
         f.m8LR_Click(5);
-        EXPECT_EQ(shell.urls(), url ? QStringList{QString::fromLatin1(url)} : QStringList()) << home;
+        ASSERT_EQ(shell.urls().size(), 1) << home;
+        EXPECT_TRUE(shell.urls()[0].endsWith(QString::fromLatin1(url))) << home;
     }
     EXPECT_TRUE(dialogs.boxes.empty());
 }

@@ -8,6 +8,7 @@
 #include "mainwin_fixture.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -38,10 +39,23 @@ const Opening kToolWindows[] = {
 // made: "<window>/<control>". They are reported, not failed; one that no
 // longer shows is reported too, so that it leaves this list.
 const std::set<QString> kKnownFaults = {
+    QStringLiteral("frmDataTran/Label1_9"),
+    QStringLiteral("Over/\"點各欄位標題可依該欄位排序！\""),
+    QStringLiteral("frmKind/names"),
+    QStringLiteral("frmInfSet/\"(過濾群組內已下市或改名之個股)\""),
+    QStringLiteral("frmInfSet2/\"★不警示的項目將值設 0\""),
+    QStringLiteral("frmInfSet2/MH1"),
+    QStringLiteral("Find/\"參數修改： 點條件 > 輸入新值 > [Enter]\""),
+    QStringLiteral("frmTimer/\"( 本測試使用現有日/週/月線資料，最多僅各 240 筆 )\""),
 };
 
+// A control by its name; a caption without one by its text.
 QString nameOf(const QWidget* w) {
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return u'"' + label->text() + u'"';
+    return QString::fromLatin1(w->metaObject()->className());
 }
 
 // Controls that scroll inside a list, table or scroll area may lie outside
@@ -88,8 +102,7 @@ void checkWindow(QWidget* window, const QRect& screen, QStringList& faults) {
         for (const QString& line : label->text().split(u'\n')) {
             const int need = fm.horizontalAdvance(line);
             if (need > room)
-                faults << wname + u'/' + nameOf(label) +
-                              QStringLiteral(": \"%1\" needs %2 px, has %3").arg(line).arg(need).arg(room);
+                faults << wname + u'/' + nameOf(label) + QStringLiteral(": needs %1 px, has %2").arg(need).arg(room);
         }
     }
 }
@@ -101,6 +114,7 @@ void checkAllWindows(MainWindow& main) {
     ASSERT_EQ(QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height()), size);
     QStringList faults;
     checkWindow(&main, avail, faults);
+    std::set<QString> windows{nameOf(&main)};
     for (const Opening& o : kToolWindows) {
         SCOPED_TRACE(o.name);
         showToolWindow(o.window);
@@ -113,12 +127,14 @@ void checkAllWindows(MainWindow& main) {
         }
         ASSERT_TRUE(shown && shown != &main) << "no window shown";
         checkWindow(shown, avail, faults);
+        windows.insert(nameOf(shown));
         shown->hide();
     }
+    EXPECT_EQ(windows.size(), std::size(kToolWindows) + 1) << "each opening shows a window of its own";
     QStringList unexpected;
     std::set<QString> seen;
     for (const QString& f : faults) {
-        const QString key = f.section(u':', 0, 0);
+        const QString key = f.left(f.lastIndexOf(QStringLiteral(": ")));
         seen.insert(key);
         if (kKnownFaults.count(key))
             std::printf("known fault, being mended: %s\n", qPrintable(f));

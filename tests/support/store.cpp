@@ -19,9 +19,11 @@ BarRecord makeBar(int rocKey, float close, float volume, float open, float high,
     b.Month = int16_t(rocKey / 100 % 100);
     b.Day = int16_t(rocKey % 100);
     b.Close = close;
-    b.Open = open < 0 ? close : open;
-    b.High = high < 0 ? std::max(close, b.Open) : high;
-    b.Low = low < 0 ? std::min(close, b.Open) : low;
+    // The record is packed: its fields are read by value, never bound to a reference.
+    const float o = open < 0 ? close : open;
+    b.Open = o;
+    b.High = high < 0 ? std::max(close, o) : high;
+    b.Low = low < 0 ? std::min(close, o) : low;
     b.Volume = volume;
     b.Trades = volume / 2;
     return b;
@@ -120,8 +122,8 @@ std::vector<BarRecord> rollUp(const std::vector<BarRecord>& days, bool monthly) 
         const BarRecord first = p;
         p = b;
         p.Open = first.Open;
-        p.High = std::max(first.High, b.High);
-        p.Low = std::min(first.Low, b.Low);
+        p.High = std::max(float(first.High), float(b.High)); // copies: the fields are packed
+        p.Low = std::min(float(first.Low), float(b.Low));
         p.Volume = first.Volume + b.Volume;
         p.Trades = first.Trades + b.Trades;
         p.DayTradeVol = first.DayTradeVol + b.DayTradeVol;
