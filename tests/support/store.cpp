@@ -20,8 +20,8 @@ BarRecord makeBar(int rocKey, float close, float volume, float open, float high,
     b.Day = int16_t(rocKey % 100);
     b.Close = close;
     b.Open = open < 0 ? close : open;
-    b.High = high < 0 ? std::max(close, b.Open) : high;
-    b.Low = low < 0 ? std::min(close, b.Open) : low;
+    b.High = high < 0 ? std::max(close, float(b.Open)) : high;
+    b.Low = low < 0 ? std::min(close, float(b.Open)) : low;
     b.Volume = volume;
     b.Trades = volume / 2;
     return b;
