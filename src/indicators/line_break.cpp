@@ -47,9 +47,9 @@ LineBreak threeLineBreak(BarSpan bars) {
         range.Low = r.table[1].Low;
         range.Close = r.table[1].Close;
         for (int i = 1; i <= r.count; ++i) {
-            range.High = std::max(range.High, float(r.table[size_t(i)].High));
-            range.Low = std::min(range.Low, float(r.table[size_t(i)].Low));
-            range.Volume = std::max(range.Volume, float(r.table[size_t(i)].Volume));
+            range.High = std::max(float(range.High), float(r.table[size_t(i)].High));
+            range.Low = std::min(float(range.Low), float(r.table[size_t(i)].Low));
+            range.Volume = std::max(float(range.Volume), float(r.table[size_t(i)].Volume));
         }
     }
     return r;

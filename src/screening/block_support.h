@@ -9,6 +9,7 @@
 // a single before the next step or the comparison, so a result never depends
 // on how the compiler would have fused or widened the expression. The block
 // files are built with -ffp-contract=off for the same reason.
+#include "indicators/series.h"
 #include "runtime/number.h"
 #include "screening/screening_context.h"
 
@@ -69,7 +70,7 @@ Outcome lineOrder(const BlockContext& c) {
         return kNotEvaluable;
     if (Bounded && c.r < c.settings->priceLine(Right))
         return kFail;
-    const Value left = Left == 0 ? Value(b->Close) : c.v->ma[Left];
+    const Value left = Left == 0 ? Value(float(b->Close)) : c.v->ma[Left];
     const Value right = c.v->ma[Right];
     if (!left || !right)
         return kNotEvaluable;

@@ -164,7 +164,7 @@ Outcome balanceChange(const BlockContext& c) {
     const BarRecord *now = c.bar(chipIndex(c)), *base = chipBase(c);
     if (!now || !base)
         return kNotEvaluable;
-    const float d = diff(now->*F, base->*F);
+    const float d = diff(ind::barField(*now, F), ind::barField(*base, F));
     return test(Rise ? d > c.P : d < neg(c.P));
 }
 
@@ -178,10 +178,10 @@ Outcome balanceRelativeChange(const BlockContext& c) {
     const BarRecord *now = c.bar(chipIndex(c)), *base = chipBase(c);
     if (!now || !base)
         return kNotEvaluable;
-    const float b = base->*F;
+    const float b = ind::barField(*base, F);
     if (!(b > 0))
         return kFail;
-    const float q = *ratio(diff(now->*F, b), b);
+    const float q = *ratio(diff(ind::barField(*now, F), b), b);
     return test(Rise ? q > c.P : q < neg(c.P));
 }
 
@@ -198,7 +198,7 @@ Outcome ceilingUsage(const BlockContext& c) {
     if (!now || !c.info)
         return kNotEvaluable;
     const int32_t ceiling = c.info->MarginCeiling;
-    const float u = ceiling < 1 ? 0.0f : single(double(now->*F) * 100 / ceiling);
+    const float u = ceiling < 1 ? 0.0f : single(double(ind::barField(*now, F)) * 100 / ceiling);
     return test(Above ? u > c.P : 0 < u && u < c.P);
 }
 
@@ -331,7 +331,7 @@ Outcome chipLevel(const BlockContext& c) {
     if (!now)
         return kNotEvaluable;
     const float bound = Negated ? neg(c.P) : c.P;
-    return test(Above ? now->*F > bound : now->*F < bound);
+    return test(Above ? ind::barField(*now, F) > bound : ind::barField(*now, F) < bound);
 }
 
 // --- KD difference, J and the RSI difference (the lower bounds inclusive) ------
@@ -359,7 +359,7 @@ Outcome netOfReference(const BlockContext& c) {
     const BarRecord* b = refBar(c);
     if (!b)
         return kNotEvaluable;
-    return test(Buying ? b->*F >= c.P : b->*F <= neg(c.P));
+    return test(Buying ? ind::barField(*b, F) >= c.P : ind::barField(*b, F) <= neg(c.P));
 }
 
 // Dealers, trusts and the change of the foreign holding from the bar before
@@ -380,7 +380,8 @@ Outcome gap(const BlockContext& c) {
     const BarRecord *b = refBar(c), *prev = c.bar(c.r - 1);
     if (!b || !prev)
         return kNotEvaluable;
-    return test(Above ? b->*Mine > prev->*Before : b->*Mine < prev->*Before);
+    const float mine = ind::barField(*b, Mine), before = ind::barField(*prev, Before);
+    return test(Above ? mine > before : mine < before);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ Outcome run(const BlockContext& c) {
         const BarRecord *b = c.bar(j), *before = c.bar(j - Back);
         if (!b || !before)
             return kNotEvaluable;
-        if (!(Rising ? b->*F > before->*Against : b->*F < before->*Against))
+        const float now = ind::barField(*b, F), then = ind::barField(*before, Against);
+        if (!(Rising ? now > then : now < then))
             return kFail;
     }
     return kPass;
@@ -60,7 +61,8 @@ Outcome referenceExtreme(const BlockContext& c) {
         const BarRecord* x = c.bar(j);
         if (!x)
             return kNotEvaluable;
-        if (!(Highest ? b->*F > x->*F : b->*F < x->*F))
+        const float now = ind::barField(*b, F), other = ind::barField(*x, F);
+        if (!(Highest ? now > other : now < other))
             return kFail;
     }
     return kPass;

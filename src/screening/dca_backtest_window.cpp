@@ -566,17 +566,12 @@ void DcaBacktestWindow::LoadTimer() {
 }
 
 void DcaBacktestWindow::SetColTimer() {
-    // The set widths, widened where the screen's font needs more room.
-    fixedGrid->resizeColumnsToContents();
-    resultGrid->resizeColumnsToContents();
-    int fixedWidth = 2 * fixedGrid->frameWidth();
-    for (int c = 0; c < BacktestGridModel::kSortColumn; ++c) {
-        QTableView* g = c <= 1 ? fixedGrid : resultGrid;
-        g->setColumnWidth(c, std::max(g->columnWidth(c), rt::toPixels(kColumnTwips[c])));
-        if (c <= 1)
-            fixedWidth += g->columnWidth(c);
-    }
-    fixedGrid->setFixedWidth(fixedWidth);
+    // The set widths, widened where a text of any row needs more room.
+    for (int c = 0; c < BacktestGridModel::kSortColumn; ++c)
+        (c <= 1 ? fixedGrid : resultGrid)->setColumnWidth(c, rt::toPixels(kColumnTwips[c]));
+    rt::widenColumnsToText(fixedGrid, {0, 1});
+    rt::widenColumnsToText(resultGrid);
+    fixedGrid->setFixedWidth(fixedGrid->columnWidth(0) + fixedGrid->columnWidth(1) + 2 * fixedGrid->frameWidth());
     resultGrid->setFocus();
 }
 

@@ -332,6 +332,8 @@ void ScreeningWindow::buildControls() {
     top->addWidget(available, 1);
     top->addWidget(settings, 3);
     auto* root = new QVBoxLayout(this);
+    // Slim edges: with the captions whole the window still fits a small screen.
+    root->setContentsMargins(4, 4, 4, 4);
     root->addLayout(top, 1);
     root->addLayout(links);
 

@@ -154,7 +154,7 @@ Dmi refDmi(BarSpan bars, int n) {
         const float u = b.High - p.High, d = p.Low - b.Low;
         up[size_t(j)] = u > 0 && u > d ? u : 0;
         dn[size_t(j)] = d > 0 && d > u ? d : 0;
-        tr[size_t(j)] = std::max(b.High, p.Close) - std::min(b.Low, p.Close);
+        tr[size_t(j)] = std::max(float(b.High), float(p.Close)) - std::min(float(b.Low), float(p.Close));
     }
     float su = 0, sd = 0, st = 0;
     for (int j = 2; j <= n + 1; ++j) {

@@ -39,6 +39,7 @@ protected:
         std::vector<StockSpec> stocks = {{"0000", "加權指"}, {"0050", "台灣50"}};
         for (int i = 0; i < 12; ++i)
             stocks.push_back({QString::number(1101 + i), QStringLiteral("股%1").arg(i + 1)});
+        stocks[10].name = QStringLiteral("九號股份有限公司"); // 1109: a long name far down the grid
         stocks.push_back({"2330", "台積電"});
         stocks.push_back({"2454", "聯發科"});
         folder.writeStockList(stocks);
