@@ -702,7 +702,9 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     if (watched == noteFrame_) {
-        auto* m = static_cast<QMouseEvent*>(e);
+        // Only mouse events may be taken for what they are.
+        const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove;
+        auto* m = mouse ? static_cast<QMouseEvent*>(e) : nullptr;
         if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             dragFrom_ = m->position().toPoint();
             return true;

@@ -11,6 +11,7 @@
 namespace {
 const QString kFindFolder = QStringLiteral("Find");
 const QString kNoteFolder = QStringLiteral("Note");
+const QString kCloseFolder = QStringLiteral("Close");
 } // namespace
 
 QString programFolder() {
@@ -33,7 +34,7 @@ void SetPaths(const QString& appFolder) {
 
 void CreateWorkFolders() {
     for (const QString& name : {QStringLiteral("Down"), QStringLiteral("INI"), QStringLiteral("Me"),
-                                QStringLiteral("Close"), kFindFolder})
+                                kCloseFolder, kFindFolder})
         rt::makeDir(rt::resolvePath(gAppPath, name));
     // Paths resolved before the folders existed keep the canonical spelling.
     SetPaths(gAppPath);
@@ -72,6 +73,7 @@ QString barFileWrittenPath(const QString& code, int period) {
 
 QString screeningFolder() { return rt::resolvePath(gAppPath, kFindFolder) + u'/'; }
 QString noteFolder() { return rt::resolvePath(gAppPath, kNoteFolder) + u'/'; }
+QString closeFolder() { return rt::resolvePath(gAppPath, kCloseFolder) + u'/'; }
 
 QString iniFile(const QString& name) { return rt::resolvePath(gIniPath, name); }
 QString meFile(const QString& name) { return rt::resolvePath(gMePath, name); }

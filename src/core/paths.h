@@ -31,6 +31,8 @@ QString barFileWrittenPath(const QString& code, int period);
 // a trailing '/'. Every window takes these names from here.
 QString screeningFolder();
 QString noteFolder();
+// The folder of the history exports ("Close"), likewise.
+QString closeFolder();
 
 // A file in the INI, Me or Down folder, matched without regard to case.
 QString iniFile(const QString& name);

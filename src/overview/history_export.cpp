@@ -64,7 +64,7 @@ std::optional<QStringList> historyExportLines(const std::vector<BarRecord>& bars
     return lines;
 }
 
-QString historyExportFolder() { return rt::resolvePath(gAppPath, QStringLiteral("Close")) + u'/'; }
+QString historyExportFolder() { return closeFolder(); }
 
 QString historyExportFileName(const QString& code, const QString& name, int period) {
     auto clean = [](QString s) {

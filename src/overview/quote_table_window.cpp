@@ -682,7 +682,7 @@ void QuoteTableWindow::setScope(int scope) {
 
 void QuoteTableWindow::fillScopeCombo() {
     const bool groups = scopeIndex_ == 2;
-    const QString dir = groups ? gMePath : rt::resolvePath(gAppPath, QStringLiteral("Find")) + u'/';
+    const QString dir = groups ? gMePath : screeningFolder();
     QStringList names = QDir(dir).entryList({groups ? QStringLiteral("*.me") : QStringLiteral("*.log")},
                                             QDir::Files, QDir::Name | QDir::IgnoreCase);
     scopeFileCombo_->addItems(names);
@@ -692,7 +692,7 @@ void QuoteTableWindow::chooseScopeFile(int item) {
     if (busy_ || item < 0 || item >= scopeFileCombo_->count())
         return;
     const QString name = scopeFileCombo_->itemText(item);
-    scopeFilePath_ = (scopeIndex_ == 2 ? gMePath : rt::resolvePath(gAppPath, QStringLiteral("Find")) + u'/') + name;
+    scopeFilePath_ = (scopeIndex_ == 2 ? gMePath : screeningFolder()) + name;
     readScopeFile(scopeFilePath_);
     showScopeCount();
 }

@@ -26,7 +26,7 @@ const QString kPeriodChars[3] = {QStringLiteral("日"), QStringLiteral("週"), Q
 
 } // namespace
 
-QString findFolder() { return rt::resolvePath(gAppPath, QStringLiteral("Find")) + QLatin1Char('/'); }
+QString findFolder() { return screeningFolder(); }
 
 QString fileNamePart(const QString& text, int maxLength) {
     QString out;
