@@ -3,7 +3,6 @@
 #include "runtime/error.h"
 
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPushButton>
 
 namespace rt {
@@ -35,7 +34,6 @@ public:
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
     installEventFilter(new ButtonEnterRule(this));
 }
 

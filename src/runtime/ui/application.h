@@ -4,8 +4,6 @@
 //   program goes on, so a slip never ends it with unsaved work;
 // - Enter (or the keypad's Enter) on a focused push button clicks it, as
 //   Space does.
-// It also makes Traditional Chinese (Taiwan) the program's locale, so the
-// toolkit's own dialogs show its dates and texts.
 #include <QApplication>
 
 namespace rt {

@@ -98,8 +98,15 @@ public:
         d.setProxyModel(new ProgramLanguageFileList(&d));
         if (!selected.isEmpty())
             d.selectNameFilter(selected);
+        // The toolkit names file types in the default locale's language. It
+        // is Traditional Chinese only while the dialog is open: made the
+        // program's default, it would also change how lists sort their names.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+        const int answer = d.exec();
+        QLocale::setDefault(before);
         QString path;
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+        if (answer == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
             path = d.selectedFiles().constFirst();
             selected = d.selectedNameFilter();
         }
