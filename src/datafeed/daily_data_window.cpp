@@ -129,10 +129,10 @@ DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
     leftOutList->setObjectName(QStringLiteral("leftOutList"));
     rt::place(leftOutList, 240, 4280, 5565, kLeftOutRowTwips - 300);
     const double hints = 4020 + kLeftOutRowTwips;
-    captions[7] = label(frames[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5600, 190);
-    captions[8] = label(frames[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5600, 190);
-    captions[9] = label(frames[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, hints + 380, 5600, 190);
-    captions[12] = label(frames[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, hints + 570, 5600, 190);
+    captions[7] = label(frames[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5700, 190);
+    captions[8] = label(frames[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5700, 190);
+    captions[9] = label(frames[1], QStringLiteral("3. 轉週一資料前，先將上週之資券法人轉完，否則週線會無資券法人！"), 240, hints + 380, 5700, 190);
+    captions[12] = label(frames[1], QStringLiteral("4. 興櫃行情  須已存在才能下載當日資料。"), 240, hints + 570, 5700, 190);
 
     // Progress.
     frames[2] = new QGroupBox(QStringLiteral("進度"), this);

@@ -38,16 +38,7 @@ const Opening kToolWindows[] = {
 // Faults of other windows that are being mended where those windows are
 // made: "<window>/<control>". They are reported, not failed; one that no
 // longer shows is reported too, so that it leaves this list.
-const std::set<QString> kKnownFaults = {
-    QStringLiteral("frmDataTran/Label1_9"),
-    QStringLiteral("Over/\"點各欄位標題可依該欄位排序！\""),
-    QStringLiteral("frmKind/names"),
-    QStringLiteral("frmInfSet/\"(過濾群組內已下市或改名之個股)\""),
-    QStringLiteral("frmInfSet2/\"★不警示的項目將值設 0\""),
-    QStringLiteral("frmInfSet2/MH1"),
-    QStringLiteral("Find/\"參數修改： 點條件 > 輸入新值 > [Enter]\""),
-    QStringLiteral("frmTimer/\"( 本測試使用現有日/週/月線資料，最多僅各 240 筆 )\""),
-};
+const std::set<QString> kKnownFaults = {};
 
 // A control by its name; a caption without one by its text.
 QString nameOf(const QWidget* w) {
@@ -99,6 +90,14 @@ void checkWindow(QWidget* window, const QRect& screen, QStringList& faults) {
             continue;
         const QFontMetrics fm(label->font());
         const int room = label->contentsRect().width() - labelPadding(label);
+        if (label->wordWrap()) {
+            // A wrapping caption must show all its lines.
+            const int need = label->heightForWidth(label->width());
+            if (need > label->height())
+                faults << wname + u'/' + nameOf(label) +
+                              QStringLiteral(": needs %1 px of height, has %2").arg(need).arg(label->height());
+            continue;
+        }
         for (const QString& line : label->text().split(u'\n')) {
             const int need = fm.horizontalAdvance(line);
             if (need > room)
