@@ -50,8 +50,8 @@ BoxStats boxStats(const BarRecord* bars, int count, int a, int b, bool listedInd
     for (int k = a; k <= b; ++k) {
         closes += bars[k].Close;
         volume += bars[k].Volume;
-        s.highest = std::max(s.highest, bars[k].High);
-        s.lowest = std::min(s.lowest, bars[k].Low);
+        s.highest = std::max(s.highest, float(bars[k].High));
+        s.lowest = std::min(s.lowest, float(bars[k].Low));
     }
     s.values[2] = rt::Format(closes / s.days, u"#.#0");
     s.values[3] = rt::Format(volume, u"#,###");

@@ -85,11 +85,11 @@ TEST_F(BarLoadTest, FullRingIsReadFromTheOldestRecordRound) {
     store.writeBytes("KD/1101.KD", rawBarFile(recs, 199, 200, 480));
     load("1101");
     ASSERT_EQ(d.barCount, 480);
-    EXPECT_EQ(d.bars[1].Close, 200);
-    EXPECT_EQ(d.bars[281].Close, 480);
-    EXPECT_EQ(d.bars[282].Close, 1);
-    EXPECT_EQ(d.bars[480].Close, 199);
-    EXPECT_EQ(d.bars[0].Open, 200); // the RangeBar keeps the oldest record number
+    EXPECT_EQ(+d.bars[1].Close, 200);
+    EXPECT_EQ(+d.bars[281].Close, 480);
+    EXPECT_EQ(+d.bars[282].Close, 1);
+    EXPECT_EQ(+d.bars[480].Close, 199);
+    EXPECT_EQ(+d.bars[0].Open, 200); // the RangeBar keeps the oldest record number
     EXPECT_EQ(boxText, "1101  台泥");
     EXPECT_EQ(captionText, "日-1101  台泥");
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -124,9 +124,9 @@ TEST_F(BarLoadTest, MissingFileHoldsNoBarsAndIsNotCreated) {
     EXPECT_EQ(d.barCount, 0);
     EXPECT_EQ(setPicCalls, 1);
     // The range record without bars: High 0, Low 30000, Volume 0.
-    EXPECT_EQ(d.bars[0].High, 0);
-    EXPECT_EQ(d.bars[0].Low, 30000);
-    EXPECT_EQ(d.bars[0].Volume, 0);
+    EXPECT_EQ(+d.bars[0].High, 0);
+    EXPECT_EQ(+d.bars[0].Low, 30000);
+    EXPECT_EQ(+d.bars[0].Volume, 0);
     load("0000");
     EXPECT_FALSE(store.exists("KD/2330.KD"));
     EXPECT_FALSE(store.exists("KD/0000.KD"));
@@ -168,10 +168,10 @@ TEST_F(BarLoadTest, DailyChartHasNoLiveBarAndRangeCoversEveryBar) {
     store.writeBars("1101", 2, {makeBar(1131115, 10)});
     load("1101");
     EXPECT_EQ(d.barCount, 40);
-    EXPECT_EQ(d.bars[0].High, bars.back().High);
-    EXPECT_EQ(d.bars[0].Low, 31000); // the true lowest Low, whatever its size
-    EXPECT_EQ(d.bars[0].Volume, 900);
-    EXPECT_EQ(d.bars[0].Close, d.bars[1].Close);
+    EXPECT_EQ(+d.bars[0].High, +bars.back().High);
+    EXPECT_EQ(+d.bars[0].Low, 31000); // the true lowest Low, whatever its size
+    EXPECT_EQ(+d.bars[0].Volume, 900);
+    EXPECT_EQ(+d.bars[0].Close, +d.bars[1].Close);
     EXPECT_FLOAT_EQ(d.marginBase, 100 * 2500 / 100.0f);
     EXPECT_FLOAT_EQ(d.turnoverBase, 100 * 100);
 }
@@ -200,7 +200,7 @@ TEST_F(BarLoadTest, WeekChartAddsTheUnfinishedWeek) {
     EXPECT_FLOAT_EQ(live.Volume, 600);
     EXPECT_FLOAT_EQ(live.DealerNet, 12);
     EXPECT_FLOAT_EQ(live.MarginBal, 777);
-    EXPECT_EQ(d.bars[0].High, 45); // the live bar counts in the range
+    EXPECT_EQ(+d.bars[0].High, 45); // the live bar counts in the range
     EXPECT_EQ(captionText, "週-1101  台泥");
 
     // Once the week's bar is stored (same date as the newest day) there is none.

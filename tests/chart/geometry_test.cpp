@@ -111,8 +111,8 @@ TEST(DateAxis, MonthsOnDayChartsYearsOnOthers) {
     EXPECT_EQ(marks[0].slot, 0);
     EXPECT_EQ(marks[0].text, "3");
     EXPECT_EQ(marks[1].text, "4");
-    EXPECT_EQ(bars[size_t(6 + marks[1].slot)].Month, 4);
-    EXPECT_EQ(bars[size_t(6 + marks[1].slot - 1)].Month, 3);
+    EXPECT_EQ(+bars[size_t(6 + marks[1].slot)].Month, 4);
+    EXPECT_EQ(+bars[size_t(6 + marks[1].slot - 1)].Month, 3);
     EXPECT_EQ(marks[2].text, "5");
 
     std::vector<BarRecord> weeks = {BarRecord{}, makeBar(1121215, 1), makeBar(1121222, 1), makeBar(1130105, 1),

@@ -49,9 +49,9 @@ protected:
             b.Low = bars[i].low;
             b.Close = bars[i].close;
             b.Volume = bars[i].volume;
-            range.High = std::max(range.High, b.High);
-            range.Low = std::min(range.Low, b.Low);
-            range.Volume = std::max(range.Volume, b.Volume);
+            range.High = std::max(float(range.High), float(b.High));
+            range.Low = std::min(float(range.Low), float(b.Low));
+            range.Volume = std::max(float(range.Volume), float(b.Volume));
         }
         deriveSeries(d, options);
         return d;

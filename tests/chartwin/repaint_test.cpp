@@ -94,7 +94,7 @@ TEST_F(ChartPaintTest, IndexPricesAboveTheOldStartValues) {
     ASSERT_EQ(d().barCount, 200);
     float low = 1e9f;
     for (int i = f().layout.firstBar; i <= d().barCount; ++i)
-        low = std::min(low, d().bars[size_t(i)].Low);
+        low = std::min(low, +d().bars[size_t(i)].Low);
     EXPECT_GT(low, 30000);
     EXPECT_FLOAT_EQ(f().screen.low, low);
     EXPECT_FLOAT_EQ(f().price.top - f().price.range, low);

@@ -98,15 +98,15 @@ TEST_F(BarFileTest, SameDateReplacesOlderIsSkipped) {
 
     BarRecord same = makeBar(1031201, 11);
     EXPECT_EQ(f.append(same), BarFile::Replaced);
-    EXPECT_EQ(f.newest().Close, 11);
-    EXPECT_EQ(f.newest().MarginBal, 0); // the new bar's chip fields
+    EXPECT_EQ(+f.newest().Close, 11);
+    EXPECT_EQ(+f.newest().MarginBal, 0); // the new bar's chip fields
     EXPECT_EQ(f.header().count, 2);
 
     same.Close = 12;
     f.append(a); // restore chip
     EXPECT_EQ(f.append(same, true), BarFile::Replaced);
-    EXPECT_EQ(f.newest().Close, 12);
-    EXPECT_EQ(f.newest().MarginBal, 55); // kept on request
+    EXPECT_EQ(+f.newest().Close, 12);
+    EXPECT_EQ(+f.newest().MarginBal, 55); // kept on request
 
     const QByteArray mid = rt::readAll(path);
     EXPECT_EQ(f.append(makeBar(1031101, 1)), BarFile::Older);
@@ -118,17 +118,17 @@ TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
     writeRaw(path, 199, 200, 480);
     std::vector<BarRecord> bars = BarFile(path).readInOrder();
     ASSERT_EQ(bars.size(), 480u);
-    EXPECT_EQ(bars[0].Close, 200);
-    EXPECT_EQ(bars[280].Close, 480);
-    EXPECT_EQ(bars[281].Close, 1);
-    EXPECT_EQ(bars[479].Close, 199);
+    EXPECT_EQ(+bars[0].Close, 200);
+    EXPECT_EQ(+bars[280].Close, 480);
+    EXPECT_EQ(+bars[281].Close, 1);
+    EXPECT_EQ(+bars[479].Close, 199);
 
     // A part of the ring that runs past record 480 to record 1.
     writeRaw(path, 4, 475, 10);
     bars = BarFile(path).readInOrder();
     ASSERT_EQ(bars.size(), 10u);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(bars[size_t(i)].Close, i < 6 ? 475 + i : i - 5) << i;
+        EXPECT_EQ(+bars[size_t(i)].Close, i < 6 ? 475 + i : i - 5) << i;
 }
 
 TEST_F(BarFileTest, FindByDateLooksAtCountRecordsOnly) {
@@ -210,17 +210,17 @@ TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
     BarFile f(path);
     const std::vector<BarRecord> bars = f.readInOrder();
     ASSERT_EQ(bars.size(), 480u);
-    EXPECT_EQ(bars.front().Close, 102);
-    EXPECT_EQ(bars.back().Close, 777);
-    EXPECT_EQ(f.newest().Close, 777);
+    EXPECT_EQ(+bars.front().Close, 102);
+    EXPECT_EQ(+bars.back().Close, 777);
+    EXPECT_EQ(+f.newest().Close, 777);
     EXPECT_EQ(rt::readAll(path), torn); // reading writes nothing
 
     // Torn where the ring wraps: the header names 480, the new bar is in 1.
     QByteArray tornAtEnd = rawImage(480, 1, 480);
     recordOf(tornAtEnd, 1) = makeBar(1010101, 888);
     rt::writeAtomic(path, tornAtEnd);
-    EXPECT_EQ(f.newest().Close, 888);
-    EXPECT_EQ(f.readInOrder().back().Close, 888);
+    EXPECT_EQ(+f.newest().Close, 888);
+    EXPECT_EQ(+f.readInOrder().back().Close, 888);
     rt::writeAtomic(path, torn);
 
     // The next day goes after it, not over it.
@@ -229,13 +229,13 @@ TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
     EXPECT_EQ(h.newest, 102);
     EXPECT_EQ(h.oldest, 103);
     EXPECT_EQ(h.count, 480);
-    EXPECT_EQ(f.record(101).Close, 777);
-    EXPECT_EQ(f.record(102).Close, 778);
+    EXPECT_EQ(+f.record(101).Close, 777);
+    EXPECT_EQ(+f.record(102).Close, 778);
     // The same day converted again replaces the completed bar.
     rt::writeAtomic(path, torn);
     EXPECT_EQ(f.append(makeBar(1010101, 779)), BarFile::Replaced);
     EXPECT_EQ(f.header().newest, 101);
-    EXPECT_EQ(f.record(101).Close, 779);
+    EXPECT_EQ(+f.record(101).Close, 779);
 }
 
 TEST_F(BarFileTest, NewestBarsGoThroughTheSameChecks) {
@@ -276,7 +276,7 @@ TEST_F(BarFileTest, NewestBarsGoThroughTheSameChecks) {
             EXPECT_EQ(h->count == 0 ? 0 : h->newest, c.newest);
             std::vector<float> closes;
             for (int i = 0; i < std::min(c.n, h->count); ++i)
-                closes.push_back(out[size_t(i)].Close);
+                closes.push_back(+out[size_t(i)].Close);
             EXPECT_EQ(closes, c.closes);
         } catch (const rt::Failure& e) {
             EXPECT_TRUE(c.damaged) << e.description().toStdString();

@@ -156,7 +156,7 @@ TEST_F(ChipMerge, FindsTheDateInAWrappedRing) {
     EXPECT_EQ(merge(QStringLiteral("1050425")).barsWritten, 3);
     BarFile f(barFilePath(QStringLiteral("2330"), 1));
     EXPECT_EQ(f.findByDate(105, 4, 25), 478);
-    EXPECT_EQ(f.record(478).ForeignNet, 6000);
+    EXPECT_EQ(+f.record(478).ForeignNet, 6000);
     EXPECT_EQ(f.record(478).key(), older);
 }
 

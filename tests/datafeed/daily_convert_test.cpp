@@ -50,8 +50,8 @@ TEST_F(DailyConvert, WritesBarsAndCollectsNewCodes) {
     const BarFile fresh(barFilePath(QStringLiteral("1234"), 1));
     EXPECT_EQ(fresh.header().count, 1);
     EXPECT_FLOAT_EQ(fresh.newest().Close, 10.8f);
-    EXPECT_EQ(fresh.newest().Trades, 4);
-    EXPECT_EQ(newest(QStringLiteral("12345")).Trades, 3);
+    EXPECT_EQ(+fresh.newest().Trades, 4);
+    EXPECT_EQ(+newest(QStringLiteral("12345")).Trades, 3);
 
     ASSERT_EQ(c.newCodes.size(), 2u);
     EXPECT_EQ(c.newCodes[0].code, QStringLiteral("12345"));

@@ -422,7 +422,7 @@ TEST(LineBreak, ReversesOnlyPastTheLineThreeBack) {
     t.rows[5].Year = 112;
     t.rows[5].Volume = 900;
     const LineBreak lb = threeLineBreak(t.span());
-    EXPECT_EQ(lb.table[3].Year, 112);
+    EXPECT_EQ(+lb.table[3].Year, 112);
     EXPECT_FLOAT_EQ(lb.table[3].Volume, 900);
     EXPECT_FLOAT_EQ(lb.table[0].High, 12);
     EXPECT_FLOAT_EQ(lb.table[0].Low, 9);

@@ -110,7 +110,7 @@ TEST_F(DcaEngine, BuyCountsAndOrder) {
     r = only("2330", {DcaPeriod::Daily, 1000, 4});
     EXPECT_EQ(r.n, 4);
     EXPECT_FLOAT_EQ(r.shares, sharesOf({days[481].Close, days[480].Close, days[479].Close, days[478].Close}));
-    EXPECT_EQ(r.startDay, days[478].Day);
+    EXPECT_EQ(r.startDay, +days[478].Day);
     EXPECT_EQ(only("2330", {DcaPeriod::Daily, 1000, 0}).n, 480);
 }
 
