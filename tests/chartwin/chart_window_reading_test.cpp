@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -80,6 +81,16 @@ protected:
         QTest::mouseClick(surface(), b, {}, pixels(x, y));
     }
     void click(const QString& name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    // Picks item `item` of the chart's right-click menu, as a user does.
+    void pickFromChartMenu(int item) {
+        clickAt(3000, 1500, Qt::RightButton);
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuShow0"));
+        ASSERT_TRUE(menu && menu->isVisible());
+        auto* action = menu->findChild<QAction*>(QStringLiteral("mnuShow_%1").arg(item));
+        ASSERT_TRUE(action);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QApplication::processEvents();
+    }
     // The label's text is whole, and readable on what it stands on.
     static void expectReadable(const QLabel* l) {
         ASSERT_TRUE(l->isVisible()) << l->objectName().toStdString();
@@ -312,7 +323,7 @@ TEST_F(ChartReadingTest, LineBreakWithoutLinesKeepsTheBarsScales) {
         showStock("2330  台積電");
         const PriceScale bars = w->frame().price;
         const float volTop = w->frame().volTop;
-        w->mnuShow_Click(6);
+        pickFromChartMenu(6);
         EXPECT_EQ(w->data().barCount, 0);
         EXPECT_FLOAT_EQ(w->frame().price.top, bars.top);
         EXPECT_FLOAT_EQ(w->frame().price.top, 53);
