@@ -33,6 +33,19 @@ void restrictProtocols(CURL* h) {
 #endif
 }
 
+NoAnswer noAnswerOf(CURLcode rc) {
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return NoAnswer::HostNotFound;
+    case CURLE_COULDNT_CONNECT: return NoAnswer::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return NoAnswer::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return NoAnswer::SecureChannel;
+    default: return NoAnswer::Other;
+    }
+}
+
 } // namespace
 
 HttpResult httpGet(const QString& url, const HttpOptions& opt) {
@@ -41,6 +54,7 @@ HttpResult httpGet(const QString& url, const HttpOptions& opt) {
     CURL* h = curl_easy_init();
     if (!h) {
         r.error = QStringLiteral("curl_easy_init failed");
+        r.noAnswer = NoAnswer::Other;
         return r;
     }
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -70,6 +84,7 @@ HttpResult httpGet(const QString& url, const HttpOptions& opt) {
     } else {
         r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
         r.cutShort = rc == CURLE_PARTIAL_FILE;
+        r.noAnswer = noAnswerOf(rc);
         // A reply cut short is no answer: keep neither its status nor its partial body.
         r.status = 0;
         r.body.clear();

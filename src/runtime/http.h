@@ -15,8 +15,12 @@ struct HttpOptions {
     QString caFile;
 };
 
+// Why a transfer brought no answer, for messages that name the reason.
+enum class NoAnswer { None, HostNotFound, CannotConnect, TimedOut, SecureChannel, Other };
+
 struct HttpResult {
     bool transferred = false; // the server answered (any status)
+    NoAnswer noAnswer = NoAnswer::None;
     long status = 0;          // HTTP status, 0 when no answer
     QByteArray body;
     QString error;            // curl's text when the transfer failed
