@@ -45,10 +45,6 @@ QFont sized(const QFont& base, double points) {
     return f;
 }
 
-void errMsg(const QString& description) {
-    rt::MsgBox(QStringLiteral("原因：") + description, rt::vbExclamation, QStringLiteral("錯誤"));
-}
-
 } // namespace
 
 ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
@@ -299,8 +295,9 @@ void ChipDataWindow::DownBS() {
     };
     hooks.status = [this](const QString& s) { statusLabel->setText(s); };
     hooks.log = [this](const QString& s) { logLine(s); };
-    hooks.refused = errMsg;
-    hooks.transferFailed = [](const QString& s) { rt::MsgBox(s); };
+    hooks.trapped = [](const QString& description) {
+        rt::MsgBox(QStringLiteral("原因：") + description, rt::vbExclamation, QStringLiteral("錯誤"));
+    };
     hooks.openPage = [](const QString& url) { rt::OpenChrome(url); };
     hooks.waitForPage = [this] { waitForPage(); };
     hooks.yield = [] { rt::DoEvents(); };
@@ -311,6 +308,12 @@ void ChipDataWindow::DownBS() {
     const ChipDownloadResult r = downloadChipData(dates, opt, hooks);
     failedDates_ = r.failed;
     rt::DoEvents();
+    // The sites that gave nothing are named once for the whole download,
+    // whatever the number of reports and dates they failed.
+    if (!r.unreachable.isEmpty())
+        rt::MsgBox(QStringLiteral("下列網站未能提供報表，相關日期下載失敗：") + u'\n' + u'\n' +
+                       r.unreachable.join(u'\n') + u'\n' + u'\n' + QStringLiteral("請稍後再下載。   "),
+                   rt::vbExclamation, QStringLiteral("資券法人"));
     if (!r.failed.isEmpty())
         logLine(QStringLiteral("下載不完整，不轉檔：") + r.failed.join(QStringLiteral("、")));
     if (r.failed.isEmpty()) {
@@ -322,7 +325,10 @@ void ChipDataWindow::DownBS() {
         // a download that brings all their reports.
         if (!r.complete.isEmpty())
             merge();
-        statusLabel->setText(QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
+        // A report of a form this program does not read fails again on
+        // every try: the status says so, the log below says why.
+        statusLabel->setText(r.refused.isEmpty() ? QStringLiteral("資料尚未完全下載！ 請稍後再試！")
+                                                 : QStringLiteral("報表格式不符！ 原因見下方記錄"));
     }
     exitButton->setFocus();
     setBusy(false);
@@ -387,6 +393,8 @@ void ChipDataWindow::merge() {
             rt::MsgBox(r.failure, rt::vbExclamation, r.failureTitle);
             break;
         }
+        for (const QString& row : r.leftOut)
+            logLine(QStringLiteral("　略過：") + row);
         // A damaged file fails every date alike: it is named once, at the end.
         for (const QString& e : r.damaged)
             if (!damaged.contains(e))

@@ -6,6 +6,8 @@
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
 
+#include <QUrl>
+
 namespace {
 
 const bool gChipHostDefaults = [] {
@@ -119,8 +121,9 @@ namespace {
 
 class DateDownload {
 public:
-    DateDownload(int item, const ChipDate& date, const ChipDownloadOptions& o, const ChipDownloadHooks& h)
-        : item_(item), date_(date), opt_(o), hooks_(h) {}
+    DateDownload(int item, const ChipDate& date, const ChipDownloadOptions& o, const ChipDownloadHooks& h,
+                 ChipDownloadResult& res)
+        : item_(item), date_(date), opt_(o), hooks_(h), res_(res) {}
 
     // Fetches one report and reads it; its lines on success. The raw file is
     // written only for a sound report fetched now, so a failure keeps
@@ -133,12 +136,15 @@ public:
         setItem((tag == ChipTag::C2 ? kFourBlanks + u' ' : kFourBlanks) + fetching);
         call(hooks_.status, fetching);
 
-        QString refusal;
+        QString refusal, why;
+        ChipReading reading;
         auto read = [&](const QByteArray& bytes) {
-            if (bytes.size() < src.minBytes)
+            if (bytes.size() < src.minBytes) {
+                why = QStringLiteral("只收到 %1 位元組，不足 %2").arg(bytes.size()).arg(src.minBytes);
                 return false;
+            }
             try {
-                lines = parseChipReport(tag, bytes, date_.date, rawName);
+                reading = parseChipReport(tag, bytes, date_.date, rawName);
                 refusal.clear();
                 return true;
             } catch (const rt::Failure& e) {
@@ -155,16 +161,17 @@ public:
             ok = read(body);
         }
         const QString address = chipReportUrl(tag, date_);
+        if (address.isEmpty())
+            why = QStringLiteral("未設定下載網址");
+        QString unreachable;
         for (int attempt = 0; !ok && attempt < 2 && !address.isEmpty(); ++attempt) {
             const rt::HttpResult r = rt::httpGet(address, rt::defaultHttpOptions());
-            if (attempt == 0) {
+            if (attempt == 0)
                 setItem(kFourBlanks + QString::fromUtf8(src.analysing));
-                call(hooks_.yield);
-            } else {
-                if (!r.transferred && hooks_.transferFailed)
-                    hooks_.transferFailed(QStringLiteral("%1:%2").arg(r.status).arg(r.error));
-                call(hooks_.yield);
-            }
+            call(hooks_.yield);
+            unreachable = transferFailureText(address, r);
+            if (!unreachable.isEmpty())
+                continue;
             if (r.ok() && read(r.body)) {
                 ok = true;
                 fetched = true;
@@ -173,9 +180,22 @@ public:
         }
         if (ok && fetched)
             rt::writeAtomic(rawPath, body);
-        if (!ok && !refusal.isEmpty() && hooks_.refused)
-            hooks_.refused(refusal);
         call(hooks_.log, date_.text + u' ' + fetching + (ok ? QStringLiteral("   OK.") : QStringLiteral("   失敗！")));
+        if (ok) {
+            lines = reading.lines;
+            for (const QString& row : reading.leftOut)
+                call(hooks_.log, QStringLiteral("　略過：") + row);
+            res_.leftOut << reading.leftOut;
+        } else if (!refusal.isEmpty()) {
+            call(hooks_.log, QStringLiteral("　格式不符：") + refusal);
+            res_.refused << refusal;
+        } else if (!unreachable.isEmpty()) {
+            call(hooks_.log, QStringLiteral("　") + unreachable);
+            if (!res_.unreachable.contains(unreachable))
+                res_.unreachable << unreachable;
+        } else if (!why.isEmpty()) {
+            call(hooks_.log, QStringLiteral("　") + why);
+        }
         call(hooks_.yield);
         if (!ok) {
             success_ = false;
@@ -200,21 +220,24 @@ public:
         }
         QStringList lines;
         for (ChipTag tag : {ChipTag::C1, ChipTag::C2, ChipTag::F1, ChipTag::F2})
-            if (fetch(tag, lines))
-                writeText(tag, lines);
+            trap([&] {
+                if (fetch(tag, lines))
+                    writeText(tag, lines);
+            });
         // The market totals come from their own reports and are appended
         // to the stock lines; they are fetched only when those came.
         const std::pair<ChipTag, ChipTag> withTotals[] = {{ChipTag::T3, ChipTag::T31}, {ChipTag::T2, ChipTag::T21}};
-        for (const auto& [stocks, totals] : withTotals) {
-            if (!fetch(stocks, lines))
-                continue;
-            QStringList totalLines;
-            if (fetch(totals, totalLines)) {
-                writeText(totals, totalLines);
-                lines << (stocks == ChipTag::T3 ? listedTotalLine(totalLines) : otcTotalLine(totalLines));
-            }
-            writeText(stocks, lines);
-        }
+        for (const auto& [stocks, totals] : withTotals)
+            trap([&] {
+                if (!fetch(stocks, lines))
+                    return;
+                QStringList totalLines;
+                if (fetch(totals, totalLines)) {
+                    writeText(totals, totalLines);
+                    lines << (stocks == ChipTag::T3 ? listedTotalLine(totalLines) : otcTotalLine(totalLines));
+                }
+                writeText(stocks, lines);
+            });
         call(hooks_.log, QString(30, u'-'));
     }
 
@@ -222,6 +245,19 @@ public:
     const QString& firstFailedPage() const { return firstFailedPage_; }
 
 private:
+    // A failure inside a report's step (Down cannot be written, ...) is
+    // reported and fails the date; the date goes on with its next report.
+    void trap(const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const rt::Failure& e) {
+            success_ = false;
+            if (hooks_.trapped)
+                hooks_.trapped(e.description());
+        }
+    }
+
+
     void setItem(const QString& rest) {
         if (hooks_.itemText)
             hooks_.itemText(item_, date_.text + rest);
@@ -231,6 +267,7 @@ private:
     ChipDate date_;
     const ChipDownloadOptions& opt_;
     const ChipDownloadHooks& hooks_;
+    ChipDownloadResult& res_;
     bool success_ = true;
     QString firstFailedPage_;
 };
@@ -247,7 +284,7 @@ ChipDownloadResult downloadChipData(const QStringList& dates, const ChipDownload
             res.failed << dates[i];
             continue;
         }
-        DateDownload dl(i, *d, options, hooks);
+        DateDownload dl(i, *d, options, hooks, res);
         dl.run();
         if (dl.success()) {
             res.complete << d->text;
@@ -265,4 +302,25 @@ ChipDownloadResult downloadChipData(const QStringList& dates, const ChipDownload
     }
     call(hooks.yield);
     return res;
+}
+
+QString transferFailureText(const QString& url, const rt::HttpResult& r) {
+    if (r.ok())
+        return QString();
+    const QUrl u(url);
+    QString host = u.host();
+    if (u.port() >= 0)
+        host += QStringLiteral(":%1").arg(u.port());
+    if (r.transferred)
+        return host + QStringLiteral("：伺服器拒絕（HTTP %1）").arg(r.status);
+    QString why;
+    switch (r.noAnswer) {
+    case rt::NoAnswer::HostNotFound: why = QStringLiteral("找不到主機"); break;
+    case rt::NoAnswer::CannotConnect: why = QStringLiteral("無法連線"); break;
+    case rt::NoAnswer::TimedOut: why = QStringLiteral("連線逾時"); break;
+    case rt::NoAnswer::SecureChannel: why = QStringLiteral("無法建立安全連線"); break;
+    case rt::NoAnswer::None:
+    case rt::NoAnswer::Other: why = QStringLiteral("傳輸失敗（%1）").arg(r.error); break;
+    }
+    return host + u'：' + why;
 }

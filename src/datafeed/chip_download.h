@@ -4,6 +4,7 @@
 // received ("<date>-<tag>.csv", ".htm") and as its comma text ("-<tag>.txt").
 #include "datafeed/chip_dates.h"
 #include "datafeed/chip_reports.h"
+#include "runtime/http.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,17 +56,24 @@ struct ChipDownloadOptions {
 struct ChipDownloadHooks {
     std::function<void(int item, const QString& text)> itemText; // the pending item's text
     std::function<void(const QString&)> status;                  // the status line
-    std::function<void(const QString&)> log;                     // a line of the fetch log
-    std::function<void(const QString& description)> refused;     // a report that is not sound
-    std::function<void(const QString& description)> transferFailed; // no answer at all
-    std::function<void(const QString& url)> openPage;            // in the external browser
-    std::function<void()> waitForPage;                           // after each browse page
+    // A line of the fetch log: each report's outcome, then why it failed and
+    // the rows of it that were left out, each on a line of its own.
+    std::function<void(const QString&)> log;
+    std::function<void(const QString& description)> trapped; // a failure inside a report's step
+    std::function<void(const QString& url)> openPage; // in the external browser
+    std::function<void()> waitForPage;                // after each browse page
     std::function<void()> yield;
 };
 
 struct ChipDownloadResult {
     QStringList complete; // dates whose eight reports all came and are sound
     QStringList failed;   // the others
+    // Reports refused for their form (titles, date, no usable row): why,
+    // naming the file and the line.
+    QStringList refused;
+    // The sites that gave no report: "host：reason", each once.
+    QStringList unreachable;
+    QStringList leftOut; // rows left out of the reports used, each named
 };
 
 // Downloads every date of the list (date texts, oldest first). A report
@@ -73,3 +81,7 @@ struct ChipDownloadResult {
 // replaces a file an earlier run left in Down.
 ChipDownloadResult downloadChipData(const QStringList& dates, const ChipDownloadOptions& options,
                                     const ChipDownloadHooks& hooks);
+
+// Why a site gave no report, for the user: "www.twse.com.tw：找不到主機";
+// empty when the answer came.
+QString transferFailureText(const QString& url, const rt::HttpResult& r);

@@ -304,8 +304,9 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             continue;
         QStringList lines;
         try {
-            lines = rt::readTextLines(path);
-            checkChipText(kStageTags[st], lines, date.date, name);
+            ChipReading text = checkChipText(kStageTags[st], rt::readTextLines(path), date.date, name);
+            lines = std::move(text.lines);
+            res.leftOut << text.leftOut;
         } catch (const rt::Failure& e) {
             res.outcome = ChipMergeResult::Refused;
             res.failure = e.description();

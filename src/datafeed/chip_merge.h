@@ -27,6 +27,7 @@ struct ChipMergeResult {
     QString failure;     // Refused: what is wrong, naming the file and line
     QString failureTitle;
     QStringList damaged; // bar files that could not be read or written (skipped)
+    QStringList leftOut; // rows of the texts that could not be read, each named (skipped)
 };
 
 struct ChipMergeProgress {
@@ -35,7 +36,8 @@ struct ChipMergeProgress {
 };
 
 // Merges the texts of one date. Every text is read and checked before the
-// first bar is touched, so a date with an unsound text changes nothing.
+// first bar is touched, so a date with an unsound text changes nothing; a
+// row that cannot be read is left out and named, the rest merged.
 // Merging a date again writes the same values again.
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
 

@@ -11,35 +11,6 @@
 
 namespace {
 
-// What a stock line of each report looks like in its text form: the number
-// of fields ("|" included) and the fields the readers take as figures.
-struct Form {
-    int fields;
-    std::vector<int> unsignedFields; // counts, balances, percentages
-    std::vector<int> signedFields;   // net buying may be negative
-};
-
-const Form& formOf(ChipTag tag) {
-    static const Form forms[kChipTagCount] = {
-        {17, {6, 12, 14}, {}},   // C1: code, name, 6 margin and 6 short columns, offset, note, ","
-        {20, {6, 14, 18}, {}},   // C2: code, name, 17 balance columns, note
-        {13, {3, 5, 7}, {}},     // F1: code, name, ISIN, issued, ... 12 columns and ","
-        {4, {1, 2, 3}, {}},      // F2 text: code, issued, held, percent
-        {20, {}, {4, 10, 11}},   // T3: code, name, 17 figures, total, ","
-        {5, {}, {}},             // T31: name, buy, sell, net, ","
-        {24, {}, {4, 13, 22}},   // T2: code, name, 7 triples, total
-        {4, {}, {}},             // T21: name, buy, sell, net
-    };
-    return forms[int(tag)];
-}
-
-[[noreturn]] void refuse(const QString& file, int line, const QString& why) {
-    QString where = file;
-    if (line > 0)
-        where += QStringLiteral(" 第 %1 行").arg(line);
-    rt::raise(rt::ErrDamagedFile, where + QStringLiteral("：") + why);
-}
-
 QString decode(const QByteArray& raw) {
     QString s = rt::fromCp950(raw);
     if (s.startsWith(QChar(0xFEFF)))
@@ -68,20 +39,11 @@ bool isGroupedNumber(const QString& t) {
     return re.match(t).hasMatch();
 }
 
-bool beginsWithNumber(const QString& t) {
-    const QString s = rt::ltrim(t);
-    int i = 0;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    if (i < s.size() && s[i] == u'.')
-        ++i;
-    return i < s.size() && s[i].isDigit();
-}
-
-// Grouping commas removed from a number; any other comma inside a figure
-// is a fault of the report, and a comma inside a text is kept as a
-// full-width one so that the text line keeps its field positions.
-QString cleanCell(const QString& cell, const QString& file, int line) {
+// Grouping commas removed from a number. Any other comma inside a cell, of
+// a text or of a figure that is no number, becomes a full-width one so that
+// the text line keeps its field positions; a figure so written is then no
+// number to its reader, which leaves its row out.
+QString cleanCell(const QString& cell) {
     if (!cell.contains(u','))
         return cell;
     const QString t = cell.trimmed();
@@ -90,8 +52,6 @@ QString cleanCell(const QString& cell, const QString& file, int line) {
         digits.remove(u',');
         return plainNumber(digits.toDouble());
     }
-    if (beginsWithNumber(t))
-        refuse(file, line, QStringLiteral("「%1」不是數字").arg(cell));
     QString s = cell;
     s.replace(u',', QChar(0xFF0C));
     return s;
@@ -105,8 +65,8 @@ struct RawField {
 // One CSV line into its fields: quoted fields keep their commas and lose
 // their quotes ("" inside stands for one quote), ="..." is a quoted field,
 // unquoted fields lose their leading blanks. A line ending in a comma has an
-// empty last field.
-std::vector<RawField> splitCsvLine(const QString& line, const QString& file, int lineNo) {
+// empty last field. `open` tells whether the line ends inside a quoted cell.
+std::vector<RawField> splitCsvLine(const QString& line, bool* open) {
     std::vector<RawField> out;
     const int n = int(line.size());
     int i = 0;
@@ -135,7 +95,7 @@ std::vector<RawField> splitCsvLine(const QString& line, const QString& file, int
                 f.text += line[i++];
             }
             if (!closed)
-                refuse(file, lineNo, QStringLiteral("引號未結束，資料不完整"));
+                *open = true;
             while (i < n && line[i] != u',')
                 f.text += line[i++];
         } else {
@@ -163,11 +123,11 @@ QString removeFormulaMarks(QString s) {
     return s;
 }
 
-QString normaliseCsvLine(const QString& line, const QString& file, int lineNo) {
-    std::vector<RawField> raw = splitCsvLine(line, file, lineNo);
+QString normaliseCsvLine(const QString& line, bool* open) {
+    std::vector<RawField> raw = splitCsvLine(line, open);
     QStringList fields;
     for (size_t k = 0; k < raw.size(); ++k) {
-        QString f = cleanCell(raw[k].text, file, lineNo);
+        QString f = cleanCell(raw[k].text);
         if (k == 0 || (k == 1 && raw[k].formula))
             f = removeFormulaMarks(f);
         fields << f;
@@ -175,36 +135,18 @@ QString normaliseCsvLine(const QString& line, const QString& file, int lineNo) {
     return fields.join(u',') + u'|';
 }
 
-bool isCodeField(QStringView f) { return rt::isValidCode(f) && f[0].isDigit(); }
-
-using Fields = QList<QStringView>;
-
-// The last field of a text line carries the end marker "|".
-QStringView figureText(const Fields& f, int k) {
-    QStringView s = f[k];
-    if (k == f.size() - 1 && s.endsWith(u'|'))
-        s.chop(1);
-    return s;
+// A text line's cells: its fields with the end marker "|" taken off the
+// last one (a report's line that ends in a comma thus keeps an empty last
+// cell, counted as before). The line is written back with its marker.
+QStringList cellsOf(const QString& line, bool* marked) {
+    QStringList f = line.split(u',');
+    *marked = line.endsWith(u'|');
+    if (*marked)
+        f.last().chop(1);
+    return f;
 }
 
-void checkFigures(const Fields& f, const std::vector<int>& idx, bool mayBeNegative, const QString& file, int line) {
-    for (int k : idx) {
-        if (k >= f.size())
-            refuse(file, line, QStringLiteral("缺少第 %1 欄").arg(k + 1));
-        const QStringView s = figureText(f, k);
-        if (!rt::isNumeric(s))
-            refuse(file, line, QStringLiteral("第 %1 欄「%2」不是數字").arg(k + 1).arg(s));
-        if (!mayBeNegative && rt::Val(s) < 0)
-            refuse(file, line, QStringLiteral("第 %1 欄「%2」不可為負數").arg(k + 1).arg(s));
-    }
-}
-
-void checkFieldCount(const Fields& f, int want, const QString& file, int line) {
-    if (f.size() < want)
-        refuse(file, line, QStringLiteral("欄位不足（%1 欄，應為 %2 欄）").arg(f.size()).arg(want));
-    if (f.size() > want)
-        refuse(file, line, QStringLiteral("欄位過多（%1 欄，應為 %2 欄）").arg(f.size()).arg(want));
-}
+QString lineOf(const QStringList& cells, bool marked) { return cells.join(u',') + (marked ? QStringLiteral("|") : QString()); }
 
 // Dates written in a report's heading: 105年04月29日, 105/04/29, 2016/04/29.
 std::vector<QDate> datesIn(const QString& text) {
@@ -248,7 +190,7 @@ void checkHeadingDate(const QString& heading, int firstLine, const QDate& date, 
             .arg(d.month(), 2, 10, QChar(u'0'))
             .arg(d.day(), 2, 10, QChar(u'0'));
     };
-    refuse(file, badLine, QStringLiteral("報表日期是 %1，不是 %2").arg(roc(bad), roc(date)));
+    refuseReport(file, badLine, QStringLiteral("報表日期是 %1，不是 %2").arg(roc(bad), roc(date)));
 }
 
 // The totals reports: which rows the total lines read, and the fields.
@@ -268,7 +210,7 @@ bool isOtcTotalRow(QStringView name) {
     return s == kOtcForeign || s == kOtcTrust || s == kOtcDealers || s == kOtcAll;
 }
 
-bool isMarketTotalLine(ChipTag tag, const Fields& f) {
+bool isMarketTotalLine(ChipTag tag, const QStringList& f) {
     if (tag == ChipTag::T3)
         return f.size() >= 2 && f[0] == u"0000" && f[1] == u"大盤";
     if (tag == ChipTag::T2)
@@ -281,6 +223,151 @@ QString totalValue(double v) {
     const double a = std::fabs(v);
     const int intDigits = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
     return plainNumber(v, std::clamp(15 - intDigits, 0, 10));
+}
+
+// The codes each merge writes, by the code as written (4 to 6 characters):
+// the margin and foreign-holding merges take codes whose number is at
+// least 1; the listed institutional merge takes six-character codes only of
+// ETFs ("00...") and depositary receipts ("9..."), never warrants.
+bool codeLength(const QString& c) { return c.size() >= 4 && c.size() <= 6; }
+bool takenByMarginOrForeign(const QStringList& f) { return codeLength(f[0]) && rt::Val(f[0]) >= 1; }
+bool takenByListedNet(const QStringList& f) {
+    return codeLength(f[0]) && (f[0].size() != 6 || f[0].startsWith(u"00") || f[0].startsWith(u'9'));
+}
+bool takenByOtcNet(const QStringList& f) { return codeLength(f[0]); }
+
+QString figuresReason(const QStringList& cells, const std::vector<int>& columns, bool mayBeNegative) {
+    for (int k : columns) {
+        const QString why = figureReason(cells, k, mayBeNegative);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+std::vector<int> columnsFrom(int first, int end) {
+    std::vector<int> out;
+    for (int k = first; k < end; ++k)
+        out.push_back(k);
+    return out;
+}
+
+// A stock row of a fixed layout: its width (fields of the text line, the
+// end marker's included) and the figures its merge reads.
+std::function<QString(QStringList&)> stockRow(int width, std::vector<int> counts, std::vector<int> nets) {
+    return [=](QStringList& c) {
+        QString why = widthReason(int(c.size()), {width});
+        if (why.isEmpty())
+            why = figuresReason(c, counts, false);
+        if (why.isEmpty())
+            why = figuresReason(c, nets, true);
+        return why;
+    };
+}
+
+// The institutional rows. The listed report leaves the foreign dealers'
+// three columns (fields 5 to 7) out of some rows: such a row is widened to
+// the full layout with them empty, so that every later field keeps its
+// place. Each row's net figures add up to its total; the appended market
+// total line has its own layout.
+QString listedNetRow(QStringList& c) {
+    if (isMarketTotalLine(ChipTag::T3, c)) {
+        const QString why = widthReason(int(c.size()), {15});
+        return why.isEmpty() ? figuresReason(c, columnsFrom(2, 14), true) : why;
+    }
+    const QString why = widthReason(int(c.size()), {20, 17});
+    if (!why.isEmpty())
+        return why;
+    if (c.size() == 17)
+        for (int k = 0; k < 3; ++k)
+            c.insert(5, QString());
+    if (const QString bad = figuresReason(c, {4, 10, 11, 18}, true); !bad.isEmpty())
+        return bad;
+    return sumReason(c, {4, 7, 10, 11}, 18);
+}
+
+QString otcNetRow(QStringList& c) {
+    if (isMarketTotalLine(ChipTag::T2, c)) {
+        const QString why = widthReason(int(c.size()), {24});
+        return why.isEmpty() ? figuresReason(c, columnsFrom(2, 24), true) : why;
+    }
+    if (const QString why = widthReason(int(c.size()), {24}); !why.isEmpty())
+        return why;
+    if (const QString bad = figuresReason(c, {4, 10, 13, 22, 23}, true); !bad.isEmpty())
+        return bad;
+    return sumReason(c, {10, 13, 22}, 23);
+}
+
+// The named rows of the two totals reports: name, buying, selling, net.
+std::function<QString(QStringList&)> totalsRow(int width, const QString& netOnly) {
+    return [=](QStringList& c) {
+        const QString why = widthReason(int(c.size()), {width});
+        if (!why.isEmpty())
+            return why;
+        const QString name = reportRowName(c[0]);
+        const bool onlyNet = name.startsWith(netOnly);
+        return figuresReason(c, onlyNet ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true);
+    };
+}
+
+QStringList words(std::initializer_list<const char*> w) {
+    QStringList out;
+    for (const char* s : w)
+        out << QString::fromUtf8(s);
+    return out;
+}
+
+// How each report's text is read: its column titles (the words that tell
+// the columns the merge reads), its rows and what the merge takes of them.
+RowForm chipForm(ChipTag tag) {
+    RowForm f;
+    f.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
+    const TitleAt code{0, words({"代號"})};
+    switch (tag) {
+    case ChipTag::C1: // code, name, 6 margin and 6 short columns, offset, note, ","
+        f.titles = {code, {6, words({"餘額"})}, {12, words({"餘額"})}, {14, words({"互抵"})}};
+        f.used = takenByMarginOrForeign;
+        f.check = stockRow(17, {6, 12, 14}, {});
+        break;
+    case ChipTag::C2: // code, name, 17 balance columns, note
+        f.titles = {code, {6, words({"餘額"})}, {14, words({"餘額"})}, {18, words({"相抵"})}};
+        f.used = takenByMarginOrForeign;
+        f.check = stockRow(20, {6, 14, 18}, {});
+        break;
+    case ChipTag::F1: // code, name, ISIN, issued, ... 12 columns and ","
+        f.titles = {code, {3, words({"發行"})}, {5, words({"持有"})}, {7, words({"比率"})}};
+        f.used = takenByMarginOrForeign;
+        f.check = stockRow(13, {3, 5, 7}, {});
+        break;
+    case ChipTag::F2: // the text of the page: code, issued, held, percent
+        f.check = stockRow(4, {1, 2, 3}, {});
+        break;
+    case ChipTag::T3: // code, name, 17 figures, total, ","
+        f.titles = {code,
+                    {4, words({"外陸資買賣超", "外資買賣超"})},
+                    {10, words({"投信買賣超"})},
+                    {11, words({"自營商買賣超"})},
+                    {18, words({"三大法人"})}};
+        f.used = takenByListedNet;
+        f.check = listedNetRow;
+        break;
+    case ChipTag::T2: // code, name, 7 triples, total
+        f.titles = {code, {4, words({"買賣超"})}, {13, words({"投信"})}, {22, words({"自營商"})}, {23, words({"合計"})}};
+        f.used = takenByOtcNet;
+        f.check = otcNetRow;
+        break;
+    case ChipTag::T31:
+        f.titles = {{0, words({"單位名稱"})}, {3, words({"差額", "買賣超"})}};
+        f.isDataRow = [](const QStringList& c) { return isListedTotalRow(c[0]); };
+        f.check = totalsRow(5, QStringLiteral("自營"));
+        break;
+    case ChipTag::T21:
+        f.titles = {{0, words({"單位名稱"})}, {3, words({"買賣超", "差額"})}};
+        f.isDataRow = [](const QStringList& c) { return isOtcTotalRow(c[0]); };
+        f.check = totalsRow(4, kOtcAll);
+        break;
+    }
+    return f;
 }
 
 } // namespace
@@ -305,22 +392,17 @@ QString plainNumber(double value, int maxDecimals) {
 
 QStringList chipFields(const QString& line) { return line.split(u','); }
 
-QString reportRowName(QStringView name) {
-    auto blank = [](QChar c) { return c == u' ' || c == QChar(0x3000); };
-    qsizetype b = 0, e = name.size();
-    while (b < e && blank(name[b]))
-        ++b;
-    while (e > b && blank(name[e - 1]))
-        --e;
-    return name.mid(b, e - b).toString();
-}
-
 QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
     const QStringList lines = splitLines(decode(raw));
     QStringList out;
     out.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
-        out << normaliseCsvLine(lines[i], fileName, i + 1);
+    for (int i = 0; i < lines.size(); ++i) {
+        bool open = false;
+        out << normaliseCsvLine(lines[i], &open);
+        // A quoted cell left open at the very end: the file was cut inside it.
+        if (open && i == lines.size() - 1)
+            refuseReport(fileName, i + 1, QStringLiteral("引號未結束，資料不完整"));
+    }
     return out;
 }
 
@@ -388,7 +470,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
             row.cells << cellText(body.mid(cs.capturedEnd(), cend - cs.capturedEnd()));
             c = cend;
         }
-        if (*firstRowPos < 0 && !row.cells.isEmpty() && isCodeField(row.cells[0]))
+        if (*firstRowPos < 0 && !row.cells.isEmpty() && isStockCodeCell(row.cells[0]))
             *firstRowPos = int(s.capturedStart());
         rows.push_back(row);
         pos = end;
@@ -398,120 +480,115 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
 
 } // namespace
 
-QStringList normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
+ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
     const QString page = decode(raw);
     int firstRowPos = -1;
-    const std::vector<HtmlRow> rows = tableRows(page, &firstRowPos);
-    QStringList out;
+    std::vector<ReportRow> rows;
+    for (HtmlRow& r : tableRows(page, &firstRowPos))
+        rows.push_back({r.line, std::move(r.cells)});
+    RowForm form;
+    form.titles = {{0, words({"代號"})}, {2, words({"發行"})}, {4, words({"持有"})}, {6, words({"比率"})}};
+    form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
+    // Code, name, issued shares, shares foreign investors may still buy,
+    // shares they hold, the room left in percent, the holding in percent;
+    // a last column may follow.
+    form.check = [](QStringList& c) {
+        if (c.size() < 7)
+            return QStringLiteral("有 %1 欄，不是已知的格式（應至少 7 欄）").arg(c.size());
+        for (int k : {2, 4, 6})
+            c[k] = cleanCell(c[k]);
+        return figuresReason(c, {2, 4, 6}, false);
+    };
+    const RowsRead read = readReportRows(std::move(rows), form, fileName);
+
+    ChipReading out;
     double issued = 0, held = 0;
-    int width = 0;
-    for (const HtmlRow& r : rows) {
-        if (r.cells.isEmpty() || !isCodeField(r.cells[0]))
+    for (const ReportRow& r : read.rows) {
+        if (!form.isDataRow(r.cells))
             continue; // heading and note rows
-        // Code, name, issued shares, shares foreign investors may still buy,
-        // shares they hold, the room left in percent, the holding in percent.
-        if (r.cells.size() < 7)
-            refuse(fileName, r.line, QStringLiteral("欄位不足（%1 欄，應至少 7 欄）").arg(r.cells.size()));
-        if (width == 0)
-            width = int(r.cells.size());
-        else if (r.cells.size() != width)
-            refuse(fileName, r.line, QStringLiteral("欄位數 %1 與前列的 %2 不同").arg(r.cells.size()).arg(width));
-        const QStringList f = {r.cells[0], cleanCell(r.cells[2], fileName, r.line),
-                               cleanCell(r.cells[4], fileName, r.line), cleanCell(r.cells[6], fileName, r.line)};
-        checkFigures(Fields(f.begin(), f.end()), {1, 2, 3}, false, fileName, r.line);
-        issued += rt::Val(f[1]);
-        held += rt::Val(f[2]);
-        out << f.join(u',');
+        const QStringList& c = r.cells;
+        issued += rt::Val(c[2]);
+        held += rt::Val(c[4]);
+        out.lines << QStringList{c[0], c[2], c[4], c[6]}.join(u',');
     }
-    if (out.isEmpty() || issued <= 0)
-        refuse(fileName, 0, QStringLiteral("找不到各股的持股資料"));
+    if (issued <= 0)
+        refuseReport(fileName, 0, QStringLiteral("找不到各股的持股資料"));
     // The sums stay whole; the percentage is a single written in its
     // general form, at most seven significant digits ("6.724473").
-    out << QStringLiteral("00001,") + plainNumber(issued, 0) + u',' + plainNumber(held, 0) + u',' +
-               rt::SingleText(float(held * 100 / issued));
+    out.lines << QStringLiteral("00001,") + plainNumber(issued, 0) + u',' + plainNumber(held, 0) + u',' +
+                     rt::SingleText(float(held * 100 / issued));
+    for (const LeftOutRow& l : read.leftOut)
+        out.leftOut << leftOutText(fileName, l);
     return out;
 }
 
-void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
-    const Form& form = formOf(tag);
-    QString heading;
-    bool headingDone = false;
-    int stockLines = 0;
-    const bool totalsReport = tag == ChipTag::T31 || tag == ChipTag::T21;
+ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
+    const RowForm form = chipForm(tag);
+    std::vector<ReportRow> rows;
+    rows.reserve(size_t(lines.size()));
+    std::vector<bool> marked(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
-        const Fields f = QStringView(lines[i]).split(u',');
-        bool data = false;
-        if (totalsReport) {
-            const QStringView name = f[0];
-            if (tag == ChipTag::T31 && isListedTotalRow(name)) {
-                data = true;
-                checkFieldCount(f, form.fields, fileName, lineNo);
-                const bool dealer = reportRowName(name).startsWith(QStringLiteral("自營"));
-                checkFigures(f, dealer ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true, fileName, lineNo);
-            } else if (tag == ChipTag::T21 && isOtcTotalRow(name)) {
-                data = true;
-                checkFieldCount(f, form.fields, fileName, lineNo);
-                checkFigures(f, reportRowName(name) == kOtcAll ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true,
-                             fileName, lineNo);
-            }
-        } else if (isMarketTotalLine(tag, f)) {
-            data = true;
-            const int want = tag == ChipTag::T3 ? 15 : 24;
-            checkFieldCount(f, want, fileName, lineNo);
-            std::vector<int> all;
-            for (int k = 2; k < (tag == ChipTag::T3 ? 14 : 24); ++k)
-                all.push_back(k);
-            checkFigures(f, all, true, fileName, lineNo);
-        } else if (isCodeField(f[0])) {
-            data = true;
-            ++stockLines;
-            checkFieldCount(f, form.fields, fileName, lineNo);
-            checkFigures(f, form.unsignedFields, false, fileName, lineNo);
-            checkFigures(f, form.signedFields, true, fileName, lineNo);
-        } else if (tag == ChipTag::C1 && !headingDone &&
-                   (reportRowName(f[0]).startsWith(u"融資") || reportRowName(f[0]).startsWith(u"融券")) &&
-                   f.size() > 5) {
-            // The market summary above the stock lines: its balance column.
-            checkFigures(f, {5}, false, fileName, lineNo);
-        }
-        if (data && !headingDone) {
-            headingDone = true;
-            checkHeadingDate(heading, 1, date, fileName);
-        }
-        if (!headingDone)
-            heading += lines[i] + u'\n';
+        bool m = false;
+        rows.push_back({i + 1, cellsOf(lines[i], &m)});
+        marked[size_t(i)] = m;
     }
-    if (!headingDone)
-        checkHeadingDate(heading, 1, date, fileName);
-    if (totalsReport ? !headingDone : stockLines == 0)
-        refuse(fileName, 0, QStringLiteral("沒有任何資料列（可能是錯誤訊息或空白報表）"));
+    // The heading above the first row of figures names the report's date.
+    const int first = firstDataRow(rows, form);
+    const int headingEnd = first < 0 ? int(lines.size()) : first;
+    checkHeadingDate(QStringList(lines.mid(0, headingEnd)).join(u'\n'), 1, date, fileName);
+
+    ChipReading out;
+    if (tag == ChipTag::C1) {
+        // The market summary above the stock rows: its balance column gives
+        // the listed index its margin figures.
+        for (int i = headingEnd - 1; i >= 0; --i) {
+            const QStringList& c = rows[size_t(i)].cells;
+            const QString name = reportRowName(c[0]);
+            if (!(name.startsWith(u"融資") || name.startsWith(u"融券")) || c.size() <= 5)
+                continue;
+            const QString why = figureReason(c, 5, false);
+            if (!why.isEmpty()) {
+                out.leftOut.prepend(leftOutText(fileName, {i + 1, c[0], why}));
+                rows.erase(rows.begin() + i);
+            }
+        }
+    }
+    const RowsRead read = readReportRows(std::move(rows), form, fileName);
+    out.lines.reserve(qsizetype(read.rows.size()));
+    for (const ReportRow& r : read.rows)
+        out.lines << lineOf(r.cells, marked[size_t(r.line - 1)]);
+    for (const LeftOutRow& l : read.leftOut)
+        out.leftOut << leftOutText(fileName, l);
+    return out;
 }
 
-QStringList parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
+ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
     QStringList lines;
+    ChipReading page;
     if (tag == ChipTag::F2) {
-        lines = normaliseDisclosureTable(raw, fileName);
         // The page's heading (above its first stock row) must be of the date.
-        const QString page = decode(raw);
+        const QString text = decode(raw);
         int firstRowPos = -1;
-        tableRows(page, &firstRowPos);
-        checkHeadingDate(stripTags(firstRowPos < 0 ? page : page.left(firstRowPos)), 1, date, fileName);
+        tableRows(text, &firstRowPos);
+        checkHeadingDate(stripTags(firstRowPos < 0 ? text : text.left(firstRowPos)), 1, date, fileName);
+        page = normaliseDisclosureTable(raw, fileName);
+        lines = page.lines;
     } else {
         const QString text = decode(raw);
         if (looksLikeHtml(text))
-            refuse(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
+            refuseReport(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
         lines = normaliseCsvReport(raw, fileName);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
             // a note line may lack its line end.
             const QString first = chipFields(lines.last())[0];
-            if (isCodeField(first) || isListedTotalRow(first) || isOtcTotalRow(first))
-                refuse(fileName, int(lines.size()), QStringLiteral("檔案在此行中斷，資料不完整"));
+            if (isStockCodeCell(first) || isListedTotalRow(first) || isOtcTotalRow(first))
+                refuseReport(fileName, int(lines.size()), QStringLiteral("檔案在此行中斷，資料不完整"));
         }
     }
-    checkChipText(tag, lines, date, fileName);
-    return lines;
+    ChipReading out = checkChipText(tag, lines, date, fileName);
+    out.leftOut = page.leftOut + out.leftOut;
+    return out;
 }
 
 QString listedTotalLine(const QStringList& t31Lines) {

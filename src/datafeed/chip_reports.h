@@ -5,9 +5,14 @@
 // position.
 //
 // Every function here is pure: report bytes or text lines in, text lines out.
-// A report that is not what it should be (an error page, the wrong date, a
-// line cut short, columns added or missing, a figure that is not a number) is
-// refused with a failure whose description names the file and the line.
+// Rows are read as report_rows.h says: a row the program uses but cannot read
+// (a width no layout knows, a figure that is not a number, figures that do
+// not add up to their total) is left out and named, and the rest of the
+// report is used. A report is refused, with a failure naming the file and
+// the line, when it is an error page, of another date, cut short, without
+// the column titles its reader knows, or without a usable row.
+#include "datafeed/report_rows.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -21,22 +26,31 @@ QString chipTagName(ChipTag tag);
 
 // The comma text lines of a CSV report (every tag but F2): one line per raw
 // line, fields in their raw order with quotes, `="..."` wrappers and grouping
-// commas removed, and "|" after the last field. No checks but the numbers'.
+// commas removed, and "|" after the last field. A comma inside a cell that is
+// no grouped number becomes a full-width one, so that every field keeps its
+// place. Raises only when the last line ends inside a quoted cell.
 QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName);
+
+// What a reader makes of a report or of its text.
+struct ChipReading {
+    QStringList lines;   // the text lines, without the rows left out
+    QStringList leftOut; // the rows left out, each named (leftOutText)
+};
 
 // The OTC foreign-holding page (F2, an HTML table) as lines of four fields
 // (code, issued shares, foreign-held shares, percent) and the total line
-// "00001,<issued>,<held>,<percent>".
-QStringList normaliseDisclosureTable(const QByteArray& raw, const QString& fileName);
+// "00001,<issued>,<held>,<percent>" of the rows read.
+ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName);
 
-// Checks the text lines of a report against its form and its date. The T3 and
-// T2 texts may end with their market total line. Raises the failure naming
-// the file and line when they do not fit.
-void checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName);
+// Reads the text lines of a report by its form and checks its date. The T3
+// and T2 texts may end with their market total line. A listed institutional
+// row without the foreign dealers' three columns is widened to the full
+// layout with those three fields empty.
+ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName);
 
-// Raw report bytes to checked text lines: what the download writes into
-// "<date>-<tag>.txt".
-QStringList parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName);
+// Raw report bytes to the text lines the download writes into
+// "<date>-<tag>.txt", and the rows left out.
+ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName);
 
 // The market total lines appended to the T3 and T2 texts, from the texts of
 // the T31 and T21 reports (amounts divided by 100,000).
@@ -46,11 +60,6 @@ QString otcTotalLine(const QStringList& t21Lines);
 // A number without grouping: at most `maxDecimals` decimals, no trailing
 // zeros, never an exponent (1234, -12345.6).
 QString plainNumber(double value, int maxDecimals = 4);
-
-// A report row's name as the readers match it: blanks and ideographic
-// spaces (U+3000, with which the OTC exchange indents its sub-rows) removed
-// at both ends.
-QString reportRowName(QStringView name);
 
 // Splits a text line at its commas (the text files hold no quoted fields).
 QStringList chipFields(const QString& line);

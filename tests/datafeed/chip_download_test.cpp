@@ -22,14 +22,13 @@ using namespace chipfx;
 // What the download reported.
 struct Recorder {
     std::vector<std::pair<int, QString>> items;
-    QStringList log, refused, transfer, pages;
+    QStringList log, pages, trapped;
     int waits = 0;
     ChipDownloadHooks hooks() {
         ChipDownloadHooks h;
         h.itemText = [this](int i, const QString& t) { items.push_back({i, t}); };
         h.log = [this](const QString& s) { log << s; };
-        h.refused = [this](const QString& s) { refused << s; };
-        h.transferFailed = [this](const QString& s) { transfer << s; };
+        h.trapped = [this](const QString& s) { trapped << s; };
         h.openPage = [this](const QString& s) { pages << s; };
         h.waitForPage = [this] { ++waits; };
         return h;
@@ -85,8 +84,8 @@ TEST_F(ChipDownload, AReportBelowItsSizeIsNotDelivered) {
     } cases[] = {
         {ChipTag::C1, c1(), 4000, true},
         {ChipTag::C1, c1(), 3999, false},
-        {ChipTag::T31, {t31()[0], t31()[4], t31()[5]}, 280, true},
-        {ChipTag::T31, {t31()[0], t31()[4], t31()[5]}, 279, false},
+        {ChipTag::T31, {t31()[0], t31()[1], t31()[5]}, 280, true},
+        {ChipTag::T31, {t31()[0], t31()[1], t31()[5]}, 279, false},
     };
     for (const Case& c : cases) {
         for (const QString& dir : {root(), gDownPath}) {
@@ -121,7 +120,18 @@ TEST_F(ChipDownload, FailedReportsFailTheDateAndKeepEarlierFiles) {
     EXPECT_EQ(rec.itemTexts(0).last(), QStringLiteral("1050429    　失敗　"));
     EXPECT_EQ(down(QStringLiteral("1050429-C1.csv")), earlierRaw);
     EXPECT_EQ(downText(QStringLiteral("1050429-C1.txt")), QStringList{QStringLiteral("earlier")});
-    EXPECT_EQ(rec.refused, QStringList{QStringLiteral("1050429-F2.htm：找不到各股的持股資料")});
+    const QString pageRefused = QStringLiteral("1050429-F2.htm：沒有任何資料列（可能是錯誤訊息或空白報表）");
+    EXPECT_EQ(r.refused, QStringList{pageRefused});
+    // Each failure's reason follows its line in the log.
+    const QStringList log = rec.log;
+    const qsizetype f2 = log.indexOf(QStringLiteral("1050429 下載櫃外資   失敗！"));
+    ASSERT_GE(f2, 0);
+    EXPECT_EQ(log.value(f2 + 1), QStringLiteral("　格式不符：") + pageRefused);
+    const qsizetype c1 = log.indexOf(QStringLiteral("1050429 下載市資券   失敗！"));
+    ASSERT_GE(c1, 0);
+    EXPECT_EQ(log.value(c1 + 1), QStringLiteral("　只收到 3000 位元組，不足 4000"));
+    // The missing report is the server's refusal, named once for the run.
+    EXPECT_EQ(r.unreachable, QStringList{QStringLiteral("127.0.0.1:%1：伺服器拒絕（HTTP 404）").arg(server_->httpsPort())});
     EXPECT_FALSE(inDown(QStringLiteral("1050429-F2.txt")));
     EXPECT_FALSE(inDown(QStringLiteral("1050429-F2.htm")));
     // No listed stock lines: their totals report is not fetched.
@@ -175,8 +185,9 @@ TEST_F(ChipDownload, ADateForAnotherDayIsRefused) {
     serveAll(root());
     serveReport(root(), ChipTag::T3, kDate, report(ChipTag::T3, QStringLiteral("1050428")));
     Recorder rec;
-    EXPECT_EQ(run({kDate}, rec).failed, QStringList{kDate});
-    EXPECT_EQ(rec.refused, QStringList{QStringLiteral("1050429-T3.csv 第 1 行：報表日期是 105/04/28，不是 105/04/29")});
+    const ChipDownloadResult r = run({kDate}, rec);
+    EXPECT_EQ(r.failed, QStringList{kDate});
+    EXPECT_EQ(r.refused, QStringList{QStringLiteral("1050429-T3.csv 第 1 行：報表日期是 105/04/28，不是 105/04/29")});
 }
 
 TEST_F(ChipDownload, PagesToLookAtComeFirst) {
@@ -191,13 +202,34 @@ TEST_F(ChipDownload, PagesToLookAtComeFirst) {
     EXPECT_EQ(rec.log.mid(0, 3), (QStringList{"1050429    瀏覽市外資...", "1050429    瀏覽市自營...", "1050429    瀏覽市投信..."}));
 }
 
-TEST_F(ChipDownload, NoAnswerIsReported) {
+// Why a site gave no report, as the user is told: the host and the reason.
+TEST_F(ChipDownload, NoAnswerIsNamedByHostAndReason) {
+    rt::defaultHttpOptions().totalTimeoutSec = 1;
+    const struct {
+        QString url;
+        QString want;
+    } cases[] = {
+        {QStringLiteral("https://no-such-host.invalid/a.csv"), QStringLiteral("no-such-host.invalid：找不到主機")},
+        {QStringLiteral("https://127.0.0.1:1/a.csv"), QStringLiteral("127.0.0.1:1：無法連線")},
+        {server_->httpsUrl(QStringLiteral("/hang")), QStringLiteral("127.0.0.1:%1：連線逾時").arg(server_->httpsPort())},
+        {server_->httpsUrl(QStringLiteral("/status/503")),
+         QStringLiteral("127.0.0.1:%1：伺服器拒絕（HTTP 503）").arg(server_->httpsPort())},
+        {server_->httpsUrl(QStringLiteral("/status/200")), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(transferFailureText(c.url, rt::httpGet(c.url, rt::defaultHttpOptions())), c.want) << c.url.toStdString();
+
+    // A site that cannot be reached is named once for the whole download,
+    // whatever the number of its reports and dates.
     serveAll(root());
-    rt::setServerSetting(QString::fromLatin1(kDisclosureHostKey), QStringLiteral("https://127.0.0.1:1/"));
+    serveAll(root(), QStringLiteral("1050428"));
+    rt::setServerSetting(QString::fromLatin1(kExchangeHostKey), QStringLiteral("https://127.0.0.1:1/"));
     Recorder rec;
-    EXPECT_EQ(run({kDate}, rec).failed, QStringList{kDate});
-    ASSERT_EQ(rec.transfer.size(), 1);
-    EXPECT_TRUE(rec.transfer[0].startsWith(QStringLiteral("0:"))) << rec.transfer[0].toStdString();
+    const ChipDownloadResult r = run({QStringLiteral("1050428"), kDate}, rec);
+    EXPECT_EQ(r.failed, (QStringList{"1050428", kDate}));
+    EXPECT_EQ(r.unreachable, QStringList{QStringLiteral("127.0.0.1:1：無法連線")});
+    EXPECT_EQ(rec.log.count(QStringLiteral("　127.0.0.1:1：無法連線")), 6); // C1, F1, T3 of each date
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("1050429 下載櫃資券   OK.")));
 }
 
 TEST_F(ChipDownload, HostsDefaultToHttps) {

@@ -69,7 +69,7 @@ protected:
         auto put = [&](const char* suffix, const QStringList& lines) {
             folder.writeText(QStringLiteral("Down/") + d + QString::fromLatin1(suffix), lines);
         };
-        auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")); };
+        auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")).lines; };
         put("-C1.txt", parse(ChipTag::C1, bytes(c1(d))));
         put("-C2.txt", parse(ChipTag::C2, bytes(c2(d))));
         put("-F1.txt", parse(ChipTag::F1, bytes(f1(d))));
@@ -152,7 +152,8 @@ TEST_F(ChipMerge, FindsTheDateInAWrappedRing) {
     const int older = 1050425; // four bars back, over the turn: record 478
     folder.writeText(QStringLiteral("Down/1050425-T3.txt"),
                      parseChipReport(ChipTag::T3, bytes(t3(QStringLiteral("1050425"))), QDate(2016, 4, 25),
-                                     QStringLiteral("r")));
+                                     QStringLiteral("r"))
+                         .lines);
     EXPECT_EQ(merge(QStringLiteral("1050425")).barsWritten, 3);
     BarFile f(barFilePath(QStringLiteral("2330"), 1));
     EXPECT_EQ(f.findByDate(105, 4, 25), 478);
@@ -160,28 +161,60 @@ TEST_F(ChipMerge, FindsTheDateInAWrappedRing) {
     EXPECT_EQ(f.record(478).key(), older);
 }
 
-TEST_F(ChipMerge, AnUnsoundTextStopsTheWholeDate) {
+TEST_F(ChipMerge, ARowThatCannotBeReadIsLeftOutAndTheRestMerged) {
     writeTexts();
     QStringList c2t = folder.readText(QStringLiteral("Down/1050429-C2.txt"));
     c2t[4] = QStringLiteral("5483,中美晶,2400,300");
     folder.writeText(QStringLiteral("Down/1050429-C2.txt"), c2t);
-    const auto before = barBytes();
+    const Chip before5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
     const ChipMergeResult r = merge();
-    EXPECT_EQ(r.outcome, ChipMergeResult::Refused);
-    EXPECT_EQ(r.failureTitle, QStringLiteral("轉櫃資券"));
-    EXPECT_EQ(r.failure, QStringLiteral("1050429-C2.txt 第 5 行：欄位不足（4 欄，應為 20 欄）"));
-    EXPECT_EQ(r.barsWritten, 0);
-    EXPECT_EQ(barBytes(), before); // the good C1 text before it was not merged either
+    EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 5 行 5483：有 4 欄，不是已知的格式（應為 20 欄）")});
+    // 5483 keeps its margin figures; its other reports and every other stock are merged.
+    const Chip after5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
+    EXPECT_EQ(after5483.margin, before5483.margin);
+    EXPECT_FLOAT_EQ(after5483.hold, 64876.544f);
+    expectChip("6488", {1000, 30, 3, 135123.456f, 31.05f, 200, 30, -10});
+}
 
-    // A text of another date.
+TEST_F(ChipMerge, ATextOfAnotherDateStopsTheWholeDate) {
     writeTexts();
+    const auto before = barBytes();
     folder.writeText(QStringLiteral("Down/1050429-F1.txt"),
                      parseChipReport(ChipTag::F1, bytes(f1(QStringLiteral("1050428"))), QDate(2016, 4, 28),
-                                     QStringLiteral("r")));
-    const ChipMergeResult other = merge();
-    EXPECT_EQ(other.outcome, ChipMergeResult::Refused);
-    EXPECT_EQ(other.failure, QStringLiteral("1050429-F1.txt 第 1 行：報表日期是 105/04/28，不是 105/04/29"));
-    EXPECT_EQ(barBytes(), before);
+                                     QStringLiteral("r"))
+                         .lines);
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.outcome, ChipMergeResult::Refused);
+    EXPECT_EQ(r.failureTitle, QStringLiteral("轉市外資"));
+    EXPECT_EQ(r.failure, QStringLiteral("1050429-F1.txt 第 1 行：報表日期是 105/04/28，不是 105/04/29"));
+    EXPECT_EQ(r.barsWritten, 0);
+    EXPECT_EQ(barBytes(), before); // the good C1 text before it was not merged either
+}
+
+// The listed report as served, a row of each width: both stocks get their
+// net buying.
+TEST_F(ChipMerge, ListedNetBuyingFromRowsOfEitherWidth) {
+    folder.writeStockList({{QStringLiteral("2317"), QStringLiteral("鴻海"), 1386.3f, 1},
+                           {QStringLiteral("2330"), QStringLiteral("台積電"), 2593.04f, 1}});
+    LoadStockList();
+    folder.writeBars(QStringLiteral("2317"), 1, makeDailyBars(12, kDay));
+    folder.writeText(QStringLiteral("Down/1050429-T3.txt"),
+                     parseChipReport(ChipTag::T3, bytes(t3Real()), chipDate(kDate)->date, QStringLiteral("r")).lines);
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+    EXPECT_TRUE(r.leftOut.isEmpty());
+    EXPECT_EQ(r.barsWritten, 2);
+    const struct {
+        const char* code;
+        float foreign, trust, dealer; // lots
+    } want[] = {{"2330", 5880.45f, 420.851f, 91.348f}, {"2317", -10781.184f, -141.743f, 613.962f}};
+    for (const auto& w : want) {
+        const Chip got = chipOf(barOf(QString::fromLatin1(w.code), kDay));
+        EXPECT_FLOAT_EQ(got.foreignNet, w.foreign) << w.code;
+        EXPECT_FLOAT_EQ(got.trustNet, w.trust) << w.code;
+        EXPECT_FLOAT_EQ(got.dealerNet, w.dealer) << w.code;
+    }
 }
 
 TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {

@@ -6,6 +6,7 @@
 #include "runtime/text.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -38,8 +39,10 @@ TEST(ChipReports, CsvLinesBecomeCommaTextLines) {
         {R"(="2330",="台 積",)", "2330,台積,|"},
         {R"(" 2330 ", "x",)", "2330,x,|"},
         {R"(="1101","1,234.50","12,345,678,901","0,000",)", "1101,1234.5,12345678901,0,|"},
-        // A comma inside a text keeps its place as a full-width one.
+        // A comma inside a text, or inside a figure that is no number, keeps
+        // its place as a full-width one.
         {R"(="1101","甲,乙",)", "1101,甲，乙,|"},
+        {R"(="1101","x","12,34",)", "1101,x,12，34,|"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normaliseCsvReport(cp(QString::fromUtf8(c.raw)), QStringLiteral("x.csv")),
@@ -51,21 +54,18 @@ TEST(ChipReports, CsvLinesBecomeCommaTextLines) {
     EXPECT_EQ(two, (QStringList{QStringLiteral("a,|"), QStringLiteral("|"), QStringLiteral("1101,台泥,|")}));
 }
 
-TEST(ChipReports, FiguresThatAreNoNumbersAreRefusedWithTheirLine) {
-    const QString bad = failureOf([] {
-        normaliseCsvReport(cp(QStringLiteral("\"t\",\r\n=\"1101\",\"x\",\"12,34\",\r\n")), QStringLiteral("a-C1.csv"));
-    });
-    EXPECT_TRUE(bad.startsWith(QStringLiteral("a-C1.csv 第 2 行"))) << bad.toStdString();
-    EXPECT_TRUE(bad.contains(QStringLiteral("12,34"))) << bad.toStdString();
-
+TEST(ChipReports, AQuotedCellLeftOpenIsRefusedOnlyAtTheEnd) {
     const QString open =
         failureOf([] { normaliseCsvReport(cp(QStringLiteral("=\"1101\",\"台泥")), QStringLiteral("b.csv")); });
-    EXPECT_TRUE(open.startsWith(QStringLiteral("b.csv 第 1 行"))) << open.toStdString();
+    EXPECT_TRUE(open.startsWith(QStringLiteral("b.csv 第 1 行：引號未結束"))) << open.toStdString();
+    // Inside the file it is a row like any other: its reader judges it.
+    EXPECT_EQ(normaliseCsvReport(cp(QStringLiteral("\"說明：甲\r\n=\"1101\",\"x\",\r\n")), QStringLiteral("b.csv")),
+              (QStringList{QStringLiteral("說明：甲|"), QStringLiteral("1101,x,|")}));
 }
 
 TEST(ChipReports, EachReportParsesInItsRealForm) {
     using namespace chipfx;
-    auto parse = [](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, kDay, QStringLiteral("r")); };
+    auto parse = [](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, kDay, QStringLiteral("r")).lines; };
 
     const QStringList c1t = parse(ChipTag::C1, bytes(c1()));
     EXPECT_TRUE(c1t.contains(QStringLiteral("融資(交易單位),123456,120000,1000,6200000,6234567,|")));
@@ -97,11 +97,11 @@ TEST(ChipReports, EachReportParsesInItsRealForm) {
 
 TEST(ChipReports, MarketTotalLines) {
     using namespace chipfx;
-    const QStringList t31t = parseChipReport(ChipTag::T31, bytes(t31(), 280), kDay, QStringLiteral("r"));
+    const QStringList t31t = parseChipReport(ChipTag::T31, bytes(t31(), 280), kDay, QStringLiteral("r")).lines;
     // Foreign investors and foreign dealers summed; trusts; both dealer rows.
     EXPECT_EQ(listedTotalLine(t31t),
               QStringLiteral("0000,大盤,301000,250500,50500,0,0,0,15000,10000,5000,-4000,0,0,|"));
-    const QStringList t21t = parseChipReport(ChipTag::T21, bytes(t21(), 280), kDay, QStringLiteral("r"));
+    const QStringList t21t = parseChipReport(ChipTag::T21, bytes(t21(), 280), kDay, QStringLiteral("r")).lines;
     EXPECT_EQ(otcTotalLine(t21t), QStringLiteral("00001,櫃加權,30000,20000,10000,0,0,0,0,0,0,5000,3000,2000,0,0,0,0,0,0,"
                                                  "8000,9000,-1000,11000"));
     // Amounts that do not divide evenly keep their decimals, plainly.
@@ -116,7 +116,7 @@ TEST(ChipReports, RowNamesIndentedWithIdeographicSpacesAreMatched) {
     using namespace chipfx;
     // The real OTC summary: the foreign row is an indented sub-row.
     const QStringList t21t =
-        parseChipReport(ChipTag::T21, bytes(t21Indented(), 280), QDate(2023, 1, 30), QStringLiteral("r"));
+        parseChipReport(ChipTag::T21, bytes(t21Indented(), 280), QDate(2023, 1, 30), QStringLiteral("r")).lines;
     EXPECT_EQ(otcTotalLine(t21t),
               QStringLiteral("00001,櫃加權,201129.58447,165917.58807,35211.9964,0,0,0,0,0,0,15461.0995,5814.9497,"
                              "9646.1498,0,0,0,0,0,0,20839.27559,7631.16439,13208.1112,58066.2574"));
@@ -141,11 +141,13 @@ TEST(ChipReports, RowNamesIndentedWithIdeographicSpacesAreMatched) {
             << c.line.toStdString();
 
     // The listed margin summary with indented rows: its balances are
-    // checked (a balance that is no number is refused) as without indents.
+    // checked (a balance that is no number leaves its row out) as without
+    // indents.
     QStringList c1i = c1();
     c1i[2].replace(QStringLiteral("\"融資(交易單位)\""), QStringLiteral("\"　融資(交易單位)\""));
     c1i[2].replace(QStringLiteral("6,234,567"), QStringLiteral("無"));
-    EXPECT_THROW(parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r")), rt::Failure);
+    const ChipReading c1r = parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r"));
+    EXPECT_EQ(c1r.leftOut, QStringList{QStringLiteral("r 第 3 行 　融資(交易單位)：第 6 欄「無」不是數字")});
 }
 
 TEST(ChipReports, TheOtcForeignTotalLineKeepsWholeSumsAndASinglePercentage) {
@@ -155,35 +157,62 @@ TEST(ChipReports, TheOtcForeignTotalLineKeepsWholeSumsAndASinglePercentage) {
         f2Row({"5483", "中美晶", "12,565,159,238", "10,000,000,000", "2,569,413,272", "79.55", "20.45"})};
     QByteArray page = rt::toCp950(f2Page(kDate, rows));
     page.replace("\n", "\r\n");
-    const QStringList t = parseChipReport(ChipTag::F2, page, kDay, QStringLiteral("r"));
+    const QStringList t = parseChipReport(ChipTag::F2, page, kDay, QStringLiteral("r")).lines;
     ASSERT_FALSE(t.isEmpty());
     EXPECT_EQ(t.last(), QStringLiteral("00001,112565159238,7569413272,6.724473"));
 }
 
-// Broken variants of the reports: each is refused with the file and line.
+// A quoted report line's cells (the test builders' form), and the line
+// made again from them.
+QStringList csvCells(QString line, bool* trailingComma) {
+    *trailingComma = line.endsWith(u',');
+    if (*trailingComma)
+        line.chop(1);
+    QStringList cells = line.split(QStringLiteral("\",\""));
+    // A code written ="1101" keeps its form; the other cells lose their quotes.
+    if (cells.first().startsWith(u'='))
+        cells.first() += u'"';
+    else
+        cells.first().remove(0, 1);
+    cells.last().chop(1);
+    return cells;
+}
+QString withCell(const QString& line, int column, const QString& text, bool insert = false) {
+    bool comma = false;
+    QStringList cells = csvCells(line, &comma);
+    if (insert)
+        cells.insert(column, text);
+    else
+        cells[column] = text;
+    return chipfx::csv(cells, comma);
+}
+QString withoutCells(const QString& line, int count) {
+    bool comma = false;
+    QStringList cells = csvCells(line, &comma);
+    cells.resize(cells.size() - count);
+    return chipfx::csv(cells, comma);
+}
+QStringList replaced(QStringList lines, int i, const QString& line) {
+    lines[i] = line;
+    return lines;
+}
+
+// Whole reports that are not read: each is refused naming the file and line.
 TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
     using namespace chipfx;
-    auto withLine = [](QStringList l, int i, const QString& line) {
-        l[i] = line;
-        return l;
-    };
     QByteArray cut = bytes(c1(), 0);
     cut.truncate(cut.lastIndexOf("\"X\"") + 2); // inside the last stock line's note
     QByteArray cutAfterQuote = bytes(f1(), 0);
     cutAfterQuote.chop(3); // ...,"105/04/27" without its comma and line end
-    const QStringList c1Extra = withLine(c1(), 8, c1()[8] + QStringLiteral("\"9\","));
-    QStringList c1Short = c1();
-    c1Short[8].chop(3); // the note column and its comma gone
-    QString c2Neg = c2()[3];
-    c2Neg.replace(QStringLiteral("\"1,000\""), QStringLiteral("\"-1,000\""));
-    QString t3Text = t3()[2];
-    t3Text.replace(QStringLiteral("\"6,000,000\""), QStringLiteral("\"--\""));
+    QStringList c2Short = c2();
+    c2Short[3] = withoutCells(c2Short[3], 1);
+    c2Short[4] = withoutCells(c2Short[4], 2);
 
     struct Case {
         const char* what;
         ChipTag tag;
         QByteArray raw;
-        const char* expect; // in the failure text after "r"
+        const char* expect; // the failure text after "r"
     } cases[] = {
         {"error page", ChipTag::C1,
          bytes({QStringLiteral("<html><head><title>503</title></head><body>系統忙碌中</body></html>")}),
@@ -192,26 +221,149 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
         {"only notes", ChipTag::C2, bytes({}), "：沒有任何資料列"},
         {"cut inside a quoted field", ChipTag::C1, cut, " 第 10 行：引號未結束"},
         {"cut after a field", ChipTag::F1, cutAfterQuote, " 第 4 行：檔案在此行中斷"},
-        {"extra column", ChipTag::C1, bytes(c1Extra), " 第 9 行：欄位過多（18 欄，應為 17 欄）"},
-        {"missing column", ChipTag::C1, bytes(c1Short), " 第 9 行：欄位不足（16 欄，應為 17 欄）"},
-        {"negative balance", ChipTag::C2, bytes(withLine(c2(), 3, c2Neg)), " 第 4 行：第 7 欄「-1000」不可為負數"},
-        {"not a number", ChipTag::T3, bytes(withLine(t3(), 2, t3Text)), " 第 3 行：第 5 欄「--」不是數字"},
+        {"no row readable", ChipTag::C2, bytes(c2Short),
+         "：沒有可用的資料列（2 列無法讀取，第一列：第 4 行 6488：有 19 欄，不是已知的格式（應為 20 欄））"},
         {"another date", ChipTag::T3, bytes(t3(QStringLiteral("1050428"))),
          " 第 1 行：報表日期是 105/04/28，不是 105/04/29"},
         {"another date, OTC", ChipTag::T21, bytes(t21(QStringLiteral("1050428")), 280),
          " 第 2 行：報表日期是 105/04/28"},
         {"another date, page", ChipTag::F2, rt::toCp950(f2Page(QStringLiteral("1050502"))), " 第 5 行：報表日期是 105/05/02"},
         {"page without rows", ChipTag::F2,
-         rt::toCp950(QStringLiteral("<html><body><p>查詢無資料</p></body></html>")), "：找不到各股的持股資料"},
+         rt::toCp950(QStringLiteral("<html><body><p>查詢無資料</p></body></html>")), "：沒有任何資料列"},
         {"page row short", ChipTag::F2,
          rt::toCp950(f2Page(kDate, {QStringLiteral("<tr>\n<td>6488</td>\n<td>環球晶</td>\n<td>1,000</td>\n</tr>\n")})),
-         " 第 17 行：欄位不足（3 欄，應至少 7 欄）"},
+         "：沒有可用的資料列（1 列無法讀取，第一列：第 17 行 6488：有 3 欄，不是已知的格式（應至少 7 欄））"},
         {"totals without rows", ChipTag::T31, bytes({csv({rocTitle(kDate)}, false)}, 280), "：沒有任何資料列"},
     };
     for (const Case& c : cases) {
         const QString f = failureOf([&] { parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); });
         EXPECT_TRUE(f.startsWith(QStringLiteral("r") + QString::fromUtf8(c.expect))) << c.what << ": " << f.toStdString();
     }
+}
+
+// The column titles tell each reader the layout it reads the rows by: a
+// report whose titles it does not know is not read, and the titles' line is
+// named with the title that differs.
+TEST(ChipReports, UnknownColumnTitlesRefuseTheReport) {
+    using namespace chipfx;
+    QString f2Retitled = f2Page();
+    f2Retitled.replace(QStringLiteral("<th>發行股數</th>"), QStringLiteral("<th>股數</th>"));
+    QStringList t3NoTitles = t3();
+    t3NoTitles.removeAt(1);
+    struct Case {
+        ChipTag tag;
+        QByteArray raw;
+        const char* expect; // the failure text after "r"
+    } cases[] = {
+        {ChipTag::C1, bytes(replaced(c1(), 7, withCell(c1()[7], 6, QStringLiteral("本日")))),
+         " 第 8 行：欄位標題不是已知的格式（第 7 欄「本日」應含「餘額」）"},
+        {ChipTag::C2, bytes(replaced(c2(), 2, withCell(c2()[2], 18, QStringLiteral("備註")))),
+         " 第 3 行：欄位標題不是已知的格式（第 19 欄「備註」應含「相抵」）"},
+        {ChipTag::F1, bytes(replaced(f1(), 1, withCell(f1()[1], 5, QStringLiteral("外資持股數")))),
+         " 第 2 行：欄位標題不是已知的格式（第 6 欄「外資持股數」應含「持有」）"},
+        // A column added in front of the ones read moves them all.
+        {ChipTag::T3, bytes(replaced(t3(), 1, withCell(t3()[1], 5, QStringLiteral("新欄"), true))),
+         " 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」應含「投信買賣超」）"},
+        {ChipTag::T3, bytes(t3NoTitles), " 第 2 行：資料列之上找不到欄位標題列（應含「代號」）"},
+        {ChipTag::T2, bytes(replaced(t2(), 2, withCell(t2()[2], 13, QStringLiteral("買賣超股數")))),
+         " 第 3 行：欄位標題不是已知的格式（第 14 欄「買賣超股數」應含「投信」）"},
+        {ChipTag::T31, bytes(replaced(t31(), 1, withCell(t31()[1], 3, QStringLiteral("淨額"))), 280),
+         " 第 2 行：欄位標題不是已知的格式（第 4 欄「淨額」應含「差額」或「買賣超」）"},
+        {ChipTag::T21, bytes(replaced(t21(), 2, withCell(t21()[2], 3, QStringLiteral("淨額"))), 280),
+         " 第 3 行：欄位標題不是已知的格式（第 4 欄「淨額」應含「買賣超」或「差額」）"},
+        {ChipTag::F2, rt::toCp950(f2Retitled), " 第 7 行：欄位標題不是已知的格式（第 3 欄「股數」應含「發行」）"},
+    };
+    for (const Case& c : cases) {
+        const QString f = failureOf([&] { parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); });
+        EXPECT_EQ(f, QStringLiteral("r") + QString::fromUtf8(c.expect)) << chipTagName(c.tag).toStdString();
+    }
+}
+
+// A row a reader needs but cannot read is left out and named with its code
+// and line, and the rest of the report is used; a row of a code no merge
+// writes is passed over whatever its form.
+TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
+    using namespace chipfx;
+    auto f2Bytes = [](const QStringList& rows) {
+        QByteArray b = rt::toCp950(f2Page(kDate, rows));
+        return b.replace("\n", "\r\n");
+    };
+    const QString f2Good = f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05"});
+    struct Case {
+        const char* what;
+        ChipTag tag;
+        QByteArray raw;
+        const char* leftOut; // the row named; "" when none is left out
+        const char* kept;    // the start of a row still used
+    } cases[] = {
+        {"C1 extra cell", ChipTag::C1, bytes(replaced(c1(), 8, withCell(c1()[8], 16, QStringLiteral("9"), true))),
+         "r 第 9 行 1101：有 18 欄，不是已知的格式（應為 17 欄）", "2330,台積電,"},
+        {"C1 negative balance", ChipTag::C1, bytes(replaced(c1(), 8, withCell(c1()[8], 6, QStringLiteral("-12,090")))),
+         "r 第 9 行 1101：第 7 欄「-12090」不可為負數", "2330,台積電,"},
+        {"C2 short row", ChipTag::C2, bytes(replaced(c2(), 3, withoutCells(c2()[3], 1))),
+         "r 第 4 行 6488：有 19 欄，不是已知的格式（應為 20 欄）", "5483,中美晶,"},
+        {"F1 not a number", ChipTag::F1, bytes(replaced(f1(), 2, withCell(f1()[2], 3, QStringLiteral("--")))),
+         "r 第 3 行 1101：第 4 欄「--」不是數字", "2330,台積電,"},
+        {"T3 total off", ChipTag::T3, bytes(replaced(t3(), 2, withCell(t3()[2], 18, QStringLiteral("5,250,001")))),
+         "r 第 3 行 2330：各項合計 5250000 與第 19 欄「5250001」不符", "1101,台泥,"},
+        {"T3 unknown width", ChipTag::T3, bytes(replaced(t3(), 3, withoutCells(t3()[3], 1))),
+         "r 第 4 行 1101：有 19 欄，不是已知的格式（應為 20 或 17 欄）", "2330,台積電"},
+        {"T3 warrant of any width", ChipTag::T3, bytes(replaced(t3(), 5, withoutCells(t3()[5], 1))), "",
+         "030001,某某購01,"},
+        {"T2 total off", ChipTag::T2, bytes(replaced(t2(), 4, withCell(t2()[4], 23, QStringLiteral("-2,000")))),
+         "r 第 5 行 5483：各項合計 -1000 與第 24 欄「-2000」不符", "6488,環球晶,"},
+        {"T31 not a number", ChipTag::T31, bytes(replaced(t31(), 5, withCell(t31()[5], 3, QStringLiteral("--"))), 280),
+         "r 第 6 行 外資及陸資(不含外資自營商)：第 4 欄「--」不是數字", "投信,"},
+        {"T21 extra cell", ChipTag::T21, bytes(replaced(t21(), 3, withCell(t21()[3], 4, QStringLiteral("0"), true)), 280),
+         "r 第 4 行 外資及陸資(不含自營商)：有 5 欄，不是已知的格式（應為 4 欄）", "投信,"},
+        {"F2 short row", ChipTag::F2,
+         f2Bytes({QStringLiteral("<tr>\n<td>5483</td>\n<td>中美晶</td>\n<td>1,000</td>\n</tr>\n"), f2Good}),
+         "r 第 17 行 5483：有 3 欄，不是已知的格式（應至少 7 欄）", "6488,435123456,"},
+    };
+    for (const Case& c : cases) {
+        ChipReading r;
+        const QString f = failureOf([&] { r = parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); });
+        ASSERT_TRUE(f.isEmpty()) << c.what << ": " << f.toStdString();
+        const QString leftOut = QString::fromUtf8(c.leftOut);
+        EXPECT_EQ(r.leftOut, leftOut.isEmpty() ? QStringList() : QStringList{leftOut}) << c.what;
+        const QString kept = QString::fromUtf8(c.kept);
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const QString& l) { return l.startsWith(kept); }))
+            << c.what;
+        if (!leftOut.isEmpty()) {
+            // The row is not in the text the merge reads.
+            const QString code = leftOut.section(u' ', 4, 4).section(u'：', 0, 0);
+            EXPECT_FALSE(std::any_of(r.lines.begin(), r.lines.end(),
+                                     [&](const QString& l) { return l.startsWith(code + u','); }))
+                << c.what;
+        }
+    }
+}
+
+// The listed institutional report as served: rows of 19 cells and rows
+// without the foreign dealers' three (16 cells) side by side.
+TEST(ChipReports, ListedInstitutionalRowsOfEitherWidth) {
+    using namespace chipfx;
+    const ChipReading r = parseChipReport(ChipTag::T3, bytes(t3Real()), kDay, QStringLiteral("r"));
+    EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(u'\n').toStdString();
+    // The short row takes the full layout with the three fields empty.
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("2330,台積電          ,13401937,7521487,5880450,,,,474851,54000,420851,"
+                                                "91348,59000,95136,-36136,344561,217077,127484,6392649,|")));
+    const struct {
+        const char* code;
+        double foreign, trust, dealer; // the fields the merge reads
+    } want[] = {{"2330", 5880450, 420851, 91348}, {"2317", -10781184, -141743, 613962}};
+    for (const auto& w : want) {
+        const auto line = std::find_if(r.lines.begin(), r.lines.end(),
+                                       [&](const QString& l) { return l.startsWith(QString::fromLatin1(w.code) + u','); });
+        ASSERT_NE(line, r.lines.end()) << w.code;
+        const QStringList f = chipFields(*line);
+        ASSERT_EQ(f.size(), 20) << w.code;
+        EXPECT_EQ(f[4].toDouble(), w.foreign) << w.code;
+        EXPECT_EQ(f[10].toDouble(), w.trust) << w.code;
+        EXPECT_EQ(f[11].toDouble(), w.dealer) << w.code;
+    }
+    // Read again from its text, as the merge does, it stays as it is.
+    EXPECT_EQ(checkChipText(ChipTag::T3, r.lines, kDay, QStringLiteral("r")).lines, r.lines);
 }
 
 TEST(ChipReports, ANoteLineMayLackItsLineEnd) {

@@ -109,6 +109,20 @@ inline QStringList t3(const QString& d = kDate) {
     };
 }
 
+// Two real rows of the listed institutional report, as the exchange served
+// them (cp950, every row ending in a comma): 2330 without the foreign
+// dealers' three columns (16 cells), 2317 with them (19 cells); around them
+// the title and column titles above and "說明:" with six notes below.
+inline const QString kT3ShortRow = QStringLiteral("\"2330\",\"台積電          \",\"13,401,937\",\"7,521,487\",\"5,880,450\",\"474,851\",\"54,000\",\"420,851\",\"91,348\",\"59,000\",\"95,136\",\"-36,136\",\"344,561\",\"217,077\",\"127,484\",\"6,392,649\",");
+inline const QString kT3FullRow = QStringLiteral("\"2317\",\"鴻海            \",\"11,046,272\",\"21,827,456\",\"-10,781,184\",\"0\",\"0\",\"0\",\"25,257\",\"167,000\",\"-141,743\",\"613,962\",\"526,000\",\"124,000\",\"402,000\",\"534,952\",\"322,990\",\"211,962\",\"-10,308,965\",");
+inline QStringList t3Real(const QString& d = kDate) {
+    QStringList lines = t3(d).mid(0, 2);
+    lines << kT3ShortRow << kT3FullRow << csv({"說明:"}, true);
+    for (int i = 1; i <= 6; ++i)
+        lines << csv({QStringLiteral("%1.本資料僅供參考。").arg(i)}, true);
+    return lines;
+}
+
 inline QStringList t31(const QString& d = kDate) {
     return {
         csv({rocTitle(d) + QStringLiteral(" 三大法人買賣金額統計表")}, false),

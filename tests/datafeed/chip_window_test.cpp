@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -199,6 +200,75 @@ TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
     EXPECT_EQ(mentions, 1);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("下列線圖檔無法寫入，未轉入：\n") + damaged));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+}
+
+// "下載" with sites that give nothing: one message in the user's language
+// names each site and why, and the date is marked failed.
+TEST_F(ChipWindow, SitesThatGiveNothingAreNamedInOneMessage) {
+    barsMissing(1);
+    serveAll(root());
+    QFile::remove(root() + QStringLiteral("/server-java/t13sa150_otc@&years=2016&months=04&days=29&bcode=&step=2"));
+    rt::setServerSetting(QString::fromLatin1(kExchangeHostKey), QStringLiteral("https://127.0.0.1:1/"));
+    rt::setServerSetting(QString::fromLatin1(kOtcHostKey), QStringLiteral("https://no-such-host.invalid/"));
+    ChipDataWindow& w = open();
+    QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("資券法人"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("下列網站未能提供報表，相關日期下載失敗：\n\n127.0.0.1:1：無法連線\n"
+                             "no-such-host.invalid：找不到主機\n127.0.0.1:%1：伺服器拒絕（HTTP 404）\n\n請稍後再下載。   ")
+                  .arg(server_->httpsPort()));
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    　失敗　"});
+    EXPECT_EQ(w.statusText(), QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
+    EXPECT_TRUE(w.fetchLog().contains(QStringLiteral("　no-such-host.invalid：找不到主機")));
+    EXPECT_TRUE(w.escapeCloses());
+}
+
+// A report whose layout this program does not know fails its date, and the
+// window says why once: in the log under the report, and in the status.
+TEST_F(ChipWindow, AReportOfAnUnknownLayoutSaysWhy) {
+    barsMissing(1);
+    serveAll(root());
+    QStringList t3Moved = t3();
+    t3Moved[1].replace(QStringLiteral("\"外資自營商買進股數\","), QStringLiteral("\"新欄\",\"外資自營商買進股數\","));
+    serveReport(root(), ChipTag::T3, kDate, bytes(t3Moved));
+    ChipDataWindow& w = open();
+    QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    　失敗　"});
+    EXPECT_EQ(w.statusText(), QStringLiteral("報表格式不符！ 原因見下方記錄"));
+    const QString why = QStringLiteral("　格式不符：1050429-T3.csv 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」"
+                                       "應含「投信買賣超」）");
+    const QStringList log = w.fetchLog();
+    EXPECT_EQ(log.count(why), 1);
+    EXPECT_EQ(log.value(log.indexOf(why) - 1), QStringLiteral("1050429 下載市法人   失敗！"));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(shell.urls(), QStringList{chipReferencePage(ChipTag::T3)});
+}
+
+// The listed report as served, rows of both widths and one the program
+// cannot read: the date comes through, the odd row is named in the log.
+TEST_F(ChipWindow, ListedRowsOfEitherWidthComeThroughAndAnOddOneIsNamed) {
+    barsMissing(1);
+    serveAll(root());
+    QStringList t3Lines = t3Real();
+    t3Lines.insert(4, csv({"1101", "台泥", "1,000", "2,500", "-1,500", "0", "0", "0", "0", "0", "0", "3,000", "3,000",
+                           "0", "3,000", "0", "0"},
+                          true));
+    serveReport(root(), ChipTag::T3, kDate, bytes(t3Lines));
+    const BarRecord before1101 = bar("1101", 1050429);
+    ChipDataWindow& w = open();
+    QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    下載完成   已轉檔！"});
+    const QStringList log = w.fetchLog();
+    EXPECT_EQ(log.value(log.indexOf(QStringLiteral("1050429 下載市法人   OK.")) + 1),
+              QStringLiteral("　略過：1050429-T3.csv 第 5 行 1101：有 18 欄，不是已知的格式（應為 20 或 17 欄）"));
+    EXPECT_FLOAT_EQ(bar("2330", 1050429).ForeignNet, 5880.45f);
+    EXPECT_FLOAT_EQ(bar("2330", 1050429).DealerNet, 91.348f);
+    EXPECT_FLOAT_EQ(bar("1101", 1050429).TrustNet, before1101.TrustNet);
 }
 
 } // namespace
