@@ -423,6 +423,7 @@ void DailyDataWindow::cmdData_Click() {
     updateButtons();
     try {
         cmdOK_Click();
+        QStringList sheetLeftOut; // named once, after the last day
         const QDate today = dailyToday();
         for (const QDate& d : daysOf(startDate, endDate, true)) {
             if (d > today)
@@ -458,9 +459,16 @@ void DailyDataWindow::cmdData_Click() {
                                      r.check.text);
             } else if (r.outcome == DayFetch::NotForm) {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
+            } else if (r.outcome == DayFetch::SheetNotForm) {
+                rejectedFiles_ << r.sheetFault;
             }
+            sheetLeftOut << r.sheetLeftOut;
         }
         reportRejectedFiles();
+        if (!sheetLeftOut.isEmpty())
+            rt::MsgBox(QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
+                           messageList(sheetLeftOut),
+                       rt::vbExclamation, QStringLiteral("下載"));
         if (queueList->count() == 0) {
             queueCountLabel->setText(QStringLiteral("尚無"));
             rt::MsgBox(QStringLiteral("可能原因：") + kCrLf + kCrLf +

@@ -1,6 +1,7 @@
 #include "datafeed/daily_download.h"
 #include "core/paths.h"
 #include "runtime/dates.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
@@ -84,7 +85,15 @@ DayFetchResult fetchDayFile(const QDate& day) {
     }
     const QString otcPath = downFile(QString::fromLatin1(kEmergingSheetName));
     const QByteArray sheet = rt::fileExists(otcPath) ? rt::readAll(otcPath) : QByteArray();
-    const DayJoin j = joinEmergingSheet(r.body, sheet);
+    DayJoin j;
+    try {
+        j = joinEmergingSheet(r.body, sheet, rt::rocText(day) + QStringLiteral(" 興櫃行情"));
+    } catch (const rt::Failure& e) {
+        res.outcome = DayFetch::SheetNotForm;
+        res.sheetFault = e.description();
+        return res;
+    }
+    res.sheetLeftOut = j.leftOut;
     // The issued shares first: a day file in Down is the mark of a complete day.
     rt::writeAtomic(downFile(issuedSharesFileName(day)), j.issuedFile);
     rt::writeAtomic(dayPath, j.dayFile);

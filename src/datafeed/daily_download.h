@@ -38,10 +38,14 @@ enum class DayFetch {
     NotForm,      // large enough but not a day file (an error page): no new day file
     Cut,          // the transfer ended short of its announced length, or the file
                   // ends inside a line (check.text): no new day file
+    SheetNotForm, // the emerging sheet is not one this program reads (sheetFault):
+                  // no new day file
 };
 struct DayFetchResult {
     DayFetch outcome = DayFetch::NotDelivered;
     QuoteFileCheck check;
+    QString sheetFault;       // why the emerging sheet was refused, naming it and the line
+    QStringList sheetLeftOut; // rows of the emerging sheet left out, each named
 };
 
 // Fetches the maker's day file of a day and, when it is a complete day file,

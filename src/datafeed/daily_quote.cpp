@@ -1,4 +1,5 @@
 #include "datafeed/daily_quote.h"
+#include "datafeed/report_rows.h"
 #include "runtime/dates.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
@@ -158,25 +159,87 @@ QString plainNumber(const QString& s) {
 
 } // namespace
 
-bool parseEmergingLine(const QString& line, EmergingRow* out) {
+namespace {
+
+// The sheet's fields of a line: field k (counted from 1) is cell k - 1.
+QStringList emergingCells(const QString& line) {
     const QStringList e = splitAtQuotes(line);
-    if (e.size() < 35)
-        return false;
-    auto field = [&](int k) { return e[2 * k - 1]; };
-    if (!(rt::Val(rt::trim(field(1))) > 0))
-        return false;
+    QStringList cells;
+    for (qsizetype k = 1; k < e.size(); k += 2)
+        cells << e[k];
+    return cells;
+}
+
+bool hasEmergingCode(const QStringList& cells) { return !cells.isEmpty() && rt::Val(rt::trim(cells[0])) > 0; }
+
+EmergingRow emergingRow(const QStringList& c) {
     EmergingRow r;
-    r.code = rt::trim(field(1));
-    r.name = rt::trim(field(2));
-    r.open = plainNumber(field(5));
-    r.high = plainNumber(field(9));
-    r.low = plainNumber(field(10));
-    r.close = plainNumber(field(11));
-    r.volumeShares = rt::Val(plainNumber(field(12)));
-    r.trades = rt::Val(plainNumber(field(14)));
-    r.issuedShares = rt::Val(plainNumber(field(15)));
-    *out = std::move(r);
+    r.code = rt::trim(c[0]);
+    // The name goes into the day file, a comma text: a comma of its own
+    // would move every later field.
+    r.name = reportRowName(c[1]).replace(u',', QChar(0xFF0C));
+    r.open = plainNumber(c[4]);
+    r.high = plainNumber(c[8]);
+    r.low = plainNumber(c[9]);
+    r.close = plainNumber(c[10]);
+    r.volumeShares = rt::Val(plainNumber(c[11]));
+    r.trades = rt::Val(plainNumber(c[13]));
+    r.issuedShares = rt::Val(plainNumber(c[14]));
+    return r;
+}
+
+// Why a row with a code cannot be used, empty when it can.
+QString emergingRowFault(const QStringList& c) {
+    if (c.size() < 17)
+        return QStringLiteral("有 %1 欄，不是已知的格式（應至少 17 欄）").arg(c.size());
+    const QString code = rt::trim(c[0]);
+    if (!rt::isValidCode(code))
+        return QStringLiteral("代號「%1」不正確").arg(code);
+    const EmergingRow r = emergingRow(c);
+    if (r.volumeShares > 0) {
+        // A traded row goes into the day file: its prices must be numbers.
+        const struct {
+            int column;
+            const QString& text;
+        } prices[] = {{4, r.open}, {8, r.high}, {9, r.low}, {10, r.close}};
+        for (const auto& p : prices)
+            if (!rt::isNumeric(p.text))
+                return QStringLiteral("第 %1 欄「%2」不是數字").arg(p.column + 1).arg(c[p.column]);
+    }
+    return QString();
+}
+
+} // namespace
+
+bool parseEmergingLine(const QString& line, EmergingRow* out) {
+    const QStringList c = emergingCells(line);
+    if (c.size() < 17 || !hasEmergingCode(c))
+        return false;
+    *out = emergingRow(c);
     return true;
+}
+
+EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
+    static const QRegularExpression ends(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = rt::fromCp950(sheet).split(ends);
+    std::vector<ReportRow> rows;
+    rows.reserve(size_t(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        rows.push_back({i + 1, emergingCells(lines[i])});
+    RowForm form;
+    auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };
+    form.titles = {title(0, "代號"),  title(4, "開盤"),   title(8, "最高"),  title(9, "最低"),
+                   title(10, "收盤"), title(11, "成交量"), title(13, "筆數"), title(14, "發行")};
+    form.isDataRow = hasEmergingCode;
+    form.check = [](QStringList& c) { return emergingRowFault(c); };
+    const RowsRead read = readReportRows(std::move(rows), form, name);
+    EmergingSheet out;
+    for (const ReportRow& r : read.rows)
+        if (hasEmergingCode(r.cells))
+            out.rows.push_back(emergingRow(r.cells));
+    for (const LeftOutRow& l : read.leftOut)
+        out.leftOut << leftOutText(name, l);
+    return out;
 }
 
 QString emergingQuoteLine(const EmergingRow& row) {
@@ -207,17 +270,14 @@ QString issuedSharesLine(const EmergingRow& row) {
     return row.code + u',' + text;
 }
 
-DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet) {
+DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet, const QString& sheetName) {
+    const EmergingSheet sheet = emergingSheet.isEmpty() ? EmergingSheet{} : readEmergingSheet(emergingSheet, sheetName);
     DayJoin j;
+    j.leftOut = sheet.leftOut;
     j.dayFile = makerDayFile;
     if (!j.dayFile.isEmpty() && !j.dayFile.endsWith('\n') && !j.dayFile.endsWith('\r'))
         j.dayFile += "\r\n";
-    const QString sheet = rt::fromCp950(emergingSheet);
-    const QStringList lines = sheet.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString& l : lines) {
-        EmergingRow row;
-        if (!parseEmergingLine(l, &row))
-            continue;
+    for (const EmergingRow& row : sheet.rows) {
         const QString q = emergingQuoteLine(row);
         if (!q.isEmpty()) {
             j.dayFile += rt::toCp950(q) + "\r\n";

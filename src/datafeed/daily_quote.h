@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // A day file counts as complete only above this size.
 inline constexpr qint64 kDayFileMinBytes = 50000;
@@ -87,8 +88,21 @@ struct EmergingRow {
 };
 
 // A used row: at least 17 quoted fields and a code field whose number is
-// above 0. No row for a header, a title or a short line.
+// above 0. No row for a header, a title or a short line. A name loses the
+// blanks and ideographic spaces around it, and a comma in it becomes a
+// full-width one.
 bool parseEmergingLine(const QString& line, EmergingRow* out);
+
+// The sheet's rows read as every report is (report_rows.h): a row with a
+// code that cannot be read (too few fields, a code that is no stock code, a
+// price of a traded row that is no number) is left out and named, the rest
+// used. Raises, naming `name` and the line, when the sheet has no row with
+// a code or no column titles this reader knows.
+struct EmergingSheet {
+    std::vector<EmergingRow> rows;
+    QStringList leftOut;
+};
+EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name);
 
 // The day-file line of a row ("" when it traded nothing, or when the line
 // would not read back as a stock).
@@ -101,8 +115,12 @@ struct DayJoin {
     QByteArray issuedFile; // one line per emerging stock with issued shares
     int quoteLines = 0;
     int issuedLines = 0;
+    QStringList leftOut;   // rows of the sheet left out, each named
 };
 
 // Appends the emerging sheet's rows to the maker's day file (both as bytes
 // received); a day file whose last line lacks its line end gets one first.
-DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet);
+// Raises as readEmergingSheet does; `sheetName` names the sheet. An empty
+// sheet adds nothing.
+DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emergingSheet,
+                          const QString& sheetName = QStringLiteral("otc.txt"));

@@ -265,11 +265,20 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
     child<QPushButton>(w, "cmdData")->click();
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031205.txt"), QStringLiteral("1031206.txt")}));
     EXPECT_EQ(child<QLabel>(w, "lblDay")->text(), QStringLiteral("2"));
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("提醒..."));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請先將上週資料轉完，再繼續下載本週日資料！   "));
-    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載完畢"));
-    EXPECT_EQ(dialogs.boxes[1].icon(), rt::vbInformation);
+    // The rows of the emerging sheets that could not be read, once for the
+    // whole download.
+    EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載"));
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：\n\n"
+                             "1031205 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
+                             "1031205 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）\n"
+                             "1031206 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
+                             "1031206 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"));
+    EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
+    EXPECT_EQ(dialogs.boxes[2].icon(), rt::vbInformation);
     EXPECT_EQ(news, 1);
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
     EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031206-F3.txt")));
@@ -286,7 +295,8 @@ TEST_F(DailyDownloadWindow, MondaysOwnFileDoesNotStopTheWeek) {
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     child<QPushButton>(w, "cmdData")->click();
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_EQ(dialogs.boxes.size(), 2u); // the sheets' odd rows, then the end
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("下載"));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("下載完畢"));
 }
 

@@ -2,6 +2,7 @@
 // the emerging sheet into the day file and the issued-shares file.
 #include "datafeed/daily_quote.h"
 #include "daily_test_support.h"
+#include "runtime/error.h"
 #include "runtime/text.h"
 #include "support/bar_match.h"
 #include "support/store.h"
@@ -151,6 +152,54 @@ TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
     EXPECT_EQ(rt::fromCp950(j.issuedFile), QStringLiteral("6508,80000000\r\n7402,15000000\r\n"));
     EXPECT_EQ(j.quoteLines, 2);
     EXPECT_EQ(j.issuedLines, 2);
+}
+
+// The sheet read as every report is: rows that cannot be read are named,
+// the rest used; a sheet whose column titles are not known is refused.
+TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
+    const EmergingSheet fixture = readEmergingSheet(emergingSheetBytes(), QStringLiteral("s"));
+    QStringList codes;
+    for (const EmergingRow& r : fixture.rows)
+        codes << r.code;
+    EXPECT_EQ(codes, (QStringList{"6508", "7402", "6609"}));
+    EXPECT_EQ(fixture.leftOut, (QStringList{"s 第 6 行 8-YY：代號「8-YY」不正確",
+                                            "s 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"}));
+
+    const QString head = QStringLiteral("\"興櫃股票行情\",\"103年12月01日\"\r\n\"代號\",\"名稱\",\"前日均價\",\"報買價\","
+                                        "\"開盤\",\"報賣價\",\"報賣量\",\"日均價\",\"最高\",\"最低\",\"收盤\",\"成交量\","
+                                        "\"漲跌\",\"筆數\",\"發行股數\",\"次日參考價\",\"備註\"\r\n");
+    auto row = [](const QString& code, const QString& name, const QString& close) {
+        return QStringLiteral("%1,\"%2\",\"25\",\"25\",\"25\",\"25\",\"1\",\"25\",\"26\",\"24\",\"%3\",\"5,000\",\"0\","
+                              "\"3\",\"1,000\",\"25\",\"\"\n")
+            .arg(code, name, close);
+    };
+    const struct {
+        const char* what;
+        QString sheet;
+        const char* name;    // of the one row used, "" when the sheet is refused
+        const char* outcome; // the row left out, or the refusal
+    } cases[] = {
+        {"padded name, LF ends", head + row("\"6508\"", "　惠光  ", "25.5"), "惠光", ""},
+        {"code as a formula", head + row("=\"6508\"", "惠光", "25.5"), "惠光", ""},
+        {"comma in the name", head + row("\"6508\"", "惠,光", "25.5"), "惠，光", ""},
+        {"close not a number", head + row("\"6508\"", "惠光", "--") + row("\"7402\"", "邑錡", "10"), "邑錡",
+         "s 第 3 行 6508：第 11 欄「--」不是數字"},
+        {"titles moved", QString(head).replace(QStringLiteral("\"收盤\","), QString()) + row("\"6508\"", "惠光", "1"), "",
+         "s 第 2 行：欄位標題不是已知的格式（第 11 欄「成交量」應含「收盤」）"},
+        {"no rows", head, "", "s：沒有任何資料列（可能是錯誤訊息或空白報表）"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const EmergingSheet sheet = readEmergingSheet(rt::toCp950(c.sheet), QStringLiteral("s"));
+            ASSERT_EQ(sheet.rows.size(), 1u) << c.what;
+            EXPECT_EQ(sheet.rows[0].name, QString::fromUtf8(c.name)) << c.what;
+            const QString out = QString::fromUtf8(c.outcome);
+            EXPECT_EQ(sheet.leftOut, out.isEmpty() ? QStringList() : QStringList{out}) << c.what;
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(QString::fromUtf8(c.name), QString()) << c.what << ": " << e.description().toStdString();
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.outcome)) << c.what;
+        }
+    }
 }
 
 TEST(DailyEmergingSheet, RowThatWouldSpoilTheDayFileIsLeftOut) {
