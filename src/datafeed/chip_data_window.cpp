@@ -45,6 +45,11 @@ QFont sized(const QFont& base, double points) {
     return f;
 }
 
+// A failure trapped in a report's step.
+void errMsg(const QString& description) {
+    rt::MsgBox(QStringLiteral("原因：") + description, rt::vbExclamation, QStringLiteral("錯誤"));
+}
+
 } // namespace
 
 ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
@@ -295,9 +300,7 @@ void ChipDataWindow::DownBS() {
     };
     hooks.status = [this](const QString& s) { statusLabel->setText(s); };
     hooks.log = [this](const QString& s) { logLine(s); };
-    hooks.trapped = [](const QString& description) {
-        rt::MsgBox(QStringLiteral("原因：") + description, rt::vbExclamation, QStringLiteral("錯誤"));
-    };
+    hooks.trapped = errMsg;
     hooks.openPage = [](const QString& url) { rt::OpenChrome(url); };
     hooks.waitForPage = [this] { waitForPage(); };
     hooks.yield = [] { rt::DoEvents(); };

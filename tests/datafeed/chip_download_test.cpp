@@ -8,6 +8,7 @@
 #include "datafeed/daily_download.h"
 #include "runtime/http.h"
 #include "runtime/server_settings.h"
+#include "support/disk_limit.h"
 #include "support/store.h"
 #include "support/test_server.h"
 
@@ -141,6 +142,21 @@ TEST_F(ChipDownload, FailedReportsFailTheDateAndKeepEarlierFiles) {
     EXPECT_TRUE(rec.log.contains(QStringLiteral("1050429 下載櫃資券   OK.")));
     // The page of the first report that failed, to look at by hand.
     EXPECT_EQ(rec.pages, QStringList{chipReferencePage(ChipTag::C1)});
+}
+
+// A failure inside a report's step (Down full) is reported, fails the date
+// and lets the download go on with the next report.
+TEST_F(ChipDownload, AFailureInAReportsStepIsReportedAndFailsTheDate) {
+    serveAll(root());
+    Recorder rec;
+    ChipDownloadResult r;
+    {
+        DiskLimit full(1000);
+        r = run({kDate}, rec);
+    }
+    EXPECT_EQ(r.failed, QStringList{kDate});
+    EXPECT_EQ(rec.trapped.size(), 6); // each report but the two totals, not fetched without their stock lines
+    EXPECT_EQ(rec.itemTexts(0).last(), QStringLiteral("1050429    　失敗　"));
 }
 
 TEST_F(ChipDownload, FilesKeptFromAnEarlierRunAreReadAgainWithoutFetching) {
