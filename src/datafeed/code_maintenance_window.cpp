@@ -129,9 +129,12 @@ CodeMaintenanceWindow::CodeMaintenanceWindow(QWidget* parent) : QWidget(parent) 
 
     connect(stockList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(stockList->row(it)); });
     // Moving the selection with the keys selects as a click does; a mouse
-    // press moves it too, and its click follows on the release.
+    // press moves it too, and its click follows on the release. The focus
+    // landing on the list makes its first line current without selecting
+    // it: that chooses no stock (nothing is chosen when the window opens).
     connect(stockList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && stockList->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
+        if (row >= 0 && stockList->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton &&
+            stockList->item(row)->isSelected())
             List1_Click(row);
     });
     connect(changeButton, &QPushButton::clicked, this, [this] { cmdChg_Click(); });

@@ -662,3 +662,23 @@ TEST_F(CodeMaintenance, DeletionsAskWithNoAsTheDefault) {
     EXPECT_TRUE(rt::fileExists(barFilePath("2330", 1)));
     EXPECT_TRUE(rt::fileExists(barFilePath("1234", 1)));
 }
+
+// Opening the window chooses no stock, even with the focus in the stock
+// list: "刪除代號" then asks nothing, and the first key that moves in the
+// list chooses the stock it lands on.
+TEST_F(CodeMaintenance, OpeningChoosesNoStock) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    CodeMaintenanceWindow w;
+    showActive(w);
+    QListWidget* list = child<QListWidget>(w, "List1");
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_TRUE(child<QLineEdit>(w, "Text1")->text().isEmpty());
+    QTest::mouseClick(child<QPushButton>(w, "cmdDel"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), "1101  台泥  ");
+}
