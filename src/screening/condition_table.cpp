@@ -71,10 +71,10 @@ std::vector<ValueProblem> valueProblems(const QStringList& lines) {
         const Kind second = comma < 0 ? Sound : two ? kind(QStringView(*part).mid(comma + 1)) : NoNumber;
         if (first == Sound && second == Sound)
             continue;
-        QString accepts = two ? QStringLiteral("須填一個數字，或以逗號分隔的兩個數字") : QStringLiteral("須填一個數字");
+        QString rule = two ? QStringLiteral("須填一個數字，或以逗號分隔的兩個數字") : QStringLiteral("須填一個數字");
         if (first != NoNumber && second != NoNumber)
-            accepts = QStringLiteral("數字太大 (單精度最多約 3.4E+38)");
-        out.push_back({line, accepts});
+            rule = QStringLiteral("數字太大 (單精度最多約 3.4E+38)");
+        out.push_back({line, rule});
     }
     return out;
 }

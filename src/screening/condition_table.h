@@ -49,7 +49,7 @@ QStringList refusedLines(const QStringList& chosen);
 // silently become 0, infinity or the first value alone.
 struct ValueProblem {
     QString line;
-    QString accepts; // what the condition takes, for the message
+    QString rule; // what the condition takes, or the limit passed, for the message
 };
 std::vector<ValueProblem> valueProblems(const QStringList& lines);
 

@@ -36,7 +36,7 @@ bool beginsWithNumber(const QString& text) {
 QString valueRefusal(const std::vector<ValueProblem>& bad) {
     QStringList lines{QStringLiteral("下列條件之值不合，請修改：   ")};
     for (const ValueProblem& p : bad)
-        lines << p.line + QStringLiteral("  → ") + p.accepts;
+        lines << p.line + QStringLiteral("  → ") + p.rule;
     return lines.join(QLatin1Char('\n'));
 }
 
