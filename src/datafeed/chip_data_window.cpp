@@ -234,9 +234,16 @@ void ChipDataWindow::askDate(const QString& prompt, const QString& title, const 
     if (busy_)
         return;
     // The date names files and goes into report addresses: only a real
-    // date is taken.
-    if (const std::optional<QString> d = acceptTypedDate(rt::InputBox(prompt, title, deflt), floor))
+    // date is taken, and anything else is said so (a cancelled box is not).
+    const QString typed = rt::InputBox(prompt, title, deflt);
+    if (rt::trim(typed).isEmpty())
+        return;
+    if (const std::optional<QString> d = acceptTypedDate(typed, floor))
         addPending(*d);
+    else
+        rt::MsgBox(QStringLiteral("日期須為民國年月日 (例：1050429)，且在 %1 之後：").arg(floor) +
+                       rt::typedForMessage(typed) + QStringLiteral("   "),
+                   rt::vbExclamation, title);
 }
 
 void ChipDataWindow::removeItem(QListWidgetItem* item) {

@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,16 +41,30 @@ bool ask(const QString& text, const QString& title) {
     return rt::MsgBox(text, rt::vbQuestion | rt::vbYesNo, title) == rt::vbYes;
 }
 
+// A deletion is asked with 否 as the default button: Enter keeps the stock.
+bool askDelete(const QString& text, const QString& title) {
+    return rt::MsgBox(text, rt::vbQuestion | rt::vbYesNo | rt::vbDefaultButton2, title) == rt::vbYes;
+}
+
 void warn(const rt::Failure& e, const QString& title) { rt::MsgBox(e.description(), rt::vbExclamation, title); }
 
+// Says what is wrong with a box; the box keeps what was typed and takes the
+// focus, to be corrected.
+void refuseBox(QLineEdit* box, const QString& text, const QString& title) {
+    rt::MsgBox(text, rt::vbCritical, title);
+    box->setFocus();
+    box->selectAll();
+}
+
 // Says what is wrong with a typed name or capital; true when both are sound.
-bool nameAndCapitalSound(const QString& name, const std::optional<float>& capital, const QString& title) {
+bool nameAndCapitalSound(const QString& name, const std::optional<float>& capital, const QString& title,
+                         QLineEdit* nameBox, QLineEdit* capitalBox) {
     if (!nameFits(name)) {
-        rt::MsgBox(kBadName, rt::vbCritical, title);
+        refuseBox(nameBox, kBadName, title);
         return false;
     }
     if (!capital) {
-        rt::MsgBox(kBadCapital, rt::vbCritical, title);
+        refuseBox(capitalBox, kBadCapital, title);
         return false;
     }
     return true;
@@ -114,9 +129,12 @@ CodeMaintenanceWindow::CodeMaintenanceWindow(QWidget* parent) : QWidget(parent) 
 
     connect(stockList, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(stockList->row(it)); });
     // Moving the selection with the keys selects as a click does; a mouse
-    // press moves it too, and its click follows on the release.
+    // press moves it too, and its click follows on the release. The focus
+    // landing on the list makes its first line current without selecting
+    // it: that chooses no stock (nothing is chosen when the window opens).
     connect(stockList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && stockList->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
+        if (row >= 0 && stockList->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton &&
+            stockList->item(row)->isSelected())
             List1_Click(row);
     });
     connect(changeButton, &QPushButton::clicked, this, [this] { cmdChg_Click(); });
@@ -136,6 +154,15 @@ void CodeMaintenanceWindow::showEvent(QShowEvent* e) {
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     QWidget::showEvent(e);
+}
+
+void CodeMaintenanceWindow::keyPressEvent(QKeyEvent* e) {
+    // Esc closes the window, as it closes the other tool windows.
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void CodeMaintenanceWindow::Form_Load() { refillList(); }
@@ -195,7 +222,7 @@ void CodeMaintenanceWindow::cmdChg_Click() {
         const QString title = QStringLiteral("項目變更");
         const QString name = rt::trim(nameBox->text());
         const std::optional<float> capital = parseCapital(capitalBox->text());
-        if (!nameAndCapitalSound(name, capital, title))
+        if (!nameAndCapitalSound(name, capital, title, nameBox, capitalBox))
             return;
         rt::StoreWriteGuard guard(windowTitle());
         if (refuseWhenBusy(guard, title) || !ask(QStringLiteral("名稱與股本確定更新嗎？"), title))
@@ -239,7 +266,7 @@ void CodeMaintenanceWindow::cmdDel_Click() {
         return;
     const QString title = QStringLiteral("代號刪除");
     rt::StoreWriteGuard guard(windowTitle());
-    if (refuseWhenBusy(guard, title) || !ask(QStringLiteral("此代號確定要刪除嗎？   "), title))
+    if (refuseWhenBusy(guard, title) || !askDelete(QStringLiteral("此代號確定要刪除嗎？   "), title))
         return;
     const QString code = rt::rtrim(selRec_.code());
     try {
@@ -260,8 +287,6 @@ void CodeMaintenanceWindow::cmdNew_Click() {
     const QString code = rt::padRight(typed, 6);
     const QString name = rt::trim(addNameBox->text());
     const QString capitalText = addCapitalBox->text();
-    for (QLineEdit* t : {addCodeBox, addNameBox, addCapitalBox})
-        t->clear();
 
     bool number = false; // the code begins with a number above 0
     try {
@@ -270,15 +295,15 @@ void CodeMaintenanceWindow::cmdNew_Click() {
         number = true; // too large for any type: the code form refuses it below
     }
     if (!number || name.size() < 2) {
-        rt::MsgBox(QStringLiteral("新代號資料不全！"), rt::vbCritical, title);
+        refuseBox(number ? addNameBox : addCodeBox, QStringLiteral("新代號資料不全！"), title);
         return;
     }
     const std::optional<float> capital = parseCapital(capitalText);
     if (!rt::isValidCode(typed) || FindCodeIndex(typed) != 0) {
-        rt::MsgBox(kBadNewCode, rt::vbCritical, title);
+        refuseBox(addCodeBox, kBadNewCode, title);
         return;
     }
-    if (!nameAndCapitalSound(name, capital, title))
+    if (!nameAndCapitalSound(name, capital, title, addNameBox, addCapitalBox))
         return;
     rt::StoreWriteGuard guard(windowTitle());
     if (refuseWhenBusy(guard, title) ||
@@ -293,6 +318,10 @@ void CodeMaintenanceWindow::cmdNew_Click() {
     stockList->addItem(code + u' ' + rt::padToColumn(name, 6) + QStringLiteral("    ") + rt::Format(*capital, u"0.0"));
     stockCountLabel->setText(QString::number(stockList->count()));
     clearSelection();
+    // Emptied once the stock is added: a refused or declined addition keeps
+    // what was typed, to be corrected.
+    for (QLineEdit* t : {addCodeBox, addNameBox, addCapitalBox})
+        t->clear();
     rt::MsgBox(kDone, rt::vbInformation, QStringLiteral("代號新增"));
 }
 
@@ -370,7 +399,8 @@ void CodeMaintenanceWindow::cmdFind_Click() {
     deletedFilesList->show();
     if (!orphans.isEmpty()) {
         deletedFilesList->addItems(orphans);
-        const bool yes = ask(QStringLiteral("共有 %1 個空白或無對應代號的線圖檔，確定要刪除嗎？").arg(orphans.size()), title);
+        const bool yes =
+            askDelete(QStringLiteral("共有 %1 個空白或無對應代號的線圖檔，確定要刪除嗎？").arg(orphans.size()), title);
         deletedFilesList->clear();
         if (yes) {
             QStringList failed;
@@ -400,7 +430,7 @@ void CodeMaintenanceWindow::cmdFindDel_Click() {
     }
     rt::StoreWriteGuard guard(windowTitle());
     if (refuseWhenBusy(guard, title) ||
-        !ask(QStringLiteral("確定要刪除列出的 %1 個代號及其線圖嗎？").arg(codes.size()), title))
+        !askDelete(QStringLiteral("確定要刪除列出的 %1 個代號及其線圖嗎？").arg(codes.size()), title))
         return;
     try {
         deletedFilesList->addItems(deleteStocks(codes));

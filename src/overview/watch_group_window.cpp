@@ -337,8 +337,9 @@ void WatchGroupWindow::deleteGroup() {
         rt::MsgBox(QStringLiteral("請先點選要刪除的群組！   "), rt::vbExclamation, QStringLiteral("錯誤"));
         return;
     }
-    if (rt::MsgBox(QStringLiteral("確定要刪除此群組：") + name + QStringLiteral(" ？   "), rt::vbYesNo | rt::vbQuestion,
-                   QStringLiteral("刪除群組")) != rt::vbYes)
+    // 否 is the default button: Enter keeps the group.
+    if (rt::MsgBox(QStringLiteral("確定要刪除此群組：") + name + QStringLiteral(" ？   "),
+                   rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2, QStringLiteral("刪除群組")) != rt::vbYes)
         return;
     try {
         model_.deleteGroup(name);

@@ -89,6 +89,14 @@ QString padRight(QStringView s, int n) {
     return r;
 }
 
+QString typedForMessage(QStringView typed, int maxChars) {
+    const QStringView t = typed.trimmed();
+    if (t.size() <= maxChars)
+        return t.toString();
+    const int keep = t[maxChars - 1].isHighSurrogate() ? maxChars - 1 : maxChars; // never half a character
+    return t.left(keep).toString() + QStringLiteral("…");
+}
+
 bool isValidCode(QStringView code) {
     if (code.size() < 4 || code.size() > 6)
         return false;

@@ -34,6 +34,10 @@ QString trim(QStringView s);
 // Left-justified and blank-padded (or cut) to n characters.
 QString padRight(QStringView s, int n);
 
+// What a user typed, as a message quotes it: outer blanks dropped and a text
+// longer than maxChars cut with "…", so that the box still fits the screen.
+QString typedForMessage(QStringView typed, int maxChars = 20);
+
 // A stock code that may become part of a file name: 4 to 6 characters,
 // digits and capital letters only.
 bool isValidCode(QStringView code);

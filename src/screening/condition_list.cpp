@@ -7,6 +7,7 @@
 #include "screening/condition_table.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace screening {
 
@@ -96,9 +97,11 @@ bool writeBackValue(QStringList& lines, const QString& label, const QString& val
     return false;
 }
 
-std::array<int, 4> jumpLines(int count) {
-    const int quarter = count / 4, half = count / 2;
-    return {1, quarter, half, count - 41};
+std::optional<std::array<int, 4>> jumpLines(int count) {
+    if (count < 1)
+        return std::nullopt;
+    const auto line = [count](int n) { return std::clamp(n, 1, count); };
+    return std::array<int, 4>{1, line(count / 4), line(count / 2), line(count - 41)};
 }
 
 } // namespace screening

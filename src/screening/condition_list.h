@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
 
 namespace screening {
 
@@ -64,7 +66,8 @@ PickedLine pickLine(const QString& line);
 bool writeBackValue(QStringList& lines, const QString& label, const QString& value);
 
 // The jump buttons' line numbers for a list of `count` lines: 1, count / 4,
-// count / 2 and count - 41.
-std::array<int, 4> jumpLines(int count);
+// count / 2 and count - 41, each kept to a line the list has (1 to count).
+// None for an empty list: the buttons keep their own captions.
+std::optional<std::array<int, 4>> jumpLines(int count);
 
 } // namespace screening

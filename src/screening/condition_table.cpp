@@ -48,27 +48,33 @@ void ConditionTable::fill(const QStringList& chosen) {
     }
 }
 
-QStringList linesWithoutNumbers(const QStringList& chosen) {
-    auto isSingle = [](QStringView text) {
+std::vector<ValueProblem> valueProblems(const QStringList& lines) {
+    enum Kind { Sound, NoNumber, TooLarge };
+    auto kind = [](QStringView text) {
         if (!rt::isNumeric(text))
-            return false;
+            return NoNumber;
         try {
-            return std::isfinite(float(rt::Val(text)));
+            return std::isfinite(float(rt::Val(text))) ? Sound : TooLarge;
         } catch (const rt::Failure&) {
-            return false; // beyond double
+            return TooLarge; // beyond double
         }
     };
-    QStringList out;
-    for (const QString& line : chosen) {
+    std::vector<ValueProblem> out;
+    for (const QString& line : lines) {
         const int k = lineSlot(line);
         const auto part = lineValuePart(line);
         if (k < 1 || k > kSlotCount || !part)
             continue;
         const int comma = part->indexOf(QLatin1Char(','));
-        const bool first = isSingle(comma < 0 ? QStringView(*part) : QStringView(*part).left(comma));
-        const bool second = comma < 0 || !takesSecondValue(k) || isSingle(QStringView(*part).mid(comma + 1));
-        if (!first || !second)
-            out << line;
+        const bool two = takesSecondValue(k);
+        const Kind first = kind(comma < 0 ? QStringView(*part) : QStringView(*part).left(comma));
+        const Kind second = comma < 0 ? Sound : two ? kind(QStringView(*part).mid(comma + 1)) : NoNumber;
+        if (first == Sound && second == Sound)
+            continue;
+        QString rule = two ? QStringLiteral("須填一個數字，或以逗號分隔的兩個數字") : QStringLiteral("須填一個數字");
+        if (first != NoNumber && second != NoNumber)
+            rule = QStringLiteral("數字太大 (單精度最多約 3.4E+38)");
+        out.push_back({line, rule});
     }
     return out;
 }
@@ -81,8 +87,13 @@ void ConditionTable::readSampleDays(const QStringList& available) {
         const int colon = line.indexOf(kColon);
         if (colon < 0)
             continue;
-        const float v = float(rt::Val(QStringView(line).mid(colon + 1)));
-        (k == kChipDaysSlot ? chipDays : priceDays) = v;
+        double v = 0;
+        try {
+            v = rt::Val(QStringView(line).mid(colon + 1));
+        } catch (const rt::Failure&) {
+            continue; // beyond double: the search refuses the line where it is used
+        }
+        (k == kChipDaysSlot ? chipDays : priceDays) = float(v);
     }
 }
 

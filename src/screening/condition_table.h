@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace screening {
 
@@ -33,8 +34,8 @@ struct ConditionTable {
     // refuses them before it fills the table (refusedLines).
     void fill(const QStringList& chosen);
     // Reads W and M from the lines numbered 32 and 59 of the available list
-    // (found by their own number); a line without "：", or a list without
-    // such a line, leaves the value as it was.
+    // (found by their own number); a line without "：" or with a number
+    // beyond double, or a list without such a line, leaves the value as it was.
     void readSampleDays(const QStringList& available);
 };
 
@@ -42,10 +43,15 @@ struct ConditionTable {
 // without a block (the two sample-day slots).
 QStringList refusedLines(const QStringList& chosen);
 
-// The chosen lines whose value part holds text the search would read as a
-// number but that is none ("abc", "5,x"), or a number beyond single
-// precision: read as they stand they would silently become 0 or infinity.
-QStringList linesWithoutNumbers(const QStringList& chosen);
+// A line whose value part the search cannot take as typed: text that is no
+// number ("abc", "5,x"), a number beyond single precision, or a second value
+// on a condition that takes one ("1,2"). Read as they stand they would
+// silently become 0, infinity or the first value alone.
+struct ValueProblem {
+    QString line;
+    QString rule; // what the condition takes, or the limit passed, for the message
+};
+std::vector<ValueProblem> valueProblems(const QStringList& lines);
 
 // The values one search works with: a copy of the table with the stored
 // scaling applied (percentages as fractions, turnover percentages times

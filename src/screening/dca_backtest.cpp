@@ -359,3 +359,22 @@ QString singleStockCode(const QString& boxText) {
         code.truncate(blank);
     return code.left(6);
 }
+
+std::optional<int32_t> dcaAmount(const QString& text) {
+    try {
+        return rt::toInt32(rt::Val(text));
+    } catch (const rt::Failure&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> dcaBuyLimit(const QString& text) {
+    if (!rt::isNumeric(text))
+        return std::nullopt;
+    try {
+        const int16_t n = rt::toInt16(rt::Val(text));
+        return n >= 0 ? std::optional<int>(n) : std::nullopt;
+    } catch (const rt::Failure&) {
+        return std::nullopt;
+    }
+}

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The period options of the window, in its order.
@@ -113,3 +114,12 @@ QStringList stockListCandidates(const QStringList& paths);
 // The code of the single-stock box: its text up to the first blank, at most
 // six characters.
 QString singleStockCode(const QString& boxText);
+
+// --- The boxes of a run ---
+
+// The amount box: its leading number rounded half to even ("abc" is 0,
+// which the window refuses as below 100); nothing when it is beyond 32 bits.
+std::optional<int32_t> dcaAmount(const QString& text);
+// The number-of-buys box: the whole text one number, rounded half to even,
+// 0 (no limit) to 32767; nothing for anything else ("abc", -1, 40000).
+std::optional<int> dcaBuyLimit(const QString& text);

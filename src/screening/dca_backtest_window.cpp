@@ -390,6 +390,16 @@ void DcaBacktestWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+void DcaBacktestWindow::keyPressEvent(QKeyEvent* e) {
+    // Esc closes the window, as it closes the other tool windows; during a
+    // run that cancels it.
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void DcaBacktestWindow::fillStockBox() {
     stockBox->clear();
     QStringList items;
@@ -417,13 +427,33 @@ DcaPeriod DcaBacktestWindow::period() const { return DcaPeriod(periodOptions->ch
 void DcaBacktestWindow::startTest() {
     if (running_)
         return;
+    // A refused box keeps what was typed and takes the focus, to be corrected.
+    const auto refuse = [this](QComboBox* box, const QString& text, const QString& title) {
+        warn(text, title);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+    };
+    // The same, saying what the box takes and quoting what it holds.
+    const auto refuseTyped = [&](QComboBox* box, const QString& rule, const QString& title) {
+        refuse(box, rule + rt::typedForMessage(box->currentText()) + QStringLiteral("   "), title);
+    };
     DcaParams p;
-    p.amount = rt::toInt32(rt::Val(amountBox->currentText()));
-    if (p.amount < 100) {
-        warn(QStringLiteral("每次投資金額至少 100 ！   "), QStringLiteral("金額錯誤"));
+    const std::optional<int32_t> amount = dcaAmount(amountBox->currentText());
+    if (!amount) {
+        refuseTyped(amountBox, QStringLiteral("溢位：每次金額須為 100 到 2147483647 元："), QStringLiteral("金額錯誤"));
         return;
     }
-    p.buyLimit = rt::toInt16(rt::strictNumber(buysBox->currentText()));
+    p.amount = *amount;
+    if (p.amount < 100) {
+        refuse(amountBox, QStringLiteral("每次投資金額至少 100 ！   "), QStringLiteral("金額錯誤"));
+        return;
+    }
+    const std::optional<int> buyLimit = dcaBuyLimit(buysBox->currentText());
+    if (!buyLimit) {
+        refuseTyped(buysBox, QStringLiteral("投資次數須為 0 到 32767 的整數 (0 代表不限)："), QStringLiteral("Error"));
+        return;
+    }
+    p.buyLimit = *buyLimit;
     p.period = period();
 
     QStringList candidates;

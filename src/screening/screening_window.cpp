@@ -50,6 +50,9 @@ const char* const kAges[] = {"12個月", "9個月", "6個月", "3個月", "2個�
 const char* const kDayButtons[] = {"＋", "－", "0", "3", "5", "7", "10", "15", "20", "30", "60", "90"};
 const char* const kLinkCaptions[] = {"指標說明", "DMI", "選股學院", "技術面選股", "基本面選股", "財務面選股", "母子型態"};
 
+// A deletion is asked with 否 as the default button: Enter keeps the files.
+constexpr int kAskDelete = rt::vbYesNo | rt::vbQuestion | rt::vbDefaultButton2;
+
 int warn(const QString& text, const QString& title) { return rt::MsgBox(text, rt::vbExclamation, title); }
 int tell(const Notice& n) { return rt::MsgBox(n); }
 
@@ -100,9 +103,18 @@ ScreeningWindow::ScreeningWindow(QWidget* parent) : QWidget(parent) {
         }
     }
     ageBox->setCurrentIndex(0);
+    updateJumpButtons();
+}
+
+void ScreeningWindow::updateJumpButtons() {
+    // Without a list there is no line to jump to: the buttons keep their
+    // designed captions and wait for one.
     const auto jumps = jumpLines(conditionList->count());
-    for (size_t i = 0; i < jumps.size(); ++i)
-        jumpButtons[i]->setText(QString::number(jumps[i]));
+    const char* designed[] = {"上", "中", "中", "下"};
+    for (size_t i = 0; i < jumpButtons.size(); ++i) {
+        jumpButtons[i]->setText(jumps ? QString::number((*jumps)[i]) : QString::fromUtf8(designed[i]));
+        jumpButtons[i]->setEnabled(bool(jumps));
+    }
 }
 
 void ScreeningWindow::buildControls() {
@@ -126,9 +138,8 @@ void ScreeningWindow::buildControls() {
     settingsButton = button(QStringLiteral("設定"), "settingsButton", available);
     auto* jumps = new QHBoxLayout;
     const char* jumpNames[] = {"jumpTopButton", "jumpQuarterButton", "jumpHalfButton", "jumpEndButton"};
-    const char* jumpCaptions[] = {"上", "中", "中", "下"};
     for (int i = 0; i < 4; ++i) {
-        jumpButtons[size_t(i)] = button(QString::fromUtf8(jumpCaptions[i]), jumpNames[i], available);
+        jumpButtons[size_t(i)] = button(QString(), jumpNames[i], available);
         jumpButtons[size_t(i)]->setMaximumWidth(rt::toPixels(700));
         jumps->addWidget(jumpButtons[size_t(i)]);
         connect(jumpButtons[size_t(i)], &QPushButton::clicked, this, [this, i] { jumpTo(i); });
@@ -386,6 +397,7 @@ void ScreeningWindow::DL_LoadINI() {
         return;
     conditionList->clear();
     conditionList->addItems(loadConditionList(conditionListPath()));
+    updateJumpButtons();
 }
 
 void ScreeningWindow::fillSetBox() {
@@ -553,7 +565,7 @@ void ScreeningWindow::dayButton(int index) {
             v -= 1;
         barsBackBox->setText(QString::number(rt::toInt32(v)));
     } catch (const rt::Failure& f) {
-        warn(f.description(), QStringLiteral("基準日"));
+        warn(f.description() + QStringLiteral("：") + barsBackRule(barsBackBox->text()), QStringLiteral("基準日"));
     }
     barsBackBox->setFocus();
 }
@@ -588,6 +600,10 @@ void ScreeningWindow::startSearch() {
         if (plan.refusedAfterClearing)
             clearResults();
         tell(*plan.refusal);
+        if (plan.barsBackRefused) {
+            barsBackBox->setFocus();
+            barsBackBox->selectAll();
+        }
         return;
     }
     for (const Notice& n : plan.warnings)
@@ -640,8 +656,14 @@ void ScreeningWindow::startSearch() {
     resultList->addItems(o.resultLines);
     resultCountBox->setText(QString::number(o.resultLines.size()));
     const QString name = QFileInfo(o.logPath).fileName();
-    auto* groupItem = new QListWidgetItem(name, groupList);
-    groupItem->setData(Qt::UserRole, o.logPath);
+    // A search that rewrites a log of the same name lists it once.
+    bool listed = false;
+    for (int i = 0; i < groupList->count() && !listed; ++i)
+        listed = QFileInfo(groupList->item(i)->data(Qt::UserRole).toString()) == QFileInfo(o.logPath);
+    if (!listed) {
+        auto* groupItem = new QListWidgetItem(name, groupList);
+        groupItem->setData(Qt::UserRole, o.logPath);
+    }
     tell(searchDoneNotice(o));
     refreshLogList();
     const auto found = logList->findItems(name, Qt::MatchExactly);
@@ -697,7 +719,7 @@ void ScreeningWindow::deleteSet() {
         return;
     }
     const QString name = setBox->itemText(i);
-    if (rt::MsgBox(name + QStringLiteral("：確定刪除此條件檔嗎？   "), rt::vbYesNo | rt::vbQuestion,
+    if (rt::MsgBox(name + QStringLiteral("：確定刪除此條件檔嗎？   "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
     QFile::remove(setPath(name));
@@ -782,7 +804,7 @@ void ScreeningWindow::openExcel() {
 }
 
 void ScreeningWindow::deleteMarkedLogs() {
-    if (rt::MsgBox(QStringLiteral("確定要刪除已標記之歷史檔嗎？  "), rt::vbYesNo | rt::vbQuestion,
+    if (rt::MsgBox(QStringLiteral("確定要刪除已標記之歷史檔嗎？  "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
     int n = 0;
@@ -800,7 +822,7 @@ void ScreeningWindow::deleteMarkedLogs() {
 }
 
 void ScreeningWindow::deleteAllLogs() {
-    if (rt::MsgBox(QStringLiteral("確定刪除全部歷史檔嗎？   "), rt::vbYesNo | rt::vbExclamation,
+    if (rt::MsgBox(QStringLiteral("確定刪除全部歷史檔嗎？   "), rt::vbYesNo | rt::vbExclamation | rt::vbDefaultButton2,
                    QStringLiteral("全部刪除！")) != rt::vbYes)
         return;
     for (const QString& name : logNames())
@@ -812,7 +834,7 @@ void ScreeningWindow::deleteAllLogs() {
 
 void ScreeningWindow::deleteOlderLogs() {
     const QString age = ageBox->currentText();
-    if (rt::MsgBox(QStringLiteral("確定要刪除超過 ") + age + QStringLiteral(" 之歷史檔嗎？  "), rt::vbYesNo | rt::vbQuestion,
+    if (rt::MsgBox(QStringLiteral("確定要刪除超過 ") + age + QStringLiteral(" 之歷史檔嗎？  "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
     const int n = deleteLogsOlderThan(ageDays(age));

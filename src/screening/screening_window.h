@@ -56,6 +56,7 @@ private:
     void removeCondition();
     void removeAllConditions();
     void jumpTo(int button);
+    void updateJumpButtons();
     void editListFile();
     void dayButton(int index);
     void saveSet();

@@ -8,10 +8,12 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
+#include "runtime/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace screening {
@@ -23,6 +25,20 @@ Notice warning(const QString& text, const QString& title) { return {text, rt::vb
 QString slotNumber(int slot) { return QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
 
 const QString kPeriodChars[3] = {QStringLiteral("日"), QStringLiteral("週"), QStringLiteral("月")};
+
+// Whether the text begins with a number as the leading-number parse reads
+// one (ASCII digits, a sign or a point before them, or "&H" and a hex digit).
+bool beginsWithNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\.?[0-9]|&[Hh][0-9A-Fa-f])"));
+    return number.match(text).hasMatch();
+}
+
+QString valueRefusal(const std::vector<ValueProblem>& bad) {
+    QStringList lines{QStringLiteral("下列條件之值不合，請修改：   ")};
+    for (const ValueProblem& p : bad)
+        lines << p.line + QStringLiteral("  → ") + p.rule;
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -94,11 +110,19 @@ QStringList candidateCodes(bool fromGroups, const QStringList& groupPaths, bool 
     return codes;
 }
 
+QString barsBackRule(const QString& typed) {
+    return QStringLiteral("基準日須填 0 以上的整數 (幾天前)：") + rt::typedForMessage(typed) + QStringLiteral("   ");
+}
+
 SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
     SearchPlan plan;
     auto refuse = [&](const QString& text, const QString& title) {
         plan.refusal = warning(text, title);
         return plan;
+    };
+    auto refuseBarsBack = [&](const QString& text) {
+        plan.barsBackRefused = true;
+        return refuse(text, QStringLiteral("基準日"));
     };
     if (!setup.periods[0] && !setup.periods[1] && !setup.periods[2])
         return refuse(QStringLiteral("尚未勾選 搜尋對象！   "), QStringLiteral("Error"));
@@ -107,17 +131,27 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
     if (const QStringList bad = refusedLines(setup.chosen); !bad.isEmpty())
         return refuse(QStringLiteral("下列條件無法搜尋，請先移除：   \n") + bad.join(QLatin1Char('\n')),
                       QStringLiteral("錯誤"));
-    if (const QStringList bad = linesWithoutNumbers(setup.chosen); !bad.isEmpty())
-        return refuse(QStringLiteral("下列條件之值不是數字，請修改：   \n") + bad.join(QLatin1Char('\n')),
-                      QStringLiteral("條件值錯誤"));
+    if (const auto bad = valueProblems(setup.chosen); !bad.empty())
+        return refuse(valueRefusal(bad), QStringLiteral("條件值錯誤"));
     if (!setup.setName.isEmpty() && !validSetName(setup.setName))
         return refuse(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + setup.setName +
                           QStringLiteral("   "),
                       QStringLiteral("錯誤"));
 
-    const double back = rt::roundHalfEven(rt::Val(setup.barsBackText));
+    // The box is read by its leading number; a text without one is no
+    // reference day (it would run as 0), an empty box is 0.
+    const QString backText = setup.barsBackText.trimmed();
+    const QString backRule = barsBackRule(backText);
+    if (!backText.isEmpty() && !beginsWithNumber(backText))
+        return refuseBarsBack(backRule);
+    double back = 0;
+    try {
+        back = rt::roundHalfEven(rt::Val(backText));
+    } catch (const rt::Failure&) {
+        return refuseBarsBack(QStringLiteral("溢位：") + backRule);
+    }
     if (back < 0)
-        return refuse(QStringLiteral("基準日不可小於 0 天前！   "), QStringLiteral("基準日"));
+        return refuseBarsBack(QStringLiteral("基準日不可小於 0 天前！   "));
     plan.barsBack = back > 30000 ? 30000 : int(back);
     for (int p = 1; p <= 3; ++p) {
         plan.settings[p] = PeriodSettings::fromSettings(p);
@@ -128,28 +162,35 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
             return refuse(QStringLiteral("找不到 0050 之%1線資料，無法搜尋！   ").arg(kPeriodChars[p - 1]),
                           QStringLiteral("無資料"));
         if (plan.barsBack >= cal->count)
-            return refuse(QStringLiteral("基準日須小於 0050 之%1線 K 棒數 %2！   ")
-                              .arg(kPeriodChars[p - 1])
-                              .arg(cal->count),
-                          QStringLiteral("基準日"));
+            return refuseBarsBack(QStringLiteral("基準日須小於 0050 之%1線 K 棒數 %2！   ")
+                                      .arg(kPeriodChars[p - 1])
+                                      .arg(cal->count));
     }
 
     table.fill(setup.chosen);
+    bool usesW = false, usesM = false;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (table.selected[size_t(slot)]) {
+            usesW |= bool(slotReads(slot) & ChipDays);
+            usesM |= bool(slotReads(slot) & PriceDays);
+        }
+    }
+    // The two sample-day lines are read like a chosen line where a chosen
+    // condition counts over them.
+    QStringList sampleLines;
+    for (const QString& line : setup.available)
+        if ((usesW && lineSlot(line) == kChipDaysSlot) || (usesM && lineSlot(line) == kPriceDaysSlot))
+            sampleLines << line;
+    if (const auto bad = valueProblems(sampleLines); !bad.empty())
+        return refuse(valueRefusal(bad), QStringLiteral("條件值錯誤"));
     table.readSampleDays(setup.available);
     plan.values = scaledForSearch(table);
 
     // Counts of bars below 1 would compare nothing.
     QStringList counts;
-    bool usesW = false, usesM = false;
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        if (!plan.values.selected[size_t(slot)])
-            continue;
-        const uint32_t reads = slotReads(slot);
-        if ((reads & BarCountP) && plan.values.p[size_t(slot)] < 1)
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        if (plan.values.selected[size_t(slot)] && (slotReads(slot) & BarCountP) && plan.values.p[size_t(slot)] < 1)
             counts << slotNumber(slot);
-        usesW |= bool(reads & ChipDays);
-        usesM |= bool(reads & PriceDays);
-    }
     if (usesW && plan.values.w < 1)
         counts << QStringLiteral("032 (融資券取樣日數)");
     if (usesM && plan.values.m < 1)

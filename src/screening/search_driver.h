@@ -41,6 +41,10 @@ QStringList candidateCodes(bool fromGroups, const QStringList& groupPaths, bool 
 // A message for the user.
 using rt::Notice;
 
+// What the bars-back box ("基準日") takes, quoting the typed text: the
+// message of a refused box, after "溢位：" when the number is too large.
+QString barsBackRule(const QString& typed);
+
 // What the user set up for a search.
 struct SearchSetup {
     QStringList chosen;     // the chosen condition lines
@@ -60,6 +64,8 @@ struct SearchSetup {
 // from the chosen lines when the setup can run.
 struct SearchPlan {
     std::optional<Notice> refusal;
+    // The refusal is about the bars-back box: the user corrects it there.
+    bool barsBackRefused = false;
     // The refusal comes once the search has begun: the old results, their
     // count and date are cleared before it is shown.
     bool refusedAfterClearing = false;

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -100,21 +101,47 @@ TEST_F(ChipWindow, OpensOnThePendingDatesOrSaysThereAreNoBars) {
     EXPECT_TRUE(chipDataWindow().escapeCloses());
 }
 
+// Dates typed by hand through "重轉指定日期↓" and the column headers: a real
+// date above the box's floor is listed; anything else is refused with a
+// message naming the box and what it takes; a cancelled box says nothing.
 TEST_F(ChipWindow, DatesByHand) {
     barsMissing(0);
     rt::FixedToday today(QDate(2016, 5, 3));
     ChipDataWindow& w = open();
-    // The button prefills today; only a real date above 1000101 is taken.
-    dialogs.inputs = {QStringLiteral("1000101"), QStringLiteral("1050230"), QStringLiteral("1050502")};
-    for (int i = 0; i < 3; ++i)
-        child<QPushButton>("cmdReTran")->click();
-    EXPECT_EQ(dialogs.boxes[0].deflt, QStringLiteral("1050503"));
-    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉入日期"));
-    // The column headers: above 960701, blanks around it dropped.
-    dialogs.inputs = {QStringLiteral("960701"), QStringLiteral(" 1050429 "), QStringLiteral("../1050429")};
-    for (int i = 0; i < 3; ++i)
-        doubleClick(child<QLabel>(i == 1 ? "Label2_1" : "Label2_0"));
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("輸入日期"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const struct {
+        const char* control; // clicked, or a header double-clicked
+        const char* typed;
+        const char* message; // empty: taken, or a cancel
+    } cases[] = {
+        {"cmdReTran", "1000101", "日期須為民國年月日 (例：1050429)，且在 1000101 之後：1000101   "},
+        {"cmdReTran", "1050230", "日期須為民國年月日 (例：1050429)，且在 1000101 之後：1050230   "},
+        {"cmdReTran", "abc", "日期須為民國年月日 (例：1050429)，且在 1000101 之後：abc   "},
+        {"cmdReTran", "1050502", ""},
+        {"cmdReTran", "", ""}, // cancelled
+        {"Label2_0", "960701", "日期須為民國年月日 (例：1050429)，且在 960701 之後：960701   "},
+        {"Label2_1", " 1050429 ", ""},
+        {"Label2_0", "../1050429", "日期須為民國年月日 (例：1050429)，且在 960701 之後：../1050429   "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.typed);
+        dialogs.boxes.clear();
+        dialogs.inputs = {QString::fromUtf8(c.typed)};
+        if (std::strcmp(c.control, "cmdReTran") == 0)
+            QTest::mouseClick(child<QPushButton>(c.control), Qt::LeftButton);
+        else
+            QTest::mouseDClick(child<QLabel>(c.control), Qt::LeftButton);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        const bool redo = std::strcmp(c.control, "cmdReTran") == 0;
+        EXPECT_EQ(dialogs.boxes[0].title, redo ? QStringLiteral("轉入日期") : QStringLiteral("輸入日期"));
+        EXPECT_EQ(dialogs.boxes[0].deflt, redo ? QStringLiteral("1050503") : QString());
+        ASSERT_EQ(dialogs.boxes.size(), *c.message ? 2u : 1u);
+        if (*c.message) {
+            EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(dialogs.last().title, dialogs.boxes[0].title);
+            EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        }
+    }
     EXPECT_EQ(w.pendingItems(), (QStringList{"1050429", "1050502"}));
 
     // Removing asks first.

@@ -13,12 +13,16 @@
 #include "support/widgets.h"
 #include "support/application.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -540,4 +544,141 @@ TEST_F(CodeMaintenance, ListColumnsLineUpWhateverTheNameLength) {
     for (int s : starts)
         EXPECT_EQ(s, starts.front());
     EXPECT_EQ(starts.size(), 5u);
+}
+
+namespace {
+
+// The window shown and active, as the user has it.
+void showActive(CodeMaintenanceWindow& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Replaces a box's text by typing, as the user does.
+void typeInto(QLineEdit* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    lvtest::typeText(box, text);
+}
+
+} // namespace
+
+// "確定新增" clicked after typing: a refused or declined addition keeps the
+// three boxes as typed and puts the focus in the box to correct; the stock
+// list stays as it was. Only an addition empties them.
+TEST_F(CodeMaintenance, RefusedAdditionKeepsWhatWasTyped) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    CodeMaintenanceWindow w;
+    showActive(w);
+    const struct {
+        const char *code, *name, *capital;
+        const char* message; // empty: the question, answered No
+        const char* focus;
+    } cases[] = {
+        {"", "嘉泥", "10", "新代號資料不全！", "Text5"},
+        {"abc", "嘉泥", "10", "新代號資料不全！", "Text5"},
+        {"1103", "嘉", "10", "新代號資料不全！", "Text6"},
+        {"1101", "台泥", "10", "新代號必須不存在，且為４至６個英數字元！", "Text5"},
+        {"1103", "嘉新水泥", "10", "公司名稱最多三個中文字（６個位元組）！", "Text6"},
+        {"1103", "嘉泥", "1e400", "股本必須是 0 以上的數字！", "Text7"},
+        {"1103", "嘉泥", "-5", "股本必須是 0 以上的數字！", "Text7"},
+        {"1103", "嘉泥", "10", "", "cmdNew"},
+    };
+    const QByteArray list = rt::readAll(gInfoFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.name + " " + c.capital);
+        typeInto(child<QLineEdit>(w, "Text5"), QString::fromUtf8(c.code));
+        typeInto(child<QLineEdit>(w, "Text6"), QString::fromUtf8(c.name));
+        typeInto(child<QLineEdit>(w, "Text7"), QString::fromUtf8(c.capital));
+        dialogs.boxes.clear();
+        dialogs.answers = {rt::vbNo};
+        QTest::mouseClick(child<QPushButton>(w, "cmdNew"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        if (*c.message) {
+            EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(dialogs.last().title, "取消新增");
+        } else {
+            EXPECT_EQ(dialogs.last().text, "確定要新增此代號嗎？");
+        }
+        EXPECT_EQ(child<QLineEdit>(w, "Text5")->text(), QString::fromUtf8(c.code));
+        EXPECT_EQ(child<QLineEdit>(w, "Text6")->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(child<QLineEdit>(w, "Text7")->text(), QString::fromUtf8(c.capital));
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+        EXPECT_EQ(rt::readAll(gInfoFile), list);
+    }
+    dialogs.answers = {rt::vbYes};
+    QTest::mouseClick(child<QPushButton>(w, "cmdNew"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.last().title, "代號新增");
+    EXPECT_NE(FindCodeIndex("1103"), 0);
+    for (const char* box : {"Text5", "Text6", "Text7"})
+        EXPECT_TRUE(child<QLineEdit>(w, box)->text().isEmpty()) << box;
+}
+
+// Esc closes the window wherever the focus is, as it closes the other tool
+// windows.
+TEST_F(CodeMaintenance, EscClosesTheWindowFromAnyControl) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    for (const char* name : {"List1", "Text2", "Text5", "txtUpDay", "Check1", "cmdFind", "List4"}) {
+        SCOPED_TRACE(name);
+        QPointer<CodeMaintenanceWindow> w = new CodeMaintenanceWindow;
+        showActive(*w);
+        QWidget* target = child<QWidget>(*w, name);
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        delete w.data();
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The three deletions ask with 否 as the default button; 否 keeps everything.
+TEST_F(CodeMaintenance, DeletionsAskWithNoAsTheDefault) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    QFile(barFilePath("1234", 1)).open(QIODevice::WriteOnly); // an empty bar file: the search offers to delete it
+    CodeMaintenanceWindow w;
+    showActive(w);
+    QListWidget* list = child<QListWidget>(w, "List1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(rowOf(w, "2330"))).center());
+    typeInto(child<QLineEdit>(w, "txtUpDay"), "0");
+    QTest::mouseClick(child<QCheckBox>(w, "Check1"), Qt::LeftButton);
+    const QByteArray stocks = rt::readAll(gInfoFile);
+    for (const char* button : {"cmdDel", "cmdFind", "cmdFindDel"}) {
+        SCOPED_TRACE(button);
+        dialogs.boxes.clear();
+        dialogs.answers = {rt::vbNo};
+        QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_TRUE(dialogs.boxes[0].style & rt::vbDefaultButton2) << dialogs.boxes[0].text.toStdString();
+    }
+    EXPECT_EQ(rt::readAll(gInfoFile), stocks);
+    EXPECT_TRUE(rt::fileExists(barFilePath("2330", 1)));
+    EXPECT_TRUE(rt::fileExists(barFilePath("1234", 1)));
+}
+
+// Opening the window chooses no stock, even with the focus in the stock
+// list: "刪除代號" then asks nothing, and the first key that moves in the
+// list chooses the stock it lands on.
+TEST_F(CodeMaintenance, OpeningChoosesNoStock) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    CodeMaintenanceWindow w;
+    showActive(w);
+    QListWidget* list = child<QListWidget>(w, "List1");
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_TRUE(child<QLineEdit>(w, "Text1")->text().isEmpty());
+    QTest::mouseClick(child<QPushButton>(w, "cmdDel"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), "1101  台泥  ");
 }

@@ -7,15 +7,20 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "runtime/ui/message_boxes.h"
 #include "runtime/ui/shell.h"
 #include "support/application.h"
 #include "support/store.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +36,17 @@ protected:
         g.listGroups();
     }
     QStringList file(const QString& name) { return rt::readTextLines(WatchGroups::groupPath(name)); }
+    // Shows the window, active, and opens a group with a click on its name.
+    static void showWithGroupOpen(WatchGroupWindow& w, const QString& name) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* groups = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
+        const QList<QListWidgetItem*> item = groups->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(item.size(), 1);
+        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualItemRect(item[0]).center());
+        ASSERT_EQ(w.groups().openGroup(), name);
+    }
 };
 
 TEST_F(WatchGroupsTest, FixedGroupWithoutFileAndAddingOnce) {
@@ -189,14 +205,8 @@ TEST_F(WatchGroupsTest, KeysDoWhatTheirClicksDo) {
         folder.writeText(QStringLiteral("Me/a.me"), {a});
         folder.writeText(QStringLiteral("Me/b.me"), {b});
         WatchGroupWindow w;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        auto* groups = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
-        const QList<QListWidgetItem*> item = groups->findItems(QStringLiteral("a"), Qt::MatchExactly);
-        ASSERT_EQ(item.size(), 1);
-        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualItemRect(item[0]).center());
-        ASSERT_EQ(w.groups().openGroup(), QStringLiteral("a"));
+        showWithGroupOpen(w, QStringLiteral("a"));
+        ASSERT_FALSE(HasFatalFailure());
 
         auto* start = w.findChild<QWidget*>(QString::fromLatin1(c.start));
         ASSERT_TRUE(start);
@@ -224,6 +234,50 @@ TEST_F(WatchGroupsTest, KeysDoWhatTheirClicksDo) {
         w.close(); // saves the open group
         EXPECT_EQ(file(QString::fromUtf8(c.open)), c.entries);
     }
+}
+
+// "刪除" asks in the real message box with 否 as its default button: the
+// focus stands on 否, so Enter keeps the group and its file.
+TEST_F(WatchGroupsTest, DeletingAGroupDefaultsToNo) {
+    lvtest::ensureApplication();
+    folder.writeText(QStringLiteral("Me/a.me"), {QStringLiteral("1101  台泥")});
+    WatchGroupWindow w;
+    showWithGroupOpen(w, QStringLiteral("a"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    rt::installMessageBoxes();
+    struct Seen {
+        QString title, focused;
+        bool defaultIsNo = false, stayedOpen = false;
+    } seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        seen.title = box->windowTitle();
+        seen.defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+        QWidget* focused = box->focusWidget();
+        seen.focused = focused == box->button(QMessageBox::No) ? QStringLiteral("No")
+                       : focused == box->button(QMessageBox::Yes) ? QStringLiteral("Yes")
+                                                                  : QStringLiteral("other");
+        QTest::keyClick(focused ? focused : box, Qt::Key_Return);
+        // A box that Enter did not close is no hang: it goes, and says so.
+        QTimer::singleShot(2000, box, [&seen, box] {
+            seen.stayedOpen = true;
+            box->reject();
+        });
+    });
+    poll.start(10);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdSetDel_1")), Qt::LeftButton);
+    rt::setDefaultDialogSeam(nullptr);
+    EXPECT_EQ(seen.title, QStringLiteral("刪除群組"));
+    EXPECT_TRUE(seen.defaultIsNo);
+    EXPECT_EQ(seen.focused, QStringLiteral("No"));
+    EXPECT_FALSE(seen.stayedOpen);
+    EXPECT_TRUE(w.groups().groups().contains(QStringLiteral("a")));
+    EXPECT_EQ(file(QStringLiteral("a")), QStringList{QStringLiteral("1101  台泥")});
 }
 
 } // namespace

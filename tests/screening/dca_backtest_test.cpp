@@ -76,6 +76,26 @@ TEST(DcaFee, RoundedHalfEvenWithFloor) {
         EXPECT_EQ(dcaFee(amount), fee) << amount;
 }
 
+// The boxes as the start button reads them: the amount by its leading
+// number, the number of buys as one whole number of 16 bits, not below 0.
+TEST(DcaBoxes, AmountAndNumberOfBuys) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> amount;
+        std::optional<int> buys;
+    } cases[] = {
+        {"5000", 5000, 5000},   {" 24 ", 24, 24},          {"2.5", 2, 2},   {"3.5", 4, 4},
+        {"abc", 0, std::nullopt}, {"5次", 5, std::nullopt}, {"-1", -1, std::nullopt},
+        {"32767", 32767, 32767}, {"32768", 32768, std::nullopt}, {"0", 0, 0},
+        {"2147483647", 2147483647, std::nullopt}, {"99999999999", std::nullopt, std::nullopt},
+        {"1e400", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dcaAmount(QString::fromUtf8(c.text)), c.amount) << c.text;
+        EXPECT_EQ(dcaBuyLimit(QString::fromUtf8(c.text)), c.buys) << c.text;
+    }
+}
+
 TEST_F(DcaEngine, BuyCountsAndOrder) {
     // Closes 1..n oldest first, so the shares tell which bars were bought.
     auto sharesOf = [](std::initializer_list<float> bought) {

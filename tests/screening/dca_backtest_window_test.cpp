@@ -7,6 +7,7 @@
 #include "runtime/ui/shell.h"
 #include "screening/dca_backtest_window.h"
 #include "support/store.h"
+#include "support/widgets.h"
 #include "support/application.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ protected:
     void typeInto(QComboBox* box, const QString& text) {
         QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
         QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box->lineEdit(), text);
+        lvtest::typeText(box->lineEdit(), text);
     }
     // A click on the header of a grid column where the user sees it.
     void clickHeader(int column) {
@@ -151,7 +152,7 @@ TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
         const char* title;
     } cases[] = {
         {"50", "24", "singleStockOption", "2330", "每次投資金額至少 100 ！   ", "金額錯誤"},
-        {"5000", "abc", "singleStockOption", "2330", "型態不符合", "Error"},
+        {"5000", "abc", "singleStockOption", "2330", "投資次數須為 0 到 32767 的整數 (0 代表不限)：abc   ", "Error"},
         {"5000", "24", "singleStockOption", "23", "尚未輸入個股！ ", "個股"},
         {"5000", "24", "singleStockOption", "../x 台泥", "股票代號不正確：\"../x\"", "Error"},
         {"5000", "24", "groupsOption", "", "尚未選擇群組或所選擇之群組無資料！  ", "Error"},
@@ -174,6 +175,81 @@ TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
     EXPECT_EQ(dialogs.last().text, "尚未執行過測試！   ");
     EXPECT_EQ(dialogs.last().title, "無資料");
     EXPECT_TRUE(shell.calls.empty());
+}
+
+// Typed into the boxes and started with the mouse: a refused box names what
+// it takes, keeps what was typed and takes the focus; nothing runs.
+TEST_F(DcaWindow, RefusedBoxesSayWhatTheyTakeAndKeepTheFocus) {
+    delete w.data();
+    openTheWindow();
+    folder.writeBars("2330", 2, {makeBar(1131115, 8), makeBar(1131122, 12.5f), makeBar(1131129, 10)});
+    folder.writeBars("2330", 1, {makeBar(1131206, 11)});
+    typeInto(child<QComboBox>("stockBox"), "2330 台積電");
+    const QString amountRule = "溢位：每次金額須為 100 到 2147483647 元：%1   ";
+    const QString buysRule = "投資次數須為 0 到 32767 的整數 (0 代表不限)：%1   ";
+    const struct {
+        const char* box;
+        QString typed;
+        QString text;
+        const char* title;
+    } cases[] = {
+        {"amountBox", "1e400", amountRule.arg("1e400"), "金額錯誤"},
+        {"amountBox", "99999999999", amountRule.arg("99999999999"), "金額錯誤"},
+        {"amountBox", QString(300, u'9'), amountRule.arg(QString(20, u'9') + "…"), "金額錯誤"},
+        {"amountBox", "abc", "每次投資金額至少 100 ！   ", "金額錯誤"}, // read as 0
+        {"buysBox", "abc", buysRule.arg("abc"), "Error"},
+        {"buysBox", "-1", buysRule.arg("-1"), "Error"},
+        {"buysBox", "40000", buysRule.arg("40000"), "Error"},
+        {"buysBox", "5次", buysRule.arg("5次"), "Error"},
+        {"buysBox", "1e400", buysRule.arg("1e400"), "Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        typeInto(child<QComboBox>("amountBox"), "5000");
+        typeInto(child<QComboBox>("buysBox"), "24");
+        QComboBox* box = child<QComboBox>(c.box);
+        typeInto(box, c.typed);
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>("startButton"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, c.text);
+        EXPECT_EQ(dialogs.last().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(box->currentText(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->lineEdit()->selectedText(), c.typed);
+        EXPECT_FALSE(folder.exists("Time.csv"));
+    }
+
+    // A fraction of a buy is rounded half to even, as the count is read: 2.5
+    // buys twice, 3.5 four times (the stock has three bars).
+    for (const auto& [typed, buys] : {std::pair{"2.5", "2"}, std::pair{"3.5", "3"}}) {
+        typeInto(child<QComboBox>("amountBox"), "5000");
+        typeInto(child<QComboBox>("buysBox"), typed);
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>("startButton"), Qt::LeftButton);
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join('|').toStdString();
+        ASSERT_EQ(grid()->model()->rowCount(), 1);
+        EXPECT_EQ(cell(0, 6), buys) << typed;
+    }
+}
+
+// Esc closes the window wherever the focus is, as it closes the other tool
+// windows.
+TEST_F(DcaWindow, EscClosesTheWindowFromAnyControl) {
+    for (const char* name : {"stockBox", "amountBox", "buysBox", "groupList", "startButton", "resultGrid",
+                             "periodOption2"}) {
+        SCOPED_TRACE(name);
+        if (w)
+            delete w.data();
+        openTheWindow();
+        QWidget* target = child<QWidget>(name);
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
 }
 
 TEST_F(DcaWindow, MissingCalendarFileEndsTheRunBeforeTheFileIsTouched) {

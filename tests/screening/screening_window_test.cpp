@@ -4,11 +4,13 @@
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
 #include "runtime/server_settings.h"
+#include "runtime/text.h"
 #include "screening/condition_list.h"
 #include "screening/screening_window.h"
 #include "screening/search_driver.h"
 #include "support/application.h"
 #include "support/store.h"
+#include "support/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +80,7 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton);
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        lvtest::typeText(box, text);
     }
     QListWidget* list(const char* name) { return child<QListWidget>(name); }
     void clickLine(QListWidget* l, int row) {
@@ -198,8 +200,8 @@ TEST_F(ScreeningWindowTest, EscDuringASearchCancelsItAndWritesNoLog) {
     EXPECT_TRUE(w.isNull());
 }
 
-// Typed numbers too large for a count of bars are refused with "溢位" and
-// stay in the box; the buttons go on working.
+// Typed numbers too large for a count of bars are refused with "溢位",
+// naming the box, and stay in it; the buttons go on working.
 TEST_F(ScreeningWindowTest, DayButtonsRefuseNumbersTooLarge) {
     openActive();
     QLineEdit* box = child<QLineEdit>("barsBackBox");
@@ -226,7 +228,9 @@ TEST_F(ScreeningWindowTest, DayButtonsRefuseNumbersTooLarge) {
         EXPECT_EQ(box->text(), c.shown) << c.typed.left(20).toStdString();
         ASSERT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u) << c.typed.left(20).toStdString();
         if (c.refused) {
-            EXPECT_EQ(dialogs.last().text, "溢位");
+            EXPECT_EQ(dialogs.last().text,
+                      "溢位：基準日須填 0 以上的整數 (幾天前)：" + rt::typedForMessage(c.typed) + "   ");
+            EXPECT_EQ(dialogs.last().title, "基準日");
             EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
         }
         EXPECT_EQ(QApplication::focusWidget(), box);
@@ -305,4 +309,165 @@ TEST_F(ScreeningWindowTest, SearchRefusalsClearOrKeepTheResultsAndSetsStaySorted
     EXPECT_EQ(names, QStringList({"A", "B", "C"}));
     EXPECT_EQ(sets->currentText(), "B");
     EXPECT_EQ(folder.readText("Find/B.set"), QStringList({"012.收盤價在MA1之上"}));
+}
+
+// Typed by the user and searched with the mouse. A refused bars-back box
+// names what it takes, keeps its text and the focus; a refused condition
+// value names its line and what that condition takes. No log is written and
+// the results of the last search stay.
+TEST_F(ScreeningWindowTest, BadInputIsRefusedNamingTheBoxAndWhatItTakes) {
+    openActive();
+    QListWidget* conditions = list("conditionList");
+    QListWidget* chosen = list("chosenList");
+    clickItem(conditions, 11, true); // slot 12, no value
+    click("searchButton");
+    ASSERT_EQ(list("resultList")->count(), 3);
+    QStringList logs = logNames();
+    auto searchRefused = [&](const QString& text, const QString& title) {
+        dialogs.boxes.clear();
+        click("searchButton");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, text);
+        EXPECT_EQ(dialogs.last().title, title);
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(logNames(), logs);
+        EXPECT_EQ(list("resultList")->count(), 3);
+    };
+
+    QLineEdit* back = child<QLineEdit>("barsBackBox");
+    const QString rule = "基準日須填 0 以上的整數 (幾天前)：%1   ";
+    const struct {
+        QString typed;
+        QString text;
+    } backCases[] = {
+        {"abc", rule.arg("abc")},
+        {"５", rule.arg("５")}, // a full-width digit is no number to the box
+        {"1e400", "溢位：" + rule.arg("1e400")},
+        {QString(400, u'9'), "溢位：" + rule.arg(QString(20, u'9') + "…")},
+        {"-1", "基準日不可小於 0 天前！   "},
+        {"40", "基準日須小於 0050 之日線 K 棒數 40！   "},
+    };
+    for (const auto& c : backCases) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        typeInto(back, c.typed);
+        searchRefused(c.text, "基準日");
+        EXPECT_EQ(QApplication::focusWidget(), back);
+        EXPECT_EQ(back->text(), c.typed);
+        EXPECT_EQ(back->selectedText(), c.typed);
+    }
+    // The box is read by its leading number: "5日" runs five bars back.
+    typeInto(back, "5日");
+    click("searchButton");
+    EXPECT_EQ(dialogs.last().title, "搜尋完畢");
+    EXPECT_TRUE(w->currentLog().contains("(T-5)_日_"));
+    typeInto(back, "0");
+    logs = logNames();
+
+    // Values typed for a condition, entered with Enter and added with a
+    // double click.
+    auto enterValue = [&](int row, const QString& value) {
+        clickItem(conditions, row);
+        QLineEdit* box = child<QLineEdit>("valueBox");
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, value);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const QString header = "下列條件之值不合，請修改：   \n";
+    const struct {
+        int row;        // whose value is typed
+        QString value;
+        int addedRow;   // the condition added
+        QString text;
+    } valueCases[] = {
+        {4, "1,2", 4, header + "005.漲幅大於(%)： 1,2  → 須填一個數字"},
+        {4, "abc", 4, header + "005.漲幅大於(%)： abc  → 須填一個數字"},
+        {4, "1e39", 4, header + "005.漲幅大於(%)： 1e39  → 數字太大 (單精度最多約 3.4E+38)"},
+        {169, "10,abc", 169,
+         header + "170.外資加投信近N日合計買超佔成交量大於(N,%)： 10,abc  → 須填一個數字，或以逗號分隔的兩個數字"},
+        {31, "5,6", 32, header + "032.融資融券取樣日數(W)： 5,6  → 須填一個數字"},
+    };
+    for (const auto& c : valueCases) {
+        SCOPED_TRACE(c.value.toStdString());
+        if (chosen->count() > 0)
+            click("removeAllButton");
+        enterValue(c.row, c.value);
+        clickItem(conditions, c.addedRow, true);
+        ASSERT_EQ(chosen->count(), 1);
+        searchRefused(c.text, "條件值錯誤");
+        enterValue(c.row, c.row == 169 ? "5,10" : "5"); // put back for the next case
+    }
+}
+
+// A search that writes a log of a name already listed among the groups
+// lists it once.
+TEST_F(ScreeningWindowTest, SearchingAgainListsItsLogOnceAmongTheGroups) {
+    folder.writeText("Me/a.me", {"1101  台泥"});
+    openActive();
+    clickItem(list("conditionList"), 11, true); // slot 12
+    QListWidget* groups = list("groupList");
+    auto groupNames = [groups] {
+        QStringList names;
+        for (int i = 0; i < groups->count(); ++i)
+            names << groups->item(i)->text();
+        return names;
+    };
+    EXPECT_EQ(groupNames(), QStringList{"a.me"});
+    for (int i = 0; i < 3; ++i) {
+        click("searchButton");
+        ASSERT_EQ(dialogs.last().title, "搜尋完畢");
+        const QString log = QFileInfo(w->currentLog()).fileName();
+        EXPECT_EQ(groupNames(), QStringList({"a.me", log}));
+    }
+}
+
+// The jump buttons name lines the list has; without a list they keep their
+// own captions and cannot be pressed.
+TEST_F(ScreeningWindowTest, JumpButtonsNameLinesTheListHas) {
+    auto captions = [this] {
+        QStringList out;
+        for (const char* n : {"jumpTopButton", "jumpQuarterButton", "jumpHalfButton", "jumpEndButton"}) {
+            QPushButton* b = child<QPushButton>(n);
+            out << b->text() + (b->isEnabled() ? "" : " (off)");
+        }
+        return out.join(" / ");
+    };
+    QFile::remove(conditionListPath());
+    open();
+    EXPECT_EQ(dialogs.last().title, "無條件檔");
+    EXPECT_EQ(captions(), "上 (off) / 中 (off) / 中 (off) / 下 (off)");
+    delete w.data();
+
+    // Ten long lines: more than 3,399 bytes, so the list is kept as it is.
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("%1.條件%2").arg(i, 3, 10, QLatin1Char('0')).arg(QString(400, u'x'));
+    folder.writeText("INI/Find60.ini", ten);
+    openActive();
+    EXPECT_EQ(list("conditionList")->count(), 10);
+    EXPECT_EQ(captions(), "1 / 2 / 5 / 1");
+    click("jumpEndButton");
+    EXPECT_EQ(QApplication::focusWidget(), list("conditionList"));
+}
+
+// Every deletion of the window asks with 否 as its default button, and 否
+// deletes nothing.
+TEST_F(ScreeningWindowTest, DeletionsAskWithNoAsTheDefault) {
+    folder.writeText("Find/A.set", {"012.收盤價在MA1之上"});
+    folder.writeText("Find/1131204_日_A.log", {"1101  台泥"});
+    openActive();
+    QComboBox* sets = child<QComboBox>("setBox");
+    sets->setCurrentIndex(0);
+    clickItem(list("logList"), 0);
+    for (const char* button : {"deleteSetButton", "deleteMarkedButton", "deleteAllButton", "deleteOlderButton"}) {
+        SCOPED_TRACE(button);
+        dialogs.boxes.clear();
+        dialogs.answers = {rt::vbNo};
+        click(button);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
+        EXPECT_TRUE(dialogs.last().style & rt::vbDefaultButton2);
+    }
+    EXPECT_TRUE(folder.exists("Find/A.set"));
+    EXPECT_TRUE(folder.exists("Find/1131204_日_A.log"));
 }

@@ -205,6 +205,14 @@ TEST_F(Driver, BadInputIsRefusedBeforeAnySearch) {
         {"set name", [](SearchSetup& s) { s.setName = "a/b"; }, "錯誤"},
         {"bars back below 0", [](SearchSetup& s) { s.barsBackText = "-1"; }, "基準日"},
         {"bars back at the count", [](SearchSetup& s) { s.barsBackText = "40"; }, "基準日"},
+        {"bars back no number", [](SearchSetup& s) { s.barsBackText = "abc"; }, "基準日"},
+        {"bars back beyond double", [](SearchSetup& s) { s.barsBackText = "1e400"; }, "基準日"},
+        {"second value of a one-value slot", [](SearchSetup& s) { s.chosen << "005.漲幅大於(%)：1,2"; }, "條件值錯誤"},
+        {"third value", [](SearchSetup& s) { s.chosen << "170.外資加投信：5,10,3"; }, "條件值錯誤"},
+        {"W of two values", [](SearchSetup& s) {
+             s.chosen << "033.融資：5";
+             s.available << "032.取樣：5,6";
+         }, "條件值錯誤"},
         {"no month file", [](SearchSetup& s) { s.periods[2] = true; }, "無資料"},
         {"count below 1", [](SearchSetup& s) { s.chosen << "082.連續上漲：0"; }, "條件值錯誤"},
         {"W below 1", [](SearchSetup& s) {
@@ -222,8 +230,13 @@ TEST_F(Driver, BadInputIsRefusedBeforeAnySearch) {
         ASSERT_TRUE(plan.refusal) << c.what;
         EXPECT_EQ(plan.refusal->title, QString::fromUtf8(c.title)) << c.what;
     }
-    setup.barsBackText = "39";
-    EXPECT_FALSE(planSearch(setup, table).refusal);
+    // Read by their leading number, as the box is: an empty box is 0.
+    for (const char* back : {"39", "", " 5日", "2.5"}) {
+        setup.barsBackText = QString::fromUtf8(back);
+        EXPECT_FALSE(planSearch(setup, table).refusal) << back;
+    }
+    setup.barsBackText = "2.5";
+    EXPECT_EQ(planSearch(setup, table).barsBack, 2);
 }
 
 // The day-trade share reads the bar's day trades and no price line: with

@@ -3,6 +3,8 @@
 // the controls have on the form.
 #include <QObject>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +17,18 @@ template <class T> T* child(const QObject& window, const char* name) {
     if (!c)
         throw std::logic_error(std::string("no control named ") + name + " of the expected kind");
     return c;
+}
+
+// Types the text into `w` key by key, as the user does. A character without
+// a key of its own (Chinese, full-width) arrives as the text of a key press,
+// as an input method hands it over.
+inline void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(w, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }
 
 } // namespace lvtest
