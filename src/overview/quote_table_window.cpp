@@ -207,20 +207,22 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
     buildChooser();
     findPopup_ = new QuoteFindPopup(*this);
 
-    try {
-        ensureColumnLayout(columnLayoutPath());
-    } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情表Load"));
-    }
     // It opens maximised; un-maximised it keeps the screen's width and
     // nearly its height, so the grid stays usable.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->geometry().width(), screen->geometry().height() - rt::toPixels(390));
-    setScope(0);
-    dayCountBox_->setText(QStringLiteral("1"));
-    RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
-    if (SetDay(0, b))
-        setRange(b.days, b.start, b.end);
+    // A failing step of the opening is told and the window stays open, with
+    // whatever the steps before it did.
+    try {
+        ensureColumnLayout(columnLayoutPath());
+        setScope(0);
+        dayCountBox_->setText(QStringLiteral("1"));
+        RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
+        if (SetDay(0, b))
+            setRange(b.days, b.start, b.end);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情表Load"));
+    }
     setWindowState(Qt::WindowMaximized);
     generateButton_->setFocus();
 }
@@ -251,6 +253,14 @@ void QuoteTableWindow::buildTopBar() {
     dateLabel_ = label(QString());
     rowCountLabel_ = label(QString());
     currentRowLabel_ = label(QString());
+    // As wide as the longest text each shows, so that the boxes and 生成
+    // after them stand still when a table is made.
+    // (a digit more than each: a label's own hint is a pixel or two wider
+    // than its text).
+    dateLabel_->setMinimumWidth(dateLabel_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    rowCountLabel_->setMinimumWidth(rowCountLabel_->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    currentRowLabel_->setMinimumWidth(
+        currentRowLabel_->fontMetrics().horizontalAdvance(QStringLiteral("檔案產生中...0")));
     r1->addWidget(dateLabel_);
     r1->addWidget(label(QStringLiteral("筆:")));
     r1->addWidget(rowCountLabel_);
@@ -355,6 +365,11 @@ void QuoteTableWindow::buildTopBar() {
     ef->addWidget(exportButton_);
     r2->addWidget(exportFrame);
     r2->addStretch(1);
+    // The window opens with the focus on 生成, the last control of the
+    // first row: Tab goes on to the first row's boxes, then the second row.
+    QWidget::setTabOrder(generateButton_, dayCountBox_);
+    QWidget::setTabOrder(dayCountBox_, startBox_);
+    QWidget::setTabOrder(startBox_, endBox_);
 }
 
 void QuoteTableWindow::buildChooser() {
@@ -387,6 +402,7 @@ void QuoteTableWindow::setRange(const QString& days, const QString& start, const
     dayCountBox_->setText(days);
     startBox_->setText(start);
     endBox_->setText(end);
+    accepted_ = {days, start, end};
 }
 QString QuoteTableWindow::dayCountText() const { return dayCountBox_->text(); }
 QString QuoteTableWindow::startText() const { return startBox_->text(); }
@@ -413,10 +429,30 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
             dayCountBox_->setFocus();
             return false;
         }
-        if (!SetDay(iday, b))
+        // A date refused goes back to the one the boxes last agreed on, so
+        // that the three boxes never name a range the count does not hold.
+        auto* dateBox = static_cast<QLineEdit*>(watched);
+        const QString accepted = iday == 1 ? accepted_.start : accepted_.end;
+        auto refuse = [&](const QString& text, const char* title) {
+            rt::MsgBox(text, rt::vbExclamation, QString::fromUtf8(title));
+            dateBox->setText(accepted);
+            dateBox->setFocus();
+        };
+        if (iday != 0 && !isRangeDate(dateBox->text())) {
+            refuse(rangeDateMessage(iday), "日期錯誤");
+            return false;
+        }
+        if (!SetDay(iday, b)) {
             rt::MsgBox(QString::fromUtf8(kNoCalendarMessage), rt::vbExclamation, QStringLiteral("Error"));
-        else
-            setRange(b.days, b.start, b.end);
+            if (iday != 0)
+                (iday == 1 ? accepted_.start : accepted_.end) = dateBox->text();
+            return false;
+        }
+        if (!dayCountValue(b.days)) {
+            refuse(spanTooLongMessage(b.days.toInt()), kDayCountTitle);
+            return false;
+        }
+        setRange(b.days, b.start, b.end);
         return false;
     }
     const bool onGrid = watched == grid_ || watched == fixedGrid_ || watched == grid_->viewport() ||
@@ -494,6 +530,14 @@ void QuoteTableWindow::scrollColumns(int delta) {
         return;
     QScrollBar* s = grid_->horizontalScrollBar();
     s->setValue(s->value() + delta);
+}
+
+void QuoteTableWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QuoteTableWindow::closeEvent(QCloseEvent* event) {
@@ -600,23 +644,13 @@ void QuoteTableWindow::autoFitColumns() {
     const int rows = model_.rowCount();
     static const QStringList wider{"三大±", "自營±", "投信±", "外資±", "融資±", "融券±"};
     for (int c = 0; c < model_.orderColumn(); ++c) {
-        // The longest text of the column, a wide character counting twice
-        // (by characters alone a title of three wide ones loses to "0.0%"
-        // and is cut); the title is measured on its own all the same.
-        const QString* longest = nullptr;
-        int longestUnits = -1;
-        for (int r = 0; r < rows; ++r) {
-            const QString& t = model_.cell(r, c);
-            int units = 0;
-            for (const QChar ch : t)
-                units += ch.unicode() < 0x1100 ? 1 : 2;
-            if (units > longestUnits) {
-                longestUnits = units;
-                longest = &t;
-            }
-        }
-        int w = std::max(fm.horizontalAdvance(model_.header()[c]), longest ? fm.horizontalAdvance(*longest) : 0) +
-                cellMargin + rt::toPixels(30);
+        // The widest text of the column, the title included: a text of fewer
+        // characters can be the wider one ("106.72%" against "-10.92%", a
+        // name of wide characters against a longer one of narrow ones).
+        int widest = fm.horizontalAdvance(model_.header()[c]);
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, fm.horizontalAdvance(model_.cell(r, c)));
+        int w = widest + cellMargin + rt::toPixels(30);
         if (c <= 1) {
             // Code and name: 650 twips, wider only where this font would cut
             // a code or a name.
@@ -756,6 +790,9 @@ void QuoteTableWindow::sortByTitle(int column) {
     bool& flag = sortFlags()[size_t(column)];
     model_.sortByColumn(column, !flag);
     flag = !flag;
+    // The sorted table is read from its top, wherever a find had scrolled;
+    // the current row stays as it was.
+    grid_->scrollToTop();
 }
 
 void QuoteTableWindow::restoreOrder() {
