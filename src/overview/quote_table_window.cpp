@@ -19,6 +19,7 @@
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -417,11 +418,13 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
     // The range boxes: leaving one keeps the other two in line. A message
     // box or another window taking the focus is no leaving: the box still
     // has the focus within the window (else one Enter with a bad count would
-    // tell it twice, once for the Enter and once for the box it opened).
+    // tell it twice, once for the Enter and once for the box it opened); nor
+    // is the focus passed on while the window is hidden.
     if (event->type() == QEvent::FocusOut &&
         (watched == dayCountBox_ || watched == startBox_ || watched == endBox_) &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && isVisible() &&
+        QApplication::focusWidget() && QApplication::focusWidget()->window() == this) {
         RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
         int iday = watched == dayCountBox_ ? 0 : watched == startBox_ ? 1 : 2;
         if (iday == 0 && !dayCountValue(b.days)) {

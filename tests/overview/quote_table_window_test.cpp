@@ -242,30 +242,35 @@ TEST_F(QuoteWindowTest, GroupScopePutsTheIndexesFirstAndDeleteNamesTheCodes) {
 }
 
 TEST_F(QuoteWindowTest, DayCountBoxOnEnterAndOnLeaving) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
     auto* box = w->findChild<QLineEdit*>("dayCountBox");
     ASSERT_TRUE(box);
-    auto leave = [&] {
-        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(box, &e);
+    auto type = [&](const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
     };
-    for (const char* bad : {"0", "101", "abc"}) {
+    for (const char* bad : {"0", "101", "abc", "1e400"}) {
+        SCOPED_TRACE(bad);
         dialogs.boxes.clear();
-        box->setText(bad);
-        enter(box);
-        ASSERT_EQ(dialogs.boxes.size(), 1u) << bad;
+        type(bad);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.last().text, "比較日數須在 1～100 的範圍內！  ");
         EXPECT_EQ(dialogs.last().title, "日數錯誤");
-        leave();
-        ASSERT_EQ(dialogs.boxes.size(), 2u) << bad;
+        EXPECT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab); // leaving: told again, the focus back
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_EQ(dialogs.last().title, "日數錯誤");
-        EXPECT_EQ(w->startText(), "1141212") << bad; // the range stays
-        EXPECT_EQ(w->endText(), "1141212") << bad;
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(w->startText(), "1141212"); // the range stays
+        EXPECT_EQ(w->endText(), "1141212");
     }
     // A valid count: no message; leaving the box spans the newest trading days.
     dialogs.boxes.clear();
-    box->setText("3");
-    enter(box);
-    leave();
+    type("3");
+    QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(w->startText(), "1141210");
     EXPECT_EQ(w->endText(), "1141212");
