@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -42,6 +43,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -639,6 +644,71 @@ void QuoteTableWindow::SetColHide() {
     grid_->setFocus();
 }
 
+namespace {
+
+// The width of the widest of n texts as the font draws them. Measuring
+// every cell of a table of all stocks would take most of the load, so each
+// text is first summed from the advances of its characters, and only those
+// within a few pixels of the widest sum (what pairs of characters drawn
+// together may take off or add) are measured whole.
+template <class Text> int widestText(const QFontMetrics& fm, QHash<QString, int>& measured, int n, Text text) {
+    std::array<int, 128> ascii;
+    ascii.fill(-1);
+    QHash<char16_t, int> other;
+    // Other characters: their advance, or -1 when the text is to be
+    // measured whole (a half of a pair or a mark drawn over the one before).
+    auto otherAdvance = [&](QChar ch) {
+        auto it = other.constFind(ch.unicode());
+        if (it == other.constEnd())
+            it = other.insert(ch.unicode(), ch.isSurrogate() || ch.isMark() ? -1 : fm.horizontalAdvance(ch));
+        return *it;
+    };
+    constexpr int kPairSlack = 3;
+    std::vector<int> sums(static_cast<size_t>(n)); // -1: measured whatever its sum
+    int most = 0;
+    for (int r = 0; r < n; ++r) {
+        int sum = 0;
+        for (const QChar ch : text(r)) {
+            const char16_t u = ch.unicode();
+            int a;
+            if (u < 128) {
+                a = ascii[u];
+                if (a < 0)
+                    a = ascii[u] = fm.horizontalAdvance(ch);
+            } else if ((a = otherAdvance(ch)) < 0) {
+                sum = -1; // always measured
+                break;
+            }
+            sum += a;
+        }
+        sums[size_t(r)] = sum;
+        most = std::max(most, sum);
+    }
+    // Measured from the widest sum down, until no sum left can reach the
+    // widest text measured.
+    std::vector<int> candidates;
+    for (int r = 0; r < n; ++r)
+        if (sums[size_t(r)] < 0 || sums[size_t(r)] >= most - 2 * kPairSlack)
+            candidates.push_back(r);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
+        const int sa = sums[size_t(a)] < 0 ? INT_MAX : sums[size_t(a)], sb = sums[size_t(b)] < 0 ? INT_MAX : sums[size_t(b)];
+        return sa > sb;
+    });
+    int widest = 0;
+    for (int r : candidates) {
+        if (sums[size_t(r)] >= 0 && sums[size_t(r)] + kPairSlack <= widest)
+            break;
+        const QString& t = text(r);
+        auto it = measured.constFind(t);
+        if (it == measured.constEnd())
+            it = measured.insert(t, fm.horizontalAdvance(t));
+        widest = std::max(widest, *it);
+    }
+    return widest;
+}
+
+} // namespace
+
 void QuoteTableWindow::autoFitColumns() {
     const QFontMetrics fm = grid_->fontMetrics();
     // A cell draws its text inside a margin on either side: counted with the
@@ -646,13 +716,13 @@ void QuoteTableWindow::autoFitColumns() {
     const int cellMargin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
     const int rows = model_.rowCount();
     static const QStringList wider{"三大±", "自營±", "投信±", "外資±", "融資±", "融券±"};
+    QHash<QString, int> measured; // many columns hold the same prices
     for (int c = 0; c < model_.orderColumn(); ++c) {
         // The widest text of the column, the title included: a text of fewer
         // characters can be the wider one ("106.72%" against "-10.92%", a
         // name of wide characters against a longer one of narrow ones).
         int widest = fm.horizontalAdvance(model_.header()[c]);
-        for (int r = 0; r < rows; ++r)
-            widest = std::max(widest, fm.horizontalAdvance(model_.cell(r, c)));
+        widest = std::max(widest, widestText(fm, measured, rows, [&](int r) -> const QString& { return model_.cell(r, c); }));
         int w = widest + cellMargin + rt::toPixels(30);
         if (c <= 1) {
             // Code and name: 650 twips, wider only where this font would cut
