@@ -850,7 +850,7 @@ bool AccountBookWindow::checkOnLeaving(QWidget* to, Qt::FocusReason reason) cons
         return false;
     // The same entry refused once already: the user may go elsewhere, and
     // "新增記錄" checks it again before it stores anything.
-    return refusedEntry_.isEmpty() || refusedEntry_ != entryTexts();
+    return refusedEntry_ != entryTexts();
 }
 
 void AccountBookWindow::keyPressEvent(QKeyEvent* e) {
