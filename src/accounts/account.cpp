@@ -223,6 +223,40 @@ void removeSideFiles(const QString& dbPath) {
             rt::raiseFor(rt::ErrPermissionDenied, f);
 }
 
+// Lets the engine undo, under the file's own name, a transaction a crash
+// left half written (it does so the first time the file is read), and
+// removes the empty companions left beside it. A companion that still holds
+// anything is refused by name: the file must not move without it.
+void settleAccountFile(const QString& dbPath) {
+    { AccountDb db = AccountDb::open(dbPath); }
+    for (const QString& f : sideFiles(dbPath)) {
+        const QFileInfo info(f);
+        if (!info.exists())
+            continue;
+        if (info.size() > 0)
+            rt::raise(rt::ErrPermissionDenied, QStringLiteral("帳戶檔案的日誌仍有未完成的交易：") + info.fileName());
+        if (!QFile::remove(f))
+            rt::raiseFor(rt::ErrPermissionDenied, f);
+    }
+}
+
+// A renamed file back under its old name, settled again so that it goes
+// back alone. Empty when it is back; else what keeps it under the new name
+// (a journal that still holds its transaction keeps the pair where it is).
+QString moveBackAlone(const QString& to, const QString& from) {
+    QString why;
+    try {
+        settleAccountFile(to);
+        if (QFile::exists(from) || !QFile::rename(to, from))
+            why = rt::describe(rt::ErrPermissionDenied);
+    } catch (const rt::Failure& e) {
+        why = e.description();
+    }
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("；帳戶檔案仍為 ") + QFileInfo(to).fileName() + QStringLiteral("（") + why +
+                               QStringLiteral("）");
+}
+
 void storeSettings(AccountDb& db, const std::vector<QVariant>& s) {
     db.transaction([&] {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM 帳戶資料")).toInt() == 0)
@@ -273,32 +307,21 @@ void renameAccount(const QString& oldName, const QString& newName, const std::ve
     const bool sameFile = QFileInfo(from).fileName().compare(QFileInfo(to).fileName(), Qt::CaseInsensitive) == 0;
     if (!sameFile && QFile::exists(to))
         rt::raise(rt::ErrPathFileAccess, QStringLiteral("帳戶檔案已存在：") + newName + QStringLiteral(".db"));
+    // A journal of the file does not move with it: no order of two renames
+    // keeps the pair together through a crash. Its transaction is undone
+    // under the old name first, so that the file moves alone, in one step.
+    settleAccountFile(from);
+    // A journal of an earlier file of the new name would be played into this one.
     if (!sameFile)
         removeSideFiles(to);
-    // The file moves with its journal, so that a transaction a crash left
-    // half written is still undone when the file opens under its new name.
-    std::vector<std::pair<QString, QString>> moves{{from, to}};
-    const QStringList fromSides = sideFiles(from), toSides = sideFiles(to);
-    for (qsizetype i = 0; i < fromSides.size(); ++i)
-        if (QFile::exists(fromSides[i]))
-            moves.push_back({fromSides[i], toSides[i]});
-    size_t done = 0;
-    const auto undo = [&] {
-        while (done > 0) {
-            --done;
-            QFile::rename(moves[done].second, moves[done].first);
-        }
-    };
-    for (; done < moves.size(); ++done)
-        if (!QFile::rename(moves[done].first, moves[done].second)) {
-            const QString failed = QFileInfo(moves[done].first).fileName();
-            undo();
-            rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + failed);
-        }
+    if (!QFile::rename(from, to))
+        rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + QFileInfo(from).fileName());
     try {
         writeSettings(newName, settings);
-    } catch (...) {
-        undo();
+    } catch (const rt::Failure& e) {
+        const QString stays = moveBackAlone(to, from);
+        if (!stays.isEmpty())
+            rt::raise(e.number(), e.description() + stays);
         throw;
     }
 }

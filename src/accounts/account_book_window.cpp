@@ -16,6 +16,7 @@
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -145,8 +146,8 @@ void AccountBookWindow::buildAccountSide() {
     open->addWidget(balanceBox, 1, 1);
     bankButton = button(QStringLiteral("銀行帳戶"), "bankButton", this);
     open->addWidget(bankButton, 1, 2);
-    auto* exit = button(QStringLiteral("離 開"), "exitButton", this);
-    open->addWidget(exit, 0, 2);
+    exitButton = button(QStringLiteral("離 開"), "exitButton", this);
+    open->addWidget(exitButton, 0, 2);
     open->setColumnStretch(1, 1);
     left->addLayout(open);
 
@@ -159,7 +160,7 @@ void AccountBookWindow::buildAccountSide() {
     connect(bankButton, &QPushButton::clicked, this, &AccountBookWindow::showBankLedger);
     connect(bankButton2, &QPushButton::clicked, this, &AccountBookWindow::showBankLedger);
     connect(calculatorButton, &QPushButton::clicked, this, &AccountBookWindow::startCalculator);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void AccountBookWindow::buildEntry() {
@@ -428,13 +429,31 @@ void AccountBookWindow::deleteSelectedAccount() {
             return;
         clearAcc();
         closeAccount();
+        showNoAccount();
     }
     try {
         acc::deleteAccount(name);
         delete accountList->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).value(0);
     } catch (const rt::Failure& e) {
         showError(e);
+        // The list shows what the folder holds, whatever was removed.
+        fillAccountList();
     }
+}
+
+void AccountBookWindow::showNoAccount() {
+    // The deleted account's trades are gone with its file: none is shown,
+    // and no entry looks as if it could still be posted to it.
+    tradeModel->setTable({});
+    bankModel->setTable({});
+    countLabel->clear();
+    entry_.clear(yearPrefix_);
+    refusedEntry_.clear();
+    syncToBoxes();
+    entryFrame->setEnabled(false);
+    for (QPushButton* b : {postButton, deleteTradeButton, clearButton})
+        b->setEnabled(false);
+    helpBox->setPlainText(acc::helpText(6));
 }
 
 void AccountBookWindow::saveSettings() {
@@ -619,6 +638,7 @@ void AccountBookWindow::focusEntry(int target) {
 
 void AccountBookWindow::clearInput() {
     entry_.clear(yearPrefix_);
+    refusedEntry_.clear();
     syncToBoxes();
     entryBoxes[TradeEntry::Date]->setFocus();
     entryBoxes[TradeEntry::Date]->setCursorPosition(int(yearPrefix_.size()));
@@ -813,6 +833,34 @@ void AccountBookWindow::setColWidth() {
 
 // --- Keys and focus ---
 
+QStringList AccountBookWindow::entryTexts() const {
+    QStringList t;
+    for (const QLineEdit* b : entryBoxes)
+        t << b->text();
+    return t;
+}
+
+bool AccountBookWindow::checkOnLeaving(QWidget* to, Qt::FocusReason reason) const {
+    // 重新輸入, the trade grid and 離 開 need nothing of the entry: they
+    // always do their job, whatever the boxes hold.
+    if (to == clearButton || to == exitButton || to == tradeGrid || to == bankGrid)
+        return false;
+    // A click on "新增記錄" checks the entry itself: once is enough.
+    if (to == postButton && reason == Qt::MouseFocusReason)
+        return false;
+    // The same entry refused once already: the user may go elsewhere, and
+    // "新增記錄" checks it again before it stores anything.
+    return refusedEntry_ != entryTexts();
+}
+
+void AccountBookWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
     const int box = [&] {
         for (int k = 0; k < TradeEntry::kBoxes; ++k)
@@ -834,10 +882,13 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
         else if (o == dayBoxes[0] || o == dayBoxes[1])
             dateOptions[4]->setChecked(true);
     } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible() &&
-               movesWithinWindow(static_cast<QFocusEvent*>(e)->reason())) {
+               movesWithinWindow(static_cast<QFocusEvent*>(e)->reason()) &&
+               checkOnLeaving(QApplication::focusWidget(), static_cast<QFocusEvent*>(e)->reason())) {
         const int t = acc::typeCode(entryBoxes[TradeEntry::Type]->text());
-        if ((box == TradeEntry::Price && t != 3 && t != 6) || box == TradeEntry::Ratio)
-            checkInputValue();
+        if ((box == TradeEntry::Price && t != 3 && t != 6) || box == TradeEntry::Ratio) {
+            if (!checkInputValue())
+                refusedEntry_ = entryTexts();
+        }
     } else if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

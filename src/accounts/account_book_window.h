@@ -52,6 +52,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void buildAccountSide();
@@ -69,12 +70,18 @@ private:
     void focusEntry(int target);
     bool requireAccount();
     bool refreshTrades();
+    void showNoAccount();
+    bool checkOnLeaving(QWidget* to, Qt::FocusReason reason) const;
+    QStringList entryTexts() const;
 
     std::shared_ptr<acc::Account> account_;
     acc::TradeEntry entry_;
     QString yearPrefix_;
     bool started_ = false;
     bool checking_ = false;
+    // The entry as it stood when leaving the price box last refused it: the
+    // box kept the focus once, the next leaving lets the user go.
+    QStringList refusedEntry_;
 
     QListWidget* accountList;
     QLineEdit* accountBoxes[7];
@@ -90,6 +97,7 @@ private:
     QPushButton* bankButton2;
     QPushButton* calculatorButton;
     QPushButton* printButton;
+    QPushButton* exitButton;
 
     QGroupBox* entryFrame;
     QLineEdit* entryBoxes[acc::TradeEntry::kBoxes];

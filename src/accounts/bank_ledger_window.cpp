@@ -207,4 +207,12 @@ void BankLedgerWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+void BankLedgerWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 BankLedgerWindow& bankLedgerWindow() { return rt::singleWindow<BankLedgerWindow>(); }

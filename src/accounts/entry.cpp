@@ -162,22 +162,34 @@ QString helpText(int k) {
     return l.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+// A money figure of the trade: whole dollars within 32 bits, else the
+// failure names the figure and the limit.
+int32_t money(double v, const char* what) {
+    const double r = rt::roundHalfEven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        rt::raise(rt::ErrOverflow, rt::describe(rt::ErrOverflow) + QStringLiteral("：") + QString::fromUtf8(what) +
+                                       QStringLiteral("超過 2,147,483,647 元"));
+    return int32_t(r);
+}
+} // namespace
+
 TradeAmounts computeTrade(int type, int32_t shares, float price, double feeRate, double taxRate) {
     TradeAmounts t;
-    t.amount = rt::toInt32(rt::roundHalfEven(double(price) * double(shares)));
+    t.amount = money(double(price) * double(shares), "成交金額");
     if (type >= 7) {
         // A subscription pays its price; a stock dividend moves no cash.
         t.net = type == 7 ? -t.amount : 0;
         return t;
     }
-    t.fee = rt::toInt32(rt::roundHalfEven(double(t.amount) * feeRate / 1000));
+    t.fee = money(double(t.amount) * feeRate / 1000, "手續費");
     if (t.fee < 20)
         t.fee = 20;
     if (type == 2 || type == 4 || type == 6) {
-        t.tax = rt::toInt32(rt::roundHalfEven(double(t.amount) * taxRate / 1000));
-        t.net = rt::toInt32(double(t.amount) - t.fee - t.tax);
+        t.tax = money(double(t.amount) * taxRate / 1000, "交易稅");
+        t.net = money(double(t.amount) - t.fee - t.tax, "淨收付");
     } else {
-        t.net = rt::toInt32(-(double(t.amount) + t.fee));
+        t.net = money(-(double(t.amount) + t.fee), "淨收付");
     }
     return t;
 }
@@ -309,8 +321,8 @@ TradeEntry::Step TradeEntry::enter(int k) {
             refusal = QStringLiteral("股數須大於 0！");
             break;
         }
-        if (!std::isfinite(float(*v))) {
-            refusal = rt::describe(rt::ErrOverflow);
+        if (!(rt::roundHalfEven(*v) <= 2147483647.0)) {
+            refusal = QStringLiteral("股數不能超過 2,147,483,647 股！");
             break;
         }
         box[Quantity] = rt::SingleText(float(*v));
@@ -325,7 +337,7 @@ TradeEntry::Step TradeEntry::enter(int k) {
         if (!v || *v < 0 || (*v == 0 && !dividend))
             refusal = QStringLiteral("單價須大於 0！");
         else if (!std::isfinite(float(*v)))
-            refusal = rt::describe(rt::ErrOverflow);
+            refusal = QStringLiteral("單價過大，成交金額不能超過 2,147,483,647 元！");
         break;
     }
     case Ratio: {

@@ -46,23 +46,25 @@ constexpr int kRowY[3] = {30, 390, 750};
 constexpr int kButtonW = 360, kButtonH = 330;
 constexpr int kComboW = 2600;
 
-// Runs a command of the tool menu: a failure is shown under "Tool Err".
-template <class F> void toolCommand(F&& f) {
+// Runs a command that opens a window: a failure the window did not tell
+// itself is shown under `title`. No command fails without a word.
+template <class F> void reportedCommand(const QString& title, F&& f) {
     try {
         f();
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("Tool Err"));
+        rt::MsgBox(e.description(), rt::vbExclamation, title);
     } catch (const std::exception& e) {
-        rt::MsgBox(QString::fromLocal8Bit(e.what()), rt::vbExclamation, QStringLiteral("Tool Err"));
+        rt::MsgBox(QString::fromLocal8Bit(e.what()), rt::vbExclamation, title);
     }
 }
 
-// Runs a command whose failure is not reported.
-template <class F> void quietCommand(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
+// Runs a command of the tool menu: a failure is shown under "Tool Err".
+template <class F> void toolCommand(F&& f) { reportedCommand(QStringLiteral("Tool Err"), std::forward<F>(f)); }
+
+// Opens a window of the other menus; a failure is shown under the window's
+// caption.
+void openWindowCommand(ToolWindow w, const QString& caption) {
+    reportedCommand(caption, [w] { showToolWindow(w); });
 }
 
 QString aboutText() {
@@ -232,11 +234,11 @@ void MainWindow::buildMenus() {
         return a;
     };
     auto tool = [](ToolWindow w) { return [w] { toolCommand([w] { showToolWindow(w); }); }; };
-    auto quiet = [](ToolWindow w) { return [w] { quietCommand([w] { showToolWindow(w); }); }; };
+    auto window = [](ToolWindow w, const QString& caption) { return [w, caption] { openWindowCommand(w, caption); }; };
 
     QMenu* down = bar->addMenu(QStringLiteral("下載(&D)"));
-    item(down, QStringLiteral("日資料　"), quiet(ToolWindow::DataTran), Qt::Key_F2);
-    item(down, QStringLiteral("資券法人"), quiet(ToolWindow::DataGrp), Qt::Key_F3);
+    item(down, QStringLiteral("日資料　"), window(ToolWindow::DataTran, QStringLiteral("日資料")), Qt::Key_F2);
+    item(down, QStringLiteral("資券法人"), window(ToolWindow::DataGrp, QStringLiteral("資券法人")), Qt::Key_F3);
     down->addSeparator();
     down->addAction(QStringLiteral("檢查更新程式"))->setEnabled(false);
 
@@ -250,7 +252,7 @@ void MainWindow::buildMenus() {
         infoMenuItems[size_t(i)]->setObjectName(QStringLiteral("mInfo_%1").arg(i));
 
     QMenu* acc = bar->addMenu(QStringLiteral("帳管(&M)"));
-    item(acc, QStringLiteral("交易記錄 (尚未完工)　"), quiet(ToolWindow::Form3));
+    item(acc, QStringLiteral("交易記錄 (尚未完工)　"), window(ToolWindow::Form3, QStringLiteral("交易記錄")));
 
     QMenu* tools = bar->addMenu(QStringLiteral("工具(&T)"));
     item(tools, QStringLiteral("條件選股　"), tool(ToolWindow::Find), Qt::Key_F7);
@@ -575,8 +577,8 @@ void MainWindow::File1_Click(const QString& fileName) {
 
 void MainWindow::mInfo_Click(int index) {
     switch (index) {
-    case 0: quietCommand([] { showToolWindow(ToolWindow::Over); }); break;
-    case 1: quietCommand([] { showToolWindow(ToolWindow::Kind); }); break;
+    case 0: openWindowCommand(ToolWindow::Over, QStringLiteral("行情表")); break;
+    case 1: openWindowCommand(ToolWindow::Kind, QStringLiteral("類股比較")); break;
     case 2: toggleToolbar(); break;
     default: break;
     }

@@ -1,4 +1,5 @@
 #include "overview/quote_table_builder.h"
+#include "runtime/dates.h"
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -258,10 +259,32 @@ int UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t l
 }
 
 std::optional<int> dayCountValue(const QString& text) {
-    const double v = rt::roundHalfEven(rt::Val(text));
+    double v = 0;
+    try {
+        v = rt::roundHalfEven(rt::Val(text));
+    } catch (const rt::Failure& e) {
+        // A number past any range ("1e400") is outside 1..100 like any other.
+        if (e.number() != rt::ErrOverflow)
+            throw;
+        return std::nullopt;
+    }
     if (v < 1 || v > 100)
         return std::nullopt;
     return int(v);
+}
+
+QString rangeDateMessage(int iday) {
+    return (iday == 1 ? QStringLiteral("區間開始日") : QStringLiteral("區間結束日")) +
+           QStringLiteral("須為實際存在的民國日期，6 或 7 位數字 (例：1031201)！  ");
+}
+
+bool isRangeDate(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{6,7}$"));
+    return digits.match(text).hasMatch() && rt::parseRocDate(text).has_value();
+}
+
+QString spanTooLongMessage(int tradingDays) {
+    return QStringLiteral("區間內有 %1 個交易日，比較日數須在 1～100 的範圍內！  ").arg(tradingDays);
 }
 
 bool SetDay(int iday, RangeBoxes& boxes) {
@@ -314,11 +337,13 @@ bool SetDay(int iday, RangeBoxes& boxes) {
 QString checkRangeBoxes(const RangeBoxes& boxes, bool* resetCount) {
     if (resetCount)
         *resetCount = false;
-    static const QRegularExpression date(QStringLiteral("^[0-9]{6,7}$"));
-    static const QRegularExpression count(QStringLiteral("^[0-9]{1,4}$"));
-    if (!date.match(boxes.start).hasMatch() || !date.match(boxes.end).hasMatch() ||
-        !count.match(boxes.days).hasMatch() || boxes.days.toInt() < 1)
-        return QStringLiteral("日期須為 6 或 7 位數字 (例：1031201)，比較日數須為 1 以上的數字！   ");
+    static const QRegularExpression count(QStringLiteral("^[0-9]{1,3}$"));
+    if (!isRangeDate(boxes.start))
+        return rangeDateMessage(1);
+    if (!isRangeDate(boxes.end))
+        return rangeDateMessage(2);
+    if (!count.match(boxes.days).hasMatch() || !dayCountValue(boxes.days))
+        return QString::fromUtf8(kDayCountMessage);
     if (boxes.end.toInt() < boxes.start.toInt()) {
         if (resetCount)
             *resetCount = true;

@@ -55,6 +55,14 @@ std::optional<int> dayCountValue(const QString& text);
 inline const char* const kDayCountMessage = "比較日數須在 1～100 的範圍內！  ";
 inline const char* const kDayCountTitle = "日數錯誤";
 
+// A date box holds a date that exists, as six or seven digits (yyMMdd,
+// yyyMMdd): nothing else names a table file or compares as a date.
+bool isRangeDate(const QString& text);
+// The refusal of a date box (1 the start, 2 the end), naming the box.
+QString rangeDateMessage(int iday);
+// The refusal of a range of more trading days than the count box allows.
+QString spanTooLongMessage(int tradingDays);
+
 // After a box changed (iday 0 the count, 1 the start, 2 the end), brings the
 // other boxes in line with the calendar stock's daily bars: the count gives
 // the newest `count` trading days (from the oldest bar when it holds fewer);
@@ -64,8 +72,9 @@ inline const char* const kDayCountTitle = "日數錯誤";
 bool SetDay(int iday, RangeBoxes& boxes);
 inline const char* const kNoCalendarMessage = "無Ｋ線檔可供產生行情，請下載最新線圖檔！  ";
 
-// The check of the three boxes before a build: dates of six or seven digits,
-// a count of digits not below 1, the start not after the end. The message to
-// show under "日期Err", empty when the boxes may be used; `resetCount` tells
-// that the count box is to show "0" (the start after the end).
+// The check of the three boxes before a build: dates that exist, of six or
+// seven digits, a count of 1 to 100 in digits, the start not after the end.
+// The message to show under "日期Err" (it names the box), empty when the
+// boxes may be used; `resetCount` tells that the count box is to show "0"
+// (the start after the end).
 QString checkRangeBoxes(const RangeBoxes& boxes, bool* resetCount = nullptr);

@@ -19,6 +19,7 @@
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -41,6 +43,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -207,20 +213,22 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
     buildChooser();
     findPopup_ = new QuoteFindPopup(*this);
 
-    try {
-        ensureColumnLayout(columnLayoutPath());
-    } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情表Load"));
-    }
     // It opens maximised; un-maximised it keeps the screen's width and
     // nearly its height, so the grid stays usable.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->geometry().width(), screen->geometry().height() - rt::toPixels(390));
-    setScope(0);
-    dayCountBox_->setText(QStringLiteral("1"));
-    RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
-    if (SetDay(0, b))
-        setRange(b.days, b.start, b.end);
+    // A failing step of the opening is told and the window stays open, with
+    // whatever the steps before it did.
+    try {
+        ensureColumnLayout(columnLayoutPath());
+        setScope(0);
+        dayCountBox_->setText(QStringLiteral("1"));
+        RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
+        if (SetDay(0, b))
+            setRange(b.days, b.start, b.end);
+    } catch (const rt::Failure& e) {
+        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情表Load"));
+    }
     setWindowState(Qt::WindowMaximized);
     generateButton_->setFocus();
 }
@@ -251,6 +259,14 @@ void QuoteTableWindow::buildTopBar() {
     dateLabel_ = label(QString());
     rowCountLabel_ = label(QString());
     currentRowLabel_ = label(QString());
+    // As wide as the longest text each shows, so that the boxes and 生成
+    // after them stand still when a table is made.
+    // (a digit more than each: a label's own hint is a pixel or two wider
+    // than its text).
+    dateLabel_->setMinimumWidth(dateLabel_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    rowCountLabel_->setMinimumWidth(rowCountLabel_->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    currentRowLabel_->setMinimumWidth(
+        currentRowLabel_->fontMetrics().horizontalAdvance(QStringLiteral("檔案產生中...0")));
     r1->addWidget(dateLabel_);
     r1->addWidget(label(QStringLiteral("筆:")));
     r1->addWidget(rowCountLabel_);
@@ -355,6 +371,11 @@ void QuoteTableWindow::buildTopBar() {
     ef->addWidget(exportButton_);
     r2->addWidget(exportFrame);
     r2->addStretch(1);
+    // The window opens with the focus on 生成, the last control of the
+    // first row: Tab goes on to the first row's boxes, then the second row.
+    QWidget::setTabOrder(generateButton_, dayCountBox_);
+    QWidget::setTabOrder(dayCountBox_, startBox_);
+    QWidget::setTabOrder(startBox_, endBox_);
 }
 
 void QuoteTableWindow::buildChooser() {
@@ -387,6 +408,7 @@ void QuoteTableWindow::setRange(const QString& days, const QString& start, const
     dayCountBox_->setText(days);
     startBox_->setText(start);
     endBox_->setText(end);
+    accepted_ = {days, start, end};
 }
 QString QuoteTableWindow::dayCountText() const { return dayCountBox_->text(); }
 QString QuoteTableWindow::startText() const { return startBox_->text(); }
@@ -401,11 +423,13 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
     // The range boxes: leaving one keeps the other two in line. A message
     // box or another window taking the focus is no leaving: the box still
     // has the focus within the window (else one Enter with a bad count would
-    // tell it twice, once for the Enter and once for the box it opened).
+    // tell it twice, once for the Enter and once for the box it opened); nor
+    // is the focus passed on while the window is hidden.
     if (event->type() == QEvent::FocusOut &&
         (watched == dayCountBox_ || watched == startBox_ || watched == endBox_) &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && isVisible() &&
+        QApplication::focusWidget() && QApplication::focusWidget()->window() == this) {
         RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
         int iday = watched == dayCountBox_ ? 0 : watched == startBox_ ? 1 : 2;
         if (iday == 0 && !dayCountValue(b.days)) {
@@ -413,10 +437,30 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
             dayCountBox_->setFocus();
             return false;
         }
-        if (!SetDay(iday, b))
+        // A date refused goes back to the one the boxes last agreed on, so
+        // that the three boxes never name a range the count does not hold.
+        auto* dateBox = static_cast<QLineEdit*>(watched);
+        const QString accepted = iday == 1 ? accepted_.start : accepted_.end;
+        auto refuse = [&](const QString& text, const char* title) {
+            rt::MsgBox(text, rt::vbExclamation, QString::fromUtf8(title));
+            dateBox->setText(accepted);
+            dateBox->setFocus();
+        };
+        if (iday != 0 && !isRangeDate(dateBox->text())) {
+            refuse(rangeDateMessage(iday), "日期錯誤");
+            return false;
+        }
+        if (!SetDay(iday, b)) {
             rt::MsgBox(QString::fromUtf8(kNoCalendarMessage), rt::vbExclamation, QStringLiteral("Error"));
-        else
-            setRange(b.days, b.start, b.end);
+            if (iday != 0)
+                (iday == 1 ? accepted_.start : accepted_.end) = dateBox->text();
+            return false;
+        }
+        if (!dayCountValue(b.days)) {
+            refuse(spanTooLongMessage(b.days.toInt()), kDayCountTitle);
+            return false;
+        }
+        setRange(b.days, b.start, b.end);
         return false;
     }
     const bool onGrid = watched == grid_ || watched == fixedGrid_ || watched == grid_->viewport() ||
@@ -494,6 +538,14 @@ void QuoteTableWindow::scrollColumns(int delta) {
         return;
     QScrollBar* s = grid_->horizontalScrollBar();
     s->setValue(s->value() + delta);
+}
+
+void QuoteTableWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void QuoteTableWindow::closeEvent(QCloseEvent* event) {
@@ -592,6 +644,71 @@ void QuoteTableWindow::SetColHide() {
     grid_->setFocus();
 }
 
+namespace {
+
+// The width of the widest of n texts as the font draws them. Measuring
+// every cell of a table of all stocks would take most of the load, so each
+// text is first summed from the advances of its characters, and only those
+// within a few pixels of the widest sum (what pairs of characters drawn
+// together may take off or add) are measured whole.
+template <class Text> int widestText(const QFontMetrics& fm, QHash<QString, int>& measured, int n, Text text) {
+    std::array<int, 128> ascii;
+    ascii.fill(-1);
+    QHash<char16_t, int> other;
+    // Other characters: their advance, or -1 when the text is to be
+    // measured whole (a half of a pair or a mark drawn over the one before).
+    auto otherAdvance = [&](QChar ch) {
+        auto it = other.constFind(ch.unicode());
+        if (it == other.constEnd())
+            it = other.insert(ch.unicode(), ch.isSurrogate() || ch.isMark() ? -1 : fm.horizontalAdvance(ch));
+        return *it;
+    };
+    constexpr int kPairSlack = 3;
+    std::vector<int> sums(static_cast<size_t>(n)); // -1: measured whatever its sum
+    int most = 0;
+    for (int r = 0; r < n; ++r) {
+        int sum = 0;
+        for (const QChar ch : text(r)) {
+            const char16_t u = ch.unicode();
+            int a;
+            if (u < 128) {
+                a = ascii[u];
+                if (a < 0)
+                    a = ascii[u] = fm.horizontalAdvance(ch);
+            } else if ((a = otherAdvance(ch)) < 0) {
+                sum = -1; // always measured
+                break;
+            }
+            sum += a;
+        }
+        sums[size_t(r)] = sum;
+        most = std::max(most, sum);
+    }
+    // Measured from the widest sum down, until no sum left can reach the
+    // widest text measured.
+    std::vector<int> candidates;
+    for (int r = 0; r < n; ++r)
+        if (sums[size_t(r)] < 0 || sums[size_t(r)] >= most - 2 * kPairSlack)
+            candidates.push_back(r);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
+        const int sa = sums[size_t(a)] < 0 ? INT_MAX : sums[size_t(a)], sb = sums[size_t(b)] < 0 ? INT_MAX : sums[size_t(b)];
+        return sa > sb;
+    });
+    int widest = 0;
+    for (int r : candidates) {
+        if (sums[size_t(r)] >= 0 && sums[size_t(r)] + kPairSlack <= widest)
+            break;
+        const QString& t = text(r);
+        auto it = measured.constFind(t);
+        if (it == measured.constEnd())
+            it = measured.insert(t, fm.horizontalAdvance(t));
+        widest = std::max(widest, *it);
+    }
+    return widest;
+}
+
+} // namespace
+
 void QuoteTableWindow::autoFitColumns() {
     const QFontMetrics fm = grid_->fontMetrics();
     // A cell draws its text inside a margin on either side: counted with the
@@ -599,24 +716,14 @@ void QuoteTableWindow::autoFitColumns() {
     const int cellMargin = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
     const int rows = model_.rowCount();
     static const QStringList wider{"三大±", "自營±", "投信±", "外資±", "融資±", "融券±"};
+    QHash<QString, int> measured; // many columns hold the same prices
     for (int c = 0; c < model_.orderColumn(); ++c) {
-        // The longest text of the column, a wide character counting twice
-        // (by characters alone a title of three wide ones loses to "0.0%"
-        // and is cut); the title is measured on its own all the same.
-        const QString* longest = nullptr;
-        int longestUnits = -1;
-        for (int r = 0; r < rows; ++r) {
-            const QString& t = model_.cell(r, c);
-            int units = 0;
-            for (const QChar ch : t)
-                units += ch.unicode() < 0x1100 ? 1 : 2;
-            if (units > longestUnits) {
-                longestUnits = units;
-                longest = &t;
-            }
-        }
-        int w = std::max(fm.horizontalAdvance(model_.header()[c]), longest ? fm.horizontalAdvance(*longest) : 0) +
-                cellMargin + rt::toPixels(30);
+        // The widest text of the column, the title included: a text of fewer
+        // characters can be the wider one ("106.72%" against "-10.92%", a
+        // name of wide characters against a longer one of narrow ones).
+        int widest = fm.horizontalAdvance(model_.header()[c]);
+        widest = std::max(widest, widestText(fm, measured, rows, [&](int r) -> const QString& { return model_.cell(r, c); }));
+        int w = widest + cellMargin + rt::toPixels(30);
         if (c <= 1) {
             // Code and name: 650 twips, wider only where this font would cut
             // a code or a name.
@@ -756,6 +863,9 @@ void QuoteTableWindow::sortByTitle(int column) {
     bool& flag = sortFlags()[size_t(column)];
     model_.sortByColumn(column, !flag);
     flag = !flag;
+    // The sorted table is read from its top, wherever a find had scrolled;
+    // the current row stays as it was.
+    grid_->scrollToTop();
 }
 
 void QuoteTableWindow::restoreOrder() {

@@ -3,6 +3,7 @@
 // build and load of the table file, the grid with its sorting, keys, find
 // popup and hand-off to the chart, the column chooser, the history export
 // and the trade-plan sheet.
+#include "overview/quote_table_builder.h"
 #include "overview/quote_table_model.h"
 
 #include <QWidget>
@@ -65,6 +66,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildTopBar();
@@ -109,6 +111,7 @@ private:
     QWidget* gridArea_ = nullptr;
 
     QString tablePath_;
+    RangeBoxes accepted_; // the range the boxes last agreed on
     QString scopeFilePath_;
     int scopeIndex_ = 0;
     QStringList scope_;

@@ -8,6 +8,9 @@
 #include "runtime/number.h"
 #include "runtime/ui/graphics.h"
 
+#include <algorithm>
+#include <cmath>
+
 QStringList sectorIndexCodes() {
     return QStringLiteral("0,11,12,13,14,15,16,17,18,19,20,21,22,23,25,26,27,28,29,99").split(u',');
 }
@@ -97,8 +100,16 @@ SectorFigures LoadSectorFigures() {
     return f;
 }
 
-int changeBarEnd(float percent) { return roundUnits(220 - percent * kChangeUnit); }
-int shareBarEnd(float percent) { return roundUnits(470 - percent * kShareUnit); }
+// A bar stays inside its panel, between the border and the divider: the
+// market's share (its volume / 100) and a change beyond 6 % would cross
+// into the other panel. The figures above the chart show the true values.
+namespace {
+int endWithin(double y, int base, int top, int bottom) {
+    return std::isfinite(y) ? roundUnits(std::clamp(y, double(top), double(bottom))) : base;
+}
+} // namespace
+int changeBarEnd(float percent) { return endWithin(220 - double(percent) * kChangeUnit, 220, 121, 318); }
+int shareBarEnd(float percent) { return endWithin(470 - double(percent) * kShareUnit, 470, 321, 470); }
 
 std::array<int, 5> changeGridAbove() {
     std::array<int, 5> ys{};

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,46 +20,75 @@
 
 namespace {
 
-// --- The kill point: the first write into the account file itself. By then
-// the engine has written and synced the journal, so the file on disk is half
-// a transaction ahead and only the journal can undo it.
+// --- Kill points. The engine's file layer lets a caller replace the system
+// calls it makes; the child process arms one point and dies there.
+//
+// AccountWrite: the first write into the account file itself. In a posting
+// the engine has by then written and synced the journal, so the file on disk
+// is half a transaction ahead and only the journal can undo it.
+// JournalUnlink: the engine removing the account's journal, after it played
+// the journal back into the file.
+// OpenNewName: the engine opening the file under the name it was renamed to.
+// NewNameWrite: the first write into the file after it opened under that name.
 
+enum class KillAt { AccountWrite, JournalUnlink, OpenNewName, NewNameWrite };
+KillAt gKillAt = KillAt::AccountWrite;
 ino_t gVictim = 0;
-sqlite3_syscall_ptr gReal[3];
-const char* const kWrites[3] = {"write", "pwrite", "pwrite64"};
+QByteArray gJournal, gNewName;
+bool gOpenedNew = false;
+sqlite3_syscall_ptr gReal[5];
+const char* const kCalls[5] = {"write", "pwrite", "pwrite64", "unlink", "open"};
 
-bool isVictim(int fd) {
+void afterWrite(int fd) {
     struct stat st;
-    return fstat(fd, &st) == 0 && st.st_ino == gVictim;
+    if (fstat(fd, &st) != 0 || st.st_ino != gVictim)
+        return;
+    if (gKillAt == KillAt::AccountWrite || (gKillAt == KillAt::NewNameWrite && gOpenedNew))
+        kill(getpid(), SIGKILL);
 }
 
 ssize_t hookWrite(int fd, const void* b, size_t n) {
     const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(gReal[0])(fd, b, n);
-    if (isVictim(fd))
-        kill(getpid(), SIGKILL);
+    afterWrite(fd);
     return r;
 }
 ssize_t hookPwrite(int fd, const void* b, size_t n, off_t off) {
     const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(gReal[1])(fd, b, n, off);
-    if (isVictim(fd))
-        kill(getpid(), SIGKILL);
+    afterWrite(fd);
     return r;
 }
 ssize_t hookPwrite64(int fd, const void* b, size_t n, off64_t off) {
     const ssize_t r = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(gReal[2])(fd, b, n, off);
-    if (isVictim(fd))
-        kill(getpid(), SIGKILL);
+    afterWrite(fd);
     return r;
 }
+int hookUnlink(const char* path) {
+    if (gKillAt == KillAt::JournalUnlink && QByteArray(path).endsWith(gJournal))
+        kill(getpid(), SIGKILL);
+    return reinterpret_cast<int (*)(const char*)>(gReal[3])(path);
+}
+int hookOpen(const char* path, int flags, int mode) {
+    if (!gNewName.isEmpty() && QByteArray(path).endsWith(gNewName)) {
+        if (gKillAt == KillAt::OpenNewName)
+            kill(getpid(), SIGKILL);
+        gOpenedNew = true;
+    }
+    return reinterpret_cast<int (*)(const char*, int, int)>(gReal[4])(path, flags, mode);
+}
 
-// Arms the kill point in this process for the file at `path`.
-bool armKill(const QString& path) {
+// Arms the kill point in this process for the account file at `path`, which
+// a rename may move to `newPath`.
+bool armKill(KillAt at, const QString& path, const QString& newPath = {}) {
     struct stat st;
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
+    gKillAt = at;
     gVictim = st.st_ino;
-    // The engine the database driver loaded; its file layer lets a caller
-    // replace the system calls it makes.
+    // The engine names the files by their full paths: matched by their ends.
+    gJournal = QFile::encodeName("/" + QFileInfo(path).fileName() + "-journal");
+    gNewName = newPath.isEmpty() ? QByteArray() : QFile::encodeName("/" + QFileInfo(newPath).fileName());
+    gOpenedNew = false;
+    // The engine the database driver loaded.
     void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (!lib)
         return false;
@@ -66,16 +96,43 @@ bool armKill(const QString& path) {
     sqlite3_vfs* vfs = find ? find("unix") : nullptr;
     if (!vfs || vfs->iVersion < 3)
         return false;
-    const sqlite3_syscall_ptr hooks[3] = {reinterpret_cast<sqlite3_syscall_ptr>(&hookWrite),
-                                          reinterpret_cast<sqlite3_syscall_ptr>(&hookPwrite),
-                                          reinterpret_cast<sqlite3_syscall_ptr>(&hookPwrite64)};
-    bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        gReal[i] = vfs->xGetSystemCall(vfs, kWrites[i]);
-        if (gReal[i] && vfs->xSetSystemCall(vfs, kWrites[i], hooks[i]) == SQLITE_OK)
-            any = true;
+    const sqlite3_syscall_ptr hooks[5] = {
+        reinterpret_cast<sqlite3_syscall_ptr>(&hookWrite), reinterpret_cast<sqlite3_syscall_ptr>(&hookPwrite),
+        reinterpret_cast<sqlite3_syscall_ptr>(&hookPwrite64), reinterpret_cast<sqlite3_syscall_ptr>(&hookUnlink),
+        reinterpret_cast<sqlite3_syscall_ptr>(&hookOpen)};
+    bool writes = false;
+    for (int i = 0; i < 5; ++i) {
+        gReal[i] = vfs->xGetSystemCall(vfs, kCalls[i]);
+        const bool set = gReal[i] && vfs->xSetSystemCall(vfs, kCalls[i], hooks[i]) == SQLITE_OK;
+        if (i < 3)
+            writes = writes || set;
+        else if (!set)
+            return false;
     }
-    return any;
+    return writes;
+}
+
+// Runs `f` in a child process that dies at the armed point; false (with the
+// child's exit code) when it ended some other way.
+::testing::AssertionResult killedIn(const std::function<void()>& f) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 2;
+        try {
+            f();
+        } catch (...) {
+            code = 4;
+        }
+        _exit(code); // ended without reaching the kill point
+    }
+    if (pid < 0)
+        return ::testing::AssertionFailure() << "fork failed";
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return ::testing::AssertionFailure() << "waitpid failed";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "child exit " << WEXITSTATUS(status);
 }
 
 std::vector<QVariant> rates(const QString& name) { return acc::settingsRow(name, {"1.425", "3", "2.5", "1", "0.8"}); }
@@ -106,23 +163,12 @@ protected:
             committedBalance = a->balance();
         }
         acc::Account::closeFile("A");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int code = 2;
-            try {
-                auto a = acc::Account::open("A");
-                if (!armKill(acc::accountPath("A")))
-                    _exit(3);
-                a->post(buy(2000, 12, {2014, 12, 2}));
-            } catch (...) {
-                code = 4;
-            }
-            _exit(code); // the posting ended without writing the file
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child exit " << WEXITSTATUS(status);
+        ASSERT_TRUE(killedIn([] {
+            auto a = acc::Account::open("A");
+            if (!armKill(KillAt::AccountWrite, acc::accountPath("A")))
+                _exit(3);
+            a->post(buy(2000, 12, {2014, 12, 2}));
+        }));
         ASSERT_TRUE(QFile::exists(gMePath + "A.db-journal"));
     }
     QStringList meFiles() const { return QDir(gMePath).entryList(QDir::Files | QDir::Hidden); }
@@ -178,6 +224,102 @@ TEST_F(CrashTest, RenamedAccountKeepsWhatWasCommittedAndTheOldNameStartsEmpty) {
     acc::createAccount("A", rates("A"));
     auto a = openSound("A");
     EXPECT_TRUE(a->trades().rows.empty());
+}
+
+TEST_F(CrashTest, RenameKilledAtAnyPointLeavesOneSoundAccountWithWhatWasCommitted) {
+    struct Case {
+        const char* point;
+        KillAt at;
+        QString survivor, other; // the account's name afterwards, and the name it does not have
+    } cases[] = {
+        {"playing the journal back under the old name", KillAt::AccountWrite, "A", "B"},
+        {"removing the played journal", KillAt::JournalUnlink, "A", "B"},
+        {"opening under the new name", KillAt::OpenNewName, "B", "A"},
+        {"writing the settings under the new name", KillAt::NewNameWrite, "B", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        for (const QString& f : meFiles())
+            ASSERT_TRUE(QFile::remove(gMePath + f));
+        ASSERT_NO_FATAL_FAILURE(crashDuringPosting());
+        ASSERT_TRUE(killedIn([at = c.at] {
+            if (!armKill(at, acc::accountPath("A"), gMePath + "B.db"))
+                _exit(3);
+            acc::renameAccount("A", "B", rates("B"));
+        }));
+        EXPECT_EQ(acc::accountNames(), QStringList{c.survivor});
+        {
+            auto a = openSound(c.survivor);
+            EXPECT_EQ(a->trades().rows.size(), 1u);
+            EXPECT_EQ(a->bank().rows.size(), 2u);
+            EXPECT_EQ(a->balance(), committedBalance);
+        }
+        acc::Account::closeFile(c.survivor);
+        // Opened once, the account is a single file; the other name holds
+        // nothing of it and starts empty.
+        EXPECT_EQ(meFiles(), QStringList{c.survivor + ".db"});
+        acc::createAccount(c.other, rates(c.other));
+        EXPECT_TRUE(openSound(c.other)->trades().rows.empty());
+        acc::deleteAccount(c.other);
+    }
+}
+
+TEST_F(CrashTest, RenameThatCannotStoreTheSettingsPutsTheFileBackUnderItsOldName) {
+    ASSERT_NO_FATAL_FAILURE(crashDuringPosting());
+    {
+        // The engine refuses the settings write.
+        auto a = openSound("A");
+        a->db().exec("CREATE TRIGGER keep BEFORE UPDATE ON 帳戶資料 BEGIN SELECT RAISE(ABORT, '設定不可修改'); END");
+    }
+    acc::Account::closeFile("A");
+    try {
+        acc::renameAccount("A", "B", rates("B"));
+        ADD_FAILURE() << "the rename was not refused";
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.number(), acc::ErrEngine);
+        EXPECT_TRUE(e.description().contains("設定不可修改")) << e.description().toStdString();
+    }
+    EXPECT_EQ(meFiles(), QStringList{"A.db"});
+    auto a = openSound("A");
+    EXPECT_EQ(a->trades().rows.size(), 1u);
+    EXPECT_EQ(a->balance(), committedBalance);
+}
+
+TEST_F(CrashTest, DeletionRemovesTheFileWithEverySideFileOrNamesTheOneThatStays) {
+    struct Case {
+        const char* what;
+        QStringList extra;      // side files put beside the file before the deletion
+        QString folderAt;       // a side file's path taken by a folder, which no removal takes
+        QStringList left;       // what stays in the Me folder
+    } cases[] = {
+        {"the journal of the crash", {}, {}, {}},
+        {"a log and its index beside the journal", {"A.db-wal", "A.db-shm"}, {}, {}},
+        {"a folder where the log would be", {}, "A.db-wal", {"A.db-wal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : meFiles())
+            ASSERT_TRUE(QFile::remove(gMePath + f));
+        ASSERT_NO_FATAL_FAILURE(crashDuringPosting());
+        for (const QString& f : c.extra)
+            folder.writeText("Me/" + f, {"x"});
+        if (!c.folderAt.isEmpty())
+            ASSERT_TRUE(QDir(gMePath).mkdir(c.folderAt));
+        QString failure;
+        try {
+            acc::deleteAccount("A");
+        } catch (const rt::Failure& e) {
+            failure = e.description();
+        }
+        if (c.folderAt.isEmpty())
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        else
+            EXPECT_TRUE(failure.contains(c.folderAt)) << failure.toStdString();
+        EXPECT_TRUE(acc::accountNames().isEmpty());
+        EXPECT_EQ(QDir(gMePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), c.left);
+        if (!c.folderAt.isEmpty())
+            ASSERT_TRUE(QDir(gMePath + c.folderAt).removeRecursively());
+    }
 }
 
 } // namespace

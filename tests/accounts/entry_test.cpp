@@ -248,7 +248,7 @@ TEST_F(EntryTest, WholeEntryChecksBoxesLeftWithoutEnter) {
     EXPECT_FALSE(s.passed);
     EXPECT_TRUE(e.entryError);
     ASSERT_FALSE(s.notices.empty());
-    EXPECT_EQ(s.notices.back().text, "原因：溢位");
+    EXPECT_EQ(s.notices.back().text, "原因：溢位：成交金額超過 2,147,483,647 元");
     EXPECT_EQ(s.notices.back().title, "錯誤");
 
     // A fee or tax rate past any range: the failure report, nothing to store.
@@ -258,7 +258,7 @@ TEST_F(EntryTest, WholeEntryChecksBoxesLeftWithoutEnter) {
         EXPECT_FALSE(s.passed);
         EXPECT_TRUE(e.entryError);
         ASSERT_FALSE(s.notices.empty());
-        EXPECT_EQ(s.notices.back().text, "原因：溢位");
+        EXPECT_EQ(s.notices.back().text, "原因：溢位：手續費超過 2,147,483,647 元");
     }
 
     // A day the month lacks, typed without Enter.

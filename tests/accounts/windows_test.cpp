@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST_F(AccountBookKeysTest, NumbersPastAnyRangeInTheFeeBoxAreRefusedAndTheWindow
         boxes.boxes.clear();
         postByKeys("1031201", "2330", "1", "1", "50");
         ASSERT_FALSE(boxes.boxes.empty());
-        EXPECT_EQ(boxes.last().text, "原因：溢位");
+        EXPECT_EQ(boxes.last().text, "原因：溢位：手續費超過 2,147,483,647 元");
         EXPECT_EQ(boxes.last().title, "錯誤");
         EXPECT_EQ(child<QTableView>(*w, "tradeGrid")->model()->rowCount(), 0);
         EXPECT_EQ(w->account()->trades().rows.size(), 0u);
@@ -305,6 +306,144 @@ TEST_F(AccountWindowsTest, AccountWhoseLastBalanceIsTextDoesNotOpen) {
     EXPECT_EQ(child<QLineEdit>(w, "openAccountBox")->text(), "");
     EXPECT_EQ(child<QLineEdit>(w, "balanceBox")->text(), "");
     w.hide();
+}
+
+TEST_F(AccountBookKeysTest, ARefusedPriceKeepsTheFocusOnceAndNeverBlocksClearingTheGridOrClosing) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    typeInto(entry(0), "1031202", true);
+    typeInto(entry(1), "2330", true);
+    typeInto(entry(2), "1", true);
+    typeInto(entry(3), "1", true);
+    typeInto(entry(4), "1e400");
+    const QString refused = "單價須大於 0！    ";
+    auto clickOn = [](QWidget* target) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    };
+    auto gridRow = [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center()); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QStringList shown;  // the boxes the step shows
+        QString focus;      // the control with the focus afterwards
+    };
+    const Step steps[] = {
+        {"leaving the price for the date box", [&] { clickOn(entry(0)); }, {refused}, "entryBox4"},
+        {"leaving it again, nothing changed", [&] { clickOn(entry(0)); }, {}, "entryBox0"},
+        {"a changed price, refused", [&] { typeInto(entry(4), "-5"); clickOn(entry(0)); }, {refused}, "entryBox4"},
+        {"the trade grid", [&] { typeInto(entry(4), "1e400"); gridRow(); }, {}, "tradeGrid"},
+        {"新增記錄 refuses it every time",
+         [&] { clickOn(entry(4)); click("postButton"); }, {refused}, "entryBox4"},
+        {"重新輸入 clears it", [&] { click("clearButton"); }, {"確定要將各欄位清成空白嗎？    "}, "entryBox0"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        boxes.boxes.clear();
+        st.act();
+        EXPECT_EQ(boxes.texts(), st.shown);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), st.focus);
+    }
+    EXPECT_EQ(entry(4)->text(), "");
+    EXPECT_EQ(w->account()->trades().rows.size(), 1u); // the refused trade never stored
+
+    // Closing: Esc and "離 開" close the window, whatever the price box holds.
+    typeInto(entry(4), "1e400");
+    boxes.boxes.clear();
+    QTest::keyClick(entry(4), Qt::Key_Escape);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_FALSE(w->isVisible());
+
+    AccountBookWindow& other = accountBookWindow();
+    QPointer<AccountBookWindow> gone(&other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    auto* price = other.findChild<QLineEdit*>("entryBox4");
+    price->setFocus();
+    QTest::keyClicks(price, "1e400");
+    QTest::mouseClick(other.findChild<QPushButton*>("exitButton"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    QPointer<AccountBookWindow> first(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(first.isNull()); // closed, both windows ended
+    w = first.data();
+}
+
+TEST_F(AccountBookKeysTest, BoxesRefusedPastTheirRangeNameTheBoxAndTheLimit) {
+    struct Case {
+        int box;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {3, "9999999", "股數不能超過 2,147,483,647 股！    "},
+        {3, QString(400, '9'), "股數不能超過 2,147,483,647 股！    "},
+        {4, QString(400, '9'), "單價過大，成交金額不能超過 2,147,483,647 元！    "},
+        {4, "1e400", "單價須大於 0！    "},
+        {5, "1e400", "成數須介於 1～9 之間！    "},
+    };
+    typeInto(entry(2), "3", true); // the 成數 box shown
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        boxes.boxes.clear();
+        typeInto(entry(c.box), c.text, true);
+        EXPECT_EQ(boxes.texts(), QStringList{c.shown});
+        EXPECT_EQ(boxes.last().title, "輸入錯誤");
+        EXPECT_TRUE(entry(c.box)->hasFocus());
+    }
+}
+
+TEST_F(AccountBookKeysTest, DeletingTheOpenAccountLeavesNoTradeShownAndNoEntryOpen) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    typeInto(entry(1), "2330");
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    auto* list = child<QListWidget>(*w, "accountList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    boxes.answers = {rt::vbYes, rt::vbYes};
+    click("removeButton");
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_FALSE(folder.exists("Me/長期.db"));
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(child<QLabel>(*w, "countLabel")->text(), "");
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FALSE(entry(k)->isEnabled()) << k;
+    EXPECT_EQ(entry(1)->text(), "");
+    for (const char* b : {"postButton", "deleteTradeButton", "clearButton"})
+        EXPECT_FALSE(child<QPushButton>(*w, b)->isEnabled()) << b;
+    EXPECT_EQ(box("openAccountBox")->text(), "");
+    EXPECT_EQ(box("balanceBox")->text(), "");
+}
+
+TEST_F(AccountWindowsTest, EscClosesTheTradeRecordsAndTheBankLedger) {
+    for (const char* name : {"accountList", "tradeGrid", "entryBox0", "accountBox1"}) {
+        SCOPED_TRACE(name);
+        AccountBookWindow& w = accountBookWindow();
+        QPointer<AccountBookWindow> gone(&w);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(w.account());
+        if (QByteArray(name) == "accountList") {
+            // The bank ledger first, its focus in its date box.
+            w.showBankLedger();
+            BankLedgerWindow& ledger = bankLedgerWindow();
+            QApplication::setActiveWindow(&ledger);
+            ledger.chooseAction(0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(ledger.isVisible());
+            QApplication::setActiveWindow(&w);
+        }
+        auto* c = w.findChild<QWidget*>(name);
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull());
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
 }
 
 } // namespace

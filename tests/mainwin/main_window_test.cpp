@@ -2,16 +2,20 @@
 #include "chartwin/chart_window.h"
 #include "chartwin/stock_name_popup.h"
 #include "core/events.h"
+#include "core/globals.h"
 #include "mainwin/tool_windows.h"
+#include "overview/quote_table_window.h"
 #include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
 #include "runtime/ui/web_pages.h"
+#include "runtime/ui/single_window.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -267,6 +271,48 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
     EXPECT_EQ(shell.urls(), QStringList{QStringLiteral("https://webhost.test/p_menu.htm")});
     EXPECT_EQ(menuItem(f, QStringLiteral("工具列-個股相關資訊"))->shortcut(), QKeySequence(Qt::Key_F6));
     EXPECT_FALSE(menuItem(f, QStringLiteral("檢查更新程式"))->isEnabled());
+}
+
+TEST_F(CommandsTest, OnAnEmptyProgramFolderEveryWindowCommandOpensItsWindowOrSaysWhy) {
+    // A program folder as a new user has it before the bar package is unpacked.
+    for (const char* dir : {"KD", "kw", "km"})
+        ASSERT_TRUE(QDir(folder.path() + QStringLiteral("/") + QLatin1String(dir)).removeRecursively());
+    QFile::remove(gInfoFile);
+    MainWindow& f = start();
+    f.show();
+    QApplication::setActiveWindow(&f);
+    // A new run: the quote table not made yet.
+    delete rt::existingSingleWindow<QuoteTableWindow>();
+    struct Case {
+        const char* item;
+        Qt::Key key;       // the function key, or 0 for the menu item
+        const char* title; // the window's caption
+        QStringList told;  // the titles of the boxes its opening shows
+    } cases[] = {
+        {"行情表", Qt::Key_F4, "行情表", {"行情表Load"}},
+        {"類股比較　", Qt::Key(0), "類股比較", {}},
+        {"交易記錄 (尚未完工)　", Qt::Key(0), "交易記錄 -> 尚未完工！", {}},
+        {"日資料　", Qt::Key_F2, "日資料轉檔", {}},
+        {"資券法人", Qt::Key_F3, "資券法人", {"無線圖檔", "無日線檔"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        dialogs.boxes.clear();
+        QApplication::setActiveWindow(&f);
+        if (c.key)
+            QTest::keyClick(&f, c.key);
+        else
+            menuItem(f, QString::fromUtf8(c.item))->trigger();
+        QWidget* w = visibleWindow(QString::fromUtf8(c.title));
+        QStringList told;
+        for (const auto& b : dialogs.boxes)
+            told << b.title;
+        EXPECT_TRUE(w) << told.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(told, c.told)
+            << dialogs.texts().join(QStringLiteral("|")).toStdString();
+        if (w)
+            w->close();
+    }
 }
 
 TEST_F(CommandsTest, CalculatorIsStartedOrItsAbsenceReported) {

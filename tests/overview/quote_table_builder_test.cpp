@@ -284,18 +284,37 @@ TEST_F(QuoteBuilderTest, DayCountAndRangeChecks) {
     EXPECT_FALSE(dayCountValue("0"));
     EXPECT_FALSE(dayCountValue("101"));
     EXPECT_FALSE(dayCountValue("abc"));
+    EXPECT_FALSE(dayCountValue("1e400")); // past any range: outside 1..100, not a failure
     EXPECT_EQ(dayCountValue("100"), 100);
     EXPECT_EQ(dayCountValue("2.5"), 2);
 
-    bool reset = false;
-    EXPECT_EQ(checkRangeBoxes({"5", "1141201", "1141212"}, &reset), "");
-    EXPECT_EQ(checkRangeBoxes({"1", "991231", "1000104"}), "");
-    for (const RangeBoxes& bad : {RangeBoxes{"5", "../../x", "1141212"}, RangeBoxes{"5", "1141201", "114/212"},
-                                  RangeBoxes{"0", "1141201", "1141212"}, RangeBoxes{"", "1141201", "1141212"},
-                                  RangeBoxes{"1a", "1141201", "1141212"}, RangeBoxes{"5", "11412012", "1141212"}}) {
-        EXPECT_NE(checkRangeBoxes(bad, &reset), "") << bad.start.toStdString() << bad.end.toStdString();
+    const QString count = QString::fromUtf8(kDayCountMessage);
+    struct Case {
+        RangeBoxes boxes;
+        QString message; // empty: the boxes may be used
+    } cases[] = {
+        {{"5", "1141201", "1141212"}, ""},
+        {{"1", "991231", "1000104"}, ""},
+        {{"100", "1140101", "1141212"}, ""},
+        {{"5", "../../x", "1141212"}, rangeDateMessage(1)},
+        {{"5", "1141201", "114/212"}, rangeDateMessage(2)},
+        {{"5", "11412012", "1141212"}, rangeDateMessage(1)},
+        {{"5", "1150231", "1150302"}, rangeDateMessage(1)}, // no 31 February
+        {{"5", "1141201", "1141232"}, rangeDateMessage(2)},
+        {{"0", "1141201", "1141212"}, count},
+        {{"", "1141201", "1141212"}, count},
+        {{"1a", "1141201", "1141212"}, count},
+        {{"101", "1141201", "1141212"}, count},
+        {{"206", "1140101", "1141212"}, count},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.boxes.days + ' ' + c.boxes.start + ' ' + c.boxes.end).toStdString());
+        bool reset = true;
+        EXPECT_EQ(checkRangeBoxes(c.boxes, &reset), c.message);
         EXPECT_FALSE(reset);
     }
+    EXPECT_EQ(rangeDateMessage(1), "區間開始日須為實際存在的民國日期，6 或 7 位數字 (例：1031201)！  ");
+    bool reset = false;
     EXPECT_EQ(checkRangeBoxes({"5", "1141212", "1141201"}, &reset), "起迄日期錯誤！ 開始日 須≦ 結束日！   ");
     EXPECT_TRUE(reset);
     EXPECT_EQ(quoteTablePath("5", "1141201", "1141212"), gDownPath + "1141212~1141201_5.csv");

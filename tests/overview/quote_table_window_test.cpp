@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QScreen>
 #include <QPushButton>
 #include <QTest>
@@ -240,30 +242,35 @@ TEST_F(QuoteWindowTest, GroupScopePutsTheIndexesFirstAndDeleteNamesTheCodes) {
 }
 
 TEST_F(QuoteWindowTest, DayCountBoxOnEnterAndOnLeaving) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
     auto* box = w->findChild<QLineEdit*>("dayCountBox");
     ASSERT_TRUE(box);
-    auto leave = [&] {
-        QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(box, &e);
+    auto type = [&](const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
     };
-    for (const char* bad : {"0", "101", "abc"}) {
+    for (const char* bad : {"0", "101", "abc", "1e400"}) {
+        SCOPED_TRACE(bad);
         dialogs.boxes.clear();
-        box->setText(bad);
-        enter(box);
-        ASSERT_EQ(dialogs.boxes.size(), 1u) << bad;
+        type(bad);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.last().text, "比較日數須在 1～100 的範圍內！  ");
         EXPECT_EQ(dialogs.last().title, "日數錯誤");
-        leave();
-        ASSERT_EQ(dialogs.boxes.size(), 2u) << bad;
+        EXPECT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab); // leaving: told again, the focus back
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_EQ(dialogs.last().title, "日數錯誤");
-        EXPECT_EQ(w->startText(), "1141212") << bad; // the range stays
-        EXPECT_EQ(w->endText(), "1141212") << bad;
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(w->startText(), "1141212"); // the range stays
+        EXPECT_EQ(w->endText(), "1141212");
     }
     // A valid count: no message; leaving the box spans the newest trading days.
     dialogs.boxes.clear();
-    box->setText("3");
-    enter(box);
-    leave();
+    type("3");
+    QTest::keyClick(box, Qt::Key_Tab);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(w->startText(), "1141210");
     EXPECT_EQ(w->endText(), "1141212");
@@ -366,4 +373,163 @@ TEST_F(QuoteWindowTest, ATableFileWithANumberThatOverflowsIsRefused) {
     QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
     EXPECT_EQ(w->model().rowCount(), 32);
     EXPECT_TRUE(w->grid().isVisible());
+}
+
+TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCount) {
+    store.writeBars("0050", 1, makeDailyBars(250, 1141212));
+    delete w;
+    w = new QuoteTableWindow;
+    FocusTakingDialogs modal;
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1300, 500);
+    showActive(*w);
+    // The trading days from the one before 1 June 2025 (a Sunday) to 12 December.
+    int span = 0;
+    for (QDate d(2025, 5, 30); d <= QDate(2025, 12, 12); d = d.addDays(1))
+        span += d.dayOfWeek() <= 5 ? 1 : 0;
+    struct Case {
+        const char* box;
+        const char* text;
+        Qt::Key key;
+        QString shown; // the message, empty for none
+        const char* title;
+        const char* after; // the box's text afterwards
+        const char* focus;
+        const char* count; // the day-count box afterwards
+    } cases[] = {
+        {"startBox", "1150231", Qt::Key_Tab, rangeDateMessage(1), "日期錯誤", "1141212", "startBox", "1"},
+        {"endBox", "1141232", Qt::Key_Tab, rangeDateMessage(2), "日期錯誤", "1141212", "endBox", "1"},
+        {"startBox", "1140601", Qt::Key_Tab, spanTooLongMessage(span), "日數錯誤", "1141212", "startBox", "1"},
+        {"startBox", "1141201", Qt::Key_Tab, "", "", "1141201", "endBox", "10"},
+        {"dayCountBox", "1e400", Qt::Key_Return, QString::fromUtf8(kDayCountMessage), "日數錯誤", "1e400",
+         "dayCountBox", "1e400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + ' ' + c.text);
+        auto* box = w->findChild<QLineEdit*>(c.box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.text);
+        modal.boxes.clear();
+        QTest::keyClick(box, c.key);
+        EXPECT_EQ(modal.texts(), c.shown.isEmpty() ? QStringList() : QStringList{c.shown});
+        if (!c.shown.isEmpty())
+            EXPECT_EQ(modal.last().title, c.title);
+        EXPECT_EQ(box->text(), c.after);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+        EXPECT_EQ(w->dayCountText(), c.count);
+    }
+    EXPECT_TRUE(QDir(gDownPath).entryList({"*.csv"}).isEmpty()); // no table made
+}
+
+TEST_F(QuoteWindowTest, ASortAfterAFindShowsTheTopOfTheSortedTable) {
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1300, 300);
+    showActive(*w);
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    QTableView& grid = w->grid();
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_2); // typing opens the find popup
+    auto* popup = w->findChild<QWidget*>("OverKey");
+    ASSERT_TRUE(popup && popup->isVisible());
+    auto* find = popup->findChild<QLineEdit*>("findBox");
+    QTest::keyClicks(find, "329");
+    QTest::keyClick(find, Qt::Key_Return);
+    const int found = grid.currentIndex().row();
+    ASSERT_EQ(cell(found, 0), "2329");
+    ASSERT_GT(grid.verticalScrollBar()->value(), 0);
+
+    const int column = int(w->model().header().indexOf("漲幅%"));
+    QHeaderView* header = grid.horizontalHeader();
+    ASSERT_FALSE(grid.isColumnHidden(column));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.rowAt(0), 0);
+    EXPECT_EQ(grid.currentIndex().row(), found); // kept, not scrolled to
+    EXPECT_EQ(cell(0, column), "10.00%");        // the largest change at the top
+}
+
+TEST_F(QuoteWindowTest, ColumnsAreAsWideAsTheirWidestTextAndGenerateStandsStill) {
+    // A table as the builder writes it: the rise of 106.72 % has as many
+    // characters as the fall of 10.92 %, a name of four wide characters fewer
+    // than one of eight narrow ones.
+    QStringList lines{quoteTableHeader()};
+    const QString row = "%1,%2,上市,10.00,10.00,0.00,%3,0.00%,100,,10.00,10.00,10.00,,,,,,,,0,0.0%,,,,,0,0.0%,1.0,10.00,10.00";
+    lines << row.arg("2300", "ABCDEFGH", "-10.92%") << row.arg("2301", "元大台灣50", "106.72%")
+          << row.arg("2302", "類股指數", "1.00%");
+    rt::writeTextLines(gDownPath + "1141212~1141212_1.csv", lines);
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1366, 500);
+    showActive(*w);
+    QTest::qWait(20);
+    auto* generate = w->findChild<QPushButton*>("generateButton");
+    const QPoint before = generate->mapTo(w, QPoint());
+    dialogs.answers = {rt::vbYes}; // load the table as it is
+    QTest::mouseClick(generate, Qt::LeftButton);
+    ASSERT_EQ(w->model().rowCount(), 3);
+    QTest::qWait(20);
+    EXPECT_EQ(generate->mapTo(w, QPoint()), before);
+
+    auto* fixed = w->findChild<QTableView*>("fixedColumns");
+    for (int c = 0; c < w->model().orderColumn(); ++c) {
+        QTableView& v = c <= 1 ? *fixed : w->grid();
+        if (v.isColumnHidden(c))
+            continue;
+        const int margin = 2 * (v.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &v) + 1);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_LE(v.fontMetrics().horizontalAdvance(cell(r, c)) + margin, v.columnWidth(c))
+                << "row " << r << " column " << w->model().header()[c].toStdString() << ": "
+                << cell(r, c).toStdString();
+    }
+}
+
+TEST_F(QuoteWindowTest, EscClosesTheWindowWhereverTheFocusIs) {
+    for (const char* name : {"quoteGrid", "startBox", "generateButton", "scopeOption0"}) {
+        SCOPED_TRACE(name);
+        w->setWindowState(Qt::WindowNoState);
+        showActive(*w);
+        if (!w->grid().isVisible())
+            QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+        dialogs.answers = {rt::vbYes};
+        auto* c = w->findChild<QWidget*>(name);
+        ASSERT_TRUE(c && c->isVisible());
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
+TEST(QuoteWindowOnAnEmptyFolder, OpensAndSaysWhatIsMissing) {
+    lvtest::ensureApplication();
+    TempProgramFolder empty(false); // no bar folders, no stock list
+    rt::ScriptedDialogs dialogs;
+    LoadStockList();
+    QuoteTableWindow w;
+    showActive(w);
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(dialogs.last().title, "行情表Load");
+    EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    EXPECT_TRUE(dialogs.last().text.contains("0050.KD")) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.dayCountText(), "1");
+    // 生成 says why it makes nothing.
+    QTest::mouseClick(w.findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.last().text, rangeDateMessage(1));
+}
+
+TEST_F(QuoteWindowTest, TabGoesFromGenerateThroughTheFirstRowThenTheSecond) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    w->findChild<QWidget*>("generateButton")->setFocus(); // where the window opens
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"dayCountBox", "startBox", "endBox", "scopeOption0", "tradePlanButton"}));
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,12 @@ TEST(SectorFigures, Geometry) {
     EXPECT_EQ(changeBarEnd(-3), 270);
     EXPECT_EQ(shareBarEnd(10), 451);  // 18.75 rounded to 19
     EXPECT_EQ(changeGridAbove(), (std::array<int, 5>{137, 153, 170, 187, 203}));
+    // Each bar stays in its panel: the market's share (its volume / 100) and
+    // a change past 6 % end at the border or the divider.
+    EXPECT_EQ(shareBarEnd(300), 321);
+    EXPECT_EQ(changeBarEnd(10), 121);
+    EXPECT_EQ(changeBarEnd(-10), 318);
+    EXPECT_EQ(changeBarEnd(std::numeric_limits<float>::quiet_NaN()), 220); // no bar
 }
 
 TEST(SectorFigures, ReadFromTheIndexFiles) {
@@ -70,7 +77,8 @@ TEST(SectorComparison, WindowDrawsAndShowsADay) {
     rt::setTwipsPerPixel(15);
     TempProgramFolder folder;
     rt::ScriptedDialogs dialogs;
-    folder.writeBars(QStringLiteral("0000"), 1, sixBars({100, 102, 100, 100, 100, 103}, 5000));
+    // The market's volume of 30,000 lots is a share bar of 300 %.
+    folder.writeBars(QStringLiteral("0000"), 1, sixBars({100, 102, 100, 100, 100, 103}, 30000));
     folder.writeBars(QStringLiteral("00011"), 1, sixBars({10, 10, 10, 10, 10, 9.7f}, 300));
     SectorComparisonWindow w;
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -90,6 +98,9 @@ TEST(SectorComparison, WindowDrawsAndShowsADay) {
     EXPECT_EQ(at(34.5, 200), rt::toQColor(sectorDayColor(5)));
     EXPECT_EQ(at(64.5, 240), rt::toQColor(sectorDayColor(5)));
     EXPECT_NE(at(64.5, 200), rt::toQColor(sectorDayColor(5)));
+    // The market's share bar fills its panel up to the divider, no higher.
+    EXPECT_EQ(at(34.5, 322), rt::toQColor(sectorDayColor(5)));
+    EXPECT_NE(at(34.5, 300), rt::toQColor(sectorDayColor(5)));
 }
 
 } // namespace
