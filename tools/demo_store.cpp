@@ -98,8 +98,8 @@ const char* const kUsage =
     "Writes a demo program folder into FOLDER: the listed and OTC stocks under\n"
     "their real codes and names with synthetic daily, weekly and monthly bars\n"
     "(about 220 MB), the condition list and the sector list. FOLDER must be\n"
-    "new, empty, or a program folder already (holding info.orv), which is\n"
-    "then written over. Start the program on it with LUNVARA_HOME=FOLDER.\n"
+    "new, empty, or a program folder already (holding info.orv or KD), which\n"
+    "is then written over. Start the program on it with LUNVARA_HOME=FOLDER.\n"
     "\n"
     "  -h, --help   show this text\n";
 
@@ -113,10 +113,12 @@ QString refusedFolder(const QString& folder) {
         return QStringLiteral("%1 is a file, not a folder").arg(folder);
     if (QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         return QString();
+    // A program folder holds the stock list or the daily bars (a demo
+    // store cut short holds the bar folders first).
     SetPaths(folder);
-    if (rt::fileExists(gInfoFile))
+    if (rt::fileExists(gInfoFile) || rt::dirExists(barFolder(1)))
         return QString();
-    return QStringLiteral("%1 is not empty and is not a program folder (it holds no info.orv); "
+    return QStringLiteral("%1 is not empty and is not a program folder (it holds neither info.orv nor KD); "
                           "choose a new or empty folder")
         .arg(folder);
 }

@@ -93,8 +93,10 @@ TEST(DemoStoreTool, WritesANewOrAProgramFolder) {
         lines << QStringLiteral("%1,股%1,上市,%2,2000/01/01").arg(QString::fromLatin1(row[0]), QString::fromUtf8(row[1]));
     rt::writeAtomic(codes, lines.join(u'\n').toUtf8() + '\n');
 
+    // A store cut short before its stock list is a program folder too.
     const QString store = work.filePath(QStringLiteral("demo"));
-    for (int run = 0; run < 2; ++run) { // new, then written over
+    QDir().mkpath(store + QStringLiteral("/KD"));
+    for (int run = 0; run < 2; ++run) { // then written over
         SCOPED_TRACE(run);
         const ToolRun r = runTool({store, codes}, work.path());
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
