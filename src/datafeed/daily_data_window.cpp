@@ -129,6 +129,11 @@ DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
     leftOutList = new QListWidget(frames[1]);
     leftOutList->setObjectName(QStringLiteral("leftOutList"));
     rt::place(leftOutList, 240, 4280, 5565, kLeftOutRowTwips - 300);
+    // An entry names a file, its counts or its reason: wrapped, it is read
+    // whole without scrolling sideways.
+    leftOutList->setWordWrap(true);
+    leftOutList->setResizeMode(QListView::Adjust);
+    leftOutList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const double hints = 4020 + kLeftOutRowTwips;
     captions[7] = label(frames[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5700, 190);
     captions[8] = label(frames[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5700, 190);

@@ -449,6 +449,14 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     EXPECT_EQ(leftOut(w), (QStringList{QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認"),
                                        QStringLiteral("1031209.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認")}));
     EXPECT_TRUE(dialogs.boxes.empty());
+    // Each entry is read whole in the list, wrapped within its width.
+    const auto* list = child<QListWidget>(w, "leftOutList");
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect r = list->visualItemRect(list->item(i));
+        EXPECT_LE(r.right(), list->viewport()->width());
+        const QRect need = list->fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, list->item(i)->text());
+        EXPECT_LE(need.height(), r.height()) << i;
+    }
 
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
     dialogs.answers = {rt::vbNo};
