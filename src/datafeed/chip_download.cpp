@@ -10,6 +10,10 @@
 
 namespace {
 
+// The largest report taken, far above what a day's report holds: a larger
+// answer is not a report and is refused while it comes.
+constexpr qint64 kChipReportMaxBytes = qint64(32) << 20;
+
 const bool gChipHostDefaults = [] {
     rt::setServerDefault(QString::fromLatin1(kExchangeHostKey), QStringLiteral("https://www.twse.com.tw/"));
     rt::setServerDefault(QString::fromLatin1(kExchangeOldHostKey), QStringLiteral("https://www.twse.com.tw/"));
@@ -164,8 +168,10 @@ public:
         if (address.isEmpty())
             why = QStringLiteral("未設定下載網址");
         QString unreachable;
+        rt::HttpOptions options = rt::defaultHttpOptions();
+        options.maxBytes = kChipReportMaxBytes;
         for (int attempt = 0; !ok && attempt < 2 && !address.isEmpty(); ++attempt) {
-            const rt::HttpResult r = rt::httpGet(address, rt::defaultHttpOptions());
+            const rt::HttpResult r = rt::httpGet(address, options);
             if (attempt == 0)
                 setItem(kFourBlanks + QString::fromUtf8(src.analysing));
             call(hooks_.yield);

@@ -8,6 +8,8 @@
 #include "runtime/text.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -19,6 +21,14 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
     for (int i = 1; i <= gStockCount; ++i)
         known.insert(gStockCodes[size_t(i)]);
 
+    // Where a code was first met: its line, and its entry in r.repeated once
+    // it comes again.
+    struct Met {
+        int line = 0;
+        int repeated = -1;
+    };
+    QHash<QString, Met> met;
+    bool folderChecked = false;
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
@@ -37,9 +47,32 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
                 onLine(n, count);
             continue;
         }
+        Met& m = met[q.code];
+        if (m.line == 0) {
+            m.line = n;
+        } else {
+            if (m.repeated < 0) {
+                m.repeated = int(r.repeated.size());
+                r.repeated.push_back({q.code, q.name, {m.line}});
+            }
+            r.repeated[size_t(m.repeated)].lines << n;
+        }
         try {
             BarFile(barFilePath(q.code, 1)).append(quoteBar(q, date.year, date.month, date.day), true);
         } catch (const rt::Failure& e) {
+            if (skipsOneStock(e.number()) && !folderChecked) {
+                // A folder that takes no file fails every stock alike: the
+                // file stops once, naming the folder.
+                folderChecked = true;
+                try {
+                    raiseIfFolderUnwritable(QFileInfo(barFilePath(q.code, 1)).path());
+                } catch (const rt::Failure& folder) {
+                    r.failed = true;
+                    r.failureTitle = QStringLiteral("DataTranGo:") + q.code;
+                    r.failureText = folder.description();
+                    return r;
+                }
+            }
             if (skipsOneStock(e.number())) {
                 // This stock keeps no bar for the day; the others go on.
                 // Listed once however many lines it has.

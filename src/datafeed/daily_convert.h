@@ -27,6 +27,9 @@ struct DayConversion {
     int written = 0;                  // lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line
     std::vector<RejectedLine> rejected;
+    // Stocks on more than one line: each line's bar went to the file in
+    // turn, so the last one stays; named so that it is not taken silently.
+    std::vector<RepeatedStock> repeated;
     // Stocks whose file is damaged or locked: no bar for the day, the rest
     // of the file converted all the same.
     std::vector<SkippedStock> skipped;

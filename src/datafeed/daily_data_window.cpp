@@ -11,6 +11,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "runtime/http.h"
 #include "runtime/ui/graphics.h"
 #include "runtime/number.h"
 #include "runtime/ui/shell.h"
@@ -128,6 +129,11 @@ DailyDataWindow::DailyDataWindow(QWidget* parent) : QWidget(parent) {
     leftOutList = new QListWidget(frames[1]);
     leftOutList->setObjectName(QStringLiteral("leftOutList"));
     rt::place(leftOutList, 240, 4280, 5565, kLeftOutRowTwips - 300);
+    // An entry names a file, its counts or its reason: wrapped, it is read
+    // whole without scrolling sideways.
+    leftOutList->setWordWrap(true);
+    leftOutList->setResizeMode(QListView::Adjust);
+    leftOutList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const double hints = 4020 + kLeftOutRowTwips;
     captions[7] = label(frames[1], QStringLiteral("1. 直接點 [下載]，即可依指定之日期範圍下載日資料檔"), 240, hints, 5700, 190);
     captions[8] = label(frames[1], QStringLiteral("2. 不轉全部日期時，先點左框內該筆資料，再點 [轉檔]"), 240, hints + 190, 5700, 190);
@@ -291,16 +297,41 @@ void DailyDataWindow::Form_Load() {
 
 namespace {
 const QString kCutLine = QStringLiteral("最後一行被截斷");
+const QString kShortDay = QStringLiteral("，可能不完整，轉檔時須確認");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
 } // namespace
 
 void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& why, bool downloaded,
                                            const QString& line) {
+    noteDayFile(name, (downloaded ? QStringLiteral("下載的檔案不完整") : QStringLiteral("檔案不完整")) +
+                          QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料") +
+                          (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60)));
+}
+
+void DailyDataWindow::noteDayFile(const QString& name, const QString& text) {
     forgetIncompleteDayFile(name);
-    incompleteDayFiles_ << name + (downloaded ? QStringLiteral(": 下載的檔案不完整") : QStringLiteral(": 檔案不完整")) +
-                               QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料") +
-                               (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60));
+    incompleteDayFiles_ << name + QStringLiteral(": ") + text;
     showLeftOut();
+}
+
+QString DailyDataWindow::shortDay(const QString& name) const {
+    const int key = itemDate(name).key();
+    const QString before = lastConvertedDayFile(gDownPath, key, newestKey_);
+    if (before.isEmpty())
+        return QString();
+    return shortDayReason(countDayFilePath(downFile(name)), countDayFilePath(downFile(before)), before);
+}
+
+void DailyDataWindow::queueDayFile(const QString& name) {
+    // A day with markedly fewer stocks than the day before it is queued,
+    // and named until the user has confirmed it at the conversion.
+    const QString why = shortDay(name);
+    if (!why.isEmpty())
+        noteDayFile(name, why + kShortDay);
+    if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
+        return;
+    queueList->addItem(name);
+    queueCountLabel->setText(QString::number(queueList->count()));
 }
 
 void DailyDataWindow::forgetIncompleteDayFile(const QString& name) {
@@ -360,10 +391,7 @@ void DailyDataWindow::QueueDailyFile(const QString& rocText) {
             addIncompleteDayFile(name, tooSmall(c.size));
         return;
     }
-    if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
-        return;
-    queueList->addItem(name);
-    queueCountLabel->setText(QString::number(queueList->count()));
+    queueDayFile(name);
 }
 
 void DailyDataWindow::reportRejectedFiles() {
@@ -443,15 +471,19 @@ void DailyDataWindow::cmdData_Click() {
             }
             queueCountLabel->setText(QStringLiteral("下載"));
             rt::DoEvents();
-            if (!fetchEmergingSheet(d, [] { rt::DoEvents(); }))
-                continue;
-            const DayFetchResult r = fetchDayFile(d);
             const QString name = dayFileName(d);
+            QString refusal;
+            if (!fetchEmergingSheet(d, [] { rt::DoEvents(); }, &refusal)) {
+                if (!refusal.isEmpty())
+                    addIncompleteDayFile(name, QStringLiteral("興櫃行情：") + refusal, true);
+                continue;
+            }
+            const DayFetchResult r = fetchDayFile(d);
             if (r.outcome == DayFetch::Downloaded) {
                 forgetIncompleteDayFile(name); // an incomplete file of an earlier try is replaced
-                if (queueList->findItems(name, Qt::MatchExactly).isEmpty())
-                    queueList->addItem(name);
-                queueCountLabel->setText(QString::number(queueList->count()));
+                queueDayFile(name);
+            } else if (r.outcome == DayFetch::TooLarge) {
+                addIncompleteDayFile(name, rt::tooLargeText(kDayFileMaxBytes), true);
             } else if (r.outcome == DayFetch::Incomplete) {
                 addIncompleteDayFile(name, tooSmall(r.check.size), true);
             } else if (r.outcome == DayFetch::Cut) {
@@ -569,7 +601,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             }
             // Names from the day file listed last, however far the run went.
             const QString lastPath = downFile(lastQueued);
-            if (rt::fileExists(lastPath) && !endsInsideLine(rt::readAll(lastPath)))
+            if (rt::fileExists(lastPath) && cutLastLine(rt::readAll(lastPath)).isEmpty())
                 for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
                     nameChangeList->addItem(e);
             emit appEvents().stockListChanged();
@@ -608,10 +640,10 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         return FileResult::Stopped;
     }
     const QString fileName = path.section(u'/', -1);
-    // A file cut inside its last line would give that stock a truncated
-    // figure: it is not converted and the run stops before the days after it.
-    if (endsInsideLine(rt::readAll(path))) {
-        addIncompleteDayFile(fileName, kCutLine, false, rt::readTextLines(path).constLast());
+    // A file cut in its last line would give that stock a truncated figure:
+    // it is not converted and the run stops before the days after it.
+    if (const QString cut = cutLastLine(rt::readAll(path)); !cut.isEmpty()) {
+        addIncompleteDayFile(fileName, kCutLine, false, cut);
         rt::MsgBox(fileName + QStringLiteral("：最後一行不完整，檔案被截斷，不轉檔。請重新下載。   "), rt::vbExclamation,
                    QStringLiteral("轉換中止"));
         return FileResult::Stopped;
@@ -626,6 +658,18 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         rt::MsgBox(fileName + QStringLiteral("：") + refused + QStringLiteral("，不轉檔。   "), rt::vbExclamation,
                    QStringLiteral("轉換中止"));
         return FileResult::Skipped;
+    }
+    // A day with markedly fewer stocks than the day before is most likely
+    // cut at a line end: the stocks missing from it would fall a day
+    // behind without a word. Declined, the run stops before the days after it.
+    if (const QString shortWhy = shortDay(fileName); !shortWhy.isEmpty()) {
+        if (rt::MsgBox(fileName + QStringLiteral("：") + shortWhy + QStringLiteral("，檔案可能不完整。") + kLf + kLf +
+                           QStringLiteral("確定要轉檔嗎？"),
+                       rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("轉檔確認")) == rt::vbNo) {
+            noteDayFile(fileName, shortWhy + QStringLiteral("，可能不完整，未轉檔"));
+            return FileResult::Stopped;
+        }
+        forgetIncompleteDayFile(fileName);
     }
     progressStepLabel->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
     // Declined, that day keeps its bars and the newer days after it in the
@@ -656,6 +700,13 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
             text << describeRejectedLine(fileName, r.line, r.fault, r.text);
         rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
+    }
+    if (!c.repeated.empty()) {
+        QStringList text;
+        for (const RepeatedStock& r : c.repeated)
+            text << describeRepeatedStock(fileName, r);
+        rt::MsgBox(QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：") + kLf + kLf + messageList(text),
+                   rt::vbExclamation, QStringLiteral("DataTranGo:"));
     }
     noteSkipped(fileName, c.skipped);
     if (c.failed) {

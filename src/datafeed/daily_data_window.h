@@ -103,6 +103,14 @@ private:
     void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false,
                               const QString& line = QString());
     void forgetIncompleteDayFile(const QString& name);
+    // Lists a day file under "未轉入" with what is said of it ("name: text"),
+    // replacing what was said of it before.
+    void noteDayFile(const QString& name, const QString& text);
+    // Why a day file is short against the day converted before it ("" when
+    // it is not, or when there is no such day in Down).
+    QString shortDay(const QString& name) const;
+    // Adds a whole day file to the queue (once), naming it when it is short.
+    void queueDayFile(const QString& name);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();
 

@@ -3,7 +3,6 @@
 #include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
-#include "runtime/http.h"
 #include "runtime/server_settings.h"
 
 #include <QFile>
@@ -41,18 +40,35 @@ QStringList missingDownloadHosts() {
     return keys;
 }
 
-bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield) {
+rt::HttpOptions dayFileHttpOptions() {
+    rt::HttpOptions o = rt::defaultHttpOptions();
+    o.maxBytes = kDayFileMaxBytes;
+    return o;
+}
+
+bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield, QString* refusal) {
     const QString path = downFile(QString::fromLatin1(kEmergingSheetName));
     QFile::remove(path);
     const QString url = emergingSheetUrl(day);
     if (url.isEmpty())
         return false;
-    rt::downloadToFile(url, path, nullptr, rt::defaultHttpOptions());
+    const rt::HttpOptions options = dayFileHttpOptions();
+    QString error;
+    bool tooLarge = false;
+    rt::downloadToFile(url, path, &error, options, &tooLarge);
+    if (tooLarge) {
+        // The same answer again would only be refused again.
+        if (refusal)
+            *refusal = error;
+        return false;
+    }
     if (rt::fileLength(path) < kEmergingSheetMinBytes) {
         // A second try; only a real answer replaces what the first left.
-        const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
+        const rt::HttpResult r = rt::httpGet(url, options);
         if (r.ok())
             rt::writeAtomic(path, r.body);
+        else if (r.tooLarge && refusal)
+            *refusal = r.error;
         if (yield)
             yield();
     }
@@ -67,10 +83,12 @@ DayFetchResult fetchDayFile(const QDate& day) {
     const QString url = makerDayFileUrl(day);
     if (url.isEmpty())
         return res;
-    const rt::HttpResult r = rt::httpGet(url, rt::defaultHttpOptions());
+    const rt::HttpResult r = rt::httpGet(url, dayFileHttpOptions());
     if (!r.ok()) {
         if (r.cutShort)
             res.outcome = DayFetch::Cut;
+        else if (r.tooLarge)
+            res.outcome = DayFetch::TooLarge;
         return res;
     }
     if (r.body.size() <= kDayFileMinBytes) {

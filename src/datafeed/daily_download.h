@@ -3,6 +3,7 @@
 // and the maker's day file, joined into the day file and the issued-shares
 // file in Down.
 #include "datafeed/daily_quote.h"
+#include "runtime/http.h"
 
 #include <QDate>
 #include <QString>
@@ -28,18 +29,25 @@ QStringList missingDownloadHosts();
 
 // Fetches the emerging sheet of a day into "otc.txt" (deleted first); when
 // that gives less than 10000 bytes it is fetched a second time and `yield`
-// runs. True when the sheet holds more than 10000 bytes.
-bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield = {});
+// runs. True when the sheet holds more than 10000 bytes. An answer larger
+// than kDayFileMaxBytes is refused, not fetched again, and *refusal says so.
+bool fetchEmergingSheet(const QDate& day, const std::function<void()>& yield = {}, QString* refusal = nullptr);
+
+// The download options of a day file or an emerging sheet: the program's,
+// with the size limit of a day file.
+rt::HttpOptions dayFileHttpOptions();
 
 enum class DayFetch {
     Downloaded,   // the day file and the issued-shares file are written
     NotDelivered, // no answer or a failed one: no new day file
     Incomplete,   // an answer of 50000 bytes or fewer (check.size): no new day file
     NotForm,      // large enough but not a day file (an error page): no new day file
-    Cut,          // the transfer ended short of its announced length, or the file
-                  // ends inside a line (check.text): no new day file
+    Cut,          // the transfer ended short of its announced length, or the
+                  // file's last line is not whole (check.text): no new day file
     SheetNotForm, // the emerging sheet is not one this program reads (sheetFault):
                   // no new day file
+    TooLarge,     // an answer larger than kDayFileMaxBytes, refused while it
+                  // came: no new day file
 };
 struct DayFetchResult {
     DayFetch outcome = DayFetch::NotDelivered;

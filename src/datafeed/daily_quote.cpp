@@ -6,7 +6,9 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -78,34 +80,58 @@ bool endsInsideLine(const QByteArray& data) {
     return !data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r');
 }
 
+namespace {
+
+// The index of the last line of a day file's lines when it is not whole, -1
+// when it is. endsInside: the bytes end inside that line.
+qsizetype cutLineIndex(const QStringList& lines, bool endsInside) {
+    if (lines.isEmpty())
+        return -1;
+    if (endsInside)
+        return lines.size() - 1;
+    qsizetype last = lines.size() - 1;
+    while (last >= 0 && isBlank(lines[last]))
+        --last;
+    if (last < 1)
+        return -1;
+    // The maker writes every record alike: a last line with fewer fields
+    // than the stock line before it, or with its last field empty where
+    // that line's is not, is the head of a record cut at a line end.
+    for (qsizetype before = last - 1; before >= 0; --before) {
+        if (parseQuoteLine(lines[before]) != LineFault::None)
+            continue;
+        const QStringList a = lines[last].split(u',');
+        const QStringList b = lines[before].split(u',');
+        const bool fewer = a.size() < b.size();
+        const bool emptied = a.size() == b.size() && isBlank(a.back()) && !isBlank(b.back());
+        return fewer || emptied ? last : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString cutLastLine(const QByteArray& data) {
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const qsizetype i = cutLineIndex(lines, endsInsideLine(data));
+    return i < 0 ? QString() : lines[i];
+}
+
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     QuoteFileCheck r;
     r.size = data.size();
     if (r.size <= kDayFileMinBytes)
         return r;
-    const bool cut = endsInsideLine(data);
-    const QString text = rt::fromCp950(data);
-    int lineNo = 0;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        ++lineNo;
-        const QString line = text.mid(start, end - start);
-        LineFault f = parseQuoteLine(line);
-        if (end == n && cut)
-            f = LineFault::Cut;
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const qsizetype cut = cutLineIndex(lines, endsInsideLine(data));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineFault f = i == cut ? LineFault::Cut : parseQuoteLine(lines[i]);
         if (f != LineFault::None && f != LineFault::Blank) {
-            r.line = lineNo;
+            r.line = int(i + 1);
             r.fault = f;
-            r.text = line;
+            r.text = lines[i];
             return r;
         }
-        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
     }
     r.ok = true;
     return r;
@@ -135,6 +161,82 @@ QString lineFaultText(LineFault f) {
 
 QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text) {
     return QStringLiteral("%1 第 %2 行（%3）：%4").arg(fileName).arg(line).arg(lineFaultText(f), text.left(60));
+}
+
+// --- A day compared with the day converted before it ---
+
+DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issuedLines) {
+    QSet<QString> stocks;
+    for (const QString& l : dayLines) {
+        QuoteLine q;
+        if (parseQuoteLine(l, &q) == LineFault::None)
+            stocks.insert(q.code);
+    }
+    DayFileCounts c;
+    c.all = int(stocks.size());
+    if (issuedLines) {
+        QSet<QString> emerging;
+        for (const QString& l : *issuedLines) {
+            const QString code = rt::trim(l.section(u',', 0, 0));
+            if (rt::isValidCode(code))
+                emerging.insert(code);
+        }
+        c.emerging = int(emerging.size());
+        c.maker = int(stocks.subtract(emerging).size());
+    }
+    return c;
+}
+
+DayFileCounts countDayFilePath(const QString& dayPath) {
+    const QString issuedPath = dayPath.chopped(4) + QStringLiteral("-F3.txt");
+    if (!rt::fileExists(issuedPath))
+        return countDayFile(rt::readTextLines(dayPath), nullptr);
+    const QStringList issued = rt::readTextLines(issuedPath);
+    return countDayFile(rt::readTextLines(dayPath), &issued);
+}
+
+QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, const QString& beforeName) {
+    // The maker's file and the emerging sheet apart when both days know
+    // their emerging stocks, else the day file as a whole.
+    const bool apart = day.emerging >= 0 && before.emerging >= 0;
+    const auto fewer = [](int now, int was) { return was > 0 && qint64(now) * 10 < qint64(was) * 9; };
+    QStringList parts;
+    const int now = apart ? day.maker : day.all;
+    const int was = apart ? before.maker : before.all;
+    if (fewer(now, was))
+        parts << QStringLiteral("%1 %2 檔，前一轉檔日 %3 有 %4 檔")
+                     .arg(apart ? QStringLiteral("上市櫃股票") : QStringLiteral("股票"))
+                     .arg(now)
+                     .arg(beforeName)
+                     .arg(was);
+    if (apart && fewer(day.emerging, before.emerging))
+        parts << QStringLiteral("興櫃股票 %1 檔，前一轉檔日 %2 有 %3 檔").arg(day.emerging).arg(beforeName).arg(before.emerging);
+    return parts.join(QStringLiteral("；"));
+}
+
+QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey) {
+    static const QRegularExpression dayName(QStringLiteral("^(\\d{6,7})\\.txt$"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<int, QString>> days;
+    for (const QString& name : QDir(downDir).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = dayName.match(name);
+        if (!m.hasMatch())
+            continue;
+        const int key = m.captured(1).toInt();
+        if (key < dayKey && key <= newestKey)
+            days.emplace_back(key, name);
+    }
+    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [key, name] : days)
+        if (checkDailyQuoteFilePath(QDir(downDir).filePath(name)).ok)
+            return name;
+    return QString();
+}
+
+QString describeRepeatedStock(const QString& fileName, const RepeatedStock& r) {
+    QStringList numbers;
+    for (int n : r.lines)
+        numbers << QString::number(n);
+    return QStringLiteral("%1 第 %2 行：%3 %4").arg(fileName, numbers.join(QStringLiteral("、")), r.code, r.name);
 }
 
 QString messageList(const QStringList& items, int most) {
@@ -220,8 +322,7 @@ bool parseEmergingLine(const QString& line, EmergingRow* out) {
 }
 
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
-    static const QRegularExpression ends(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = rt::fromCp950(sheet).split(ends);
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
     std::vector<ReportRow> rows;
     rows.reserve(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
@@ -275,7 +376,7 @@ DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emer
     DayJoin j;
     j.leftOut = sheet.leftOut;
     j.dayFile = makerDayFile;
-    if (!j.dayFile.isEmpty() && !j.dayFile.endsWith('\n') && !j.dayFile.endsWith('\r'))
+    if (endsInsideLine(j.dayFile))
         j.dayFile += "\r\n";
     for (const EmergingRow& row : sheet.rows) {
         const QString q = emergingQuoteLine(row);

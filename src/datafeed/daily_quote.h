@@ -15,6 +15,9 @@
 inline constexpr qint64 kDayFileMinBytes = 50000;
 // The emerging sheet counts as delivered only above this size.
 inline constexpr qint64 kEmergingSheetMinBytes = 10000;
+// The largest day file or emerging sheet a download takes: some fifty times
+// a real one. Anything larger is not what was asked for.
+inline constexpr qint64 kDayFileMaxBytes = qint64(8) << 20;
 
 // "1031201.txt" and "1031201-F3.txt".
 QString dayFileName(const QDate& day);
@@ -36,7 +39,8 @@ enum class LineFault {
     TooFewFields, // fewer than seven fields
     BadCode,      // the code is not 4 to 6 digits or capital letters
     NotNumber,    // a price, volume or trades field is not a number
-    Cut,          // the file's last line has no line end: the file was cut inside it
+    Cut,          // the file's last line is not whole: it has no line end, or it
+                  // stops short of the fields the lines before it have
 };
 
 // Reads a line; `out` is filled only when the line is a stock (None).
@@ -59,9 +63,17 @@ struct QuoteFileCheck {
 // the head of a longer one ("...,84137,3" of "...,84137,3715").
 bool endsInsideLine(const QByteArray& data);
 
+// The last line of a day file when it is not a whole record: the file ends
+// inside it, or it has fewer fields than the stock line before it, or an
+// empty last field where that line has one (a file cut inside a line and
+// then given a line end). Empty when the last line is whole. A figure cut
+// between its digits in the last field ("3" of "3715") still reads as whole:
+// the stock count of the file (shortDayReason) is what shows such a file.
+QString cutLastLine(const QByteArray& data);
+
 // Whether the bytes have the form of a complete day file: larger than
-// kDayFileMinBytes, ending with a line end, and every line that is not blank
-// a stock. Blank lines are allowed (they carry nothing).
+// kDayFileMinBytes, its last line whole (cutLastLine), and every line that
+// is not blank a stock. Blank lines are allowed (they carry nothing).
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
 QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 
@@ -69,6 +81,41 @@ QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 QString lineFaultText(LineFault f);
 // "1031201.txt 第 3 行（欄位不足）：<line>" naming the file and the line.
 QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text);
+
+// --- A day compared with the day converted before it ---
+
+// The stocks of a day file, each code once: all of them, and apart those of
+// the maker's file (listed and OTC) and those of the emerging sheet, known
+// by the day's issued-shares file ("-F3.txt"); without that file maker and
+// emerging are -1.
+struct DayFileCounts {
+    int all = 0;
+    int maker = -1;
+    int emerging = -1;
+};
+DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issuedLines);
+// The same for the day file at a path and the issued-shares file beside it.
+DayFileCounts countDayFilePath(const QString& dayPath);
+
+// A day is short when it holds under nine tenths of the stocks of the day
+// converted before it, in the maker's file or in the emerging sheet: the
+// reason naming both counts ("上市櫃股票 1213 檔，前一轉檔日 1031201.txt 有
+// 2366 檔"), "" when it is not short.
+QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, const QString& beforeName);
+
+// The day file in `downDir` that the comparison takes: the newest whole day
+// file dated before `dayKey` and not after `newestKey` (the newest converted
+// day). "" when there is none.
+QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey);
+
+// Stocks listed more than once in a day file: the later line is the one
+// that stays (it replaces the bar of the earlier one).
+struct RepeatedStock {
+    QString code, name;
+    QList<int> lines; // 1-based, in file order
+};
+// "1031201.txt 第 3、9 行：2330 台積電".
+QString describeRepeatedStock(const QString& fileName, const RepeatedStock& r);
 
 // Items of a message, one a line: at most `most` of them, then how many more.
 QString messageList(const QStringList& items, int most = 20);

@@ -74,6 +74,18 @@ bool skipsOneStock(int failureNumber) {
            failureNumber == rt::ErrPathFileAccess;
 }
 
+void raiseIfFolderUnwritable(const QString& dir) {
+    const QString probe = dir + QStringLiteral("/~寫入測試");
+    try {
+        rt::writeAtomic(probe, QByteArray());
+    } catch (const rt::Failure& e) {
+        if (e.number() == rt::ErrPermissionDenied || e.number() == rt::ErrPathFileAccess)
+            rt::raiseFor(e.number(), dir);
+        throw;
+    }
+    QFile::remove(probe);
+}
+
 std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int targetKey, int period) {
     std::vector<BarRecord> out;
     qint64 current = 0;
@@ -98,22 +110,6 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 }
 
 namespace {
-
-// A stock's file failing to be written may be the folder's doing: a
-// folder that takes no new file (read-only, on a read-only disk, a name
-// too long) fails every stock alike, so the build stops once with that
-// cause instead of listing every stock.
-void raiseIfFolderUnwritable(const QString& dir) {
-    const QString probe = dir + QStringLiteral("/~寫入測試");
-    try {
-        rt::writeAtomic(probe, QByteArray());
-    } catch (const rt::Failure& e) {
-        if (e.number() == rt::ErrPermissionDenied || e.number() == rt::ErrPathFileAccess)
-            rt::raiseFor(e.number(), dir);
-        throw;
-    }
-    QFile::remove(probe);
-}
 
 enum class Brought { Created, Written, Later };
 

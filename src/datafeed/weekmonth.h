@@ -50,6 +50,12 @@ QString skippedEntry(const SkippedStock& s);
 // stock is skipped and the others go on. Anything else (a full disk, a
 // missing folder) would fail for every stock and stops the step.
 bool skipsOneStock(int failureNumber);
+// A stock's file failing to be written may be the folder's doing: a folder
+// that takes no new file (read-only, on a read-only disk) fails every stock
+// alike. Raises the folder's failure ("沒有使用權限：<folder>") when it takes
+// no file, so that a step stops once with that cause instead of listing
+// every stock; returns when the folder can be written.
+void raiseIfFolderUnwritable(const QString& dir);
 
 struct PeriodBuild {
     int written = 0;   // stocks whose period file was brought up to T's period

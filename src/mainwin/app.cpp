@@ -15,11 +15,38 @@
 
 bool claimProgramFolder(const QString& folder) {
     QDir().mkpath(folder); // a new folder is locked before anything is made in it
-    if (lockProgramFolder(folder) != FolderLock::InUse)
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString lockFile = QDir::toNativeSeparators(lockFilePath(folder));
+    FolderLock got = lockProgramFolder(folder);
+    if (got == FolderLock::OtherMachine) {
+        // Whether the program on the other machine still runs cannot be
+        // told from here: the user knows, and taking over a folder that
+        // another program writes would spoil it.
+        const int answer = rt::MsgBox(
+            QStringLiteral("程式資料夾 %1 的鎖定檔 %2 是另一台電腦「%3」上的 Lunvara 建立的。\n\n"
+                           "若那台電腦上的 Lunvara 已經結束（或已當機），可以接管此資料夾；"
+                           "若它仍在執行，兩個程式同時寫入會損壞資料。\n\n要接管此資料夾嗎？（選「否」本程式結束）   ")
+                .arg(shown, lockFile, lockFileMachine(folder)),
+            rt::vbQuestion | rt::vbYesNo | rt::vbDefaultButton2);
+        if (answer != rt::vbYes)
+            return false;
+        got = takeOverProgramFolder(folder);
+    }
+    if (got == FolderLock::Held)
         return true;
+    if (got == FolderLock::Unlockable) {
+        // The program still serves a folder it may only read (charts from a
+        // read-only disk), but the user learns that nothing guards it.
+        rt::MsgBox(QStringLiteral("無法在程式資料夾 %1 建立鎖定檔 %2（資料夾唯讀、沒有寫入權限或磁碟已滿）。\n\n"
+                                  "本程式照常執行，但無法防止另一個 Lunvara 同時使用此資料夾，"
+                                  "變更也可能無法存檔。   ")
+                       .arg(shown, lockFile),
+                   rt::vbExclamation);
+        return true;
+    }
     rt::MsgBox(QStringLiteral("程式資料夾 %1 正由另一個 Lunvara 使用中。\n"
                               "同一個資料夾一次只能執行一個程式，本程式將結束。   ")
-                   .arg(QDir::toNativeSeparators(folder)),
+                   .arg(shown),
                rt::vbExclamation);
     return false;
 }

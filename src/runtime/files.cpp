@@ -189,22 +189,7 @@ int removeLeftoverTemporaries(const QString& dir) {
     return removed;
 }
 
-QStringList readTextLines(const QString& path) {
-    const QString text = fromCp950(readAll(path));
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines << text.mid(start, i - start);
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
-}
+QStringList readTextLines(const QString& path) { return splitTextLines(fromCp950(readAll(path))); }
 
 void writeTextLines(const QString& path, const QStringList& lines) {
     QByteArray data;

@@ -3,7 +3,11 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
 #include <curl/curl.h>
+#include <functional>
 
 namespace rt {
 
@@ -17,9 +21,24 @@ void initCurlOnce() {
     (void)done;
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
-    return size * count;
+// Where the bytes of an answer go: each piece is handed on as it arrives,
+// and past the limit the transfer stops.
+struct Sink {
+    qint64 maxBytes = 0;
+    qint64 received = 0;
+    bool over = false;
+    std::function<bool(const char*, size_t)> take; // false: the piece could not be kept
+};
+
+size_t takePiece(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->received + qint64(n) > sink->maxBytes) {
+        sink->over = true;
+        return 0; // ends the transfer with a write error
+    }
+    sink->received += qint64(n);
+    return sink->take(data, n) ? n : 0;
 }
 
 // Only plain web transfers: a redirect must not lead to file:, ftp: or others.
@@ -46,9 +65,8 @@ NoAnswer noAnswerOf(CURLcode rc) {
     }
 }
 
-} // namespace
-
-HttpResult httpGet(const QString& url, const HttpOptions& opt) {
+// Runs one transfer into the sink; the result carries no body.
+HttpResult transfer(const QString& url, const HttpOptions& opt, Sink& sink) {
     initCurlOnce();
     HttpResult r;
     CURL* h = curl_easy_init();
@@ -60,6 +78,7 @@ HttpResult httpGet(const QString& url, const HttpOptions& opt) {
     char errbuf[CURL_ERROR_SIZE] = {};
     const QByteArray u = url.toUtf8();
     const QByteArray ca = opt.caFile.toLocal8Bit();
+    sink.maxBytes = std::max<qint64>(opt.maxBytes, 0);
 
     curl_easy_setopt(h, CURLOPT_URL, u.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -74,42 +93,95 @@ HttpResult httpGet(const QString& url, const HttpOptions& opt) {
         curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, opt.connectTimeoutSec);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, opt.totalTimeoutSec);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.body);
+    // An answer that announces more than the limit is refused before its body.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.maxBytes));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, takePiece);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
     if (rc == CURLE_OK) {
         r.transferred = true;
     } else {
-        r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        r.tooLarge = sink.over || rc == CURLE_FILESIZE_EXCEEDED;
+        r.error = r.tooLarge ? tooLargeText(sink.maxBytes)
+                             : QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
         r.cutShort = rc == CURLE_PARTIAL_FILE;
         r.noAnswer = noAnswerOf(rc);
-        // A reply cut short is no answer: keep neither its status nor its partial body.
+        // A reply cut short or refused is no answer: keep neither its status
+        // nor its partial body.
         r.status = 0;
-        r.body.clear();
     }
     curl_easy_cleanup(h);
     return r;
 }
 
-bool downloadToFile(const QString& url, const QString& path, QString* error, const HttpOptions& opt) {
-    const HttpResult r = httpGet(url, opt);
+} // namespace
+
+QString tooLargeText(qint64 maxBytes) {
+    const QString limit = maxBytes >= (qint64(1) << 20) ? QStringLiteral("%1 MB").arg(maxBytes >> 20)
+                                                        : QStringLiteral("%1 位元組").arg(maxBytes);
+    return QStringLiteral("伺服器傳回的資料超過 %1 的上限，已中止下載").arg(limit);
+}
+
+HttpResult httpGet(const QString& url, const HttpOptions& opt) {
+    QByteArray body;
+    Sink sink;
+    sink.take = [&](const char* data, size_t n) {
+        body.append(data, qsizetype(n));
+        return true;
+    };
+    HttpResult r = transfer(url, opt, sink);
+    if (r.transferred)
+        r.body = std::move(body);
+    return r;
+}
+
+bool downloadToFile(const QString& url, const QString& path, QString* error, const HttpOptions& opt,
+                    bool* tooLarge) {
+    // The answer goes to the temporary that an interrupted replacement of
+    // the file would leave (start-up removes it), and replaces the file by a
+    // rename only when it came whole.
+    const QString temp = path + QLatin1String(kTempSuffix);
     QString err;
-    if (!r.transferred) {
-        err = r.error;
-    } else if (!r.ok()) {
-        err = QStringLiteral("HTTP %1").arg(r.status);
-    } else {
-        try {
-            writeAtomic(path, r.body);
+    bool over = false;
+    try {
+        QFile::remove(temp);
+        RecordFile out(temp, 1, RecordFile::ReadWriteCreate);
+        qint64 written = 0;
+        QString writeError;
+        Sink sink;
+        sink.take = [&](const char* data, size_t n) {
+            try {
+                out.write(int(written + 1), data, int(n));
+            } catch (const Failure& f) {
+                writeError = f.description();
+                return false;
+            }
+            written += qint64(n);
             return true;
-        } catch (const Failure& f) {
-            err = f.description();
-        }
+        };
+        const HttpResult r = transfer(url, opt, sink);
+        out.close();
+        over = r.tooLarge;
+        if (!writeError.isEmpty())
+            err = writeError;
+        else if (!r.transferred)
+            err = r.error;
+        else if (!r.ok())
+            err = QStringLiteral("HTTP %1").arg(r.status);
+        else if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+            raiseFor(ErrPathFileAccess, path);
+        else
+            return true;
+    } catch (const Failure& f) {
+        err = f.description();
     }
+    QFile::remove(temp);
     if (error)
         *error = err;
+    if (tooLarge)
+        *tooLarge = over;
     return false;
 }
 

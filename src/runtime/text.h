@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace rt {
@@ -25,6 +26,11 @@ QByteArray fixedField(QStringView text, int width);
 
 // The text as it would come back from a field of `width` bytes.
 QString cutToField(QStringView text, int width);
+
+// The lines of a text: each ended by CR LF, LF or CR; a last line without
+// its end is a line too, and a text ending with a line end has no empty
+// line after it.
+QStringList splitTextLines(const QString& text);
 
 // Blank trimming as the toolkit's LTrim/RTrim/Trim do it: spaces only.
 QString ltrim(QStringView s);

@@ -7,6 +7,7 @@
 #include "datafeed/daily_convert.h"
 #include "daily_test_support.h"
 #include "runtime/error.h"
+#include "support/other_user.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -52,6 +53,11 @@ TEST_F(DailyConvert, WritesBarsAndCollectsNewCodes) {
     EXPECT_FLOAT_EQ(fresh.newest().Close, 10.8f);
     EXPECT_EQ(+fresh.newest().Trades, 4);
     EXPECT_EQ(+newest(QStringLiteral("12345")).Trades, 3);
+
+    // The repeated code is named with its lines, under the name that stays.
+    ASSERT_EQ(c.repeated.size(), 1u);
+    EXPECT_EQ(describeRepeatedStock(QStringLiteral("1031201.txt"), c.repeated[0]),
+              QStringLiteral("1031201.txt 第 2、4 行：1234 新秀乙"));
 
     ASSERT_EQ(c.newCodes.size(), 2u);
     EXPECT_EQ(c.newCodes[0].code, QStringLiteral("12345"));
@@ -117,6 +123,32 @@ TEST_F(DailyConvert, ShortLineStopsTheFile) {
     EXPECT_EQ(c.written, 1);
     EXPECT_TRUE(rt::fileExists(barFilePath(QStringLiteral("1101"), 1)));
     EXPECT_FALSE(rt::fileExists(barFilePath(QStringLiteral("0050"), 1)));
+}
+
+// A daily-bar folder the user may read but not write: the file stops once,
+// naming the folder, instead of listing every stock as left out; nothing
+// is written.
+TEST_F(DailyConvert, AReadOnlyBarFolderStopsTheFileOnceNamingIt) {
+    for (const char* c : {"0050", "1101", "2330"})
+        folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(3, 1031128));
+    lvtest::letOthersRead(folder.path());
+    const QByteArray before = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    const std::optional<QByteArray> got = lvtest::runAsNobody([this] {
+        const DayConversion c = convertDayLines({QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"),
+                                                 QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                                 QStringLiteral("2330,台積電,500,510,495,505,30000,1")},
+                                                QStringLiteral("1031201.txt"), day);
+        return QStringList{c.failed ? QStringLiteral("failed") : QStringLiteral("went on"), c.failureTitle,
+                           c.failureText, QString::number(c.skipped.size()), QString::number(c.written)}
+            .join(u'|')
+            .toUtf8();
+    });
+    if (!got)
+        GTEST_SKIP() << "no user to drop to";
+    EXPECT_EQ(QString::fromUtf8(*got), QStringLiteral("failed|DataTranGo:0050|沒有使用權限：") + folder.path() +
+                                           QStringLiteral("KD|0|0"));
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), before);
+    EXPECT_EQ(newest(QStringLiteral("0050")).key(), 1031128);
 }
 
 TEST_F(DailyConvert, NewListingsGroupKeepsOneLinePerCode) {

@@ -124,7 +124,7 @@ TEST_F(DailyDownload, FetchesAndJoinsADay) {
     const DayFetchResult r = fetchDayFile(day);
     EXPECT_EQ(r.outcome, DayFetch::Downloaded);
     const QStringList lines = folder.readText(QStringLiteral("Down/1031201.txt"));
-    EXPECT_EQ(lines.first(), QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"));
+    EXPECT_EQ(lines[1], QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5")); // after the blank padding
     EXPECT_EQ(lines.mid(lines.size() - 2),
               (QStringList{QStringLiteral("6508,惠光,25.20,25.90,25.00,25.50,12.345,8"),
                            QStringLiteral("6609,瀧澤科,1010.00,1020.00,1000.00,1015.00,2,6")}));
@@ -169,6 +169,8 @@ TEST_F(DailyDownload, ADayFileCutShortNeverReplacesAWholeOne) {
     };
     const Case cases[] = {
         {"last line without its end", makerDay() + cutLine, QStringLiteral("2317,鴻海,100,101,99,100.5,84137,3")},
+        {"last record cut, then a line end", makerDay() + rt::toCp950(QStringLiteral("2317,鴻海,100,101,99\r\n")),
+         QStringLiteral("2317,鴻海,100,101,99")},
         {"transfer ended short of its length", QByteArray(), QString()},
     };
     for (const Case& c : cases) {
@@ -189,6 +191,28 @@ TEST_F(DailyDownload, ADayFileCutShortNeverReplacesAWholeOne) {
         EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202-F3.txt")), QByteArray("6508,1\r\n"));
         rt::setServerSetting(QString::fromLatin1(kDataHostKey), server_->httpsUrl(QStringLiteral("/")));
     }
+}
+
+// An answer larger than any day file or sheet is refused while it comes:
+// nothing of it is kept, a day file got earlier stays, and a refused sheet
+// is not fetched a second time.
+TEST_F(DailyDownload, AnAnswerPastTheDayFileLimitIsRefused) {
+    const QByteArray huge = makerDay() + QByteArray(kDayFileMaxBytes, ' ') + "\r\n";
+    serve(kSheetPath, emergingSheetBytes());
+    serveDay(1031202, huge);
+    const QByteArray earlier = makerDay();
+    folder.writeBytes(QStringLiteral("Down/1031202.txt"), earlier);
+    EXPECT_EQ(fetchDayFile(rocDate(1031202)).outcome, DayFetch::TooLarge);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031202.txt")), earlier);
+
+    serve(kSheetPath, huge);
+    int yields = 0;
+    QString refusal;
+    EXPECT_FALSE(fetchEmergingSheet(rocDate(1031202), [&] { ++yields; }, &refusal));
+    EXPECT_EQ(refusal, rt::tooLargeText(kDayFileMaxBytes));
+    EXPECT_EQ(refusal, QStringLiteral("伺服器傳回的資料超過 8 MB 的上限，已中止下載"));
+    EXPECT_EQ(yields, 0);
+    EXPECT_EQ(QDir(gDownPath).entryList(QDir::Files), QStringList{QStringLiteral("1031202.txt")}); // no sheet, no temporary
 }
 
 TEST_F(DailyDownload, EmergingSheetMustExceedTenThousandBytes) {
@@ -368,6 +392,39 @@ TEST_F(DailyDownloadWindow, ADayFileCutInALineIsNamedAndNotQueued) {
     QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
     EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（傳輸中斷），未列入待轉資料")});
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+}
+
+// What the user sees of an answer past the limit: the day named under
+// "未轉入" with the reason, nothing queued, and nothing of it in Down.
+TEST_F(DailyDownloadWindow, AnAnswerPastTheLimitIsNamed) {
+    const QByteArray huge = makerDay() + QByteArray(kDayFileMaxBytes, ' ') + "\r\n";
+    const struct {
+        const char* what;
+        bool sheet; // the emerging sheet too large, else the day file
+        QString named;
+    } cases[] = {
+        {"day file", false,
+         QStringLiteral("1031208.txt: 下載的檔案不完整（伺服器傳回的資料超過 8 MB 的上限，已中止下載），未列入待轉資料")},
+        {"emerging sheet", true,
+         QStringLiteral("1031208.txt: 下載的檔案不完整（興櫃行情：伺服器傳回的資料超過 8 MB 的上限，已中止下載），未列入待轉資料")},
+    };
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        serve(kSheetPath, c.sheet ? huge : emergingSheetBytes());
+        serveDay(1031208, c.sheet ? makerDay() : huge);
+        DailyDataWindow& w = opener.openOn(1031208);
+        child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
+        QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+        EXPECT_EQ(queueItems(w), QStringList());
+        EXPECT_EQ(leftOut(w), QStringList{c.named});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("下載失敗"));
+        EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+        EXPECT_EQ(folder.exists(QStringLiteral("Down/otc.txt")), !c.sheet);
+        delete &w;
+    }
 }
 
 } // namespace

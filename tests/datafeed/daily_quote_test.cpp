@@ -1,5 +1,6 @@
 // The day file's line form, the file check before queueing, and the join of
 // the emerging sheet into the day file and the issued-shares file.
+#include "core/globals.h"
 #include "datafeed/daily_quote.h"
 #include "daily_test_support.h"
 #include "runtime/error.h"
@@ -85,37 +86,134 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_EQ(html.fault, LineFault::TooFewFields);
 
     // A file cut inside its last line is refused whatever that line's head
-    // reads as; a last line end of either kind makes it whole.
+    // reads as, and so is one cut inside its last record and then given a
+    // line end: fewer fields than the record before, or its last one empty.
+    // A last line end of either kind after a whole record makes it whole.
     struct CutCase {
         const char* tail;
-        bool ok;
+        const char* cut; // the line named, nullptr when the file is whole
     };
     const CutCase cuts[] = {
-        {"2317,鴻海,100,101,99,100.5,84137,3", false}, // of "...,84137,3715": still reads as a stock
-        {"2317,鴻海,100,101", false},
-        {"2317,鴻", false},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", true},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\n", true},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r", true},
+        {"2317,鴻海,100,101,99,100.5,84137,3", "2317,鴻海,100,101,99,100.5,84137,3"}, // of "...,3715"
+        {"2317,鴻海,100,101", "2317,鴻海,100,101"},
+        {"2317,鴻", "2317,鴻"},
+        {"2317,鴻海,100,101,99,100.5,84137\r\n", "2317,鴻海,100,101,99,100.5,84137"},
+        {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,"},
+        {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101"}, // blank lines after it change nothing
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r", nullptr},
+        // A figure cut between its digits and given a line end reads as a
+        // smaller figure: only the file's stock count can tell.
+        {"2317,鴻海,100,101,99,100.5,84137,3\r\n", nullptr},
     };
     for (const CutCase& k : cuts) {
+        SCOPED_TRACE(k.tail);
         const QByteArray whole = dayFileBytes(good);
         const QByteArray data = whole + rt::toCp950(QString::fromUtf8(k.tail));
-        EXPECT_EQ(endsInsideLine(data), !k.ok) << k.tail;
+        EXPECT_EQ(cutLastLine(data), k.cut ? QString::fromUtf8(k.cut) : QString());
         const QuoteFileCheck c = checkDailyQuoteFile(data);
-        EXPECT_EQ(c.ok, k.ok) << k.tail;
-        if (k.ok)
+        EXPECT_EQ(c.ok, !k.cut);
+        if (!k.cut)
             continue;
-        EXPECT_EQ(c.fault, LineFault::Cut) << k.tail;
-        EXPECT_EQ(c.line, int(whole.count('\n')) + 1) << k.tail;
-        EXPECT_EQ(c.text, QString::fromUtf8(k.tail));
+        EXPECT_EQ(c.fault, LineFault::Cut);
+        EXPECT_EQ(c.line, int(whole.count('\n')) + 1);
+        EXPECT_EQ(c.text, QString::fromUtf8(k.cut));
     }
+    // Only a last line is judged against the record before it: the trades
+    // field stays optional inside the file.
+    EXPECT_TRUE(checkDailyQuoteFile(dayFileBytes({QStringLiteral("1101,台泥,30,31,29,30.5,1000"), good[1]})).ok);
+    EXPECT_TRUE(checkDailyQuoteFile(dayFileBytes({good[0], QStringLiteral("1101,台泥,30,31,29,30.5,1000"),
+                                                  QStringLiteral("2317,鴻海,100,101,99,100.5,84137")}))
+                    .ok);
     EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 9, LineFault::Cut, QStringLiteral("2317,鴻海,1")),
               QStringLiteral("1031201.txt 第 9 行（最後一行不完整，檔案被截斷）：2317,鴻海,1"));
 
     // Blank lines carry nothing and do not spoil a file.
     QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
+}
+
+// A day is short against the day converted before it when it holds under
+// nine tenths of its stocks, in the maker's file or in the emerging sheet
+// (told apart by the issued-shares file); repeated lines count once.
+TEST(DailyQuoteFile, ADayWithMarkedlyFewerStocksIsShort) {
+    const auto lines = [](int from, int count) {
+        QStringList l;
+        for (int c = from; c < from + count; ++c)
+            l << QStringLiteral("%1,股%1,10,11,9,10.5,100,1").arg(c);
+        return l;
+    };
+    const auto issued = [](int from, int count) {
+        QStringList l;
+        for (int c = from; c < from + count; ++c)
+            l << QStringLiteral("%1,80000000").arg(c);
+        return l;
+    };
+    // 1000 maker stocks and 100 emerging ones, 90 of them traded.
+    const QStringList dayBefore = lines(1000, 1000) + lines(7000, 90);
+    const QStringList issuedBefore = issued(7000, 100);
+    const DayFileCounts before = countDayFile(dayBefore, &issuedBefore);
+    EXPECT_EQ(before.all, 1090);
+    EXPECT_EQ(before.maker, 1000);
+    EXPECT_EQ(before.emerging, 100);
+    const DayFileCounts wholeBefore = countDayFile(dayBefore, nullptr);
+    EXPECT_EQ(wholeBefore.maker, -1);
+
+    const QString name = QStringLiteral("1031201.txt");
+    struct Case {
+        const char* what;
+        QStringList day, issued;
+        bool withIssued;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the same", dayBefore, issuedBefore, true, ""},
+        {"nine tenths of the maker's", lines(1000, 900) + lines(7000, 90), issuedBefore, true, ""},
+        {"one stock under", lines(1000, 899) + lines(7000, 90), issuedBefore, true,
+         "上市櫃股票 899 檔，前一轉檔日 1031201.txt 有 1000 檔"},
+        {"cut in half, listed twice", lines(1000, 500) + lines(1000, 500), issuedBefore, true,
+         "上市櫃股票 500 檔，前一轉檔日 1031201.txt 有 1000 檔"},
+        {"a short emerging sheet", lines(1000, 1000) + lines(7000, 40), issued(7000, 50), true,
+         "興櫃股票 50 檔，前一轉檔日 1031201.txt 有 100 檔"},
+        {"both", lines(1000, 10) + lines(7000, 5), issued(7000, 5), true,
+         "上市櫃股票 10 檔，前一轉檔日 1031201.txt 有 1000 檔；興櫃股票 5 檔，前一轉檔日 1031201.txt 有 100 檔"},
+        {"without issued shares: the file as a whole", lines(1000, 980), {}, false,
+         "股票 980 檔，前一轉檔日 1031201.txt 有 1090 檔"},
+        {"more stocks", lines(1000, 1200) + lines(7000, 90), issued(7000, 120), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DayFileCounts day = countDayFile(c.day, c.withIssued ? &c.issued : nullptr);
+        EXPECT_EQ(shortDayReason(day, c.withIssued ? before : wholeBefore, name), QString::fromUtf8(c.reason));
+    }
+    // A day before without stocks compares with nothing.
+    EXPECT_EQ(shortDayReason(before, DayFileCounts{}, name), QString());
+}
+
+// The day compared with is the newest whole day file in Down dated before
+// the day and not after the newest converted day.
+TEST(DailyQuoteFile, TheDayComparedWithIsTheLastConvertedOne) {
+    TempProgramFolder folder;
+    const QByteArray whole = dayFileBytes({QStringLiteral("1101,台泥,30,31,29,30.5,1000,10")});
+    folder.writeBytes(QStringLiteral("Down/1031201.txt"), whole);
+    folder.writeBytes(QStringLiteral("Down/1031202.txt"), whole + "1101,x"); // cut: never compared with
+    folder.writeBytes(QStringLiteral("Down/1031202-F3.txt"), "6508,1\r\n");
+    folder.writeBytes(QStringLiteral("Down/1031203.txt"), whole);            // not converted yet
+    folder.writeBytes(QStringLiteral("Down/1031204.txt"), whole);
+    const struct {
+        int day, newest;
+        const char* want;
+    } cases[] = {
+        {1031204, 1031203, "1031203.txt"}, {1031204, 1031202, "1031201.txt"}, {1031203, 1031210, "1031201.txt"},
+        {1031201, 1031210, ""},            {1031205, 1031130, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lastConvertedDayFile(gDownPath, c.day, c.newest), QString::fromLatin1(c.want)) << c.day << " " << c.newest;
+    const DayFileCounts counts = countDayFilePath(gDownPath + QStringLiteral("1031201.txt"));
+    EXPECT_EQ(counts.all, 1);
+    EXPECT_EQ(counts.emerging, -1);
+    EXPECT_EQ(countDayFilePath(gDownPath + QStringLiteral("1031202.txt")).emerging, 1);
 }
 
 TEST(DailyQuoteFile, LongListsAreCutInMessages) {

@@ -18,16 +18,14 @@
 #include <QStringList>
 #include <memory>
 
-// The lines as a day file (cp950, CR LF), repeated until it is larger than
-// minBytes: a repeated line converts to the same bar again.
+// The lines as a day file (cp950, CR LF), made larger than minBytes by a
+// blank line in front of them (blank lines carry nothing): each stock once.
 inline QByteArray dayFileBytes(const QStringList& lines, qint64 minBytes = 50000) {
-    QByteArray once;
+    QByteArray body;
     for (const QString& l : lines)
-        once += rt::toCp950(l) + "\r\n";
-    QByteArray out = once;
-    while (out.size() <= minBytes)
-        out += once;
-    return out;
+        body += rt::toCp950(l) + "\r\n";
+    const qint64 pad = std::max<qint64>(minBytes + 1 - body.size() - 2, 0);
+    return QByteArray(pad, ' ') + "\r\n" + body;
 }
 
 // The emerging-sheet fixture, padded with note lines past the 10000 bytes

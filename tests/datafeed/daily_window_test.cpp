@@ -207,10 +207,11 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     EXPECT_FLOAT_EQ(newest("0050").Close, makeDailyBars(30, 1031205).back().Close);
     EXPECT_TRUE(restored(w));
 
-    // A short line stops the file with its code in the title.
+    // A short line stops the file with its code in the title (as the last
+    // line it would be a line cut: see the cut-file test).
     dialogs.boxes.clear();
-    QByteArray bad = dayOf(71);
-    bad += rt::toCp950(QStringLiteral("1101,台泥,30,31,29\r\n"));
+    const QByteArray bad = dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,71,9000,5"), QStringLiteral("1101,台泥,30,31,29"),
+                                         QStringLiteral("6666,新秀,10,11,9,71,100,1")});
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
     child<QPushButton>(w, "cmdTranGo")->click(); // queued while it was sound
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
@@ -392,28 +393,106 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
 }
 
+// A day file cut in its last line, whether or not a line end follows the
+// cut, is kept out of the queue and named; cut after it was queued, it is
+// refused at the conversion.
 TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
-    const QString cutLine = QStringLiteral("1101,台泥,30,31,29,62,84137,3");
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62) + rt::toCp950(cutLine));
-    DailyDataWindow& w = opener.openOn(1031209);
-    const QString named = QStringLiteral("1031209.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") + cutLine;
-    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
-    EXPECT_EQ(leftOut(w), QStringList{named});
-
-    // Cut after it was queued: refused at the conversion, nothing written,
-    // and the run stops before the days after it.
+    const struct {
+        const char* what;
+        QString tail; // after the whole lines
+        QString named;
+    } cases[] = {
+        {"no line end", QStringLiteral("1101,台泥,30,31,29,62,84137,3"), QStringLiteral("1101,台泥,30,31,29,62,84137,3")},
+        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,62,84137\r\n"),
+         QStringLiteral("1101,台泥,30,31,29,62,84137")},
+    };
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + rt::toCp950(cutLine));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+        folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62) + rt::toCp950(c.tail));
+        DailyDataWindow& w = opener.openOn(1031209);
+        const QString named = QStringLiteral("1031209.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") + c.named;
+        EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+        EXPECT_EQ(leftOut(w), QStringList{named});
+
+        // Cut after it was queued: refused at the conversion, nothing
+        // written, and the run stops before the days after it.
+        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + rt::toCp950(c.tail));
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
+        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("1031208.txt：最後一行不完整")));
+        EXPECT_EQ(newest("0050").key(), 1031205);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
+        EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
+        EXPECT_EQ(leftOut(w), (QStringList{named, QStringLiteral("1031208.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") +
+                                                      c.named}));
+        EXPECT_TRUE(restored(w));
+        delete &w;
+    }
+}
+
+// A day with markedly fewer stocks than the last converted day (a file cut
+// at a line end) is named with both counts and converted only when the
+// user confirms; declined, nothing is written and the run stops there.
+TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
+    QStringList lastDay = {QStringLiteral("0050,台灣50,60,61,59,60,9000,5"), QStringLiteral("1101,台泥,30,31,29,30,1000,10")};
+    for (int code = 2001; code <= 2018; ++code)
+        lastDay << QStringLiteral("%1,股%1,10,11,9,10,100,1").arg(code);
+    folder.writeBytes(QStringLiteral("Down/1031205.txt"), dayFileBytes(lastDay));
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    DailyDataWindow& w = opener.openOn(1031209);
+    const QString counts = QStringLiteral("股票 3 檔，前一轉檔日 1031205.txt 有 20 檔");
+    EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
+    EXPECT_EQ(leftOut(w), (QStringList{QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認"),
+                                       QStringLiteral("1031209.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認")}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    // Each entry is read whole in the list, wrapped within its width.
+    const auto* list = child<QListWidget>(w, "leftOutList");
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect r = list->visualItemRect(list->item(i));
+        EXPECT_LE(r.right(), list->viewport()->width());
+        const QRect need = list->fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, list->item(i)->text());
+        EXPECT_LE(need.height(), r.height()) << i;
+    }
+
+    const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    dialogs.answers = {rt::vbNo};
     QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
-    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("1031208.txt：最後一行不完整")));
-    EXPECT_EQ(newest("0050").key(), 1031205);
+    ASSERT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("1031208.txt：") + counts + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
+    EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
-    EXPECT_EQ(leftOut(w), (QStringList{named, QStringLiteral("1031208.txt: 檔案不完整（最後一行被截斷），未列入待轉資料：") +
-                                                  cutLine}));
+    EXPECT_TRUE(leftOut(w).contains(QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，未轉檔")));
     EXPECT_TRUE(restored(w));
+
+    // Confirmed, the day converts (the run stopped on it left it selected:
+    // the run goes up to it), and the next day compares with it.
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbYes};
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("轉檔確認"), QStringLiteral("日線轉換")}));
+    EXPECT_EQ(newest("1101").key(), 1031208);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031209.txt")});
+    EXPECT_TRUE(leftOut(w).isEmpty()) << leftOut(w).join(u'\n').toStdString();
+}
+
+// A stock listed twice in one day file is named with its lines; the later
+// line is the bar that stays, as each line's bar replaces the one before.
+TEST_F(DailyWindow, AStockListedTwiceIsNamed) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
+                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                    QStringLiteral("6666,新秀,10,11,9,10,100,1"), QStringLiteral("1101,台泥,30,32,29,31.5,1200,12")}));
+    DailyDataWindow& w = opener.openOn(1031208);
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
+    // Line 1 is the blank padding of the fixture.
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：\n\n1031208.txt 第 3、5 行：1101 台泥"));
+    EXPECT_FLOAT_EQ(newest("1101").Close, 31.5f);
+    EXPECT_EQ(BarFile(barFilePath(QStringLiteral("1101"), 1)).header().count, 31);
 }
 
 TEST_F(DailyWindow, DecliningToReconvertAReQueuedDaySkipsOnlyThatDay) {

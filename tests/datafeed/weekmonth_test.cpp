@@ -7,17 +7,14 @@
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/error.h"
+#include "support/other_user.h"
 #include "support/store.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -321,48 +318,15 @@ TEST(WeekMonthBuildPaths, AReadOnlyFolderStopsTheBuildOnceWithItsCause) {
         folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(10, 1031205));
     folder.writeBars(QStringLiteral("1101"), 2, makeDailyBars(1, 1031128));
     // Everything belongs to this user; another one reads it but cannot write.
-    QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        ::chmod(QFile::encodeName(p).constData(), QFileInfo(p).isDir() ? 0755 : 0644);
-    }
-    for (QString up = QDir::cleanPath(folder.path()); up != QStringLiteral("/"); up = QFileInfo(up).path()) {
-        struct stat st;
-        if (::stat(QFile::encodeName(up).constData(), &st) == 0)
-            ::chmod(QFile::encodeName(up).constData(), (st.st_mode & 07777) | 0005);
-    }
+    lvtest::letOthersRead(folder.path());
     const QByteArray week = folder.readBytes(QStringLiteral("kw/1101.KW"));
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        QByteArray out;
-        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
-            try {
-                const PeriodBuild r = buildPeriodBars(1, makeBar(1031205, 1));
-                out = "built " + QByteArray::number(int(r.skipped.size()));
-            } catch (const rt::Failure& e) {
-                out = QByteArray::number(e.number()) + ' ' + e.description().toUtf8();
-            }
-        } else {
-            out = "no other user";
-        }
-        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], out.constData(), size_t(out.size()));
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    QByteArray got;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, n);
-    ::close(pipeFds[0]);
-    ::waitpid(child, nullptr, 0);
-    if (got == "no other user")
+    const std::optional<QByteArray> got = lvtest::runAsNobody([] {
+        const PeriodBuild r = buildPeriodBars(1, makeBar(1031205, 1));
+        return "built " + QByteArray::number(int(r.skipped.size()));
+    });
+    if (!got)
         GTEST_SKIP() << "no user to drop to";
-    EXPECT_EQ(QString::fromUtf8(got), QStringLiteral("%1 沒有使用權限：").arg(int(rt::ErrPermissionDenied)) +
+    EXPECT_EQ(QString::fromUtf8(*got), QStringLiteral("%1 沒有使用權限：").arg(int(rt::ErrPermissionDenied)) +
                                           folder.path() + QStringLiteral("kw"));
     EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1101.KW")), week);
     EXPECT_FALSE(folder.exists(QStringLiteral("kw/1102.KW")));

@@ -4,6 +4,7 @@
 #include "mainwin/app.h"
 #include "mainwin_fixture.h"
 #include "support/lock_holder.h"
+#include "support/other_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,4 +151,94 @@ TEST_F(StartUpTest, OneProgramPerProgramFolder) {
         EXPECT_EQ(third.report(), QStringLiteral("in use"));
     }
     releaseProgramFolder();
+}
+
+// A lock that names no running program on this machine: an empty one (the
+// program killed between making and writing it) or garbage is taken over
+// without a word; one written on another machine is named with that
+// machine and the lock file, and taken over only when the user says so.
+TEST_F(StartUpTest, ALockThatNamesNoProgramHereIsTakenOverOrAskedAbout) {
+    const QString dir = folder.path();
+    const QString lockPath = dir + QString::fromLatin1(kLockFileName);
+    const QByteArray otherMachine = "4242\nLunvara\nother-pc\n";
+    const struct {
+        const char* what;
+        QByteArray lock;
+        int answer; // 0: no question expected
+        bool claimed;
+    } cases[] = {
+        {"empty", QByteArray(), 0, true},
+        {"garbage", "not a lock at all\n", 0, true},
+        {"binary", QByteArray("\0\xff\x01\x02", 4), 0, true},
+        {"another machine's, kept", otherMachine, rt::vbNo, false},
+        {"another machine's, taken over", otherMachine, rt::vbYes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        releaseProgramFolder();
+        dialogs.boxes.clear();
+        folder.writeBytes(QString::fromLatin1(kLockFileName), c.lock);
+        if (c.answer)
+            dialogs.answers = {c.answer};
+        EXPECT_EQ(claimProgramFolder(dir), c.claimed);
+        EXPECT_EQ(holdsProgramFolder(dir), c.claimed);
+        if (c.answer) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const QString text = dialogs.last().text;
+            EXPECT_TRUE(text.contains(QStringLiteral("「other-pc」"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lockPath))) << text.toStdString();
+            EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
+        } else {
+            EXPECT_TRUE(dialogs.boxes.empty());
+        }
+        // Taken over, the lock names this program; kept, it stays as it was.
+        if (c.claimed) {
+            lvtest::LockHolder other(dir);
+            EXPECT_EQ(other.report(), QStringLiteral("in use"));
+        } else {
+            EXPECT_EQ(folder.readBytes(QString::fromLatin1(kLockFileName)), c.lock);
+        }
+    }
+    releaseProgramFolder();
+}
+
+// A running program's lock is never taken over, even when what it wrote
+// cannot be read: the running holder keeps the file locked.
+TEST_F(StartUpTest, ARunningHoldersLockIsKeptWhateverItReads) {
+    const QString dir = folder.path();
+    releaseProgramFolder();
+    lvtest::LockHolder other(dir);
+    ASSERT_EQ(other.report(), QStringLiteral("held"));
+    QFile lock(dir + QString::fromLatin1(kLockFileName));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same file, emptied
+    lock.close();
+    EXPECT_FALSE(claimProgramFolder(dir));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("使用中")));
+    EXPECT_TRUE(folder.exists(QString::fromLatin1(kLockFileName)));
+}
+
+// A program folder that cannot hold a lock (read-only for this user) is
+// said at start; the program goes on, and nothing is written there.
+TEST_F(StartUpTest, AFolderThatCannotHoldALockIsSaid) {
+    const QString dir = folder.path();
+    releaseProgramFolder();
+    lvtest::letOthersRead(dir);
+    const std::optional<QByteArray> got = lvtest::runAsNobody([&] {
+        const bool claimed = claimProgramFolder(dir);
+        QStringList out{claimed ? QStringLiteral("goes on") : QStringLiteral("ends")};
+        for (const auto& b : dialogs.boxes)
+            out << QString::number(b.icon()) << b.text;
+        return out.join(u'|').toUtf8();
+    });
+    if (!got)
+        GTEST_SKIP() << "no user to drop to";
+    const QStringList said = QString::fromUtf8(*got).split(u'|');
+    ASSERT_EQ(said.size(), 3) << got->toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("goes on"));
+    EXPECT_EQ(said[1].toInt(), rt::vbExclamation);
+    EXPECT_TRUE(said[2].startsWith(QStringLiteral("無法在程式資料夾 ") + QDir::toNativeSeparators(dir)))
+        << said[2].toStdString();
+    EXPECT_TRUE(said[2].contains(QString::fromLatin1(kLockFileName)));
+    EXPECT_FALSE(folder.exists(QString::fromLatin1(kLockFileName)));
 }

@@ -146,4 +146,50 @@ TEST_F(HttpTest, DownloadWritesOnlyOnSuccess) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"}); // no temp file left
 }
 
+// An answer past its limit is refused while it comes, whether or not it
+// announces its length: nothing of it is kept, in memory or on disk, and the
+// file it was to replace stays. An answer of exactly the limit is taken.
+TEST_F(HttpTest, AnswerPastTheLimitIsRefusedWithoutBeingHeld) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("day.txt");
+    rt::HttpOptions o = trusting();
+    o.maxBytes = 1 << 20;
+    const struct {
+        const char* path;
+        bool refused;
+    } cases[] = {
+        {"/big/67108864", true},              // 64 MB announced: refused before its body
+        {"/big/67108864?unannounced", true},  // 64 MB without a length: stopped past 1 MB
+        {"/big/1048577?unannounced", true},   // one byte too many
+        {"/big/1048576", false},              // exactly the limit
+        {"/big/1048576?unannounced", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString url = server_->httpUrl(QString::fromLatin1(c.path));
+        const rt::HttpResult r = rt::httpGet(url, o);
+        EXPECT_EQ(r.tooLarge, c.refused);
+        EXPECT_EQ(r.ok(), !c.refused) << r.error.toStdString();
+        EXPECT_EQ(r.body.size(), c.refused ? 0 : 1 << 20);
+        EXPECT_EQ(r.error, c.refused ? QStringLiteral("伺服器傳回的資料超過 1 MB 的上限，已中止下載") : QString());
+
+        rt::writeAtomic(path, "old");
+        QString error;
+        bool tooLarge = !c.refused;
+        EXPECT_EQ(rt::downloadToFile(url, path, &error, o, &tooLarge), !c.refused);
+        EXPECT_EQ(rt::fileLength(path), c.refused ? 3 : 1 << 20);
+        if (c.refused) {
+            EXPECT_TRUE(tooLarge);
+            EXPECT_EQ(error, r.error);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"day.txt"}); // no temporary left
+    }
+    // A download whose temporary cannot be written says why and keeps the file.
+    QDir().mkpath(path + QLatin1String(rt::kTempSuffix));
+    QString error;
+    EXPECT_FALSE(rt::downloadToFile(server_->httpUrl("/data.bin"), path, &error, o));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(rt::fileLength(path), 1 << 20);
+}
+
 } // namespace

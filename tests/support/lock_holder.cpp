@@ -10,7 +10,11 @@ namespace lvtest {
 
 int holdProgramFolder(const char* folder) {
     const FolderLock got = lockProgramFolder(QString::fromLocal8Bit(folder));
-    std::printf("%s\n", got == FolderLock::Held ? "held" : got == FolderLock::InUse ? "in use" : "unlockable");
+    const char* said = got == FolderLock::Held           ? "held"
+                       : got == FolderLock::InUse        ? "in use"
+                       : got == FolderLock::OtherMachine ? "other machine"
+                                                         : "unlockable";
+    std::printf("%s\n", said);
     std::fflush(stdout);
     char buf[64];
     while (::read(0, buf, sizeof buf) > 0) {

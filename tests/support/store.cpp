@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "core/tick.h"
 #include "runtime/dates.h"
 #include "runtime/files.h"
 
@@ -154,8 +155,11 @@ void writeWholeFile(const QString& path, const std::vector<BarRecord>& bars) {
 } // namespace
 
 namespace {
+// tickPrices: a stock's prices on the exchange's price steps, an index's in
+// hundredths, as real quotes are; else the raw synthetic prices (the store
+// the tests and benchmarks were written against).
 void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey, QRandomGenerator& rng,
-                const std::function<void(int, int)>& progress);
+                const std::function<void(int, int)>& progress, bool tickPrices = false);
 } // namespace
 
 void generateStore(const QString& folder, int stocks, int bars, int endKey) {
@@ -175,12 +179,12 @@ void generateStore(const QString& folder, int stocks, int bars, int endKey) {
 void generateStoreOf(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey,
                      const std::function<void(int done, int count)>& progress) {
     QRandomGenerator rng(12345);
-    writeStore(folder, std::move(specs), bars, endKey, rng, progress);
+    writeStore(folder, std::move(specs), bars, endKey, rng, progress, true);
 }
 
 namespace {
 void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, int endKey, QRandomGenerator& rng,
-                const std::function<void(int, int)>& progress) {
+                const std::function<void(int, int)>& progress, bool tickPrices) {
     QDir().mkpath(folder);
     for (const char* f : {"KD", "kw", "km"})
         QDir().mkpath(folder + u'/' + QString::fromLatin1(f));
@@ -221,6 +225,12 @@ void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, i
             BarRecord b = makeBar(c.key(), close, float(rng.bounded(50, 20000)), open,
                                   std::max(open, close) * (1 + float(rng.generateDouble()) * 0.02f),
                                   std::min(open, close) * (1 - float(rng.generateDouble()) * 0.02f));
+            if (tickPrices) {
+                const auto step = [index](float p) { return index ? std::round(p * 100) / 100 : RoundToTick(p); };
+                b.Close = std::max(0.5f, step(b.Close));
+                b.High = std::max({step(b.High), open, +b.Close});
+                b.Low = std::min({step(b.Low), open, +b.Close});
+            }
             margin = std::max(0.f, margin + float(rng.bounded(-300, 300)));
             foreign = std::max(0.f, foreign + float(rng.bounded(-800, 800)));
             b.MarginBal = margin;
@@ -232,7 +242,7 @@ void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, i
             b.ForeignNet = float(rng.bounded(-800, 800));
             b.DayTradeVol = b.Volume * float(rng.generateDouble()) * 0.3f;
             days.push_back(b);
-            price = close;
+            price = b.Close;
         }
         // The folders were made above under these names: looking each new
         // file up in its folder (for another case of its name) would list
