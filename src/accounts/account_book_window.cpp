@@ -16,6 +16,7 @@
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -636,6 +637,7 @@ void AccountBookWindow::enterBox(int k) {
 
 bool AccountBookWindow::checkInputValue() {
     checking_ = true;
+    const auto checked = qScopeGuard([this] { checking_ = false; });
     syncFromBoxes();
     const TradeEntry::Step s =
         entry_.checkAll(acc::boxNumber(accountBoxes[1]->text()), acc::boxNumber(accountBoxes[2]->text()));
@@ -644,7 +646,6 @@ bool AccountBookWindow::checkInputValue() {
         acc::showNotice(n);
     if (!s.passed)
         focusEntry(s.focus);
-    checking_ = false;
     return s.passed;
 }
 

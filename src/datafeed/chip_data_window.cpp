@@ -22,8 +22,10 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QThread>
+#include <exception>
 
 namespace {
 
@@ -251,7 +253,12 @@ void ChipDataWindow::removeItem(QListWidgetItem* item) {
 void ChipDataWindow::setBusy(bool on) {
     busy_ = on;
     esc->setEnabled(!on);
-    if (!on && closeWhenIdle_)
+    if (on || !closeWhenIdle_)
+        return;
+    // A run that a failure ended closes once the failure has been told.
+    if (std::uncaught_exceptions() > 0)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    else
         close();
 }
 
@@ -285,6 +292,7 @@ void ChipDataWindow::DownBS() {
         return;
     }
     setBusy(true);
+    const auto idle = qScopeGuard([this] { setBusy(false); });
     fetchLogList->clear();
     QStringList dates;
     for (int i = 0; i < pendingList->count(); ++i)
@@ -325,15 +333,14 @@ void ChipDataWindow::DownBS() {
         statusLabel->setText(QStringLiteral("資料尚未完全下載！ 請稍後再試！"));
     }
     exitButton->setFocus();
-    setBusy(false);
 }
 
 void ChipDataWindow::Tran() {
     if (busy_ || pendingList->count() == 0)
         return;
     setBusy(true);
+    const auto idle = qScopeGuard([this] { setBusy(false); });
     merge();
-    setBusy(false);
 }
 
 void ChipDataWindow::merge() {
