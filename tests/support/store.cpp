@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "runtime/dates.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 
 #include <QDir>
@@ -148,7 +149,11 @@ void writeWholeFile(const QString& path, const std::vector<BarRecord>& bars) {
     h.Open = 1;
     h.Volume = float(n);
     recs[gHeaderRec - 1] = h;
-    rt::writeAtomic(path, data);
+    // A generated store needs no safety against a power cut: written
+    // plainly, without the sync of each of thousands of files.
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        rt::raiseFor(rt::ErrPathFileAccess, path);
 }
 
 } // namespace
