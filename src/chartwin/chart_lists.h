@@ -8,12 +8,6 @@
 #include <QPoint>
 #include <optional>
 
-// A name made safe to stand as one file name inside its folder: characters
-// a file name cannot hold (path separators, : * ? " < > |, control
-// characters) are removed, leading dots and outer blanks dropped, and the
-// name cut to a length every file system takes. Empty when nothing is left.
-QString safeFileStem(const QString& name);
-
 // The period a screening log was searched on: the first period letter after
 // the first "_" of its name ("週" 2, "月" 3, anything else 1).
 int16_t logPeriod(const QString& logName);

@@ -9,6 +9,7 @@
 #include "chartwin/chart_window.h"
 #include "chartwin/layout.h"
 #include "chartwin/volume_profile_window.h"
+#include "core/file_names.h"
 #include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -62,7 +63,7 @@ QStringList fileStems(const QString& dir, const QString& pattern, int extLength)
 
 // The path of a group file, kept inside its folder.
 QString groupPath(const QString& group) {
-    const QString stem = safeFileStem(group);
+    const QString stem = cleanFileName(group);
     return stem.isEmpty() ? QString() : gMePath + stem + QStringLiteral(".me");
 }
 
@@ -356,7 +357,7 @@ void ChartWindow::fillBrowseList(const QStringList& items, bool repaint) {
 
 void ChartWindow::openScreeningLog(const QString& logName) {
     gPeriod = logPeriod(logName);
-    const QString path = screeningFolder() + safeFileStem(logName) + QStringLiteral(".log");
+    const QString path = screeningFolder() + cleanFileName(logName) + QStringLiteral(".log");
     if (!rt::fileExists(path)) {
         rt::MsgBox(QStringLiteral("此搜尋檔無資料！   "), rt::vbExclamation, path);
         return;

@@ -672,9 +672,8 @@ void ScreeningWindow::saveSet() {
                              .trimmed();
     if (name.isEmpty())
         return;
-    if (!validSetName(name)) {
-        warn(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + name + QStringLiteral("   "),
-             QStringLiteral("錯誤"));
+    if (const QString why = setNameRefusal(name); !why.isEmpty()) {
+        warn(why, QStringLiteral("錯誤"));
         return;
     }
     try {

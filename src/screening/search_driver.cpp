@@ -1,5 +1,6 @@
 #include "screening/search_driver.h"
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stock_list_file.h"
@@ -28,23 +29,6 @@ const QString kPeriodChars[3] = {QStringLiteral("日"), QStringLiteral("週"), Q
 
 QString findFolder() { return screeningFolder(); }
 
-QString fileNamePart(const QString& text, int maxLength) {
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            continue;
-        out += c;
-    }
-    // Blanks and dots go from both ends together: ". .x" keeps no dot in front.
-    auto outer = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
-    while (!out.isEmpty() && outer(out.front()))
-        out.remove(0, 1);
-    out = out.left(maxLength);
-    while (!out.isEmpty() && outer(out.back()))
-        out.chop(1);
-    return out;
-}
-
 QString logFileName(const QString& referenceDate, int barsBack, const QString& periods, const QString& setName,
                     const QString& firstChosenLine) {
     QString set = setName;
@@ -55,7 +39,8 @@ QString logFileName(const QString& referenceDate, int barsBack, const QString& p
             set.chop(1);
     }
     const QString t = barsBack != 0 ? QStringLiteral("(T-%1)").arg(barsBack) : QString();
-    return fileNamePart(referenceDate, 8) + t + QLatin1Char('_') + periods + QLatin1Char('_') + fileNamePart(set) +
+    // The set part leaves room for the rest of the name within the limit.
+    return cleanFileName(referenceDate, 8) + t + QLatin1Char('_') + periods + QLatin1Char('_') + cleanFileName(set, 60) +
            QStringLiteral(".log");
 }
 
@@ -110,10 +95,9 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
     if (const QStringList bad = linesWithoutNumbers(setup.chosen); !bad.isEmpty())
         return refuse(QStringLiteral("下列條件之值不是數字，請修改：   \n") + bad.join(QLatin1Char('\n')),
                       QStringLiteral("條件值錯誤"));
-    if (!setup.setName.isEmpty() && !validSetName(setup.setName))
-        return refuse(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + setup.setName +
-                          QStringLiteral("   "),
-                      QStringLiteral("錯誤"));
+    if (!setup.setName.isEmpty())
+        if (const QString why = setNameRefusal(setup.setName); !why.isEmpty())
+            return refuse(why, QStringLiteral("錯誤"));
 
     const double back = rt::roundHalfEven(rt::Val(setup.barsBackText));
     if (back < 0)
@@ -247,7 +231,16 @@ Notice searchDoneNotice(const SearchOutcome& o) {
             rt::vbInformation, QStringLiteral("搜尋完畢")};
 }
 
-bool validSetName(const QString& name) { return !name.isEmpty() && fileNamePart(name, 200) == name; }
+bool validSetName(const QString& name) { return !name.isEmpty() && cleanFileName(name) == name; }
+
+QString setNameRefusal(const QString& name) {
+    if (validSetName(name))
+        return QString();
+    if (name.size() > kMaxFileNameLength)
+        return QStringLiteral("條件檔名稱最多 %1 個字，請縮短！   ").arg(kMaxFileNameLength);
+    return QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元，頭尾也不可為空白或「.」：") + name +
+           QStringLiteral("   ");
+}
 
 QString setPath(const QString& name) { return findFolder() + name + QStringLiteral(".set"); }
 

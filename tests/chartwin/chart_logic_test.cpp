@@ -112,20 +112,11 @@ TEST(BoxStats, EitherDirectionSameFigures) {
     EXPECT_EQ(idx.values[6], "-100");
 }
 
-TEST(ChartLists, SafeFileNamesStayInTheirFolder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"2330台積電", "2330台積電"},
-        {"../../etc/passwd", "etcpasswd"},
-        {"a:b*c?d\"e<f>g|h\\i/j", "abcdefghij"},
-        {"..", ""},
-        {"   ", ""},
-        {"x\ty\nz", "xyz"},
-    };
-    for (auto [in, want] : cases)
-        EXPECT_EQ(safeFileStem(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
-    EXPECT_EQ(safeFileStem(QString(500, u'股')).size(), 80);
+TEST(ChartLists, NoteFileNames) {
     EXPECT_EQ(noteFilePath("/n/", "2330  台 積電"), "/n/2330台積電.txt");
     EXPECT_EQ(noteFilePath("/n/", " / "), "");
+    // The chart's notes clean their names as every other file name is cleaned.
+    EXPECT_EQ(noteFilePath("/n/", ". .x"), "/n/x.txt");
 }
 
 TEST(ChartLists, LogPeriodsAndItems) {
