@@ -123,14 +123,12 @@ bool WatchGroups::newGroup(const QString& name) {
 }
 
 void WatchGroups::deleteGroup(const QString& name) {
+    rt::removeFile(groupPath(name));
     if (name == open_) {
         entries_.clear();
         open_.clear();
         changed_ = false;
     }
-    const QString path = groupPath(name);
-    if (rt::fileExists(path) && !QFile::remove(path))
-        rt::raise(rt::ErrPermissionDenied, path + QStringLiteral(" 無法刪除"));
     groups_.removeAll(name);
 }
 

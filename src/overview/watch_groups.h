@@ -52,7 +52,8 @@ public:
     // Creates the group's file (one empty line) when the group is new,
     // then opens it. False for a name that cannot be a file name.
     bool newGroup(const QString& name);
-    // Deletes the group's file; pending changes of the open group go with it.
+    // Deletes the group's file; pending changes of the open group go with
+    // it. A file that stays fails, naming it, and changes nothing.
     void deleteGroup(const QString& name);
 
     // Brings every group up to the stock table: new names taken over, codes

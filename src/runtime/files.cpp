@@ -214,6 +214,11 @@ void writeAtomic(const QString& path, const QByteArray& data) {
     syncFolderOf(path);
 }
 
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        raiseErrno(errno, path);
+}
+
 int removeLeftoverTemporaries(const QString& dir) {
     int removed = 0;
     QDir d(dir);

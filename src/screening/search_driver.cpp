@@ -308,14 +308,42 @@ QString writeFindCsv(const QString& logFile) {
 
 int ageDays(const QString& ageText) { return int(rt::roundHalfEven(rt::Val(ageText) * 30.4)); }
 
-int deleteLogsOlderThan(int days, const QDateTime& now) {
-    int n = 0;
-    for (const QString& name : logNames()) {
-        const QString path = findFolder() + name;
-        if (fileAgeDays(QFileInfo(path).lastModified(), now) > days && QFile::remove(path))
-            ++n;
+LogRemoval deleteLogs(const QStringList& names) {
+    LogRemoval r;
+    for (const QString& name : names) {
+        const QString path = logPath(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        try {
+            rt::removeFile(path);
+            ++r.removed;
+        } catch (const rt::Failure& f) {
+            r.stayed << f.description();
+        }
     }
-    return n;
+    return r;
+}
+
+LogRemoval deleteLogsOlderThan(int days, const QDateTime& now) {
+    QStringList old;
+    for (const QString& name : logNames())
+        if (fileAgeDays(QFileInfo(findFolder() + name).lastModified(), now) > days)
+            old << name;
+    return deleteLogs(old);
+}
+
+QString stayedLogsText(const LogRemoval& r) {
+    if (r.stayed.isEmpty())
+        return QString();
+    // A few lines name the files; the box stays within the screen however
+    // many there are.
+    constexpr int kShown = 8;
+    QString text = QStringLiteral("下列歷史檔無法刪除，仍留在原處：   ");
+    for (int i = 0; i < r.stayed.size() && i < kShown; ++i)
+        text += u'\n' + r.stayed[i];
+    if (r.stayed.size() > kShown)
+        text += u'\n' + QStringLiteral("…等共 %1 個檔案").arg(r.stayed.size());
+    return text;
 }
 
 } // namespace screening

@@ -113,7 +113,18 @@ QString writeFindCsv(const QString& logFile);
 
 // The age of "刪超過" in days: the leading number times 30.4, rounded.
 int ageDays(const QString& ageText);
-// Deletes the logs older than `days` whole calendar days; returns how many.
-int deleteLogsOlderThan(int days, const QDateTime& now = QDateTime::currentDateTime());
+// What deleting logs did: how many went, and for each one that stayed
+// (no right to remove it, a folder of that name) why, naming the file.
+struct LogRemoval {
+    int removed = 0;
+    QStringList stayed;
+};
+// Deletes these logs of the find folder (names with ".log"); a log that is
+// not there is left out of both counts.
+LogRemoval deleteLogs(const QStringList& names);
+// Deletes the logs older than `days` whole calendar days.
+LogRemoval deleteLogsOlderThan(int days, const QDateTime& now = QDateTime::currentDateTime());
+// The message naming the logs that stayed; empty when none did.
+QString stayedLogsText(const LogRemoval& r);
 
 } // namespace screening

@@ -9,6 +9,7 @@
 #include "runtime/text.h"
 #include "runtime/ui/shell.h"
 #include "support/application.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -284,4 +285,25 @@ TEST_F(WatchGroupsTest, NewGroupNamesAreTrimmedAndRefusedWithTheirLimit) {
             if (!b.input)
                 EXPECT_LE(shownBoxWidth(b), 1366) << b.text.toStdString();
     }
+}
+
+TEST_F(WatchGroupsTest, AGroupWhoseFileStaysIsNotDeleted) {
+    folder.writeText(QStringLiteral("Me/g.me"), {QStringLiteral("2330  台積電")});
+    g.listGroups();
+    g.openGroupNamed(QStringLiteral("g"));
+    g.add({stockTableEntry(1)});
+    FilesAsNobody::allow(folder.path(), false);
+    FilesAsNobody::readOnly(folder.path() + QStringLiteral("Me"));
+    {
+        FilesAsNobody nobody;
+        try {
+            g.deleteGroup(QStringLiteral("g"));
+            ADD_FAILURE() << "a file that stays is no deletion";
+        } catch (const rt::Failure& e) {
+            EXPECT_TRUE(e.description().contains(WatchGroups::groupPath(QStringLiteral("g"))));
+        }
+    }
+    EXPECT_TRUE(g.groups().contains(QStringLiteral("g")));
+    EXPECT_EQ(g.openGroup(), QStringLiteral("g"));
+    EXPECT_TRUE(g.changed()) << "the pending change stays with its group";
 }

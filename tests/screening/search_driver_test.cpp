@@ -273,6 +273,6 @@ TEST_F(Driver, SetsCsvAndOldLogs) {
     age("old.log", 16);
     age("keep.log", 15);
     age("x.log", 0);
-    EXPECT_EQ(deleteLogsOlderThan(ageDays("0.5個月"), now), 1);
+    EXPECT_EQ(deleteLogsOlderThan(ageDays("0.5個月"), now).removed, 1);
     EXPECT_EQ(logNames(), QStringList({"keep.log", "x.log"}));
 }
