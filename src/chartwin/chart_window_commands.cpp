@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
+#include "runtime/ui/application.h"
 #include "runtime/text.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -212,12 +213,9 @@ void ChartWindow::mnuShow_Click(int index) {
 }
 
 void ChartWindow::RedrawPriceOverlays() {
-    try {
-        RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded);
-    } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("壓/撐"));
-    } catch (const std::exception&) {
-    }
+    // Whatever ends the redraw is told; what it drew before stays.
+    rt::runTellingFailure(QStringLiteral("壓/撐"),
+                          [this] { RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded); });
     focusStockBox();
 }
 

@@ -51,6 +51,18 @@ QString escapedFailureText(const std::exception* e) {
     return text;
 }
 
+bool runTellingFailure(const QString& title, const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(escapedFailureText(&e), vbExclamation, title);
+    } catch (...) {
+        MsgBox(escapedFailureText(nullptr), vbExclamation, title);
+    }
+    return false;
+}
+
 namespace {
 
 QString demangled(const std::type_info* type) {

@@ -7,6 +7,8 @@
 //   Space does.
 #include <QApplication>
 
+#include <functional>
+
 namespace rt {
 
 // One failure that reached the application-wide catch.
@@ -30,6 +32,12 @@ protected:
 
 // The text of the box shown for a failure that escaped an event handler.
 QString escapedFailureText(const std::exception* e);
+
+// Runs a command whose failures its own box tells: a failure of any kind
+// that ends it is shown under `title` with the warning icon, the program's
+// own by its description, any other as escapedFailureText words it. False
+// when the command failed.
+bool runTellingFailure(const QString& title, const std::function<void()>& command);
 // The line written to the standard error output for it.
 QString escapedFailureLine(const EscapedFailure& f);
 

@@ -132,6 +132,34 @@ TEST(Application, AFailureInsideANestedLoopLeavesTheOuterHandlerToFinish) {
     EXPECT_EQ(dialogs.boxes.size(), 2u);
 }
 
+TEST(Application, ACommandTellsAnyFailureUnderItsOwnTitle) {
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        bool ok;
+        QString shown; // a part of the box's text
+    };
+    const std::vector<Case> cases = {
+        {"done", [] {}, true, QString()},
+        {"failure", [] { rt::raise(rt::ErrOverflow); }, false, rt::describe(rt::ErrOverflow)},
+        {"out of memory", [] { throw std::bad_alloc(); }, false, QStringLiteral("未預期的錯誤")},
+        {"anything else", [] { throw 42; }, false, QStringLiteral("未預期的錯誤")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::ScriptedDialogs dialogs;
+        EXPECT_EQ(rt::runTellingFailure(QStringLiteral("壓/撐"), c.command), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(dialogs.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("壓/撐"));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_TRUE(dialogs.last().text.contains(c.shown)) << dialogs.last().text.toStdString();
+    }
+}
+
 TEST(Application, EnterOnAFocusedButtonClicksItOnceAsSpaceDoes) {
     lvtest::ensureApplication();
     struct Case {
