@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -186,6 +187,43 @@ TEST(Application, EnterOnAFocusedButtonClicksItOnceAsSpaceDoes) {
         QTest::keyClick(win.button, c.key, c.modifiers);
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(others, 0);
+    }
+}
+
+TEST(Application, AHeldEnterOnAButtonClicksOnce) {
+    lvtest::ensureApplication();
+    // A held key arrives as its first press, then release and press pairs
+    // marked as repeats, then the last release.
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r")},
+        {"Space", Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        int clicks = 0;
+        QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
+        win.button->setFocus();
+        ASSERT_TRUE(win.button->hasFocus());
+        auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, c.key, c.modifiers, c.text, repeat);
+            QApplication::sendEvent(QApplication::focusWidget(), &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 12; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_TRUE(win.button->hasFocus());
     }
 }
 
