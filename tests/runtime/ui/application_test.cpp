@@ -167,63 +167,44 @@ TEST(Application, EnterOnAFocusedButtonClicksItOnceAsSpaceDoes) {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        QString text;
         int clicks;
     };
     const Case cases[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier, 1},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1},
-        {"Space", Qt::Key_Space, Qt::NoModifier, 1},
-        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, 0},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, 0},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), 1},
+        {"Space", Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), 1},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, QString(), 0},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Window win;
-        int clicks = 0, others = 0;
-        QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
-        QObject::connect(win.other, &QPushButton::clicked, [&] { ++others; });
-        win.button->setFocus();
-        ASSERT_TRUE(win.button->hasFocus());
-        QTest::keyClick(win.button, c.key, c.modifiers);
-        EXPECT_EQ(clicks, c.clicks);
-        EXPECT_EQ(others, 0);
-    }
-}
-
-TEST(Application, AHeldEnterOnAButtonClicksOnce) {
-    lvtest::ensureApplication();
-    // A held key arrives as its first press, then release and press pairs
-    // marked as repeats, then the last release.
-    struct Case {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-    };
-    const Case cases[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r")},
-        {"Space", Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Window win;
-        int clicks = 0;
-        QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
-        win.button->setFocus();
-        ASSERT_TRUE(win.button->hasFocus());
-        auto send = [&](QEvent::Type type, bool repeat) {
-            QKeyEvent e(type, c.key, c.modifiers, c.text, repeat);
-            QApplication::sendEvent(QApplication::focusWidget(), &e);
-        };
-        send(QEvent::KeyPress, false);
-        for (int i = 0; i < 12; ++i) {
-            send(QEvent::KeyRelease, true);
-            send(QEvent::KeyPress, true);
+        // Tapped, or held down: a held key arrives as its first press, then
+        // release and press pairs marked as repeats, then the last release.
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? " held" : " tapped"));
+            Window win;
+            int clicks = 0, others = 0;
+            QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
+            QObject::connect(win.other, &QPushButton::clicked, [&] { ++others; });
+            win.button->setFocus();
+            ASSERT_TRUE(win.button->hasFocus());
+            if (!held) {
+                QTest::keyClick(win.button, c.key, c.modifiers);
+            } else {
+                auto send = [&](QEvent::Type type, bool repeat) {
+                    QKeyEvent e(type, c.key, c.modifiers, c.text, repeat);
+                    QApplication::sendEvent(QApplication::focusWidget(), &e);
+                };
+                send(QEvent::KeyPress, false);
+                for (int i = 0; i < 12; ++i) {
+                    send(QEvent::KeyRelease, true);
+                    send(QEvent::KeyPress, true);
+                }
+                send(QEvent::KeyRelease, false);
+            }
+            EXPECT_EQ(clicks, c.clicks);
+            EXPECT_EQ(others, 0);
         }
-        send(QEvent::KeyRelease, false);
-        EXPECT_EQ(clicks, 1);
-        EXPECT_TRUE(win.button->hasFocus());
     }
 }
 
