@@ -1,5 +1,6 @@
 #include "accounts/account.h"
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "runtime/dialogs.h"
@@ -187,11 +188,7 @@ NameCheck checkAccountName(const QString& name, const QStringList& names, const 
         c.problem = NameProblem::Empty;
         return c;
     }
-    bool bad = name.startsWith(u'.') || rt::fromCp950(rt::toCp950(name)) != name;
-    for (QChar ch : name)
-        if (ch.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(ch))
-            bad = true;
-    if (bad) {
+    if (cleanFileName(name) != name || rt::fromCp950(rt::toCp950(name)) != name) {
         c.problem = NameProblem::BadCharacter;
         return c;
     }

@@ -134,8 +134,10 @@ struct NameCheck {
     int duplicateIndex = -1; // position in `names`
 };
 // A name for a new account, or the new name of `current`: not empty, a
-// plain file name (no \ / : * ? " < > |, control character or leading "."),
-// every character in cp950, and no other account of that name in any case.
+// plain file name as cleanFileName leaves it (no \ / : * ? " < > |, control
+// character, blank or "." at either end, no more than kMaxFileNameLength
+// characters), every character in cp950, and no other account of that name
+// in any case.
 NameCheck checkAccountName(const QString& name, const QStringList& names, const QString& current = {});
 
 // The settings row: the name and the five rates, each the leading number of

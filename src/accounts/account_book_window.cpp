@@ -17,6 +17,7 @@
 #include "runtime/ui/single_window.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -656,6 +657,7 @@ void AccountBookWindow::enterBox(int k) {
 
 bool AccountBookWindow::checkInputValue() {
     checking_ = true;
+    const auto checked = qScopeGuard([this] { checking_ = false; });
     syncFromBoxes();
     const TradeEntry::Step s =
         entry_.checkAll(acc::boxNumber(accountBoxes[1]->text()), acc::boxNumber(accountBoxes[2]->text()));
@@ -664,7 +666,6 @@ bool AccountBookWindow::checkInputValue() {
         acc::showNotice(n);
     if (!s.passed)
         focusEntry(s.focus);
-    checking_ = false;
     return s.passed;
 }
 

@@ -1,5 +1,6 @@
 #include "chartwin/chart_lists.h"
 #include "chartwin/handoff.h"
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
@@ -16,33 +17,12 @@ namespace {
 // A note frame's position (twips) kept within a screen this far across.
 constexpr double kNoteReach = 1e6;
 
-// Room for the extension and a folder in every file system's name limit.
-constexpr int kMaxStem = 80;
-
 QStringList sortedLines(QStringList list) {
     std::stable_sort(list.begin(), list.end(), listTextLess);
     return list;
 }
 
 } // namespace
-
-QString safeFileStem(const QString& name) {
-    QString out;
-    out.reserve(name.size());
-    for (const QChar ch : name) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
-            continue;
-        if (QStringView(u"/\\:*?\"<>|").contains(ch))
-            continue;
-        out.append(ch);
-    }
-    out = out.trimmed();
-    while (out.startsWith(QLatin1Char('.')))
-        out.remove(0, 1);
-    if (out.size() > kMaxStem)
-        out.truncate(kMaxStem);
-    return out.trimmed();
-}
 
 int16_t logPeriod(const QString& logName) {
     const qsizetype u = logName.indexOf(QLatin1Char('_'));
@@ -136,7 +116,7 @@ QStringList itemsOfRange(const TableRange& r) {
 QString noteFilePath(const QString& noteDir, const QString& boxText) {
     QString name = boxText;
     name.remove(QLatin1Char(' '));
-    name = safeFileStem(name);
+    name = cleanFileName(name);
     if (name.isEmpty())
         return QString();
     return noteDir + name + QStringLiteral(".txt");
@@ -149,11 +129,14 @@ QString readNote(const QString& path) {
     // One line end is what a save adds; the note's own text keeps the rest.
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
-    // cp950 unless the file says otherwise: many cp950 texts are valid
-    // UTF-8 as well ("警覺" is c4 b5 c4 b1), so only a byte order mark
-    // makes a note UTF-8.
+    // cp950 unless the file says otherwise. Many cp950 texts are valid
+    // UTF-8 as well ("警覺" is c4 b5 c4 b1), so a note that reads as cp950
+    // stays cp950; one that does not, but reads whole as UTF-8, comes from
+    // an editor of today, which writes UTF-8 without a byte order mark.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    if (!rt::isCp950Text(bytes) && rt::isUtf8Text(bytes))
+        return QString::fromUtf8(bytes);
     return rt::fromCp950(bytes);
 }
 

@@ -8,12 +8,6 @@
 #include <QPoint>
 #include <optional>
 
-// A name made safe to stand as one file name inside its folder: characters
-// a file name cannot hold (path separators, : * ? " < > |, control
-// characters) are removed, leading dots and outer blanks dropped, and the
-// name cut to a length every file system takes. Empty when nothing is left.
-QString safeFileStem(const QString& name);
-
 // The period a screening log was searched on: the first period letter after
 // the first "_" of its name ("週" 2, "月" 3, anything else 1).
 int16_t logPeriod(const QString& logName);
@@ -55,8 +49,8 @@ inline const QString kNoteGroup = QStringLiteral("私房筆記");
 QString noteFilePath(const QString& noteDir, const QString& boxText);
 
 // A note file's text: cp950, or UTF-8 when the file starts with a UTF-8
-// byte order mark; the line end a save adds is dropped. A file of two bytes
-// or less is an empty note.
+// byte order mark or is not cp950 but reads whole as UTF-8; the line end a
+// save adds is dropped. A file of two bytes or less is an empty note.
 QString readNote(const QString& path);
 // Whether the text can be stored in cp950 without losing a character.
 bool noteFitsCp950(const QString& text);

@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 const char* const kIndicatorNames[19] = {
     "01.融資/融券", "02.外資",      "03.強弱指標-RSI", "04.隨機指標-KD",      "05.乖離率-BIAS",
     "06.ＭＡＣＤ",  "07.威廉指標",  "08.當沖",         "09.週轉率",           "10.動量指標-MTM",
@@ -117,13 +119,22 @@ void ChartSettingsDialog::buildControls() {
                       const QString& hint, bool noZero) {
         grid->addWidget(new QLabel(caption, this), row, 0, Qt::AlignRight);
         int col = 1;
+        const QString rowName = caption.chopped(1); // without its "："
         for (int cell : cells) {
             auto* e = new QLineEdit(this);
             e->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(cell));
             e->setFixedWidth(rt::toPixels(600));
             e->installEventFilter(this);
+            QString boxName = rowName;
+            if (table == SAR)
+                boxName += QStringLiteral(" %1").arg(QStringList{QStringLiteral("初值"), QStringLiteral("最大值"),
+                                                                 QStringLiteral("週期")}[cell]);
+            else if (table == BOLL)
+                boxName += cell == 0 ? QStringLiteral(" 均線日數") : QStringLiteral(" 標準差倍數");
+            else if (cells.size() > 1)
+                boxName += QStringLiteral(" 第 %1 格").arg(col);
             grid->addWidget(e, row, col++);
-            boxes_.push_back({e, table, cell, noZero});
+            boxes_.push_back({e, table, cell, noZero, boxName});
             if (table == MA)
                 maBoxes_[cell] = e;
             const PeriodBox box = boxes_.back();
@@ -239,6 +250,10 @@ void ChartSettingsDialog::buildControls() {
     saveButton_->setObjectName(QStringLiteral("cmdSave_0"));
     exitButton_ = new QPushButton(QStringLiteral("離開"), this);
     exitButton_->setObjectName(QStringLiteral("cmdSave_1"));
+    // A click saves without taking the focus from the box being edited: the
+    // box's value is checked as part of the save, so that one it refuses
+    // stops the save instead of being told while the rest is written.
+    saveButton_->setFocusPolicy(Qt::TabFocus);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
     buttons->addWidget(saveButton_);
@@ -252,10 +267,11 @@ void ChartSettingsDialog::buildControls() {
     top->addLayout(right);
 }
 
-void ChartSettingsDialog::storeFocusedBox() {
+bool ChartSettingsDialog::storeFocusedBox() {
     for (const PeriodBox& b : boxes_)
         if (b.edit == QApplication::focusWidget() && b.edit->isModified())
-            storeBox(b);
+            return storeBox(b);
+    return true;
 }
 
 void ChartSettingsDialog::selectPeriodTab(int tab) {
@@ -295,32 +311,66 @@ void ChartSettingsDialog::ShowINI() {
         setTextColour(maBoxes_[j], gMAColors[j]);
 }
 
-void ChartSettingsDialog::storeBox(const PeriodBox& box) {
+namespace {
+
+// What a box takes, as its message says it. A period is a number of bars
+// (16-bit, 0 hides its line where that is allowed); the SAR factors are
+// fractions of the distance to the extreme; the band's days are whole; no
+// value may be one that a Single cannot hold (it would be written as "inf").
+struct Range {
+    double low, high;
+    bool whole; // the text's number must be whole as typed
+    const char* says;
+};
+constexpr Range kPeriod{0, 32767, false, "請輸入 0 到 32767 的數字（0 表示不顯示）"};
+constexpr Range kPeriodNoZero{1, 32767, false, "請輸入 1 到 32767 的數字，此欄不可設 0"};
+constexpr Range kSarFactor{0, 1, false, "請輸入 0 到 1 的數字"};
+constexpr Range kBandDays{1, 32767, true, "請輸入 1 到 32767 的整數"};
+constexpr Range kBandMultiple{0, 100, false, "請輸入 0 到 100 的數字"};
+
+bool within(double v, const Range& r) { return std::isfinite(v) && v >= r.low && v <= r.high; }
+
+} // namespace
+
+bool ChartSettingsDialog::storeBox(const PeriodBox& box) {
     const int p = tab_ + 1;
     const QString text = box.edit->text();
-    if (box.table == SAR || box.table == BOLL) {
-        *singleCell(box.table, p, box.cell) = float(rt::Val(text));
-        return;
+    const double typed = rt::Val(text);
+    const bool single = box.table == SAR || box.table == BOLL;
+    const Range range = box.table == SAR   ? (box.cell == 2 ? kPeriod : kSarFactor)
+                        : box.table == BOLL ? (box.cell == 0 ? kBandDays : kBandMultiple)
+                        : box.noZero        ? kPeriodNoZero
+                                            : kPeriod;
+    // Integer periods and the SAR period count as the whole number they
+    // round to ("2.5" is 2).
+    const double v = single && !(box.table == SAR && box.cell == 2) ? typed : rt::roundHalfEven(typed);
+    if (!within(v, range) || (range.whole && v != std::floor(v))) {
+        box.edit->setText(single ? rt::SingleText(*singleCell(box.table, p, box.cell))
+                                 : QString::number(*intCell(box.table, p, box.cell)));
+        rt::MsgBox(box.name + QStringLiteral("：") + QString::fromUtf8(range.says) + QStringLiteral("！   "),
+                   rt::vbExclamation, QStringLiteral("設定"));
+        return false;
     }
-    int16_t* cell = intCell(box.table, p, box.cell);
-    int16_t v = 0;
-    try {
-        v = rt::wholeNumber(text);
-    } catch (const rt::Failure&) {
-        box.edit->setText(QString::number(*cell));
-        rt::MsgBox(QStringLiteral("數值超出範圍，請輸入 -32768 到 32767！   "), rt::vbExclamation, QStringLiteral("設定"));
-        return;
+    if (single) {
+        *singleCell(box.table, p, box.cell) = float(typed);
+        return true;
     }
-    // A zero RSI, KD or MACD period divides by zero in the pictures and in
-    // screening.
-    if (box.noZero && v <= 0) {
-        box.edit->setText(QString::number(*cell));
-        rt::MsgBox(QStringLiteral("此欄不可設 0！   "), rt::vbExclamation, QStringLiteral("設定"));
-        return;
-    }
-    *cell = v;
+    *intCell(box.table, p, box.cell) = int16_t(v);
     if (box.table == MA)
         gMAColors[box.cell] = textColour(box.edit);
+    return true;
+}
+
+QString ChartSettingsDialog::playRefusal() const {
+    // An empty box is written as it is and read back as 0, which autoplay
+    // takes as its default interval: empty and 0 stay allowed.
+    const QString text = playBox_->text();
+    if (text.trimmed().isEmpty())
+        return QString();
+    const double v = rt::Val(text);
+    if (v == 0 || (std::isfinite(v) && v >= 0.1 && v <= 3600))
+        return QString();
+    return QStringLiteral("自動播放間隔：請輸入 0.1 到 3600 秒（空白或 0 為預設的 2 秒）！   ");
 }
 
 void ChartSettingsDialog::chooseLineColour(int j) {
@@ -378,7 +428,15 @@ void ChartSettingsDialog::Command1_Click(int index) {
 }
 
 void ChartSettingsDialog::save() {
-    storeFocusedBox();
+    // A refused value saves nothing: the box says what it takes first.
+    if (!storeFocusedBox())
+        return;
+    if (const QString why = playRefusal(); !why.isEmpty()) {
+        rt::MsgBox(why, rt::vbExclamation, QStringLiteral("設定"));
+        playBox_->setFocus();
+        playBox_->selectAll();
+        return;
+    }
     gPlaySpeed[0] = float(rt::Val(playBox_->text()));
     int home = 0;
     for (int i = 0; i < 4; ++i)

@@ -27,7 +27,8 @@ public:
     // The panel order buttons: 0 default, 1 to top, 2 up, 3 down, 4 to bottom.
     void Command1_Click(int index);
     // "存檔 / 套用": stores, writes "Orvw.ini", repaints the chart, closes.
-    // A failed write is reported and the dialog stays open.
+    // A refused value or a failed write is reported, nothing is written and
+    // the dialog stays open.
     void save();
 
 protected:
@@ -41,15 +42,19 @@ private:
         int table = 0; // 0 MA, 1 RSI, 2 MACD, 3 MTM, 4 SAR, 5 BOLL
         int cell = 0;
         bool noZero = false;
+        QString name; // as a message names the box ("均線 第 2 格", "SAR 週期")
     };
     void buildControls();
     // The box lost the focus (or Enter was pressed): its cell takes the
-    // leading number of its text. Zero where zero is not allowed, and
-    // numbers beyond the table's range, are refused with a message and the
-    // box shows the cell's value again.
-    void storeBox(const PeriodBox& box);
+    // leading number of its text. A number outside the box's range is
+    // refused with a message that names the box and what it takes, and the
+    // box shows the cell's value again. False when refused.
+    bool storeBox(const PeriodBox& box);
     // The box being edited keeps its value, as when it loses the focus.
-    void storeFocusedBox();
+    // False when its value was refused.
+    bool storeFocusedBox();
+    // Why the autoplay interval's text cannot be saved; empty when it can.
+    QString playRefusal() const;
     void chooseLineColour(int j);
     void homeOptionClicked(int index);
 

@@ -155,6 +155,8 @@ public:
 
     // Private notes: the note of the stock shown.
     void loadNote();
+    // Puts a loaded text in the note editor without marking it changed.
+    void showLoadedNote(const QString& text);
     void cmdNote_Click(int index);
     QString noteText() const;
     void setNoteText(const QString& text);

@@ -9,11 +9,13 @@
 #include "chartwin/chart_window.h"
 #include "chartwin/layout.h"
 #include "chartwin/volume_profile_window.h"
+#include "core/file_names.h"
 #include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
+#include "runtime/ui/application.h"
 #include "runtime/text.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -62,7 +65,7 @@ QStringList fileStems(const QString& dir, const QString& pattern, int extLength)
 
 // The path of a group file, kept inside its folder.
 QString groupPath(const QString& group) {
-    const QString stem = safeFileStem(group);
+    const QString stem = cleanFileName(group);
     return stem.isEmpty() ? QString() : gMePath + stem + QStringLiteral(".me");
 }
 
@@ -210,12 +213,9 @@ void ChartWindow::mnuShow_Click(int index) {
 }
 
 void ChartWindow::RedrawPriceOverlays() {
-    try {
-        RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded);
-    } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("壓/撐"));
-    } catch (const std::exception&) {
-    }
+    // Whatever ends the redraw is told; what it drew before stays.
+    rt::runTellingFailure(QStringLiteral("壓/撐"),
+                          [this] { RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded); });
     focusStockBox();
 }
 
@@ -356,7 +356,7 @@ void ChartWindow::fillBrowseList(const QStringList& items, bool repaint) {
 
 void ChartWindow::openScreeningLog(const QString& logName) {
     gPeriod = logPeriod(logName);
-    const QString path = screeningFolder() + safeFileStem(logName) + QStringLiteral(".log");
+    const QString path = screeningFolder() + cleanFileName(logName) + QStringLiteral(".log");
     if (!rt::fileExists(path)) {
         rt::MsgBox(QStringLiteral("此搜尋檔無資料！   "), rt::vbExclamation, path);
         return;
@@ -514,6 +514,13 @@ static QString noteForFile(const QString& edited) {
     return t;
 }
 
+void ChartWindow::showLoadedNote(const QString& text) {
+    // What a load puts in the editor is no edit of the user's.
+    loadingNote_ = true;
+    const auto loaded = qScopeGuard([this] { loadingNote_ = false; });
+    noteEdit_->setPlainText(text);
+}
+
 void ChartWindow::loadNote() {
     notePath_ = noteFilePath(noteDir_, stockBoxText());
     noteFrame_->setToolTip(notePath_);
@@ -526,9 +533,7 @@ void ChartWindow::loadNote() {
             rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("私房筆記"));
         }
     }
-    loadingNote_ = true;
-    noteEdit_->setPlainText(text);
-    loadingNote_ = false;
+    showLoadedNote(text);
     updateNoteMark(false);
     noteFrame_->setVisible(noteCheck_->isChecked() && !text.isEmpty());
     if (noteFrame_->isVisibleTo(this))
@@ -584,26 +589,33 @@ void ChartWindow::deleteNote() {
         updateNoteMark(false);
         return;
     }
+    // The note goes first: one that stays (a read-only folder) keeps its
+    // place in the group and on screen, and is named.
+    const bool existed = !notePath_.isEmpty() && rt::fileExists(notePath_);
+    if (existed) {
+        try {
+            rt::removeFile(notePath_);
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(QStringLiteral("筆記檔無法刪除，仍留在原處：") + e.description() + QStringLiteral("   "),
+                       rt::vbExclamation, QStringLiteral("刪檔"));
+            updateNoteMark(noteModified_);
+            return;
+        }
+    }
+    showLoadedNote(QString());
     try {
         const QString group = gMePath + kNoteGroup + QStringLiteral(".me");
         const QStringList old = rt::fileExists(group) ? readStockListFile(group) : QStringList();
         writeStockListFile(group, linesWithoutItem(old, item));
         emit appEvents().stockListFilesChanged();
-        loadingNote_ = true;
-        noteEdit_->clear();
-        loadingNote_ = false;
-        if (!notePath_.isEmpty() && rt::fileExists(notePath_)) {
-            // A file that stays (a read-only folder) is reported, never
-            // announced as deleted.
-            if (!QFile::remove(notePath_))
-                rt::raiseFor(rt::ErrPermissionDenied, notePath_);
-            rt::MsgBox(QStringLiteral("檔案已刪除！  "), rt::vbInformation, notePath_);
-            noteFrame_->hide();
-        } else {
-            rt::MsgBox(QStringLiteral("檔案不存在！  "), rt::vbExclamation, notePath_);
-        }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("私房筆記"));
+    }
+    if (existed) {
+        rt::MsgBox(QStringLiteral("檔案已刪除！  "), rt::vbInformation, notePath_);
+        noteFrame_->hide();
+    } else {
+        rt::MsgBox(QStringLiteral("檔案不存在！  "), rt::vbExclamation, notePath_);
     }
     updateNoteMark(false);
 }
@@ -615,10 +627,7 @@ void ChartWindow::reloadNote() {
                rt::MsgBox(QStringLiteral("將重新載入現存之檔案內容，若您剛有修改而未存檔，修改部分將消失，確定要載入嗎？  "),
                           rt::vbOKCancel | rt::vbQuestion, QStringLiteral("重載入確認")) == rt::vbOK) {
         try {
-            const QString text = readNote(notePath_).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            loadingNote_ = true;
-            noteEdit_->setPlainText(text);
-            loadingNote_ = false;
+            showLoadedNote(readNote(notePath_).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         } catch (const rt::Failure& e) {
             rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("私房筆記"));
         }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -58,11 +59,12 @@ void StockNamePopup::showWithCaret() {
 void StockNamePopup::ReCheck() {
     if (rechecking_)
         return;
-    rechecking_ = true;
     const QString text = rt::trim(searchBox_->text());
-    if (text != searchBox_->text())
+    if (text != searchBox_->text()) {
+        rechecking_ = true;
+        const auto done = qScopeGuard([this] { rechecking_ = false; });
         searchBox_->setText(text);
-    rechecking_ = false;
+    }
 
     matchList_->clear();
     const std::vector<int> hits = searchNames(text);
@@ -92,9 +94,11 @@ void StockNamePopup::List1_Click(QListWidgetItem* item) {
     handCodeTo(tag_, code, true);
     // Closed after a pick; the next lookup starts afresh.
     hide();
-    rechecking_ = true;
-    searchBox_->clear();
-    rechecking_ = false;
+    {
+        rechecking_ = true;
+        const auto done = qScopeGuard([this] { rechecking_ = false; });
+        searchBox_->clear();
+    }
     matchList_->clear();
 }
 

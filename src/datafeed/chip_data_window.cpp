@@ -22,8 +22,10 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QThread>
+#include <exception>
 
 namespace {
 
@@ -259,7 +261,12 @@ void ChipDataWindow::removeItem(QListWidgetItem* item) {
 void ChipDataWindow::setBusy(bool on) {
     busy_ = on;
     esc->setEnabled(!on);
-    if (!on && closeWhenIdle_)
+    if (on || !closeWhenIdle_)
+        return;
+    // A run that a failure ended closes once the failure has been told.
+    if (std::uncaught_exceptions() > 0)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    else
         close();
 }
 
@@ -293,6 +300,7 @@ void ChipDataWindow::DownBS() {
         return;
     }
     setBusy(true);
+    const auto idle = qScopeGuard([this] { setBusy(false); });
     fetchLogList->clear();
     QStringList dates;
     for (int i = 0; i < pendingList->count(); ++i)
@@ -341,15 +349,14 @@ void ChipDataWindow::DownBS() {
                                                  : QStringLiteral("報表格式不符！ 原因見下方記錄"));
     }
     exitButton->setFocus();
-    setBusy(false);
 }
 
 void ChipDataWindow::Tran() {
     if (busy_ || pendingList->count() == 0)
         return;
     setBusy(true);
+    const auto idle = qScopeGuard([this] { setBusy(false); });
     merge();
-    setBusy(false);
 }
 
 void ChipDataWindow::merge() {

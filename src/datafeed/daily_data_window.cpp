@@ -28,6 +28,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
+#include <exception>
 
 namespace {
 
@@ -449,6 +451,9 @@ void DailyDataWindow::cmdData_Click() {
     }
     busy_ = Busy::Download;
     updateButtons();
+    // Whatever ends the download, a failure of any kind among them, leaves
+    // the window usable.
+    auto idle = qScopeGuard([this] { endBusy(); });
     try {
         cmdOK_Click();
         QStringList sheetLeftOut; // named once, after the last day
@@ -519,9 +524,18 @@ void DailyDataWindow::cmdData_Click() {
         rejectedFiles_.clear();
         rt::MsgBox(e.description(), rt::vbCritical);
     }
+}
+
+void DailyDataWindow::endBusy() {
     busy_ = Busy::Idle;
     updateButtons();
-    if (closeWhenIdle_)
+    if (!closeWhenIdle_)
+        return;
+    // Closed during the run: the window goes now, or once the failure that
+    // ended the run has been told.
+    if (std::uncaught_exceptions() > 0)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    else
         close();
 }
 
@@ -551,6 +565,11 @@ void DailyDataWindow::cmdTranGo_Click() {
     updateButtons();
 
     bool alert = false;
+    auto restore = qScopeGuard([this] {
+        restoreAfterConversion();
+        if (closeWhenIdle_ && std::uncaught_exceptions() > 0)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     try {
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
@@ -627,6 +646,7 @@ void DailyDataWindow::cmdTranGo_Click() {
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
     }
+    restore.dismiss();
     restoreAfterConversion();
     if (alert)
         emit appEvents().dailyUpdateFinished();

@@ -93,6 +93,9 @@ private:
     void setProgress(double twips);
     void updateButtons();
     void restoreAfterConversion();
+    // The end of a download: the buttons back, and the close asked for
+    // meanwhile.
+    void endBusy();
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
     void endDateEntered();

@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -1065,6 +1066,11 @@ void QuoteTableWindow::exportHistories() {
     const QStringList scope = scope_; // the list may change while the export yields
     const QString caption = exportButton_->text();
     setBusy(true);
+    // The buttons come back whatever ends the export.
+    auto idle = qScopeGuard([this, caption] {
+        exportButton_->setText(caption);
+        setBusy(false);
+    });
     const StockCodeIndex codes;
     QString code, name;
     try {
@@ -1088,10 +1094,9 @@ void QuoteTableWindow::exportHistories() {
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情歷史檔產生錯誤: ") + code + u' ' + name);
-        exportButton_->setText(caption);
-        setBusy(false);
         return;
     }
+    idle.dismiss();
     exportButton_->setText(caption);
     setBusy(false);
     const QString folder = historyExportFolder();
@@ -1115,6 +1120,7 @@ void QuoteTableWindow::buildTradePlan() {
     }
     const QStringList scope = scope_;
     setBusy(true);
+    auto idle = qScopeGuard([this] { setBusy(false); });
     TradePlan plan;
     try {
         plan = ::buildTradePlan(scope, [this](int i) {
@@ -1123,10 +1129,12 @@ void QuoteTableWindow::buildTradePlan() {
         });
         writeTradePlan(plan);
     } catch (const rt::Failure& e) {
+        idle.dismiss();
         setBusy(false);
         rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("操盤表"));
         return;
     }
+    idle.dismiss();
     setBusy(false);
     QString text = QStringLiteral("操盤表已產生！");
     if (!plan.leftOut.isEmpty())

@@ -1,5 +1,6 @@
 #include "overview/watch_group_window.h"
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/stock_list_file.h"
 #include "runtime/dialogs.h"
@@ -311,12 +312,21 @@ QString WatchGroupWindow::selectedGroup() const {
 }
 
 void WatchGroupWindow::newGroup() {
-    const QString name = rt::InputBox(QStringLiteral("請輸入要新增的 群組名稱："), QStringLiteral("新增群組"));
+    const QString typed = rt::InputBox(QStringLiteral("請輸入要新增的 群組名稱："), QStringLiteral("新增群組"));
+    if (typed.isEmpty())
+        return; // cancelled
+    // Blanks around a name are never part of it: they would not show in
+    // any list.
+    const QString name = typed.trimmed();
+    QString refusal;
     if (name.isEmpty())
-        return;
-    if (!WatchGroups::validGroupName(name)) {
-        rt::MsgBox(QStringLiteral("群組名稱不可含 \\ / : * ? \" < > | 等字元，也不可以「.」開頭！   "), rt::vbExclamation,
-                   QStringLiteral("新增群組"));
+        refusal = QStringLiteral("群組名稱不可只有空白！   ");
+    else if (name.size() > kMaxFileNameLength)
+        refusal = QStringLiteral("群組名稱最多 %1 個字，請縮短！   ").arg(kMaxFileNameLength);
+    else if (!WatchGroups::validGroupName(name))
+        refusal = QStringLiteral("群組名稱不可含 \\ / : * ? \" < > | 等字元，也不可以「.」開頭或結尾！   ");
+    if (!refusal.isEmpty()) {
+        rt::MsgBox(refusal, rt::vbExclamation, QStringLiteral("新增群組"));
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #include "overview/watch_groups.h"
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/stock_list_file.h"
 #include "core/stocklist.h"
@@ -17,16 +18,7 @@ QStringList WatchGroups::fixedGroups() { return {QStringLiteral("交易股"), QS
 
 QString WatchGroups::groupPath(const QString& name) { return rt::resolvePath(gMePath, name + QStringLiteral(".me")); }
 
-bool WatchGroups::validGroupName(const QString& name) {
-    // A name beginning with "." makes a hidden file that no listing shows
-    // ("." and ".." among them): the group would be made and never listed.
-    if (name.isEmpty() || name.startsWith(u'.'))
-        return false;
-    for (const QChar c : name)
-        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            return false;
-    return true;
-}
+bool WatchGroups::validGroupName(const QString& name) { return !name.isEmpty() && cleanFileName(name) == name; }
 
 void WatchGroups::listGroups() {
     groups_.clear();
@@ -131,14 +123,12 @@ bool WatchGroups::newGroup(const QString& name) {
 }
 
 void WatchGroups::deleteGroup(const QString& name) {
+    rt::removeFile(groupPath(name));
     if (name == open_) {
         entries_.clear();
         open_.clear();
         changed_ = false;
     }
-    const QString path = groupPath(name);
-    if (rt::fileExists(path) && !QFile::remove(path))
-        rt::raise(rt::ErrPermissionDenied, path + QStringLiteral(" 無法刪除"));
     groups_.removeAll(name);
 }
 

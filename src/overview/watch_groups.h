@@ -13,8 +13,10 @@ public:
     // "交易股", "新股", "觀察股": listed even without a file.
     static QStringList fixedGroups();
     static QString groupPath(const QString& name);
-    // A name that cannot be a file name (\ / : * ? " < > | or a control character)
-    // or would be a hidden one (a leading ".").
+    // A name that stands as a file name as it is: not empty, no more than
+    // kMaxFileNameLength characters, none that a file name cannot hold
+    // (\ / : * ? " < > |, control characters), and no blank or "." at
+    // either end (a leading "." would hide the file).
     static bool validGroupName(const QString& name);
 
     // The group list: the fixed groups and every ".me" file of the Me folder.
@@ -50,7 +52,8 @@ public:
     // Creates the group's file (one empty line) when the group is new,
     // then opens it. False for a name that cannot be a file name.
     bool newGroup(const QString& name);
-    // Deletes the group's file; pending changes of the open group go with it.
+    // Deletes the group's file; pending changes of the open group go with
+    // it. A file that stays fails, naming it, and changes nothing.
     void deleteGroup(const QString& name);
 
     // Brings every group up to the stock table: new names taken over, codes

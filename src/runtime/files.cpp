@@ -147,10 +147,32 @@ QByteArray readAll(const QString& path) {
     return f.readAll();
 }
 
+namespace {
+// Makes the rename that just happened in the file's folder last: until the
+// folder itself is on disk, a power loss may bring back the old entry, or
+// none.
+void syncFolderOf(const QString& path) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        raiseErrno(errno, path);
+    const int r = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder (EINVAL) keeps its entries by
+    // its own means.
+    if (r != 0 && e != EINVAL)
+        raiseErrno(e, path);
+}
+} // namespace
+
 void writeAtomic(const QString& path, const QByteArray& data) {
     // The new content goes to a temporary beside the file and replaces it by
-    // a rename: a crash leaves either the old file or the new one, plus at
-    // worst the temporary, which the next start removes.
+    // a rename. The temporary is on disk before the rename and the folder
+    // after it, so a crash or a power loss leaves either the old file or the
+    // new one, plus at worst the temporary, which the next start removes.
+    // Every step is checked: a failure names the file, removes the
+    // temporary and leaves the old file as it was.
     const QString temp = path + QLatin1String(kTempSuffix);
     const QByteArray t = QFile::encodeName(temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -167,12 +189,34 @@ void writeAtomic(const QString& path, const QByteArray& data) {
         ::unlink(t.constData());
         throw;
     }
-    ::close(fd);
+    int r;
+    do
+        r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(t.constData());
+        raiseErrno(e, path);
+    }
+    // A late write error (a network or full disk) may only show here. The
+    // descriptor is gone whatever close answers, so it is never retried.
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int e = errno;
+        ::unlink(t.constData());
+        raiseErrno(e, path);
+    }
     if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
         const int e = errno;
         ::unlink(t.constData());
         raiseErrno(e, path);
     }
+    syncFolderOf(path);
+}
+
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        raiseErrno(errno, path);
 }
 
 int removeLeftoverTemporaries(const QString& dir) {

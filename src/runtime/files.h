@@ -55,6 +55,9 @@ QByteArray readAll(const QString& path);                 // fails with "找不�
 // temporary is gone.
 void writeAtomic(const QString& path, const QByteArray& data);
 inline constexpr const char* kTempSuffix = ".lvtmp";
+// Removes a file. One that is not there counts as removed; one that stays
+// (no right to remove it, a folder of that name) fails, naming it.
+void removeFile(const QString& path);
 // Removes the temporaries an interrupted replacement left in a folder and
 // its subfolders; returns how many.
 int removeLeftoverTemporaries(const QString& dir);

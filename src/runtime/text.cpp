@@ -46,6 +46,25 @@ QByteArray toCp950(QStringView text) {
     return encoder().encode(text);
 }
 
+bool isCp950Text(QByteArrayView bytes) {
+    QStringDecoder dec("Big5", QStringDecoder::Flag::Stateless);
+    const QString text = dec.decode(bytes);
+    if (dec.hasError())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF))
+            return false;
+    }
+    return true;
+}
+
+bool isUtf8Text(QByteArrayView bytes) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(dec.decode(bytes)); // the decoding runs when its text is taken
+    return !dec.hasError();
+}
+
 int cp950Length(QStringView text) { return int(toCp950(text).size()); }
 
 QByteArray fixedField(QStringView text, int width) {

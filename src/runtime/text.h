@@ -10,6 +10,13 @@ namespace rt {
 
 QString fromCp950(QByteArrayView bytes);
 QByteArray toCp950(QStringView text);
+// Whether the bytes are cp950 text through and through: every byte pair a
+// character of the table, no byte passed through as a control character or
+// into the user-defined area (which is what other encodings' bytes become).
+bool isCp950Text(QByteArrayView bytes);
+// Whether the bytes are UTF-8 through and through, a sequence cut at the
+// end included.
+bool isUtf8Text(QByteArrayView bytes);
 
 // Length of the text in cp950 bytes (a Chinese character counts two).
 int cp950Length(QStringView text);

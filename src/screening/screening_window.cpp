@@ -694,9 +694,8 @@ void ScreeningWindow::saveSet() {
                              .trimmed();
     if (name.isEmpty())
         return;
-    if (!validSetName(name)) {
-        warn(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + name + QStringLiteral("   "),
-             QStringLiteral("錯誤"));
+    if (const QString why = setNameRefusal(name); !why.isEmpty()) {
+        warn(why, QStringLiteral("錯誤"));
         return;
     }
     try {
@@ -722,7 +721,14 @@ void ScreeningWindow::deleteSet() {
     if (rt::MsgBox(name + QStringLiteral("：確定刪除此條件檔嗎？   "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
-    QFile::remove(setPath(name));
+    // The file goes first: a set whose file stays stays listed, and is named.
+    try {
+        rt::removeFile(setPath(name));
+    } catch (const rt::Failure& f) {
+        warn(QStringLiteral("條件檔無法刪除，仍留在原處：") + f.description() + QStringLiteral("   "),
+             QStringLiteral("錯誤"));
+        return;
+    }
     setBox->removeItem(i);
     setBox->setCurrentIndex(-1);
     chosenList->clear();
@@ -807,11 +813,11 @@ void ScreeningWindow::deleteMarkedLogs() {
     if (rt::MsgBox(QStringLiteral("確定要刪除已標記之歷史檔嗎？  "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
-    int n = 0;
+    QStringList names;
     for (const QListWidgetItem* item : logList->selectedItems())
-        if (QFile::remove(logPath(item->text())))
-            ++n;
-    if (n == 0) {
+        names << item->text();
+    const LogRemoval r = deleteLogs(names);
+    if (r.removed == 0 && r.stayed.isEmpty()) {
         warn(QStringLiteral("請先點選要刪除之歷史檔！   "), QStringLiteral("錯誤"));
     } else {
         refreshLogList();
@@ -819,17 +825,20 @@ void ScreeningWindow::deleteMarkedLogs() {
         resultCountBox->clear();
     }
     updateLogCount();
+    if (!r.stayed.isEmpty())
+        warn(stayedLogsText(r), QStringLiteral("錯誤"));
 }
 
 void ScreeningWindow::deleteAllLogs() {
     if (rt::MsgBox(QStringLiteral("確定刪除全部歷史檔嗎？   "), rt::vbYesNo | rt::vbExclamation | rt::vbDefaultButton2,
                    QStringLiteral("全部刪除！")) != rt::vbYes)
         return;
-    for (const QString& name : logNames())
-        QFile::remove(logPath(name));
+    const LogRemoval r = deleteLogs(logNames());
     refreshLogList();
     resultList->clear();
     resultCountBox->clear();
+    if (!r.stayed.isEmpty())
+        warn(stayedLogsText(r), QStringLiteral("全部刪除！"));
 }
 
 void ScreeningWindow::deleteOlderLogs() {
@@ -837,17 +846,20 @@ void ScreeningWindow::deleteOlderLogs() {
     if (rt::MsgBox(QStringLiteral("確定要刪除超過 ") + age + QStringLiteral(" 之歷史檔嗎？  "), kAskDelete,
                    QStringLiteral("刪除確認")) != rt::vbYes)
         return;
-    const int n = deleteLogsOlderThan(ageDays(age));
+    const LogRemoval r = deleteLogsOlderThan(ageDays(age));
     const QString title = QStringLiteral("刪>") + age;
-    if (n == 0) {
+    if (r.removed == 0 && r.stayed.isEmpty()) {
         warn(QStringLiteral("無符合之歷史檔！   "), title);
     } else {
         refreshLogList();
         resultList->clear();
         resultCountBox->clear();
-        rt::MsgBox(QStringLiteral("刪除檔案數： %1").arg(n), rt::vbInformation, title);
+        if (r.removed > 0)
+            rt::MsgBox(QStringLiteral("刪除檔案數： %1").arg(r.removed), rt::vbInformation, title);
     }
     updateLogCount();
+    if (!r.stayed.isEmpty())
+        warn(stayedLogsText(r), title);
 }
 
 // --- Help and references ---

@@ -1,5 +1,6 @@
 #include "screening/search_driver.h"
 
+#include "core/file_names.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stock_list_file.h"
@@ -44,23 +45,6 @@ QString valueRefusal(const std::vector<ValueProblem>& bad) {
 
 QString findFolder() { return screeningFolder(); }
 
-QString fileNamePart(const QString& text, int maxLength) {
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            continue;
-        out += c;
-    }
-    // Blanks and dots go from both ends together: ". .x" keeps no dot in front.
-    auto outer = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
-    while (!out.isEmpty() && outer(out.front()))
-        out.remove(0, 1);
-    out = out.left(maxLength);
-    while (!out.isEmpty() && outer(out.back()))
-        out.chop(1);
-    return out;
-}
-
 QString logFileName(const QString& referenceDate, int barsBack, const QString& periods, const QString& setName,
                     const QString& firstChosenLine) {
     QString set = setName;
@@ -71,7 +55,8 @@ QString logFileName(const QString& referenceDate, int barsBack, const QString& p
             set.chop(1);
     }
     const QString t = barsBack != 0 ? QStringLiteral("(T-%1)").arg(barsBack) : QString();
-    return fileNamePart(referenceDate, 8) + t + QLatin1Char('_') + periods + QLatin1Char('_') + fileNamePart(set) +
+    // The set part leaves room for the rest of the name within the limit.
+    return cleanFileName(referenceDate, 8) + t + QLatin1Char('_') + periods + QLatin1Char('_') + cleanFileName(set, 60) +
            QStringLiteral(".log");
 }
 
@@ -133,10 +118,9 @@ SearchPlan planSearch(const SearchSetup& setup, ConditionTable& table) {
                       QStringLiteral("錯誤"));
     if (const auto bad = valueProblems(setup.chosen); !bad.empty())
         return refuse(valueRefusal(bad), QStringLiteral("條件值錯誤"));
-    if (!setup.setName.isEmpty() && !validSetName(setup.setName))
-        return refuse(QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元：") + setup.setName +
-                          QStringLiteral("   "),
-                      QStringLiteral("錯誤"));
+    if (!setup.setName.isEmpty())
+        if (const QString why = setNameRefusal(setup.setName); !why.isEmpty())
+            return refuse(why, QStringLiteral("錯誤"));
 
     // The box is read by its leading number; a text without one is no
     // reference day (it would run as 0), an empty box is 0.
@@ -288,7 +272,16 @@ Notice searchDoneNotice(const SearchOutcome& o) {
             rt::vbInformation, QStringLiteral("搜尋完畢")};
 }
 
-bool validSetName(const QString& name) { return !name.isEmpty() && fileNamePart(name, 200) == name; }
+bool validSetName(const QString& name) { return !name.isEmpty() && cleanFileName(name) == name; }
+
+QString setNameRefusal(const QString& name) {
+    if (validSetName(name))
+        return QString();
+    if (name.size() > kMaxFileNameLength)
+        return QStringLiteral("條件檔名稱最多 %1 個字，請縮短！   ").arg(kMaxFileNameLength);
+    return QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元，頭尾也不可為空白或「.」：") + name +
+           QStringLiteral("   ");
+}
 
 QString setPath(const QString& name) { return findFolder() + name + QStringLiteral(".set"); }
 
@@ -356,14 +349,42 @@ QString writeFindCsv(const QString& logFile) {
 
 int ageDays(const QString& ageText) { return int(rt::roundHalfEven(rt::Val(ageText) * 30.4)); }
 
-int deleteLogsOlderThan(int days, const QDateTime& now) {
-    int n = 0;
-    for (const QString& name : logNames()) {
-        const QString path = findFolder() + name;
-        if (fileAgeDays(QFileInfo(path).lastModified(), now) > days && QFile::remove(path))
-            ++n;
+LogRemoval deleteLogs(const QStringList& names) {
+    LogRemoval r;
+    for (const QString& name : names) {
+        const QString path = logPath(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        try {
+            rt::removeFile(path);
+            ++r.removed;
+        } catch (const rt::Failure& f) {
+            r.stayed << f.description();
+        }
     }
-    return n;
+    return r;
+}
+
+LogRemoval deleteLogsOlderThan(int days, const QDateTime& now) {
+    QStringList old;
+    for (const QString& name : logNames())
+        if (fileAgeDays(QFileInfo(findFolder() + name).lastModified(), now) > days)
+            old << name;
+    return deleteLogs(old);
+}
+
+QString stayedLogsText(const LogRemoval& r) {
+    if (r.stayed.isEmpty())
+        return QString();
+    // A few lines name the files; the box stays within the screen however
+    // many there are.
+    constexpr int kShown = 8;
+    QString text = QStringLiteral("下列歷史檔無法刪除，仍留在原處：   ");
+    for (int i = 0; i < r.stayed.size() && i < kShown; ++i)
+        text += u'\n' + r.stayed[i];
+    if (r.stayed.size() > kShown)
+        text += u'\n' + QStringLiteral("…等共 %1 個檔案").arg(r.stayed.size());
+    return text;
 }
 
 } // namespace screening

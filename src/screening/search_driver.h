@@ -17,11 +17,6 @@ namespace screening {
 // The find folder (with a trailing '/').
 QString findFolder();
 
-// A name typed or downloaded, made fit to be a file name in the find folder:
-// characters a file name cannot hold are dropped, outer blanks and dots
-// removed, the length capped.
-QString fileNamePart(const QString& text, int maxLength = 60);
-
 // The log name: <date><T>_<periods>_<set>.log, T "(T-" + the whole bars back
 // + ")" when they are not 0; the set part the set box's text or, when that is
 // empty, the first chosen line after its first "." (trailing blanks removed).
@@ -105,6 +100,9 @@ std::vector<ListFile> groupAndLogFiles();
 
 // Whether a typed set name can be a file name as it stands.
 bool validSetName(const QString& name);
+// Why a typed set name cannot be saved (it holds a character no file name
+// takes, or is too long); empty when it can.
+QString setNameRefusal(const QString& name);
 QString setPath(const QString& name);
 QString logPath(const QString& name); // name with or without ".log"
 QStringList setNames();               // sorted, without ".set"
@@ -121,7 +119,18 @@ QString writeFindCsv(const QString& logFile);
 
 // The age of "刪超過" in days: the leading number times 30.4, rounded.
 int ageDays(const QString& ageText);
-// Deletes the logs older than `days` whole calendar days; returns how many.
-int deleteLogsOlderThan(int days, const QDateTime& now = QDateTime::currentDateTime());
+// What deleting logs did: how many went, and for each one that stayed
+// (no right to remove it, a folder of that name) why, naming the file.
+struct LogRemoval {
+    int removed = 0;
+    QStringList stayed;
+};
+// Deletes these logs of the find folder (names with ".log"); a log that is
+// not there is left out of both counts.
+LogRemoval deleteLogs(const QStringList& names);
+// Deletes the logs older than `days` whole calendar days.
+LogRemoval deleteLogsOlderThan(int days, const QDateTime& now = QDateTime::currentDateTime());
+// The message naming the logs that stayed; empty when none did.
+QString stayedLogsText(const LogRemoval& r);
 
 } // namespace screening

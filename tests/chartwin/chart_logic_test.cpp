@@ -112,20 +112,11 @@ TEST(BoxStats, EitherDirectionSameFigures) {
     EXPECT_EQ(idx.values[6], "-100");
 }
 
-TEST(ChartLists, SafeFileNamesStayInTheirFolder) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"2330台積電", "2330台積電"},
-        {"../../etc/passwd", "etcpasswd"},
-        {"a:b*c?d\"e<f>g|h\\i/j", "abcdefghij"},
-        {"..", ""},
-        {"   ", ""},
-        {"x\ty\nz", "xyz"},
-    };
-    for (auto [in, want] : cases)
-        EXPECT_EQ(safeFileStem(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
-    EXPECT_EQ(safeFileStem(QString(500, u'股')).size(), 80);
+TEST(ChartLists, NoteFileNames) {
     EXPECT_EQ(noteFilePath("/n/", "2330  台 積電"), "/n/2330台積電.txt");
     EXPECT_EQ(noteFilePath("/n/", " / "), "");
+    // The chart's notes clean their names as every other file name is cleaned.
+    EXPECT_EQ(noteFilePath("/n/", ". .x"), "/n/x.txt");
 }
 
 TEST(ChartLists, LogPeriodsAndItems) {
@@ -199,6 +190,38 @@ TEST(Notes, SavedTextsReadBackWhole) {
         EXPECT_EQ(readNote(path), note) << text;
     }
     EXPECT_EQ(rt::toCp950(QStringLiteral("警覺")), QByteArray("\xC4\xB5\xC4\xB1"));
+}
+
+// A note that today's editors wrote (UTF-8 without a byte order mark) reads
+// as written and is saved back as the same text in cp950; a cp950 note reads
+// as cp950 even where its bytes happen to be UTF-8 too.
+TEST(Notes, EditorsUtf8NotesReadAsWritten) {
+    TempProgramFolder folder;
+    const QString path = folder.path() + "n.txt";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString read;
+    };
+    const QString today = QStringLiteral("今天股價上漲，記得停損 600");
+    const Case cases[] = {
+        {"UTF-8 without a mark", today.toUtf8() + "\r\n", today},
+        {"UTF-8, two lines", QStringLiteral("筆記\r\n第二行").toUtf8(), QStringLiteral("筆記\r\n第二行")},
+        {"cp950", rt::toCp950(today) + "\r\n", today},
+        {"cp950 whose bytes are UTF-8 as well", rt::toCp950(QStringLiteral("警覺")), QStringLiteral("警覺")},
+        {"plain ASCII", QByteArray("buy 12.5"), QStringLiteral("buy 12.5")},
+        // Neither: read as cp950, as before.
+        {"broken bytes", QByteArray("\xA4\xB5\xFF\xFE"), rt::fromCp950(QByteArray("\xA4\xB5\xFF\xFE"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::writeAtomic(path, c.bytes);
+        EXPECT_EQ(readNote(path), c.read);
+        // Saved back, the note is the same text, now in cp950.
+        writeNote(path, readNote(path));
+        EXPECT_EQ(readNote(path), c.read);
+        EXPECT_EQ(rt::readAll(path), rt::toCp950(c.read) + "\r\n");
+    }
 }
 
 TEST(Notes, FramePositionsFromTheFile) {

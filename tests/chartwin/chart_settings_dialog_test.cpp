@@ -249,3 +249,108 @@ TEST_F(SettingsDialogTest, LessonsOpenThePageAndShowTheMainWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// Every value the settings tables hold, to see that a refusal changed none.
+QByteArray tablesNow() {
+    QByteArray b;
+    auto add = [&](const void* p, size_t n) { b.append(static_cast<const char*>(p), qsizetype(n)); };
+    add(gMAPeriods, sizeof gMAPeriods);
+    add(gOscPeriods, sizeof gOscPeriods);
+    add(gMacdPeriods, sizeof gMacdPeriods);
+    add(gMomPeriods, sizeof gMomPeriods);
+    add(gSarParams, sizeof gSarParams);
+    add(gBollParams, sizeof gBollParams);
+    add(gPlaySpeed, sizeof gPlaySpeed);
+    return b;
+}
+
+// Types into a box as the user does: a click, the old text selected and
+// typed over.
+void typeOver(QLineEdit* e, const QString& text) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, text);
+}
+
+// A box refuses what its range does not take, naming itself and the range,
+// whether the user leaves it with Tab or saves from it; nothing reaches the
+// tables or "Orvw.ini".
+TEST_F(SettingsDialogTest, EachBoxRefusesWhatItCannotTakeAndNothingIsSaved) {
+    struct Case {
+        const char* box;
+        int index;
+        const char* typed;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"txtRSI", 0, "-5", "RSI 第 1 格：請輸入 1 到 32767 的數字，此欄不可設 0！"},
+        {"txtRSI", 2, "0", "KD：請輸入 1 到 32767 的數字，此欄不可設 0！"},
+        {"txtMACD", 2, "1e39", "MACD 第 3 格：請輸入 1 到 32767 的數字，此欄不可設 0！"},
+        {"txtMA", 2, "40000", "均線 第 3 格：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
+        {"txtMA", 7, "-5", "均量 第 2 格：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
+        {"txtMTM", 4, "32767.5", "DMI：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
+        {"txtSAR", 0, "1e39", "SAR 初值：請輸入 0 到 1 的數字！"},
+        {"txtSAR", 1, "-0.1", "SAR 最大值：請輸入 0 到 1 的數字！"},
+        {"txtSAR", 2, "1e39", "SAR 週期：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
+        {"txtBOLL", 0, "0", "布林 均線日數：請輸入 1 到 32767 的整數！"},
+        {"txtBOLL", 0, "1e39", "布林 均線日數：請輸入 1 到 32767 的整數！"},
+        {"txtBOLL", 0, "20.5", "布林 均線日數：請輸入 1 到 32767 的整數！"},
+        {"txtBOLL", 1, "1e39", "布林 標準差倍數：請輸入 0 到 100 的數字！"},
+    };
+    open().show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    for (bool viaSave : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.box) + std::to_string(c.index) + " " + c.typed + (viaSave ? " saved" : " left"));
+            dialogs.boxes.clear();
+            QLineEdit* e = box(c.box, c.index);
+            const QString shown = e->text();
+            const QByteArray before = tablesNow();
+            typeOver(e, QString::fromLatin1(c.typed));
+            if (viaSave)
+                QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+            else
+                QTest::keyClick(e, Qt::Key_Tab);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.told) + QStringLiteral("   "));
+            EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+            EXPECT_EQ(e->text(), shown) << "the box shows the kept value";
+            EXPECT_EQ(tablesNow(), before);
+            EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
+            EXPECT_FALSE(dlg.isNull()) << "the dialog stays open";
+        }
+    }
+
+    // The autoplay interval is checked when saving, the only time it is taken.
+    for (const char* typed : {"1e39", "0.05", "-1", "3601"}) {
+        SCOPED_TRACE(typed);
+        dialogs.boxes.clear();
+        QLineEdit* play = child<QLineEdit>("txtPLAY");
+        typeOver(play, QString::fromLatin1(typed));
+        QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("自動播放間隔：請輸入 0.1 到 3600 秒（空白或 0 為預設的 2 秒）！   "));
+        EXPECT_TRUE(play->hasFocus());
+        EXPECT_FLOAT_EQ(gPlaySpeed[0], 2);
+        EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
+    }
+
+    // What the ranges take is saved, ends included.
+    dialogs.boxes.clear();
+    typeOver(child<QLineEdit>("txtPLAY"), QStringLiteral("3600"));
+    typeOver(box("txtSAR", 1), QStringLiteral("1"));
+    typeOver(box("txtBOLL", 0), QStringLiteral("1"));
+    typeOver(box("txtBOLL", 1), QStringLiteral("2.5"));
+    QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const QStringList lines = folder.readText(QStringLiteral("INI/Orvw.ini"));
+    ASSERT_EQ(lines.size(), 46);
+    EXPECT_EQ(lines[4], "PLAY,3600");
+    EXPECT_EQ(lines[18], "SAR,0.02,1,0");
+    EXPECT_EQ(lines[19], "BOLL,1,2.5");
+}
+
+} // namespace

@@ -4,9 +4,12 @@
 #include "runtime/files.h"
 #include "screening/search_driver.h"
 #include "runtime/text.h"
+#include "support/files_as_nobody.h"
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -157,6 +160,48 @@ TEST_F(ChartToolsTest, NotesSaveIntoTheGroupLoadAndDelete) {
     w->setNoteText("😀");
     w->cmdNote_Click(1);
     EXPECT_FALSE(rt::fileExists(path)); // refused rather than stored with a character lost
+}
+
+TEST_F(ChartToolsTest, ANoteThatCannotBeDeletedStaysInItsGroupAndOnScreen) {
+    const QString note = store.path() + "Note/2330台積電.txt";
+    const QString group = store.path() + "Me/私房筆記.me";
+    store.writeBytes("Note/2330台積電.txt", rt::toCp950(QStringLiteral("買點 600\r\n")));
+    store.writeText("Me/私房筆記.me", {"1101  台泥", "2330  台積電"});
+    showStocks({"2330  台積電"});
+    ASSERT_TRUE(w->noteVisible());
+    QPushButton* del = w->findChild<QPushButton*>(QStringLiteral("cmdNote_2"));
+    ASSERT_TRUE(del && del->isVisible());
+    const QByteArray groupBefore = rt::readAll(group);
+
+    // The note's folder lets no one remove it; the group's folder would let
+    // its file be rewritten.
+    FilesAsNobody::allow(store.path(), false);
+    FilesAsNobody::readOnly(store.path() + "Note");
+    FilesAsNobody::allow(store.path() + "Me", true);
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbOK};
+    {
+        FilesAsNobody nobody;
+        QTest::mouseClick(del, Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("刪檔"));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("無法刪除"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(note)) << "the file that stayed is named";
+    EXPECT_TRUE(rt::fileExists(note));
+    EXPECT_EQ(rt::readAll(group), groupBefore) << "the group keeps the note it still has";
+    EXPECT_EQ(w->noteText(), QStringLiteral("買點 600"));
+    EXPECT_TRUE(w->noteVisible());
+
+    // Once the folder lets it go, the delete goes through whole.
+    FilesAsNobody::allow(store.path() + "Note", true);
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbOK};
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案已刪除！  "));
+    EXPECT_FALSE(rt::fileExists(note));
+    EXPECT_EQ(readStockListFile(group), QStringList{"1101  台泥"});
+    EXPECT_TRUE(w->noteText().isEmpty());
 }
 
 TEST_F(ChartToolsTest, ReadoutFollowsTheCursorAndBoxesCountTheirBars) {

@@ -227,6 +227,24 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     EXPECT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("代號維護")));
     EXPECT_TRUE(restored(w));
+
+    // A failure of another kind ends the run half way (here a listener of
+    // the program's notices runs out of memory): the application tells it,
+    // and the window and the store are free again.
+    dialogs.boxes.clear();
+    folder.writeBytes(QStringLiteral("Down/1031205.txt"), dayOf(72));
+    {
+        lvtest::ExpectEscapedFailures escapes;
+        QObject::connect(&appEvents(), &AppEvents::dayConverted, &listener, [] { throw std::bad_alloc(); });
+        dialogs.answers = {rt::vbYes}; // convert the day again
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        QObject::disconnect(&appEvents(), &AppEvents::dayConverted, &listener, nullptr);
+        ASSERT_EQ(escapes.escaped.size(), 1u);
+        EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::bad_alloc"));
+    }
+    EXPECT_TRUE(restored(w));
+    rt::StoreWriteGuard next(QStringLiteral("代號維護"));
+    EXPECT_TRUE(next.owns());
 }
 
 TEST_F(DailyWindow, ClosingDuringARunWaitsForItsEnd) {

@@ -10,6 +10,7 @@
 #include "runtime/ui/message_boxes.h"
 #include "runtime/ui/shell.h"
 #include "support/application.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 
 #include <QApplication>
@@ -281,3 +282,80 @@ TEST_F(WatchGroupsTest, DeletingAGroupDefaultsToNo) {
 }
 
 } // namespace
+
+// A box as the program shows it, laid out for its text: how wide it stands.
+int shownBoxWidth(const rt::ScriptedDialogs::Box& b) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(b.text);
+    box.show();
+    const int width = box.frameGeometry().width();
+    box.hide();
+    return width;
+}
+
+TEST_F(WatchGroupsTest, NewGroupNamesAreTrimmedAndRefusedWithTheirLimit) {
+    lvtest::ensureApplication();
+    struct Case {
+        const char* name;
+        QString typed;
+        QString group;   // the group made, empty when refused
+        QString refusal; // a part of the refusal
+    };
+    const Case cases[] = {
+        {"blanks only", QStringLiteral("   "), QString(), QStringLiteral("不可只有空白")},
+        {"blanks around", QStringLiteral(" x "), QStringLiteral("x"), QString()},
+        {"ideographic blanks around", QStringLiteral("\u3000長線\u3000"), QStringLiteral("長線"), QString()},
+        {"80 characters", QString(80, u'長'), QString(80, u'長'), QString()},
+        {"300 characters", QString(300, u'長'), QString(), QStringLiteral("最多 80 個字")},
+        {"300 letters", QString(300, u'x'), QString(), QStringLiteral("最多 80 個字")},
+        {"a path", QStringLiteral("a/b"), QString(), QStringLiteral("不可含")},
+        {"a hidden file", QStringLiteral(". .x"), QString(), QStringLiteral("不可含")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::ScriptedDialogs dialogs;
+        WatchGroupWindow w;
+        w.show();
+        const QStringList before = QDir(folder.path() + QStringLiteral("Me")).entryList(QDir::Files);
+        dialogs.inputs = {c.typed};
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdSetDel_0")), Qt::LeftButton);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        const auto& told = dialogs.last();
+        if (c.group.isEmpty()) {
+            EXPECT_TRUE(told.text.contains(c.refusal)) << told.text.toStdString();
+            EXPECT_EQ(told.icon(), rt::vbExclamation);
+            EXPECT_EQ(QDir(folder.path() + QStringLiteral("Me")).entryList(QDir::Files), before) << "no file made";
+        } else {
+            EXPECT_EQ(told.text, QStringLiteral("群組新增完成！ 可開始選擇要加入的個股！   "));
+            EXPECT_TRUE(QFile::exists(WatchGroups::groupPath(c.group)));
+            EXPECT_EQ(w.groups().openGroup(), c.group);
+            auto* list = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
+            EXPECT_EQ(list->findItems(c.group, Qt::MatchExactly).size(), 1);
+        }
+        for (const auto& b : dialogs.boxes)
+            if (!b.input)
+                EXPECT_LE(shownBoxWidth(b), 1366) << b.text.toStdString();
+    }
+}
+
+TEST_F(WatchGroupsTest, AGroupWhoseFileStaysIsNotDeleted) {
+    folder.writeText(QStringLiteral("Me/g.me"), {QStringLiteral("2330  台積電")});
+    g.listGroups();
+    g.openGroupNamed(QStringLiteral("g"));
+    g.add({stockTableEntry(1)});
+    FilesAsNobody::allow(folder.path(), false);
+    FilesAsNobody::readOnly(folder.path() + QStringLiteral("Me"));
+    {
+        FilesAsNobody nobody;
+        try {
+            g.deleteGroup(QStringLiteral("g"));
+            ADD_FAILURE() << "a file that stays is no deletion";
+        } catch (const rt::Failure& e) {
+            EXPECT_TRUE(e.description().contains(WatchGroups::groupPath(QStringLiteral("g"))));
+        }
+    }
+    EXPECT_TRUE(g.groups().contains(QStringLiteral("g")));
+    EXPECT_EQ(g.openGroup(), QStringLiteral("g"));
+    EXPECT_TRUE(g.changed()) << "the pending change stays with its group";
+}

@@ -9,12 +9,15 @@
 #include "screening/screening_window.h"
 #include "screening/search_driver.h"
 #include "support/application.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 #include "support/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -470,4 +473,59 @@ TEST_F(ScreeningWindowTest, DeletionsAskWithNoAsTheDefault) {
     }
     EXPECT_TRUE(folder.exists("Find/A.set"));
     EXPECT_TRUE(folder.exists("Find/1131204_日_A.log"));
+}
+
+TEST_F(ScreeningWindowTest, ADeleteWhoseFileStaysNamesItAndKeepsItListed) {
+    folder.writeText("Find/KD.set", {"012.KD黃金交叉：20"});
+    folder.writeText("Find/a.log", {"1101  台泥"});
+    folder.writeText("Find/b.log", {"1102  亞泥"});
+    openActive();
+    QComboBox* sets = child<QComboBox>("setBox");
+    QListWidget* logs = list("logList");
+    ASSERT_EQ(sets->count(), 1);
+    ASSERT_EQ(logs->count(), 2);
+
+    // A folder stands where the set's file was: the set stays, and says so.
+    const QString kd = folder.path() + "Find/KD.set";
+    QFile::remove(kd);
+    ASSERT_TRUE(QDir().mkpath(kd + "/inside"));
+    sets->setFocus();
+    QTest::keyClick(sets, Qt::Key_Down); // the user picks the set
+    ASSERT_EQ(sets->currentText(), "KD");
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbYes};
+    click("deleteSetButton");
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_TRUE(dialogs.last().text.contains(kd)) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(sets->findText("KD"), 0) << "still listed, as the next opening lists it";
+
+    // The find folder lets no one remove a log: "刪全部" names both and lists both.
+    FilesAsNobody::allow(folder.path(), false);
+    FilesAsNobody::readOnly(folder.path() + "Find");
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbYes};
+    {
+        FilesAsNobody nobody;
+        click("deleteAllButton");
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.last().title, "全部刪除！");
+    for (const char* name : {"Find/a.log", "Find/b.log"}) {
+        EXPECT_TRUE(dialogs.last().text.contains(folder.path() + name)) << name;
+        EXPECT_TRUE(folder.exists(name)) << name;
+    }
+    EXPECT_EQ(logs->count(), 2);
+    EXPECT_EQ(child<QLabel>("logCountLabel")->text(), "2");
+
+    // Marked logs likewise; the one that goes leaves the list.
+    FilesAsNobody::allow(folder.path() + "Find", true);
+    logs->clearSelection();
+    clickItem(logs, 0);
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbYes};
+    click("deleteMarkedButton");
+    EXPECT_EQ(dialogs.boxes.size(), 1u) << "only the question: nothing stayed";
+    EXPECT_FALSE(folder.exists("Find/a.log"));
+    EXPECT_EQ(logs->count(), 1);
 }

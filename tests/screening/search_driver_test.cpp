@@ -115,10 +115,9 @@ TEST(SearchFiles, LogNamesAndTags) {
     EXPECT_TRUE(validSetName("KD低檔向上"));
     EXPECT_FALSE(validSetName("a/b"));
     EXPECT_FALSE(validSetName("..\\x"));
-    // Blanks and dots leave both ends, however they alternate.
-    const std::pair<const char*, const char*> outer[] = {{". .x", "x"}, {" . x. . ", "x"}, {".", ""}, {"..", ""}};
-    for (const auto& [in, out] : outer)
-        EXPECT_EQ(fileNamePart(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    EXPECT_EQ(setNameRefusal("KD低檔向上"), "");
+    EXPECT_TRUE(setNameRefusal(". .x").contains(". .x"));
+    EXPECT_TRUE(setNameRefusal(QString(81, u'k')).contains("最多 80 個字")) << "the limit, not the long name";
 
     EXPECT_EQ(logTag("1041211(T-5)_日_KD.log"), "1041211");
     EXPECT_EQ(logTag("991211(T-5)_日_KD.log"), "0991211");
@@ -287,6 +286,6 @@ TEST_F(Driver, SetsCsvAndOldLogs) {
     age("old.log", 16);
     age("keep.log", 15);
     age("x.log", 0);
-    EXPECT_EQ(deleteLogsOlderThan(ageDays("0.5個月"), now), 1);
+    EXPECT_EQ(deleteLogsOlderThan(ageDays("0.5個月"), now).removed, 1);
     EXPECT_EQ(logNames(), QStringList({"keep.log", "x.log"}));
 }

@@ -5,6 +5,7 @@
 #include "core/stocklist.h"
 #include "core/tick.h"
 #include "runtime/dates.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 
 #include <QDir>
@@ -149,7 +150,11 @@ void writeWholeFile(const QString& path, const std::vector<BarRecord>& bars) {
     h.Open = 1;
     h.Volume = float(n);
     recs[gHeaderRec - 1] = h;
-    rt::writeAtomic(path, data);
+    // A generated store needs no safety against a power cut: written
+    // plainly, without the sync of each of thousands of files.
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        rt::raiseFor(rt::ErrPathFileAccess, path);
 }
 
 } // namespace

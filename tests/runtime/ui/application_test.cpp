@@ -3,11 +3,16 @@
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/yield.h"
 #include "support/application.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -32,21 +37,24 @@ struct Window {
     }
 };
 
-TEST(Application, AFailureEscapingAHandlerIsShownAndTheWindowGoesOn) {
+TEST(Application, AFailureEscapingAHandlerIsWrittenShownAndTheWindowGoesOn) {
     lvtest::ensureApplication();
     struct Case {
         const char* name;
         std::function<void()> slip;
         QString shown; // a part of the box's text
+        QString kind;  // the kind written to the standard error output
     };
     const std::vector<Case> cases = {
-        {"failure", [] { rt::raise(rt::ErrOverflow); }, rt::describe(rt::ErrOverflow)},
-        {"standard exception", [] { std::vector<int>().at(3); }, QStringLiteral("未預期的錯誤")},
-        {"anything else", [] { throw 42; }, QStringLiteral("未預期的錯誤")},
+        {"failure", [] { rt::raise(rt::ErrOverflow); }, rt::describe(rt::ErrOverflow), QStringLiteral("rt::Failure 6")},
+        {"standard exception", [] { (void)std::vector<int>().at(3); }, QStringLiteral("未預期的錯誤"),
+         QStringLiteral("std::out_of_range")},
+        {"anything else", [] { throw 42; }, QStringLiteral("未預期的錯誤"), QStringLiteral("int")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rt::ScriptedDialogs dialogs;
+        lvtest::ExpectEscapedFailures escapes;
         Window win;
         int runs = 0;
         QObject::connect(win.button, &QPushButton::clicked, [&] {
@@ -58,13 +66,98 @@ TEST(Application, AFailureEscapingAHandlerIsShownAndTheWindowGoesOn) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_TRUE(dialogs.last().text.contains(c.shown)) << dialogs.last().text.toStdString();
         EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        ASSERT_EQ(escapes.escaped.size(), 1u);
+        EXPECT_EQ(escapes.escaped[0].kind, c.kind);
+        EXPECT_TRUE(escapes.escaped[0].line.contains(c.kind)) << escapes.escaped[0].line.toStdString();
         // The same command again, and a keyboard one: each is told, none ends anything.
         QTest::mouseClick(win.button, Qt::LeftButton);
         win.edit->setFocus();
         QTest::keyClick(win.edit, Qt::Key_Return);
         EXPECT_EQ(runs, 2);
         EXPECT_EQ(dialogs.boxes.size(), 3u);
+        EXPECT_EQ(escapes.escaped.size(), 3u);
         EXPECT_TRUE(win.w.isVisible());
+    }
+}
+
+TEST(Application, AFailureFromATimerIsCaughtAndTold) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    lvtest::ExpectEscapedFailures escapes;
+    bool later = false;
+    QTimer::singleShot(0, [] { throw std::logic_error("timer slip"); });
+    QTimer::singleShot(5, [&] { later = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(later, 2000);
+    ASSERT_EQ(escapes.escaped.size(), 1u);
+    EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::logic_error"));
+    EXPECT_TRUE(escapes.escaped[0].line.contains(QStringLiteral("timer slip")));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("timer slip")));
+}
+
+TEST(Application, AFailureInsideANestedLoopLeavesTheOuterHandlerToFinish) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    lvtest::ExpectEscapedFailures escapes;
+    Window win;
+    // A long command that yields, as the downloads do, with its busy flag
+    // held by a scope guard: a failure of another handler inside its yield
+    // is told, and the command goes on and ends as usual.
+    bool busy = false, finished = false;
+    QObject::connect(win.button, &QPushButton::clicked, [&] {
+        busy = true;
+        const auto idle = qScopeGuard([&] { busy = false; });
+        QTimer::singleShot(0, [] { throw std::runtime_error("inner slip"); });
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        finished = true;
+    });
+    QTest::mouseClick(win.button, Qt::LeftButton);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(busy);
+    ASSERT_EQ(escapes.escaped.size(), 1u);
+    EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::runtime_error"));
+    // A command that fails after its yield: the guard still clears the flag.
+    QObject::disconnect(win.button, nullptr, nullptr, nullptr);
+    QObject::connect(win.button, &QPushButton::clicked, [&] {
+        busy = true;
+        const auto idle = qScopeGuard([&] { busy = false; });
+        rt::DoEvents();
+        throw std::bad_alloc();
+    });
+    QTest::mouseClick(win.button, Qt::LeftButton);
+    EXPECT_FALSE(busy);
+    ASSERT_EQ(escapes.escaped.size(), 2u);
+    EXPECT_EQ(escapes.escaped[1].kind, QStringLiteral("std::bad_alloc"));
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+}
+
+TEST(Application, ACommandTellsAnyFailureUnderItsOwnTitle) {
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        bool ok;
+        QString shown; // a part of the box's text
+    };
+    const std::vector<Case> cases = {
+        {"done", [] {}, true, QString()},
+        {"failure", [] { rt::raise(rt::ErrOverflow); }, false, rt::describe(rt::ErrOverflow)},
+        {"out of memory", [] { throw std::bad_alloc(); }, false, QStringLiteral("未預期的錯誤")},
+        {"anything else", [] { throw 42; }, false, QStringLiteral("未預期的錯誤")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::ScriptedDialogs dialogs;
+        EXPECT_EQ(rt::runTellingFailure(QStringLiteral("壓/撐"), c.command), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(dialogs.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("壓/撐"));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_TRUE(dialogs.last().text.contains(c.shown)) << dialogs.last().text.toStdString();
     }
 }
 
@@ -74,26 +167,44 @@ TEST(Application, EnterOnAFocusedButtonClicksItOnceAsSpaceDoes) {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        QString text;
         int clicks;
     };
     const Case cases[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier, 1},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1},
-        {"Space", Qt::Key_Space, Qt::NoModifier, 1},
-        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, 0},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, 0},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), 1},
+        {"Space", Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), 1},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, QString(), 0},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Window win;
-        int clicks = 0, others = 0;
-        QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
-        QObject::connect(win.other, &QPushButton::clicked, [&] { ++others; });
-        win.button->setFocus();
-        ASSERT_TRUE(win.button->hasFocus());
-        QTest::keyClick(win.button, c.key, c.modifiers);
-        EXPECT_EQ(clicks, c.clicks);
-        EXPECT_EQ(others, 0);
+        // Tapped, or held down: a held key arrives as its first press, then
+        // release and press pairs marked as repeats, then the last release.
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? " held" : " tapped"));
+            Window win;
+            int clicks = 0, others = 0;
+            QObject::connect(win.button, &QPushButton::clicked, [&] { ++clicks; });
+            QObject::connect(win.other, &QPushButton::clicked, [&] { ++others; });
+            win.button->setFocus();
+            ASSERT_TRUE(win.button->hasFocus());
+            if (!held) {
+                QTest::keyClick(win.button, c.key, c.modifiers);
+            } else {
+                auto send = [&](QEvent::Type type, bool repeat) {
+                    QKeyEvent e(type, c.key, c.modifiers, c.text, repeat);
+                    QApplication::sendEvent(QApplication::focusWidget(), &e);
+                };
+                send(QEvent::KeyPress, false);
+                for (int i = 0; i < 12; ++i) {
+                    send(QEvent::KeyRelease, true);
+                    send(QEvent::KeyPress, true);
+                }
+                send(QEvent::KeyRelease, false);
+            }
+            EXPECT_EQ(clicks, c.clicks);
+            EXPECT_EQ(others, 0);
+        }
     }
 }
 

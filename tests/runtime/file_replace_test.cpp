@@ -1,0 +1,169 @@
+// Replacing a file as a whole, stopped at each of its steps: a child process
+// runs the replacement under a system-call filter that either fails one call
+// (as a failing disk does) or kills the process at it (as a crash or a power
+// cut does there). Whatever happens, the file holds the old content or the
+// new one, a failure names the file, and a failed replacement leaves no
+// temporary behind.
+#include "runtime/error.h"
+#include "runtime/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class Act { Fail, Kill };
+
+struct Stop {
+    const char* name;
+    std::vector<long> calls; // the system calls stopped
+    bool tempOnly;           // only when the call is on the temporary's descriptor
+    Act act;
+};
+
+// Fails or kills at the given calls from now on, in this process only.
+bool installStop(const Stop& stop, int tempFd) {
+    const unsigned action = stop.act == Act::Kill ? SECCOMP_RET_KILL_PROCESS : (SECCOMP_RET_ERRNO | EIO);
+    std::vector<sock_filter> prog;
+    prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
+    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    const size_t k = stop.calls.size();
+    for (size_t i = 0; i < k; ++i)
+        prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(stop.calls[i]), static_cast<unsigned char>(k - i), 0));
+    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    if (stop.tempOnly) {
+        prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+        prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(tempFd), 0, 1));
+    }
+    prog.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog fprog{static_cast<unsigned short>(prog.size()), prog.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+}
+
+struct Outcome {
+    bool killed = false;
+    bool succeeded = false;
+    QString failure; // the failure's description
+};
+
+// Replaces `path` with `data` in a child process stopped as `stop` says.
+Outcome replaceInChild(const QString& path, const QByteArray& data, const Stop* stop) {
+    int report[2];
+    if (pipe(report) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        // The temporary takes the lowest free descriptor.
+        const int tempFd = ::open("/dev/null", O_RDONLY);
+        ::close(tempFd);
+        if (stop && !installStop(*stop, tempFd))
+            _exit(3);
+        QByteArray answer = "ok";
+        try {
+            rt::writeAtomic(path, data);
+        } catch (const rt::Failure& e) {
+            answer = "failed:" + e.description().toUtf8();
+        }
+        (void)!::write(report[1], answer.constData(), size_t(answer.size()));
+        _exit(0);
+    }
+    ::close(report[1]);
+    QByteArray answer;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+        answer.append(buf, n);
+    ::close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome o;
+    o.killed = WIFSIGNALED(status);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the filter could not be installed";
+    o.succeeded = answer == "ok";
+    if (answer.startsWith("failed:"))
+        o.failure = QString::fromUtf8(answer.mid(7));
+    return o;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(absent)");
+}
+
+} // namespace
+
+TEST(FileReplace, EveryStepStoppedLeavesTheOldFileOrTheNewOne) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter is written for x86-64";
+#else
+    const std::vector<long> renames = {SYS_rename, SYS_renameat, SYS_renameat2};
+    enum Left { Old, New };
+    struct Case {
+        Stop stop;
+        Left left;
+        bool tempLeft; // a crash may leave the temporary; a failure never does
+    };
+    const Case cases[] = {
+        {{"write fails", {SYS_write}, true, Act::Fail}, Old, false},
+        {{"killed while writing", {SYS_write}, true, Act::Kill}, Old, true},
+        {{"sync to disk fails", {SYS_fdatasync}, true, Act::Fail}, Old, false},
+        {{"killed before the sync", {SYS_fdatasync}, true, Act::Kill}, Old, true},
+        {{"close reports a late write error", {SYS_close}, true, Act::Fail}, Old, false},
+        {{"killed after the sync", {SYS_close}, true, Act::Kill}, Old, true},
+        {{"rename fails", renames, false, Act::Fail}, Old, false},
+        {{"killed before the rename", renames, false, Act::Kill}, Old, true},
+        {{"folder sync fails", {SYS_fsync}, false, Act::Fail}, New, false},
+        {{"killed before the folder sync", {SYS_fsync}, false, Act::Kill}, New, false},
+    };
+    const QByteArray oldData("old settings\r\n"), newData(100000, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/Orvw.ini");
+        const QString temp = path + QLatin1String(rt::kTempSuffix);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(oldData);
+        }
+        const Outcome o = replaceInChild(path, newData, &c.stop);
+        EXPECT_EQ(contentOf(path), c.left == Old ? oldData : newData);
+        EXPECT_FALSE(o.succeeded) << "a stopped replacement never reports success";
+        if (c.stop.act == Act::Kill) {
+            EXPECT_TRUE(o.killed);
+            // The temporary a crash leaves is the next start's to remove.
+            if (!c.tempLeft)
+                EXPECT_FALSE(QFile::exists(temp));
+        } else {
+            EXPECT_FALSE(o.killed);
+            EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, path));
+            EXPECT_FALSE(QFile::exists(temp));
+        }
+    }
+    // Unstopped, the new content stands alone.
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Orvw.ini");
+    const Outcome o = replaceInChild(path, newData, nullptr);
+    EXPECT_TRUE(o.succeeded) << o.failure.toStdString();
+    EXPECT_EQ(contentOf(path), newData);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Orvw.ini")});
+#endif
+}
