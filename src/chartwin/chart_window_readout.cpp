@@ -365,6 +365,10 @@ void ChartWindow::clearReadout() {
         showText(l, QString());
     for (QLabel* l : dateLabels_)
         l->hide();
+    // The crosshair waits out of sight for the next stock's bars.
+    crossLineV_->move(-px(150), crossLineV_->y());
+    for (int i = 1; i <= 19; ++i)
+        pictureCursors_[i]->move(-px(150), pictureCursors_[i]->y());
     cursorBar_ = 0;
 }
 
