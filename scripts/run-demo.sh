@@ -19,8 +19,10 @@ if [ ! -f build/build.ninja ]; then
   step "configuring the build in ./build"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-step "building the program and the demo-store tool (only what changed)"
-cmake --build build -j "$(nproc)" --target lunvara lunvara-demo-store | tail -n 1
+step "building the program and the demo-store tool (only what changed; the first build takes a while)"
+# Ninja shows each step it runs ("[12/187] Building ..."), so a long first
+# build shows how far it has come.
+cmake --build build -j "$(nproc)" --target lunvara lunvara-demo-store
 
 demo="${LUNVARA_DEMO:-$HOME/lunvara-demo}"
 if [ ! -f "$demo/.demo-ready" ]; then

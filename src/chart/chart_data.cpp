@@ -132,7 +132,7 @@ void deriveSeries(ChartData& d, const ChartOptions& options) {
 void LoadStockBars(QString& code, int16_t period, const ChartOptions& options, ChartData& into) {
     gCurStock = LookupStock(code);
     if (gCurStock == 0) {
-        rt::MsgBox(QStringLiteral("此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   "), rt::vbExclamation, code);
+        rt::MsgBox(noSuchStockNotice(code));
         return;
     }
     if (gCurStock < 0)

@@ -18,6 +18,24 @@ ColorScheme colorScheme(int16_t mode) {
     return s;
 }
 
+rt::ColorRef legendInk(rt::ColorRef colour, rt::ColorRef back) {
+    if (back != rt::QBColor(15))
+        return colour;
+    if (colour == rt::QBColor(14))
+        return rt::QBColor(6);
+    if (colour == rt::QBColor(11))
+        return rt::QBColor(3);
+    if (colour == rt::QBColor(10))
+        return rt::QBColor(2);
+    return colour;
+}
+
+rt::ColorRef scaleLabelInk(rt::ColorRef colour, rt::ColorRef back) {
+    if (back == rt::QBColor(0) && colour == rt::QBColor(9))
+        return rt::RGB(128, 128, 255);
+    return legendInk(colour, back);
+}
+
 void MoveToCell(float row, float col, rt::TwipsCanvas& g) {
     g.CurrentX = cellX(col);
     g.CurrentY = cellY(row);

@@ -18,6 +18,17 @@ struct ColorScheme {
 // The tables of a scheme: -1 the white background, any other value the black.
 ColorScheme colorScheme(int16_t mode);
 
+// The colour a legend text is written in on the background `back`. On the
+// white background the palette's yellow, light cyan and light green can
+// hardly be read: those texts take the palette's darker yellow, cyan and
+// green. Only what is shown changes; the settings keep their colours.
+rt::ColorRef legendInk(rt::ColorRef colour, rt::ColorRef back);
+
+// The colour of a picture's scale labels: as legendInk, and the palette's
+// blue, which can hardly be read on the black background, is a light blue
+// there.
+rt::ColorRef scaleLabelInk(rt::ColorRef colour, rt::ColorRef back);
+
 // Text cells 120 twips wide and 240 high: cell (row, col) has its top-left
 // corner at ((col - 1) * 120, row * 240 + 240).
 inline float cellX(float col) { return (col - 1) * 120; }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The bars shown as the layout divides by them: a value below 1 (a
@@ -68,19 +69,27 @@ struct DateMark {
     QString text;
 };
 std::vector<DateMark> dateMarks(const BarRecord* bars, int firstBar, int barCount, int period);
-// The marks that keep clear of the one printed before them: a mark whose
-// slot starts before that text and a blank end is left out (neighbouring
-// slots of a three-line break, "12" then "1" at the year's change).
-// `textWidth` gives a text's width in twips.
+// Where the marks are printed: each at its slot's left edge, but one that
+// would run past `right` (a month begun on the last lines, up against the
+// frame's right line) ends there instead. A mark that starts before the text
+// printed before it and a blank end is left out (neighbouring slots of a
+// three-line break, "12" then "1" at the year's change). `textWidth` gives a
+// text's width in twips.
+struct PlacedMark {
+    int slot = 0;
+    double x = 0;
+    QString text;
+};
 template <class Width>
-std::vector<DateMark> marksClearOfEachOther(const std::vector<DateMark>& marks, float pitch, Width textWidth) {
-    std::vector<DateMark> kept;
+std::vector<PlacedMark> placeDateMarks(const std::vector<DateMark>& marks, float pitch, Width textWidth,
+                                       double right = std::numeric_limits<double>::infinity()) {
+    std::vector<PlacedMark> kept;
     double free = -1;
     for (const DateMark& m : marks) {
-        const double x = slotLeft(m.slot, pitch);
+        const double x = std::min(double(slotLeft(m.slot, pitch)), right - textWidth(m.text));
         if (x < free)
             continue;
-        kept.push_back(m);
+        kept.push_back({m.slot, x, m.text});
         free = x + textWidth(m.text + QLatin1Char(' '));
     }
     return kept;

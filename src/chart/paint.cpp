@@ -16,7 +16,7 @@ void DrawPriceLegend(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
     g.Cls();
     const int p = d.period >= 1 && d.period <= 3 ? d.period : 1;
     for (const CellText& t : priceLegend(d.bollinger, p, f.colours)) {
-        SetForeColor(t.colour, g);
+        SetForeColor(legendInk(t.colour, g.BackColor), g);
         MoveToCell(t.row, t.col, g);
         g.Print(t.text);
     }

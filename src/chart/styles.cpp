@@ -76,12 +76,12 @@ void DrawLineBreak(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
             g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
-    SetQBForeColor(14, g);
+    SetForeColor(legendInk(rt::QBColor(14), g.BackColor), g);
     // Lines of neighbouring months stand a slot apart.
     const auto marks = dateMarks(d.bars.data(), f.layout.firstBar, d.barCount, d.period >= 3 ? 2 : 1);
-    for (const DateMark& m :
-         marksClearOfEachOther(marks, f.layout.pitch, [&g](const QString& t) { return g.TextWidth(t); })) {
-        g.CurrentX = slotLeft(m.slot, f.layout.pitch);
+    const auto width = [&g](const QString& t) { return g.TextWidth(t); };
+    for (const PlacedMark& m : placeDateMarks(marks, f.layout.pitch, width, f.edges.plotRight)) {
+        g.CurrentX = m.x;
         g.CurrentY = 4900;
         g.Print(m.text);
     }

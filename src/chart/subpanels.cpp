@@ -4,6 +4,7 @@
 #include <algorithm>
 
 QString gPanelText[7];
+double gPanelCaptionRight[6] = {};
 
 PanelPainter panelPainter(int16_t kind) {
     static const PanelPainter kinds[13] = {nullptr,           DrawMarginPanel,   DrawForeignHoldPanel, DrawRSIPanel,
@@ -24,6 +25,7 @@ void DrawPanelFrame(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f)
         g.Line(1110, 5130 + 240 * i, right, 5130 + 240 * i, c[6]);
     for (int row = 8; row <= 12; ++row)
         std::fill(gIndVal[row] + std::max<int>(f.layout.firstBar, 0), gIndVal[row] + gMaxBars + 1, 0.0f);
+    std::fill(std::begin(gPanelCaptionRight), std::end(gPanelCaptionRight), 0.0);
     SetForeColor(c[4], g);
     for (const DateMark& m : dateMarks(d.bars.data(), f.layout.firstBar, d.barCount, d.period)) {
         g.CurrentX = slotLeft(m.slot, f.layout.pitch);

@@ -74,9 +74,14 @@ void patterns(const QString& p1, const QString& p2, const QString& p3, const QSt
 }
 
 void text(rt::TwipsCanvas& g, float row, float col, rt::ColorRef colour, const QString& t) {
-    SetForeColor(colour, g);
+    SetForeColor(legendInk(colour, g.BackColor), g);
     MoveToCell(row, col, g);
     g.Print(t);
+    // The readout writes the values of rows 21..25 after their captions.
+    if (row == std::floor(row) && row >= 21 && row <= 25) {
+        double& right = gPanelCaptionRight[int(row) - 20];
+        right = std::max(right, g.CurrentX);
+    }
 }
 void label(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
     MoveToRightCell(row, f.edges.labelX, g);
@@ -307,7 +312,7 @@ void DrawVolumeTradesPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFr
     }
     keep(10, s, lots);
     const double top = lotsScaleTop(largestMagnitude(s, {&lots})), step = top / 5;
-    SetQBForeColor(14, g);
+    SetForeColor(legendInk(rt::QBColor(14), g.BackColor), g);
     zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
     text(g, 20, 2, rt::QBColor(10), QStringLiteral("每筆均張"));
     text(g, 23, 1, rt::QBColor(12), QStringLiteral("量"));
@@ -406,10 +411,11 @@ void DrawMACDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
     }
     patterns(kBlank, kBlank, QStringLiteral("##0.00"), QStringLiteral("##0.00"), QStringLiteral("##0.00"));
     text(g, 20, 1.5f, rt::QBColor(10), rt::Format(fast, u"(#/") + rt::Format(slow, u"#/") + rt::Format(signal, u"#)"));
-    const int last = std::min<int>(s.last(), gMaxBars);
-    text(g, 23, 1, rt::QBColor(14), QStringLiteral("D: ") + rt::Format(gIndVal[8][last], u"##0.00"));
-    text(g, 24, 1, rt::QBColor(11), QStringLiteral("M: ") + rt::Format(gIndVal[9][last], u"##0.00"));
-    text(g, 25, 1, rt::QBColor(10), QStringLiteral("-: ") + rt::Format(gIndVal[10][last], u"##0.00"));
+    // The captions alone: the readout writes the rows' values (the newest
+    // bar's after every repaint), so that none is left under another.
+    text(g, 23, 1, rt::QBColor(14), QStringLiteral("D:"));
+    text(g, 24, 1, rt::QBColor(11), QStringLiteral("M:"));
+    text(g, 25, 1, rt::QBColor(10), QStringLiteral("-:"));
 }
 
 void DrawWilliamsPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {

@@ -24,6 +24,24 @@ QByteArray pictureBytes(const QImage& picture, PictureFormat format) {
     return imaging::bmpBytes(picture);
 }
 
+namespace {
+const char* const kExtensions[] = {".jpg", ".gif", ".bmp"};
+}
+
+QString pictureSavePath(const QString& chosen, PictureFormat format) {
+    const QString ext = QLatin1String(kExtensions[int(format) - 1]);
+    const qsizetype slash = chosen.lastIndexOf(u'/');
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    if (dot > slash) {
+        const QString typed = chosen.mid(dot).toLower();
+        // The extension of a picture of another type gives way to the type's.
+        for (const char* e : {".jpg", ".jpeg", ".gif", ".bmp"})
+            if (typed == QLatin1String(e))
+                return chosen.left(dot) + ext;
+    }
+    return chosen + ext;
+}
+
 QString fileNameSafe(const QString& text, QString* removed) {
     static const QString kBad = QStringLiteral("\\/:*?\"<>|");
     QString out;
@@ -91,8 +109,6 @@ template <class F> void runCommand(ChartWindow& w, F&& f) {
     }
 }
 
-const char* const kExtensions[] = {".jpg", ".gif", ".bmp"};
-
 } // namespace
 
 QImage captureChart(ChartWindow& w) {
@@ -105,26 +121,16 @@ void SaveChartPicture(ChartWindow& w) {
     runCommand(w, [&] {
         const QImage picture = captureChart(w);
         int filter = 1;
+        // The proposed name carries the first type's extension, which the
+        // dialog changes with the type chosen.
+        const QString proposed = defaultPictureName(w.stockBoxText(), w.data(), w.chartTypeText());
         QString path = rt::GetSaveFileName(QStringLiteral("存檔"), QString::fromUtf8(kPictureFilter), 1,
-                                           gAppPath + defaultPictureName(w.stockBoxText(), w.data(), w.chartTypeText()),
-                                           &filter);
+                                           gAppPath + pictureSavePath(proposed, PictureFormat::Jpeg), &filter);
         if (path.isEmpty())
             return; // cancelled
         if (filter < 1 || filter > 3)
             filter = 1;
-        // A name typed with one of the three extensions is saved in that
-        // format whatever filter was left selected; a name without one gets
-        // the filter's.
-        const QString name = path.section(u'/', -1);
-        const QString typed = name.contains(u'.') ? name.mid(name.lastIndexOf(u'.')).toLower() : QString();
-        bool known = false;
-        for (int i = 0; i < 3; ++i)
-            if (typed == QLatin1String(kExtensions[i]) || (i == 0 && typed == QLatin1String(".jpeg"))) {
-                filter = i + 1;
-                known = true;
-            }
-        if (!known)
-            path += QLatin1String(kExtensions[filter - 1]);
+        path = pictureSavePath(path, PictureFormat(filter));
         QByteArray bytes;
         try {
             bytes = pictureBytes(picture, PictureFormat(filter));

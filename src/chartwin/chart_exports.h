@@ -19,6 +19,11 @@ inline constexpr const char* kPictureFilter =
 // The file's bytes (JPEG at quality 90).
 QByteArray pictureBytes(const QImage& picture, PictureFormat format);
 
+// The path a picture of `format` is saved at: the chosen path with that
+// format's extension, in place of a picture extension it has (".jpg",
+// ".jpeg", ".gif", ".bmp", any case) or added.
+QString pictureSavePath(const QString& chosen, PictureFormat format);
+
 // The text without the characters a file name cannot hold (\ / : * ? " < >
 // | and control characters); `removed` receives those it took out.
 QString fileNameSafe(const QString& text, QString* removed = nullptr);

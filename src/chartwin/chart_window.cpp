@@ -24,6 +24,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/yield.h"
@@ -106,6 +107,7 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
     buildMenus();
     buildNoteFrame();
     buildToolControls();
+    orderTabStops();
     surface_->installEventFilter(this);
     for (rt::CanvasWidget* p : pictures_) {
         p->setMouseTracking(true);
@@ -132,6 +134,33 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent) {
 
 ChartWindow::~ChartWindow() { rt::releaseSingleWindow(this); }
 
+void ChartWindow::orderTabStops() {
+    // Tab goes through the top strip from left to right as it is laid out:
+    // the toolbar, the picture buttons, the stock box, the check boxes and
+    // "離開"; then the note frame and the box statistics when they are shown.
+    QList<QWidget*> order;
+    for (QPushButton* b : toolbar_)
+        order << b;
+    for (QPushButton* b : toolButtons_)
+        order << b;
+    order << stockBox_ << sarCheck_ << bollingerCheck_ << indexCheck_ << noteCheck_ << exitButton_;
+    order << noteEdit_;
+    QList<QPushButton*> noteButtons(std::begin(noteButtons_), std::end(noteButtons_));
+    std::sort(noteButtons.begin(), noteButtons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    for (QPushButton* b : noteButtons)
+        order << b;
+    for (QPushButton* b : sidePanels_[1]->findChildren<QPushButton*>())
+        order << b;
+    for (QPushButton* b : pictures_[0]->findChildren<QPushButton*>())
+        order << b;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    // Enter works a focused check box as Space does (push buttons follow the
+    // program-wide rule).
+    for (QCheckBox* c : {sarCheck_, bollingerCheck_, indexCheck_, noteCheck_})
+        c->installEventFilter(this);
+}
+
 void ChartWindow::buildTopStrip() {
     topStrip_ = new QFrame(this);
     topStrip_->setObjectName(QStringLiteral("Frame3"));
@@ -147,7 +176,6 @@ void ChartWindow::buildTopStrip() {
         toolButtons_[i]->setObjectName(QStringLiteral("cmdBaoTa_%1").arg(i));
         toolButtons_[i]->setToolTip(QString::fromUtf8(tips[i]));
         toolButtons_[i]->setGeometry(px(8345 + 340 * i), px(30), px(330), px(330));
-        toolButtons_[i]->setFocusPolicy(Qt::NoFocus);
         connect(toolButtons_[i], &QPushButton::clicked, this, [this, i] { cmdBaoTa_Click(i); });
     }
 
@@ -165,7 +193,6 @@ void ChartWindow::buildTopStrip() {
         auto* c = new QCheckBox(caption, topStrip_);
         c->setObjectName(QString::fromLatin1(name));
         c->setGeometry(px(left), px(45), px(width), px(300));
-        c->setFocusPolicy(Qt::NoFocus);
         return c;
     };
     sarCheck_ = check("chkSAR", QStringLiteral("SAR"), 12150, 700);
@@ -192,7 +219,6 @@ void ChartWindow::buildTopStrip() {
     exitButton_ = new QPushButton(QStringLiteral("離開"), topStrip_);
     exitButton_->setObjectName(QStringLiteral("cmdExit"));
     exitButton_->setGeometry(px(16150), px(30), px(720), px(330));
-    exitButton_->setFocusPolicy(Qt::NoFocus);
     connect(exitButton_, &QPushButton::clicked, this, [this] {
         stopAutoplay();
         close();
@@ -367,12 +393,8 @@ void ChartWindow::load() {
         pictureFrames_[1]->setGeometry(0, px(6450), px(screen.width()), px(screen.height() / 2));
     });
     skipFailing([&] {
-        QRect area(0, 0, px(screenTwips().width()), px(screenTwips().height()));
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            area = s->availableGeometry();
-        setGeometry(area);
         rt::DoEvents();
-        showMaximized();
+        rt::showMaximizedOnScreen(*this);
     });
     skipFailing([&] {
         dateLabels_[0]->show();
@@ -402,6 +424,7 @@ void ChartWindow::applySchemeColours() {
     setBackground(pictureFrames_[1], back);
     for (QLabel* l : priceLabels_)
         setBackground(l, back);
+    setCrosshairDotted(crosshairDotted_);
     // A new background colour erases a picture, as it always has; its
     // painter draws it again.
     for (rt::CanvasWidget* p : pictures_) {
@@ -436,8 +459,11 @@ void ChartWindow::cmdBaoTa_Click(int index) {
 }
 
 void ChartWindow::focusStockBox() {
-    if (isVisible())
-        stockBox_->setFocus();
+    if (!isVisible())
+        return;
+    stockBox_->setFocus();
+    // What is typed next replaces the stock shown rather than joining it.
+    stockBox_->lineEdit()->selectAll();
 }
 
 void ChartWindow::setListIndex(int index) {
@@ -456,6 +482,25 @@ void ChartWindow::Combo1_Click() {
     }
     paintChart();
     skipFailing([&] { loadNote(); });
+}
+
+void ChartWindow::showNoStock() {
+    // An empty entry (the main window's chart link with an empty stock box)
+    // names no stock: the chart shows none, keeps nothing of the stock shown
+    // before and starts no name search. The user types a code next.
+    data_ = ChartData{};
+    data_.period = gPeriod;
+    data_.bollinger = bollingerCheck_->isChecked();
+    frame_.edges = edges_;
+    frame_.rows = rows_;
+    frame_.colours = colours_;
+    repaintStep([&] { DrawPriceLegend(canvas(), data_, frame_); });
+    repaintStep([&] { SetPic2(); });
+    clearReadout();
+    setWindowTitle(QString());
+    stockBox_->setEditText(QString());
+    skipFailing([&] { loadNote(); });
+    focusStockBox();
 }
 
 void ChartWindow::Combo1_KeyDown(int& keyCode, int) {
@@ -645,10 +690,33 @@ static int commandKeyCode(const QKeyEvent* k) {
     }
 }
 
+static bool isAltF4(const QKeyEvent* k) { return k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier); }
+
 bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
-    if ((watched == stockBox_ || watched == stockBox_->lineEdit()) && e->type() == QEvent::KeyPress) {
+    const bool inStockBox = watched == stockBox_ || watched == stockBox_->lineEdit();
+    if (inStockBox && (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut)) {
+        // Alt pressed and let go alone pops up the indicator menu; Alt held
+        // for another key (Alt+F4 above all) does not.
+        const bool lone = altAlone_;
+        altAlone_ = false;
+        if (e->type() == QEvent::KeyRelease && lone && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Alt) {
+            int code = 18;
+            Combo1_KeyDown(code, 0);
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (inStockBox && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (isAltF4(k)) {
+            altAlone_ = false;
+            close();
+            return true;
+        }
         int code = commandKeyCode(k);
+        altAlone_ = code == 18 && !k->isAutoRepeat();
+        if (code == 18)
+            return true;
         if (code != 0) {
             Combo1_KeyDown(code, 0);
             if (code == 13 || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
@@ -701,6 +769,13 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
             }
         }
     }
+    if (e->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !k->isAutoRepeat()) {
+            static_cast<QCheckBox*>(watched)->click();
+            return true;
+        }
+    }
     if (watched == noteFrame_) {
         // Only mouse events may be taken for what they are.
         const bool mouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove;
@@ -725,6 +800,12 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ChartWindow::keyPressEvent(QKeyEvent* e) {
+    // Alt+F4 closes the window from any control, with or without a window
+    // manager to do it.
+    if (isAltF4(e)) {
+        close();
+        return;
+    }
     const QString t = e->text();
     if (t.size() == 1 && t.at(0).isDigit() && t.at(0).unicode() < 0x80) {
         stockBox_->setFocus();
@@ -773,14 +854,24 @@ void ChartWindow::paintChart() {
     status_->hide();
     if (gPeriod < 1 || gPeriod > 3)
         gPeriod = 1;
+    if (rt::trim(gCurCode).isEmpty()) {
+        // No stock to show (an empty entry, or a code just not found): no
+        // name search over every stock either.
+        showNoStock();
+        return;
+    }
     const ChartOptions options{bollingerCheck_->isChecked(), indexCheck_->isChecked(), gChartType, gAltMode != 0};
     bool loaded = false;
     repaintStep([&] {
         LoadStockBars(gCurCode, gPeriod, options, data_);
         loaded = true;
     });
-    if (gCurStock < 1)
+    if (gCurStock < 1) {
+        // A code of no stock was told; the next one typed replaces it.
+        if (gCurStock == 0)
+            focusStockBox();
         return;
+    }
     clearInstSeries();
     // The stock is shown once its record is read, whether or not it has bars.
     if (!rt::trim(data_.info.code()).isEmpty()) {

@@ -202,6 +202,7 @@ private:
     void buildMenus();
     void buildNoteFrame();
     void buildToolControls();
+    void orderTabStops();
     void zoom(int button);
     void scrollPictures(int delta);
     void nextPanel();
@@ -217,9 +218,15 @@ private:
     void toolClick(Qt::MouseButton button, float x, float y);
     void endTool();
     void applyReadout(const Readout& r);
+    // No stock shown: the legend column and its frames alone, the pictures
+    // cleared and every figure of the readout empty.
+    void showNoStock();
+    void clearReadout();
     void drawLegendValues(const Readout& r);
     void moveHorizontalLine(float y);
     void setCrosshairDotted(bool dotted);
+    rt::ColorRef crosshairColour() const;
+    bool crosshairDotted_ = false;
     void updateNoteMark(bool modified);
     void saveNote();
     void deleteNote();
@@ -322,6 +329,7 @@ private:
     void notePictureFailure(int picture, const std::exception& e);
     void paintWaitingPictures();
     bool firstLayoutDone_ = false;
+    bool altAlone_ = false; // Alt is down in the stock box and no other key came since
     bool zoomChanged_ = false;
 };
 

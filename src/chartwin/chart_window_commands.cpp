@@ -83,7 +83,6 @@ void ChartWindow::buildToolbar() {
         auto* b = new QPushButton(QString::fromUtf8(kFaces[i]), topStrip_);
         b->setObjectName(QStringLiteral("Toolbar_%1").arg(i));
         b->setToolTip(QString::fromUtf8(kToolTips[i]));
-        b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(px(60 + 375 * i), px(30), px(360), px(330));
         connect(b, &QPushButton::clicked, this, [this, i] { Toolbar_Click(i); });
         toolbar_[i] = b;
@@ -136,7 +135,7 @@ void ChartWindow::Toolbar_Click(int index) {
         case 0: emit chartWindowRequests().quoteTableWanted(); break;
         case 1: emit chartWindowRequests().sectorComparisonWanted(); break;
         case 2: {
-            VolumeProfileWindow& v = volumeProfileWindow();
+            VolumeProfileWindow& v = volumeProfileWindow(this);
             v.show();
             v.raise();
             v.DrawVolumeProfile(data_, frame_);
@@ -484,7 +483,6 @@ void ChartWindow::buildNoteFrame() {
         b->setObjectName(QStringLiteral("cmdNote_%1").arg(i));
         b->setToolTip(QString::fromUtf8(buttons[i].tip));
         b->setGeometry(px(buttons[i].left), px(330), px(buttons[i].width), px(300));
-        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { cmdNote_Click(i); });
         noteButtons_[i] = b;
     }

@@ -91,7 +91,6 @@ void ChartWindow::buildToolControls() {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QStringLiteral("cmdPIC_%1").arg(index));
         b->setToolTip(tip);
-        b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, index] { cmdPIC_Click(index); });
         return b;
     };
@@ -148,10 +147,19 @@ QString ChartWindow::boxValue(int i) const { return boxValues_[i]->text(); }
 QString ChartWindow::sideValueText(int i) const { return sideValues_[i]->text(); }
 QString ChartWindow::priceLabelText(int i) const { return priceLabels_[i]->text(); }
 
+rt::ColorRef ChartWindow::crosshairColour() const {
+    // On the white background the grid's light grey would hide it: there the
+    // crosshair is the darker grey.
+    return colours_.chart[0] == rt::QBColor(15) ? rt::QBColor(8) : rt::QBColor(7);
+}
+
 void ChartWindow::setCrosshairDotted(bool dotted) {
+    crosshairDotted_ = dotted;
+    const QColor c = rt::toQColor(crosshairColour());
     for (QFrame* line : {crossLineV_, crossLineH_}) {
+        fill(line, crosshairColour());
         if (dotted)
-            line->setStyleSheet(QStringLiteral("background: transparent; border: 1px dotted rgb(192,192,192)"));
+            line->setStyleSheet(QStringLiteral("background: transparent; border: 1px dotted %1").arg(c.name()));
         else
             line->setStyleSheet(QString());
     }
@@ -320,6 +328,8 @@ void ChartWindow::applyReadout(const Readout& r) {
         dateLabels_[0]->adjustSize();
         dateLabels_[0]->raise();
     }
+    if (dateLabels_[0]->isHidden()) // hidden while no stock was shown
+        dateLabels_[0]->show();
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
@@ -347,6 +357,21 @@ void ChartWindow::applyReadout(const Readout& r) {
     }
 }
 
+void ChartWindow::clearReadout() {
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
+        showText(priceLabels_[i], QString());
+    priceLabels_[10]->clear();
+    for (QLabel* l : sideValues_)
+        showText(l, QString());
+    for (QLabel* l : dateLabels_)
+        l->hide();
+    // The crosshair waits out of sight for the next stock's bars.
+    crossLineV_->move(-px(150), crossLineV_->y());
+    for (int i = 1; i <= 19; ++i)
+        pictureCursors_[i]->move(-px(150), pictureCursors_[i]->y());
+    cursorBar_ = 0;
+}
+
 void ChartWindow::drawLegendValues(const Readout& r) {
     rt::TwipsCanvas& g = canvas();
     const rt::ColorRef back = colours_.chart[0];
@@ -368,7 +393,7 @@ void ChartWindow::drawLegendValues(const Readout& r) {
             for (int k = 3; k < 6; ++k)
                 print(float(8 + k), 3.7f, r.priceAverages[size_t(k)]);
         } else {
-            SetForeColor(gMAColors[4], g);
+            SetForeColor(legendInk(gMAColors[4], back), g);
             print(11, 1, QStringLiteral("標準差: ") + rt::SingleText(gBollParams[gPeriod][1]));
             SetForeColor(colours_.chart[4], g);
         }
@@ -379,10 +404,20 @@ void ChartWindow::drawLegendValues(const Readout& r) {
             print(float(15 + k), 3.5f, r.volumeAverages[size_t(k)]);
     });
     skipFailing([&] {
-        g.BoxFill(250, 5280, 1070, 6385, back);
-        for (int k = 0; k < 5; ++k)
-            if (r.panelRows[size_t(k)].text)
-                print(float(21 + k), 3.5f, *r.panelRows[size_t(k)].text);
+        // Each value of the panel's rows 21..25 follows its caption: the
+        // usual column when the caption ends before it, else right after the
+        // caption, whose whole text stays.
+        const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
+        for (int k = 0; k < 5; ++k) {
+            const float row = float(21 + k);
+            const double caption = gPanelCaptionRight[k + 1];
+            g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
+            if (!r.panelRows[size_t(k)].text)
+                continue;
+            g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
+            g.CurrentY = cellY(row);
+            g.Print(*r.panelRows[size_t(k)].text);
+        }
     });
     if (r.macd) {
         skipFailing([&] {

@@ -13,10 +13,16 @@
 
 namespace {
 
-// One drawing unit of the histogram in twips: x 0..300 and y 0..340 fit
-// the client area.
-constexpr double kUnit = 12;
+// One drawing unit of the histogram in twips, across and down: x 0..300 and
+// y 0..340 fit the client area under the two label lines.
+constexpr double kUnitX = 12;
+constexpr double kUnitY = 14;
 constexpr int kWidth = 3885;
+constexpr int kHeight = 5340;
+constexpr int kTop = 480; // the drawing's top in the window, under the labels
+// The scale's labels stand 12 units apart: a font smaller than the window's
+// keeps each clear of the next.
+constexpr double kLabelPoints = 7;
 int px(double twips) { return rt::toPixels(twips); }
 
 } // namespace
@@ -26,10 +32,10 @@ VolumeProfileWindow::VolumeProfileWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("量能分佈(估計)"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(px(kWidth), px(5340));
+    setFixedSize(px(kWidth), px(kHeight));
     move(px(60), px(1365));
     surface_ = new rt::CanvasWidget(this);
-    surface_->setGeometry(0, px(480), px(kWidth), px(5340 - 480));
+    surface_->setGeometry(0, px(kTop), px(kWidth), px(kHeight - kTop));
     surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The date range on the first line, the bin width on the second: side by
     // side the dates of two ROC years do not fit.
@@ -47,7 +53,7 @@ VolumeProfileWindow::VolumeProfileWindow(QWidget* parent) : QWidget(parent) {
     marker_ = new QFrame(surface_);
     marker_->setObjectName(QStringLiteral("Line1"));
     marker_->setStyleSheet(QStringLiteral("background: rgb(0,255,0)"));
-    marker_->setGeometry(px(45 * kUnit), 0, px(230 * kUnit), 1);
+    marker_->setGeometry(px(45 * kUnitX), 0, px(230 * kUnitX), 1);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     setPalette(pal);
@@ -59,45 +65,58 @@ QString VolumeProfileWindow::dateText() const { return dateLabel_->text(); }
 QString VolumeProfileWindow::widthText() const { return widthLabel_->text(); }
 
 void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame& f) {
-    rt::TwipsCanvas& g = canvas();
-    g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
-    g.Cls();
-    if (d.barCount < 1)
+    if (d.barCount < 1) {
+        rt::TwipsCanvas& g = canvas();
+        g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
+        g.Cls();
         return;
+    }
     const int first = f.layout.firstBar, last = d.barCount;
     dateLabel_->setText(profileDateText(d.bars[size_t(first)]) + QStringLiteral(" ～") +
                         profileDateText(d.bars[size_t(last)]));
     profile_ = volumeProfile(d.bars.data(), first, last, f.screen.high, f.screen.low);
     widthLabel_->setText(rt::Format(profile_.width, u"0.00"));
     const QString labelFormat = profile_.high >= 1000 ? QStringLiteral("0") : QStringLiteral("0.0");
-    const rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
-    for (int i = 1; i <= 26; ++i) {
-        g.Line(45 * kUnit, (12 * i + 12) * kUnit, 275 * kUnit, (12 * i + 12) * kUnit, rt::QBColor(15));
-        g.ForeColor = ink;
-        g.CurrentX = 3 * kUnit;
-        g.CurrentY = (12 * i + 8) * kUnit - 60;
-        g.Print(rt::Format(profile_.edges[size_t(26 - i)], labelFormat));
-    }
-    g.Box(43 * kUnit, 24 * kUnit, 275 * kUnit, 324 * kUnit, rt::QBColor(9));
+    QString volumes[25];
+    for (int j = 0; j < 25; ++j)
+        volumes[j] = rt::Format(profile_.volumes[size_t(j)], u"0");
+
+    // The window first takes the width its longest total needs, then the
+    // drawing is made: a total printed before would be cut at the old edge.
+    rt::TwipsCanvas& measure = canvas();
+    measure.FontSize = kLabelPoints;
     double widest = 0;
+    for (const QString& v : volumes)
+        widest = std::max(widest, measure.TextWidth(v));
+    const int wanted = std::max(kWidth, int(std::ceil(282 * kUnitX + widest + 120)));
+    if (px(wanted) != width()) {
+        setFixedWidth(px(wanted));
+        surface_->resize(width(), surface_->height());
+    }
+
+    rt::TwipsCanvas& g = canvas();
+    g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
+    g.Cls();
+    g.FontSize = kLabelPoints;
+    const rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
+    // Each text stands centred on the height it labels.
+    const auto print = [&g, ink](double xUnits, double yUnits, const QString& text) {
+        g.ForeColor = ink;
+        g.CurrentX = xUnits * kUnitX;
+        g.CurrentY = yUnits * kUnitY - g.TextHeight(text) / 2;
+        g.Print(text);
+    };
+    for (int i = 1; i <= 26; ++i) {
+        g.Line(45 * kUnitX, (12 * i + 12) * kUnitY, 275 * kUnitX, (12 * i + 12) * kUnitY, rt::QBColor(15));
+        print(3, 12 * i + 12, rt::Format(profile_.edges[size_t(26 - i)], labelFormat));
+    }
+    g.Box(43 * kUnitX, 24 * kUnitY, 275 * kUnitX, 324 * kUnitY, rt::QBColor(9));
     for (int j = 24; j >= 0; --j) {
         const int y = 316 - 12 * j;
         const double x = rt::roundHalfEven(220 * profile_.volumes[size_t(j)] / profile_.largest + 45);
         if (x > 45)
-            g.BoxFill(45 * kUnit, y * kUnit, x * kUnit, (y + 3) * kUnit, rt::QBColor(4));
-        g.ForeColor = ink;
-        g.CurrentX = 282 * kUnit;
-        g.CurrentY = (y - 3) * kUnit;
-        const QString volume = rt::Format(profile_.volumes[size_t(j)], u"0");
-        widest = std::max(widest, g.TextWidth(volume));
-        g.Print(volume);
-    }
-    // Wide enough for the longest volume: large totals run past the
-    // window's usual width.
-    const int wanted = std::max(kWidth, int(std::ceil(282 * kUnit + widest + 120)));
-    if (px(wanted) != width()) {
-        setFixedWidth(px(wanted));
-        surface_->resize(width(), surface_->height());
+            g.BoxFill(45 * kUnitX, y * kUnitY, x * kUnitX, (y + 3) * kUnitY, rt::QBColor(4));
+        print(282, y + 1.5, volumes[j]);
     }
 }
 
@@ -113,7 +132,7 @@ void VolumeProfileWindow::moveMarker(float close, const ChartFrame& f) {
     if (!(f.visRange != 0))
         return;
     markerY_ = int(rt::roundHalfEven(double(f.screen.high - close) * 300 / f.visRange + 24));
-    marker_->move(marker_->x(), px(markerY_ * kUnit));
+    marker_->move(marker_->x(), px(markerY_ * kUnitY));
 }
 
 void VolumeProfileWindow::mousePressEvent(QMouseEvent*) { close(); }
@@ -124,4 +143,11 @@ void VolumeProfileWindow::closeEvent(QCloseEvent* e) {
 }
 
 VolumeProfileWindow* openVolumeProfileWindow() { return rt::existingSingleWindow<VolumeProfileWindow>(); }
-VolumeProfileWindow& volumeProfileWindow() { return rt::singleWindow<VolumeProfileWindow>(); }
+VolumeProfileWindow& volumeProfileWindow(QWidget* chart) {
+    VolumeProfileWindow& w = rt::singleWindow<VolumeProfileWindow>();
+    // A tool window of the chart: the window system keeps it above the
+    // chart, which a click on the chart would otherwise bring over it.
+    if (chart && w.parentWidget() != chart)
+        w.setParent(chart, w.windowFlags());
+    return w;
+}

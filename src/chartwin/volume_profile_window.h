@@ -40,6 +40,7 @@ private:
     int markerY_ = 0;
 };
 
-// The window when it is open, else nullptr; volumeProfileWindow() makes it.
+// The window when it is open, else nullptr; volumeProfileWindow() makes it,
+// a tool window of `chart` that stays above it.
 VolumeProfileWindow* openVolumeProfileWindow();
-VolumeProfileWindow& volumeProfileWindow();
+VolumeProfileWindow& volumeProfileWindow(QWidget* chart);

@@ -105,7 +105,11 @@ bool looksLikeCode(const QString& trimmed) {
     const QString key = rt::padRight(trimmed, 6);
     if (key.startsWith(QStringLiteral("0000")))
         return true;
-    return rt::Val(trimmed) > 0;
+    try {
+        return rt::Val(trimmed) > 0;
+    } catch (const rt::Failure&) {
+        return true; // a number too large for any type is still a number
+    }
 }
 
 int16_t FindCodeIndex(const QString& code) {
@@ -127,13 +131,7 @@ int16_t StockCodeIndex::find(const QString& code) const {
 
 int16_t LookupStock(QString& text) {
     text = rt::trim(text);
-    bool code = false;
-    try {
-        code = looksLikeCode(text);
-    } catch (const rt::Failure&) {
-        code = true; // a number too large for any type is still a number
-    }
-    if (code) {
+    if (looksLikeCode(text)) {
         const int16_t i = FindCodeIndex(text);
         gCurCode = i > 0 ? rt::rtrim(gStockCodes[size_t(i)]) : QString();
         return i;
@@ -148,6 +146,10 @@ int16_t LookupStock(QString& text) {
         return -9999;
     gCurCode = itemCode(popup.firstItem());
     return int16_t(rt::Val(popup.lastIndexText()));
+}
+
+rt::Notice noSuchStockNotice(const QString& text) {
+    return {QStringLiteral("此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   "), rt::vbExclamation, text};
 }
 
 std::vector<int> searchNames(const QString& text) {

@@ -38,6 +38,10 @@ size_t sortedInsertPlace(const std::vector<StockInfoRecord>& recs, const QString
 // By code, or by part of a name through the name popup. Trims `text` in place.
 // Returns the index, 0 when nothing matches, -9999 when several names match.
 int16_t LookupStock(QString& text);
+// What the user is told when LookupStock finds no stock for a code (`text`,
+// the box's title). A name that matches none shows the name popup with its
+// count 0 instead.
+rt::Notice noSuchStockNotice(const QString& text);
 
 // Exact code search; 0 when absent.
 int16_t FindCodeIndex(const QString& code);

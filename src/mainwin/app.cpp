@@ -70,16 +70,14 @@ int lunvaraMain(int argc, char** argv) {
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    MainWindow& f = mainWindow();
-    f.startUp(args.join(u' '));
+    mainWindow().startUp(args.join(u' '));
     const int code = app.exec();
-    // The embedded browser's pages go before the web engine's profile.
-    delete &f;
     releaseProgramFolder();
-    // What remains is the web engine's own teardown (its profile, threads and
-    // helper processes), well over a second, and it keeps nothing of ours:
-    // every file is written whole when it changes and the account books
-    // commit each change. So the program ends here.
+    // What remains is the teardown of the windows and of the web engine (its
+    // pages, profile, threads and helper processes), over a second, and it
+    // keeps nothing of ours: every file is written whole when it changes and
+    // the account books commit each change. So the program ends here; the
+    // helper processes end when they lose it.
     std::fflush(nullptr);
     std::_Exit(code);
 }

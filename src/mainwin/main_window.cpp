@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -108,6 +109,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     rt::place(watchListChooser, 9228, 900, 3876, 6210);
     watchListChooser->setStyleSheet(QStringLiteral("color: red; background: rgb(192,192,192)"));
     watchListChooser->hide();
+    // What an empty chooser (a new program folder) says in place of a list.
+    watchListHint = new QLabel(QStringLiteral("還沒有自選股檔 (*.me)。\n\n"
+                                              "請用 [工具] → [自選股] (F8) 建立自選股群組，"
+                                              "或在線圖的股票群組選單中 [加入自選]。"),
+                               watchListChooser->viewport());
+    watchListHint->setObjectName(QStringLiteral("File1_hint"));
+    watchListHint->setWordWrap(true);
+    watchListHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    watchListHint->setMargin(8);
+    watchListHint->setStyleSheet(QStringLiteral("color: black; background: transparent"));
+    watchListHint->setGeometry(watchListChooser->viewport()->rect());
+    watchListHint->hide();
+    watchListChooser->viewport()->installEventFilter(this);
     connect(watchListChooser, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { File1_Click(item->text()); });
 
     buildMenus();
@@ -323,10 +337,7 @@ void MainWindow::startUp(const QString& commandLine) {
         for (int i = 0; i < 5; ++i)
             zoomMarks[i] = QString::fromUtf8(marks[i]);
         // 4. On screen before anything is loaded.
-        // The whole screen first: without a window manager nothing maximises.
-        if (QScreen* scr = screen())
-            setGeometry(scr->availableGeometry());
-        showMaximized();
+        rt::showMaximizedOnScreen(*this);
         activateWindow(); // the function keys work at once, with or without a window manager
         rt::DoEvents();
         // 5, 6. Folders.
@@ -407,6 +418,7 @@ void MainWindow::applyMyWebButtons() {
 
 void MainWindow::refreshWatchLists() {
     watchListChooser->clear();
+    watchListHint->setVisible(true);
     if (gMePath.isEmpty())
         return;
     QDir me(gMePath);
@@ -414,6 +426,7 @@ void MainWindow::refreshWatchLists() {
     for (const QString& f : files)
         if (f.endsWith(QStringLiteral(".me"), Qt::CaseInsensitive))
             watchListChooser->addItem(f);
+    watchListHint->setVisible(watchListChooser->count() == 0);
 }
 
 void MainWindow::Combo1_KeyPress(int& keyAscii) {
@@ -430,6 +443,8 @@ void MainWindow::Combo1_KeyPress(int& keyAscii) {
     // code while the lookup runs; that inner Enter has shown the stock.
     const int handOvers = handOvers_;
     const int16_t i = LookupStock(text);
+    if (i == 0 && handOvers_ == handOvers && looksLikeCode(text))
+        rt::MsgBox(noSuchStockNotice(text));
     if (i <= 0 || handOvers_ != handOvers)
         return;
     stockBox->setEditText(stockListItem(i));
@@ -472,7 +487,8 @@ void MainWindow::openPage(const PageAddress& a, bool quietWhenUnset) {
     if (a.url.isEmpty() && !a.missingKey.isEmpty()) {
         if (quietWhenUnset)
             return;
-        rt::MsgBox(QStringLiteral("此網頁的網址尚未設定：INI\\Server.ini 的 ") + a.missingKey + QStringLiteral("   "),
+        rt::MsgBox(QStringLiteral("此網頁的網址尚未設定：%1 的 ").arg(rt::serverSettingsFileName()) + a.missingKey +
+                       QStringLiteral("   "),
                    rt::vbExclamation);
         return;
     }
@@ -684,6 +700,8 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watchListHint && watched == watchListChooser->viewport() && e->type() == QEvent::Resize)
+        watchListHint->setGeometry(watchListChooser->viewport()->rect());
     if (e->type() == QEvent::MouseButtonPress) {
         // A click on the bare main frame shows or hides the toolbar; one on
         // the toolbar's own empty area does nothing.

@@ -12,6 +12,7 @@
 
 class EmbeddedBrowser;
 class QAction;
+class QLabel;
 struct PageAddress;
 
 class MainWindow : public QMainWindow {
@@ -89,6 +90,7 @@ private:
     QComboBox* stockBox = nullptr; // the stock box
     EmbeddedBrowser* webView = nullptr;
     QListWidget* watchListChooser = nullptr; // the watch-list chooser over "*.me"
+    QLabel* watchListHint = nullptr;         // shown in the chooser while it lists nothing
     std::array<QPushButton*, 43> linkButtons{};
     std::array<QPushButton*, 31> userButtons{};
     std::array<QPushButton*, 13> watchListButtons{};

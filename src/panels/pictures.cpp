@@ -78,7 +78,7 @@ void referenceLine(View& v, double y, double rightPad = 15) {
 
 // The labels at the rules from the top down, in `colour`.
 void printLabels(View& v, const QStringList& labels, ColorRef colour) {
-    v.g.ForeColor = colour;
+    v.g.ForeColor = scaleLabelInk(colour, v.g.BackColor);
     for (int i = 0; i < labels.size(); ++i) {
         v.g.CurrentX = v.f.edges.labelX;
         v.g.CurrentY = i * v.r + 30;

@@ -1,6 +1,7 @@
 #include "runtime/server_settings.h"
 #include "runtime/files.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace rt {
@@ -14,10 +15,20 @@ QHash<QString, QString>& values() {
     static QHash<QString, QString> v;
     return v;
 }
+QString& loadedFolder() {
+    static QString folder;
+    return folder;
+}
 } // namespace
+
+QString serverSettingsFileName() {
+    const QString folder = QDir(loadedFolder()).dirName();
+    return QDir::toNativeSeparators((folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("Server.ini"));
+}
 
 void loadServerSettings(const QString& iniDir) {
     values().clear();
+    loadedFolder() = iniDir;
     const QString path = resolvePath(iniDir, QStringLiteral("Server.ini"));
     if (!fileExists(path))
         return;

@@ -11,6 +11,10 @@ namespace rt {
 // only the defaults. Unreadable lines are ignored.
 void loadServerSettings(const QString& iniDir);
 
+// The file as messages name it: its folder's name and "Server.ini" joined by
+// the platform's separator ("INI/Server.ini"); "Server.ini" before any load.
+QString serverSettingsFileName();
+
 // The value of a key: from the file, else the default registered for it, else empty.
 QString serverSetting(const QString& key);
 

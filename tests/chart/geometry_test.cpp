@@ -5,6 +5,7 @@
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(BarLayout, PitchBodyAndFirstBar) {
     struct Case {
@@ -147,27 +148,40 @@ TEST(Legend, TitlesFollowTheSettings) {
 }
 
 // Date marks of neighbouring slots: those that would run into the text
-// before them are left out, the others kept in order.
-TEST(DateMarks, ClearOfEachOther) {
+// before them are left out, the others kept in order; one that would run
+// past the right edge ends there, or is left out when that takes it over the
+// one before it.
+TEST(DateMarks, ClearOfEachOtherAndOfTheRightEdge) {
     const auto width = [](const QString& t) { return 100.0 * t.size(); }; // a blank included
+    const double none = std::numeric_limits<double>::infinity();
     struct Case {
         float pitch;
         std::vector<int> at;
         std::vector<QString> texts;
+        double right;
         std::vector<int> kept;
+        std::vector<double> x;
     } cases[] = {
-        {138, {0, 1, 2, 3}, {"11", "12", "1", "2"}, {0, 3}},
-        {138, {0, 2, 3, 5}, {"12", "1", "2", "3"}, {0, 3, 5}},
-        {400, {0, 1, 2}, {"11", "12", "1"}, {0, 1, 2}},
-        {40, {0, 20, 45}, {"3", "4", "5"}, {0, 20, 45}},
+        {138, {0, 1, 2, 3}, {"11", "12", "1", "2"}, none, {0, 3}, {1151, 1565}},
+        {138, {0, 2, 3, 5}, {"12", "1", "2", "3"}, none, {0, 3, 5}, {1151, 1565, 1841}},
+        {400, {0, 1, 2}, {"11", "12", "1"}, none, {0, 1, 2}, {1151, 1551, 1951}},
+        {40, {0, 20, 45}, {"3", "4", "5"}, none, {0, 20, 45}, {1151, 1951, 2951}},
+        // "12" begun on the last slot ends at the edge.
+        {100, {0, 9}, {"11", "12"}, 2151, {0, 9}, {1151, 1951}},
+        // Moved back over the one before it: left out.
+        {100, {0, 3}, {"11", "12"}, 1451, {0}, {1151}},
     };
     for (const Case& c : cases) {
         std::vector<DateMark> marks;
         for (size_t i = 0; i < c.at.size(); ++i)
             marks.push_back({c.at[i], c.texts[i]});
         std::vector<int> kept;
-        for (const DateMark& m : marksClearOfEachOther(marks, c.pitch, width))
+        std::vector<double> x;
+        for (const PlacedMark& m : placeDateMarks(marks, c.pitch, width, c.right)) {
             kept.push_back(m.slot);
+            x.push_back(m.x);
+        }
         EXPECT_EQ(kept, c.kept) << c.pitch;
+        EXPECT_EQ(x, c.x) << c.pitch;
     }
 }

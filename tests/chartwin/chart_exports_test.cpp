@@ -5,9 +5,16 @@
 #include "chartwin/chart_fixture.h"
 #include "chartwin/imaging/gif.h"
 #include "runtime/error.h"
+#include "runtime/ui/message_boxes.h"
 #include "runtime/ui/shell.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -68,6 +75,20 @@ TEST(ChartPictureNames, UnsafeCharactersAreRemoved) {
     EXPECT_EQ(defaultPictureName(QStringLiteral("9999"), ChartData{}, QStringLiteral("Ｋ線")), QStringLiteral("9999Ｋ線"));
 }
 
+TEST(ChartPictureNames, TheExtensionFollowsTheType) {
+    struct Case { const char* chosen; PictureFormat format; const char* saved; };
+    const Case cases[] = {
+        {"/p/a.jpg", PictureFormat::Gif, "/p/a.gif"},   // the type chosen after the name
+        {"/p/a.JPEG", PictureFormat::Bmp, "/p/a.bmp"},
+        {"/p/a.gif", PictureFormat::Gif, "/p/a.gif"},
+        {"/p/a", PictureFormat::Jpeg, "/p/a.jpg"},
+        {"/p/a.v2", PictureFormat::Gif, "/p/a.v2.gif"}, // not a picture's extension: kept
+        {"/p.d/a", PictureFormat::Bmp, "/p.d/a.bmp"},   // a dot in the folder only
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictureSavePath(QString::fromLatin1(c.chosen), c.format), QString::fromLatin1(c.saved)) << c.chosen;
+}
+
 TEST_F(ChartExportsTest, HistoryFile) {
     show(10);
     w->setStockBoxText(QStringLiteral("2330  台*積電"));
@@ -125,7 +146,8 @@ TEST_F(ChartExportsTest, PictureFiles) {
         EXPECT_EQ(dlg.text, QStringLiteral("存檔"));
         EXPECT_EQ(dlg.filterIndex, 1);
         EXPECT_EQ(dlg.filter, QString::fromUtf8(kPictureFilter));
-        EXPECT_EQ(dlg.initialPath, gAppPath + QStringLiteral("2330  台積電-1131202-") + w->chartTypeText());
+        EXPECT_EQ(dlg.initialPath, gAppPath + QStringLiteral("2330  台積電-1131202-") + w->chartTypeText() +
+                                       QStringLiteral(".jpg"));
         const QString path = store.path() + QString::fromLatin1(c.saved);
         EXPECT_EQ(dialogs.last().text, QStringLiteral("已存檔至：") + path);
         EXPECT_EQ(dialogs.last().title, QStringLiteral("存檔"));
@@ -150,6 +172,45 @@ TEST_F(ChartExportsTest, PictureFiles) {
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
     EXPECT_EQ(dialogs.last().title, QString::number(rt::ErrPathNotFound));
     EXPECT_FALSE(dialogs.last().text.startsWith(QStringLiteral("已存檔至")));
+}
+
+// The toolkit's own save dialog, worked by keyboard: choosing the GIF type
+// changes the proposed name's extension, and the file written is a GIF.
+TEST_F(ChartExportsTest, TheSaveDialogsTypeDecidesTheFile) {
+    // Message boxes from the script, the file dialog the real one.
+    struct RealFileDialog : rt::ScriptedDialogs {
+        QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
+                           const QString& initialPath, int* chosenFilter) override {
+            return rt::toolkitDialogs().fileDialog(save, title, filter, filterIndex, initialPath, chosenFilter);
+        }
+    } boxes;
+    show(120);
+    gAppPath = store.path();
+    QString proposed, shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* type = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(name && type);
+        proposed = name->text();
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Down); // "GIF 格式 (*.gif)  -->  較慢"
+        shown = name->text();
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(w->findChild<QAbstractButton*>(QStringLiteral("cmdBaoTa_1")), Qt::LeftButton);
+    const QString stem = QStringLiteral("2330  台積電-1131202-") + w->chartTypeText();
+    EXPECT_EQ(proposed, stem + QStringLiteral(".jpg"));
+    EXPECT_EQ(shown, stem + QStringLiteral(".gif"));
+    const QString path = store.path() + stem + QStringLiteral(".gif");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("已存檔至：") + path) << boxes.last().text.toStdString() << " / " << path.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("GIF8"));
+    EXPECT_FALSE(QFile::exists(store.path() + stem + QStringLiteral(".jpg")));
 }
 
 TEST_F(ChartExportsTest, PrintingOnALandscapePage) {

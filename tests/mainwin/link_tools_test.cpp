@@ -4,6 +4,7 @@
 #include "runtime/ui/web_pages.h"
 #include "mainwin_fixture.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,6 +475,28 @@ TEST_F(LinkToolsTest, GeneralSitesMenuOpensItsAddressWithoutTouchingTheTool) {
     f.m5NetWeb_Click(3);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("NET03")));
+}
+
+// The mail commands never fail unseen: without a mail program the user is
+// given the address, without an address told where to set it.
+TEST_F(LinkToolsTest, MailCommandsSayWhenNoMailProgramOpens) {
+    MainWindow& f = start();
+    shell.succeed = false;
+    QTest::mouseClick(linkButton(f, 42), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("maker@example.test"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+
+    dialogs.boxes.clear();
+    shell.calls.clear();
+    rt::setServerSetting(QStringLiteral("FEEDBACK"), QString());
+    shell.succeed = true;
+    QTest::mouseClick(linkButton(f, 42), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("FEEDBACK")));
+    EXPECT_TRUE(dialogs.last().text.contains(QDir::toNativeSeparators(QStringLiteral("INI/Server.ini"))))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(shell.urls().isEmpty());
 }
 
 TEST_F(LinkToolsTest, MailSubjectAndBodyArePercentEncoded) {

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -108,6 +109,50 @@ TEST_F(StockBoxTest, TypedTextIsLookedUpAsTypedAndOpensOnePage) {
         EXPECT_EQ(stockBox(f)->currentText(), QString::fromUtf8(after));
         EXPECT_EQ(shell.urls(), page ? QStringList{intraday(page)} : QStringList());
     }
+    f.hide();
+}
+
+// The program puts the focus into the box with its text selected, so that
+// a code typed after another replaces it; a code that names no stock says so.
+TEST_F(StockBoxTest, ATypedCodeReplacesTheLastOneAndAMissSaysSo) {
+    MainWindow& f = start();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const auto type = [&f](const QString& text) {
+        // Another control has the focus (the page takes it after Enter): the
+        // first key reaches the window and the box takes it and the rest.
+        linkButton(f, 0)->setFocus();
+        QTest::keyClick(linkButton(f, 0), text.at(0).toLatin1());
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(QStringLiteral("1101"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("1101  台泥"));
+    type(QStringLiteral("2330"));
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2330  台積電"));
+    EXPECT_EQ(shell.urls(), (QStringList{intraday("1101"), intraday("2330")}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    // A code of no stock says so; a name of none shows the name popup's
+    // count 0. The box keeps what was typed.
+    type(QStringLiteral("9999"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此代號或名稱不存在！ 可以輸入部分股票名稱查詢！   "));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("9999"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("9999"));
+    stockBox(f)->setFocus();
+    stockBox(f)->lineEdit()->selectAll();
+    QInputMethodEvent commit; // as an input method commits a name
+    commit.setCommitString(QStringLiteral("無此股"));
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(stockNamePopup().isVisible());
+    EXPECT_EQ(stockNamePopup().countText(), QStringLiteral("0"));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(shell.urls().size(), 2);
+    stockNamePopup().hide();
     f.hide();
 }
 
@@ -359,6 +404,31 @@ TEST_F(CommandsTest, ChartCommandAndOwnChartTool) {
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Err"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("找不到檔案"));
+}
+
+// "技" with an empty stock box opens the chart on no stock: nothing of the
+// stock its opening painted, and no name search.
+TEST_F(CommandsTest, OwnChartToolWithAnEmptyBoxShowsNoStock) {
+    folder.writeBars("0000", 1, makeDailyBars(60, 1131202, 18000, 40));
+    chartLink() = saved; // the real chart window
+    MainWindow& f = start();
+    QTest::mouseClick(linkButton(f, 16), Qt::LeftButton);
+    ChartWindow* c = loadedChartWindow();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_TRUE(c->stockBoxText().isEmpty());
+    EXPECT_TRUE(c->windowTitle().isEmpty());
+    EXPECT_EQ(c->browseList(), QStringList{QString()});
+    for (int i : {1, 2, 3, 4, 5, 6})
+        EXPECT_TRUE(c->priceLabelText(i).isEmpty()) << i;
+    for (int i = 0; i < 21; ++i)
+        EXPECT_TRUE(c->sideValueText(i).isEmpty()) << i;
+    EXPECT_FALSE(stockNamePopup().isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(shell.calls.empty());
+    EXPECT_EQ(f.curTool, 0);
+    c->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(CommandsTest, AboutBoxAndMailItem) {

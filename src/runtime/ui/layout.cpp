@@ -25,6 +25,17 @@ void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acr
                 a.y() + std::max(0, a.height() - window.height()) / downDivisor);
 }
 
+void showMaximizedOnScreen(QWidget& window) {
+    QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (scr && !window.isVisible()) {
+        const QRect a = scr->availableGeometry();
+        // move() places the frame, setGeometry() would place the inside.
+        window.resize(a.size());
+        window.move(a.topLeft());
+    }
+    window.showMaximized();
+}
+
 void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
     const QAbstractItemModel* m = view->model();
     if (!m)

@@ -34,6 +34,11 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
 // left and a 1/downDivisor share of the free height down.
 void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
 
+// Shows a window maximised. Until the window manager maximises it, and where
+// none runs, it covers the screen's free area with its frame inside it, so
+// that its title bar never starts above the screen.
+void showMaximizedOnScreen(QWidget& window);
+
 // Widens the grid's columns (all of them when none are named) whose texts,
 // heading included, are wider than the column, so that no text is cut; the
 // others keep the width the window gave them. Call after the rows are in.

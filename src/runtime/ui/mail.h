@@ -5,5 +5,7 @@
 // "mailto:" the FEEDBACK server setting, with a preset subject and body.
 QString feedbackMailto();
 
-// Opens the mail program on the feedback address through the shell.
+// Opens the mail program on the feedback address through the shell; when
+// no address is set, or no mail program opens, the user is told so (and
+// given the address).
 void SendMail();

@@ -79,13 +79,17 @@ public:
     QString fileDialog(bool save, const QString& title, const QString& filter, int filterIndex,
                        const QString& initialPath, int* chosenFilter) override {
         // "desc|pattern|desc|pattern" becomes Qt's "desc (pattern);;desc (pattern)".
+        // The toolkit takes the patterns from the parentheses that end a
+        // filter: a description that names its pattern elsewhere ("GIF 格式
+        // (*.gif)  -->  較慢") gets them added, and is shown as written
+        // (a description without one shows its pattern, as it always has).
         const QStringList parts = filter.split(u'|');
-        QStringList qtFilters;
+        QStringList qtFilters, shownFilters;
         for (int i = 0; i + 1 < parts.size(); i += 2) {
-            QString desc = parts[i];
-            if (!desc.contains(u'('))
-                desc += QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
-            qtFilters << desc;
+            const QString patterns = QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+            const QString shown = parts[i].contains(u'(') ? parts[i] : parts[i] + patterns;
+            qtFilters << shown + patterns;
+            shownFilters << shown.simplified();
         }
         QString selected = filterIndex >= 1 && filterIndex <= qtFilters.size() ? qtFilters[filterIndex - 1] : QString();
         const QString caption = title.isEmpty() ? QString::fromLatin1(kAppTitle) : title;
@@ -93,6 +97,7 @@ public:
         // program's language whatever the desktop's is.
         QFileDialog d(nullptr, caption, initialPath, qtFilters.join(QStringLiteral(";;")));
         d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setOption(QFileDialog::HideNameFilterDetails); // the added patterns
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         d.setProxyModel(new ProgramLanguageFileList(&d));
@@ -110,8 +115,11 @@ public:
             path = d.selectedFiles().constFirst();
             selected = d.selectedNameFilter();
         }
+        // The dialog names the chosen filter as it shows it (blanks run
+        // together), or whole.
         if (chosenFilter)
-            *chosenFilter = int(qtFilters.indexOf(selected)) + 1;
+            *chosenFilter = int(qtFilters.contains(selected) ? qtFilters.indexOf(selected)
+                                                             : shownFilters.indexOf(selected.simplified())) + 1;
         return path;
     }
     uint32_t colorDialog(uint32_t initial) override {
@@ -130,9 +138,11 @@ public:
 };
 } // namespace
 
-void installMessageBoxes() {
+DialogSeam& toolkitDialogs() {
     static RealDialogs real;
-    setDefaultDialogSeam(&real);
+    return real;
 }
+
+void installMessageBoxes() { setDefaultDialogSeam(&toolkitDialogs()); }
 
 } // namespace rt

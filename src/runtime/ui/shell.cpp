@@ -17,13 +17,10 @@ namespace {
 // the start alone cannot tell that no program takes the file: ask the
 // desktop's table of default programs first (the file's type or any type it
 // is a kind of). Without that table there is nothing to ask.
-bool desktopHasProgramFor(const QString& path) {
+bool desktopHasProgramFor(const QStringList& types) {
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (query.isEmpty())
         return true;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    QStringList types{type.name()};
-    types += type.allAncestors();
     for (const QString& t : types) {
         QProcess p;
         p.start(query, {QStringLiteral("query"), QStringLiteral("default"), t});
@@ -38,9 +35,21 @@ bool desktopHasProgramFor(const QString& path) {
     return false;
 }
 
+bool desktopHasProgramFor(const QString& path) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    return desktopHasProgramFor(QStringList{type.name()} + type.allAncestors());
+}
+
 class SystemShell : public ShellSeam {
 public:
-    bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
+    bool openUrl(const QString& url) override {
+        // A mail address goes to the desktop's mail program, which may be
+        // none: the helper would start and fail unseen.
+        if (url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) &&
+            !desktopHasProgramFor(QStringList{QStringLiteral("x-scheme-handler/mailto")}))
+            return false;
+        return QDesktopServices::openUrl(QUrl(url));
+    }
     bool openPath(const QString& path) override {
         return desktopHasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }

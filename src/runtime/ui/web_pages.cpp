@@ -60,7 +60,7 @@ bool OpenChrome(const QString& address) {
         started = openUrl(blank ? blankPageUrl() : url);
     }
     if (!started)
-        MsgBox(QStringLiteral("找不到可用的瀏覽器，請在 INI\\Server.ini 的 BROWSER 指定瀏覽器程式   "));
+        MsgBox(QStringLiteral("找不到可用的瀏覽器，請在 %1 的 BROWSER 指定瀏覽器程式   ").arg(serverSettingsFileName()));
     return started;
 }
 
