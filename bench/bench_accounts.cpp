@@ -3,7 +3,8 @@
 //   opening the account (trades read, balance)  vs  a bare select of every trade
 //   a deposit                                   vs  a bare insert and commit
 //   posting a sale over three lots              vs  one transaction inserting a trade and a bank row
-//   deleting the oldest trade                   vs  the same floor
+//   deleting the oldest trade no close used     vs  the same floor
+//     (its bank row, every later balance, the holdings rebuilt)
 //   the trade query over all dates              vs  a bare select of every trade
 // Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion
 // within 3x, the query within 3x.
@@ -120,10 +121,15 @@ void BM_PostSaleOverThreeLots(benchmark::State& st) {
 }
 BENCHMARK(BM_PostSaleOverThreeLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The oldest trades are the lots the sales above consumed, which the book
+// refuses to delete before those sales: the oldest trade no close used.
 void BM_DeleteOldestTrade(benchmark::State& st) {
     big();
     measured(st, floorTransaction, [] {
-        const qint64 no = big().account->db().scalar("SELECT min(no) FROM 交易記錄").toLongLong();
+        const qint64 no = big().account->db()
+                              .scalar("SELECT min(no) FROM 交易記錄 WHERE no NOT IN "
+                                      "(SELECT lot_no FROM lot_use WHERE shares > 0)")
+                              .toLongLong();
         big().account->deleteTrade(no);
     });
 }
