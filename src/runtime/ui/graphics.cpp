@@ -25,6 +25,7 @@ namespace rt {
 namespace {
 
 double gTwipsOverride = 0;
+bool gCanvasShortcuts = true;
 
 // Twips to a pixel index. Rounds negative positions the same way as positive
 // ones, so that a line starting left of the surface keeps its slope.
@@ -279,6 +280,8 @@ double twipsPerPixel() {
 
 void setTwipsPerPixel(double tpp) { gTwipsOverride = tpp > 0 ? tpp : 0; }
 
+void setCanvasShortcuts(bool on) { gCanvasShortcuts = on; }
+
 // ---------------------------------------------------------------------------
 // TwipsCanvas
 
@@ -371,6 +374,8 @@ void TwipsCanvas::changed() {
 bool TwipsCanvas::plainPen() const { return DrawWidth <= 1 && DrawStyle != 2; }
 
 bool TwipsCanvas::writable() const {
+    if (!gCanvasShortcuts)
+        return false;
     // 32-bit pixels, where an opaque colour is stored as it is.
     const QImage::Format f = img_.format();
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
@@ -545,7 +550,7 @@ void TwipsCanvas::Cls() {
         drawn_.clear();
         stampEra_ = lineStamps().era();
         // What is drawn is noted in 16-bit pixel positions.
-        plain_ = img_.width() <= INT16_MAX && img_.height() <= INT16_MAX;
+        plain_ = gCanvasShortcuts && img_.width() <= INT16_MAX && img_.height() <= INT16_MAX;
         plainColor_ = back;
     }
     CurrentX = 0;

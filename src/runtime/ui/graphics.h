@@ -22,6 +22,11 @@ namespace rt {
 double twipsPerPixel();
 // Overrides the screen's value (tests); 0 restores it.
 void setTwipsPerPixel(double tpp);
+// With false, every canvas draws each shape through the painter and clears
+// by filling: none of the pixels the canvas writes itself, no kept shapes.
+// The tests' reference for what the canvas draws; true (the default) again
+// goes back to the canvas's own drawing.
+void setCanvasShortcuts(bool on);
 inline int toPixels(double twips) { return int(twips / twipsPerPixel() + 0.5); }
 inline double toTwips(double pixels) { return pixels * twipsPerPixel(); }
 
