@@ -67,6 +67,22 @@ void fillRow(QRgb* p, int n, QRgb value) {
         p[i] = value;
 }
 
+// Whether the n pixels from p on are all of the value.
+bool rowIs(const QRgb* p, int n, QRgb value) {
+    int i = 0;
+    QRgb differ = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+        any = _mm_or_si128(any, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), four));
+    differ = QRgb(_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF);
+#endif
+    for (; i < n; ++i)
+        differ |= p[i] ^ value;
+    return differ == 0;
+}
+
 // Sets the pixels left..right of the rows top..bottom (inclusive, all on
 // the image). Most blocks of a chart are tall and narrow (bars, volumes,
 // upright lines): a pixel or two on each of many rows, every row on a cache
@@ -242,11 +258,100 @@ const Offsets* circleStamp(int radius, const QPen& pen) {
 // Texts already laid out, by font and text: a repaint writes the same
 // labels, dates and numbers again, and laying a text out costs more than
 // drawing it.
+// A text as the painter draws it in one colour on one background colour:
+// the pixels that differ from the background, from the top left corner of
+// the text's area.
+struct TextStamp {
+    QRgb colour = 0, background = 0;
+    bool kept = false; // the painter drew nothing outside the area
+    std::vector<std::array<int16_t, 2>> at;
+    std::vector<QRgb> pixels;
+};
+
 struct LaidOutText {
     QStaticText text;
     double advance = 0;
     QRectF ink; // the pixels the text may set, from its top left corner
+    // Its ink with a pixel or two for the edges' shading: what drawing the
+    // text may change, from its top left corner.
+    QRect area;
+    // The text as drawn on a plain background, in the few colours it is
+    // drawn in (the painter blends each glyph's edges with what lies under
+    // it, so a stamp stands only for drawing on its background colour).
+    mutable std::vector<TextStamp> stamps;
 };
+
+// Draws laid out on a scratch image of its area (and a margin) in the
+// background colour, and keeps what changed.
+TextStamp stampOf(const LaidOutText& laid, const QFont& font, QRgb colour, QRgb background) {
+    constexpr int kMargin = 4;
+    TextStamp s;
+    s.colour = colour;
+    s.background = background;
+    const QRect& a = laid.area;
+    QImage scratch(a.width() + 2 * kMargin, a.height() + 2 * kMargin, QImage::Format_RGB32);
+    scratch.fill(background);
+    {
+        QPainter p(&scratch);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(colour));
+        p.drawStaticText(QPointF(kMargin - a.left(), kMargin - a.top()), laid.text);
+    }
+    s.kept = true;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (row[x] == background)
+                continue;
+            const int ax = x - kMargin, ay = y - kMargin;
+            if (ax < 0 || ay < 0 || ax >= a.width() || ay >= a.height())
+                s.kept = false;
+            s.at.push_back({int16_t(ax), int16_t(ay)});
+            s.pixels.push_back(row[x]);
+        }
+    }
+    return s;
+}
+
+// Writes the text at (x, y) as the painter would draw it, when the part of
+// its area on the image is one colour; false otherwise (the painter then
+// draws it). Like the painter it leaves the image alone off its edges.
+bool stampText(const LaidOutText& laid, const QFont& font, QRgb colour, uchar* bits, qsizetype stride, QSize size,
+               int x, int y) {
+    constexpr size_t kMostStamps = 4;
+    const QRect r = laid.area.translated(x, y);
+    const QRect on = r & QRect(QPoint(0, 0), size);
+    if (on.isEmpty())
+        return true; // nothing of it falls on the image
+    const QRgb background = reinterpret_cast<const QRgb*>(bits + on.top() * stride)[on.left()];
+    for (int row = on.top(); row <= on.bottom(); ++row)
+        if (!rowIs(reinterpret_cast<const QRgb*>(bits + row * stride) + on.left(), on.width(), background))
+            return false;
+    const TextStamp* stamp = nullptr;
+    for (const TextStamp& s : laid.stamps)
+        if (s.colour == colour && s.background == background)
+            stamp = &s;
+    if (!stamp) {
+        if (laid.stamps.size() >= kMostStamps)
+            return false;
+        laid.stamps.push_back(stampOf(laid, font, colour, background));
+        stamp = &laid.stamps.back();
+    }
+    if (!stamp->kept)
+        return false;
+    if (on == r) {
+        uchar* const origin = bits + r.top() * stride + r.left() * qsizetype(sizeof(QRgb));
+        for (size_t i = 0; i < stamp->at.size(); ++i)
+            reinterpret_cast<QRgb*>(origin + stamp->at[i][1] * stride)[stamp->at[i][0]] = stamp->pixels[i];
+        return true;
+    }
+    for (size_t i = 0; i < stamp->at.size(); ++i) {
+        const int px = r.left() + stamp->at[i][0], py = r.top() + stamp->at[i][1];
+        if (on.contains(px, py))
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = stamp->pixels[i];
+    }
+    return true;
+}
 
 class TextCache {
 public:
@@ -271,6 +376,7 @@ public:
         laid.text.prepare(QTransform(), font);
         laid.advance = metrics.horizontalAdvance(text);
         laid.ink = metrics.boundingRect(text).translated(0, metrics.ascent());
+        laid.area = laid.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
         return *texts.insert(text, laid);
     }
 
@@ -823,24 +929,32 @@ void TwipsCanvas::Print(const QString& text) {
     const bool cached = singleLine(text);
     const LaidOutText* laid = cached ? &textCache().text(cache.id, cache.font, fm, text) : nullptr;
     if (!imgSize_.isEmpty()) {
-        QPainter& p = painter();
-        if (painterFont_ != cache.id) {
-            p.setFont(cache.font);
-            painterFont_ = cache.id;
-        }
-        const PenState textPen{true, ForeColor, -1, -1};
-        if (painterPen_ != textPen) {
-            p.setPen(toQColor(ForeColor));
-            painterPen_ = textPen;
-        }
         const int x = px(CurrentX), y = px(CurrentY);
-        if (laid)
-            p.drawStaticText(QPointF(x, y), laid->text);
-        else
-            p.drawText(QPointF(x, y + fm.ascent()), text);
+        // A repaint writes a hundred or so labels, most of them on the
+        // plain background: those are written as kept pixels.
+        bool stamped = false;
+        if (laid && writable()) {
+            uchar* const pixels = bits(); // before stride_, which it sets
+            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), pixels, stride_, imgSize_, x, y);
+        }
+        if (!stamped) {
+            QPainter& p = painter();
+            if (painterFont_ != cache.id) {
+                p.setFont(cache.font);
+                painterFont_ = cache.id;
+            }
+            const PenState textPen{true, ForeColor, -1, -1};
+            if (painterPen_ != textPen) {
+                p.setPen(toQColor(ForeColor));
+                painterPen_ = textPen;
+            }
+            if (laid)
+                p.drawStaticText(QPointF(x, y), laid->text);
+            else
+                p.drawText(QPointF(x, y + fm.ascent()), text);
+        }
         if (laid) {
-            // Its ink, with a pixel or two for the edges' shading.
-            const QRect ink = laid->ink.toAlignedRect().translated(x, y).adjusted(-2, -2, 2, 2);
+            const QRect ink = laid->area.translated(x, y);
             touch(ink.left(), ink.top(), ink.right(), ink.bottom());
         } else {
             // Glyphs may reach somewhat beyond their lines and advance.
