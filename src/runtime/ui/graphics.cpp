@@ -148,7 +148,8 @@ using Offsets = std::vector<std::array<int16_t, 2>>;
 // of `size` and reads back which pixels it set, relative to `anchor`. With
 // its ends on whole pixels, a shape lying wholly on an image sets the same
 // pixels wherever it lies (the tests hold the canvas to that), so these
-// offsets stand for every copy of the shape.
+// offsets stand for every copy of the shape. They come row by row from the
+// top, so the first and the last give the shape's top and bottom.
 template <typename Draw>
 Offsets paintedOffsets(QSize size, QPoint anchor, const QPen& pen, Draw draw) {
     QImage scratch(size, QImage::Format_RGB32);
@@ -605,6 +606,10 @@ void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
         }
         if (d.stamp) {
             uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
+            // A shape's pixels were read row by row: its first and last
+            // give its top and bottom.
+            if (!whole && (d.x1 < 1 || d.y0 + d.stamp[d.x1 - 1][1] < y0 || d.y0 + d.stamp[0][1] > y1))
+                continue;
             if (whole) {
                 for (int i = 0; i < d.x1; ++i)
                     reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
@@ -658,10 +663,11 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
     if (x0 > x1 || y0 > y1)
         return true;
     const QRgb value = opaquePixel(color);
-    // Looking through the notes costs about as much as filling a few dozen
-    // pixels each, so small fills just fill.
+    // Looking through the notes costs about as much as filling a dozen
+    // pixels each, so small fills just fill; a large one filled would also
+    // be set back by the next clearing, all of it.
     const size_t area = size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
-    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era() && area >= 64 * drawn_.size()) {
+    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era() && area >= 16 * drawn_.size()) {
         // A fill in the colour the image is kept in (a panel's background)
         // only changes the pixels drawn on since: those are set back.
         restorePixels(x0, y0, x1, y1);
