@@ -41,7 +41,18 @@ int floorToInt(double v) {
 // ones, so that a line starting left of the surface keeps its slope.
 int px(double twips, double tpp) { return floorToInt(twips / tpp + 0.5); }
 int px(double twips) { return px(twips, twipsPerPixel()); }
-QPoint pxPoint(double x, double y, double tpp) { return QPoint(px(x, tpp), px(y, tpp)); }
+// A series is drawn as lines from each point to the next: the point a line
+// starts from is the one the line before ended on, converted once.
+QPoint pxPoint(double x, double y, double tpp) {
+    static struct {
+        double x = std::nan(""), y = 0, tpp = 0;
+        QPoint p;
+    } last;
+    if (x == last.x && y == last.y && tpp == last.tpp)
+        return last.p;
+    last = {x, y, tpp, QPoint(px(x, tpp), px(y, tpp))};
+    return last.p;
+}
 QPoint pxPoint(double x, double y) { return pxPoint(x, y, twipsPerPixel()); }
 
 // Sets n pixels from p on. The compiler leaves the plain loop at one pixel a
@@ -348,7 +359,7 @@ bool stampText(const LaidOutText& laid, const QFont& font, QRgb colour, uchar* b
     }
     for (size_t i = 0; i < stamp->at.size(); ++i) {
         const int px = r.left() + stamp->at[i][0], py = r.top() + stamp->at[i][1];
-        if (on.contains(px, py))
+        if (px >= on.left() && px <= on.right() && py >= on.top() && py <= on.bottom())
             reinterpret_cast<QRgb*>(bits + py * stride)[px] = stamp->pixels[i];
     }
     return true;
