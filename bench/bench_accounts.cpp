@@ -3,12 +3,14 @@
 //   opening the account (trades read, balance)  vs  a bare select of every trade
 //   a deposit                                   vs  a bare insert and commit
 //   posting a sale over three lots              vs  one transaction inserting a trade and a bank row
-//   deleting the oldest trade                   vs  the same floor
+//   deleting the oldest trade no close used     vs  the same floor
+//     (its bank row, every later balance, the holdings rebuilt)
 //   the trade query over all dates              vs  a bare select of every trade
 // Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion
 // within 3x, the query within 3x.
 #include "accounts/account.h"
 #include "support/measured.h"
+#include "support/smoke.h"
 #include "support/store.h"
 
 #include <QElapsedTimer>
@@ -24,7 +26,8 @@ struct BigAccount {
         account = acc::Account::open("big");
         acc::AccountDb& db = account->db();
         db.transaction([&] {
-            for (int i = 0; i < 10000; ++i) {
+            // A smoke run's account still has three lots of the stock sold.
+            for (int i = 0, n = lvbench::sized(10000, 1500); i < n; ++i) {
                 const QString day = acc::dateTo90(QDate(2005, 1, 3).addDays(i % 3000));
                 db.exec("INSERT INTO 交易記錄 (交易日, 代號, 證券名, 種類, 股數, 單價, 成交金額, 手續費, 淨收付, bal) "
                         "VALUES (?, ?, 'x', '1.現買', 1000, 10, 10000, 20, -10020, 1000)",
@@ -72,7 +75,7 @@ void BM_OpenAccount(benchmark::State& st) {
         benchmark::DoNotOptimize(big().account->balance());
     });
 }
-BENCHMARK(BM_OpenAccount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenAccount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 void BM_QueryAllDates(benchmark::State& st) {
     big();
@@ -81,7 +84,7 @@ void BM_QueryAllDates(benchmark::State& st) {
         benchmark::DoNotOptimize(big().account->query(acc::queryRangeStart(0, today), today).rows.size());
     });
 }
-BENCHMARK(BM_QueryAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_QueryAllDates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 double floorInsert() {
     acc::AccountDb& db = big().account->db();
@@ -97,7 +100,7 @@ void BM_Deposit(benchmark::State& st) {
     big();
     measured(st, floorInsert, [] { big().account->addBankRow(acc::BankAction::Deposit, QDate(2014, 12, 1), 1); });
 }
-BENCHMARK(BM_Deposit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Deposit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(20));
 
 acc::TradeInput trade(int type, int32_t shares, float price) {
     acc::TradeInput t;
@@ -118,15 +121,20 @@ void BM_PostSaleOverThreeLots(benchmark::State& st) {
         benchmark::DoNotOptimize(big().account->post(trade(2, 2500, 12)));
     });
 }
-BENCHMARK(BM_PostSaleOverThreeLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostSaleOverThreeLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
+// The oldest trades are the lots the sales above consumed, which the book
+// refuses to delete before those sales: the oldest trade no close used.
 void BM_DeleteOldestTrade(benchmark::State& st) {
     big();
     measured(st, floorTransaction, [] {
-        const qint64 no = big().account->db().scalar("SELECT min(no) FROM 交易記錄").toLongLong();
+        const qint64 no = big().account->db()
+                              .scalar("SELECT min(no) FROM 交易記錄 WHERE no NOT IN "
+                                      "(SELECT lot_no FROM lot_use WHERE shares > 0)")
+                              .toLongLong();
         big().account->deleteTrade(no);
     });
 }
-BENCHMARK(BM_DeleteOldestTrade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteOldestTrade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

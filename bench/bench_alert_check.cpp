@@ -12,6 +12,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 #include "support/store.h"
 
 #include <QFile>
@@ -80,7 +81,7 @@ void BM_AlertCheck_Ratio(benchmark::State& st) {
     }
     st.counters["ratio"] = floor > 0 ? check / floor : 0;
 }
-BENCHMARK(BM_AlertCheck_Ratio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AlertCheck_Ratio)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 void BM_AlertWindowCheck(benchmark::State& st) {
     alertLines();
@@ -90,6 +91,6 @@ void BM_AlertWindowCheck(benchmark::State& st) {
         w.WarningCheck();
     st.counters["hits"] = w.hits();
 }
-BENCHMARK(BM_AlertWindowCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AlertWindowCheck)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "screening/dca_backtest.h"
 #include "screening/dca_backtest_window.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,7 +62,8 @@ void BM_BacktestAllStocksDaily(benchmark::State& st) {
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = runSec / floorSec;
 }
-BENCHMARK(BM_BacktestAllStocksDaily)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BacktestAllStocksDaily)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(lvbench::iterations(10));
 
 void BM_LoadGrid2000Rows(benchmark::State& st) {
     store();
@@ -76,6 +78,6 @@ void BM_LoadGrid2000Rows(benchmark::State& st) {
         w.LoadTimer();
     st.counters["rows"] = double(w.findChild<QTableView*>(QStringLiteral("resultGrid"))->model()->rowCount());
 }
-BENCHMARK(BM_LoadGrid2000Rows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadGrid2000Rows)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 } // namespace

@@ -1,7 +1,9 @@
 // Speed of a chart repaint: loading a stock's 480 daily bars with their
 // derived series, and whole PaintCharts on a full-HD chart window in every
-// style and with every panel kind (goal: under 3 ms each), and the series of
-// the twelve panel kinds beside reading the bar file (goal: ratio within 3).
+// style and with every panel kind (goal: under 3 ms each), the same views
+// on a 3840 x 2160 screen (the "_3840" benchmarks; goal: under 8 ms each,
+// half a frame at 60 Hz), and the series of the twelve panel kinds beside
+// reading the bar file (goal: ratio within 3).
 #include "chart/chart_data.h"
 #include "chartwin/chart_window.h"
 #include "chartwin/handoff.h"
@@ -89,19 +91,23 @@ void BM_LoadStockBars(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
 
-// The chart window at 1920 x 1080 showing the bench stock.
-ChartWindow& fullHdChart() {
+const QSize kFullHd(1920, 1080), kScreen3840(3840, 2160);
+
+// The chart window filling a screen of that size, showing the bench stock.
+ChartWindow& chartOnScreen(QSize screen) {
     store();
     rt::setTwipsPerPixel(15);
-    setScreenPixelsForTests(QSize(1920, 1080));
+    setScreenPixelsForTests(screen);
     ChartWindow& w = chartWindow();
-    w.resize(1920, 1080);
+    w.resize(screen);
     w.Form_Resize();
     w.SetPic2(); // the pictures as a shown window lays them out
     gPeriod = 1;
     gCurCode = kCode;
     return w;
 }
+
+ChartWindow& fullHdChart() { return chartOnScreen(kFullHd); }
 
 void setChecks(ChartWindow& w, bool sar, bool bollinger, bool index) {
     w.findChild<QCheckBox*>(QStringLiteral("chkSAR"))->setChecked(sar);
@@ -147,27 +153,30 @@ BENCHMARK(BM_PaintChartAndScrollPictures)->Unit(benchmark::kMillisecond);
 
 // Arguments: the chart style 0..5, and 1 for the Bollinger band in place of
 // the averages; the index overlay and a ten-day SAR on.
-void BM_PaintStyle(benchmark::State& state) {
-    ChartWindow& w = fullHdChart();
+void paintStyle(benchmark::State& state, QSize screen) {
+    ChartWindow& w = chartOnScreen(screen);
     gBarsShown = 480; // every bar on screen
     gChartType = int16_t(state.range(0));
     gSarParams[1][2] = 10;
     setChecks(w, true, state.range(1) != 0, true);
     repaint(state, w);
 }
+void BM_PaintStyle(benchmark::State& state) { paintStyle(state, kFullHd); }
 BENCHMARK(BM_PaintStyle)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Argument: the switchable panel kind 1..12, over candles with the averages,
 // the index overlay and a ten-day SAR.
-void BM_PaintPanel(benchmark::State& state) {
-    ChartWindow& w = fullHdChart();
+void paintPanel(benchmark::State& state, QSize screen) {
+    ChartWindow& w = chartOnScreen(screen);
     gBarsShown = 480;
     gPanelType = int16_t(state.range(0));
     gSarParams[1][2] = 10;
     setChecks(w, true, false, true);
     repaint(state, w);
 }
+void BM_PaintPanel(benchmark::State& state) { paintPanel(state, kFullHd); }
 BENCHMARK(BM_PaintPanel)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
+
 
 // The series behind all twelve panel kinds for the loaded stock, beside
 // reading its bar file's bars.
@@ -250,6 +259,14 @@ void BM_NextStock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NextStock)->Unit(benchmark::kMillisecond);
+
+// The views of BM_PaintStyle and BM_PaintPanel on a screen four times as
+// large (after the full-HD window benchmarks: the window's images never
+// shrink).
+void BM_PaintStyle_3840(benchmark::State& state) { paintStyle(state, kScreen3840); }
+BENCHMARK(BM_PaintStyle_3840)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond);
+void BM_PaintPanel_3840(benchmark::State& state) { paintPanel(state, kScreen3840); }
+BENCHMARK(BM_PaintPanel_3840)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

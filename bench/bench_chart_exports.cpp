@@ -3,6 +3,7 @@
 //   Goal: within 3x the floor ("ratio") and under 150 ms.
 #include "chartwin/imaging/gif.h"
 #include "support/measured.h"
+#include "support/smoke.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -53,6 +54,6 @@ void BM_GifBesidePng(benchmark::State& st) {
         },
         [&] { benchmark::DoNotOptimize(imaging::gifBytes(img)); });
 }
-BENCHMARK(BM_GifBesidePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GifBesidePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,6 +100,6 @@ void BM_ChipMerge(benchmark::State& st) {
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = mergeSec / floorSec;
 }
-BENCHMARK(BM_ChipMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChipMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 #include "support/store.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ void BM_DailyConversion(benchmark::State& st) {
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = convSec / floorSec;
 }
-BENCHMARK(BM_DailyConversion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DailyConversion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 void BM_WeeklyBuild(benchmark::State& st) {
     store();
@@ -86,6 +87,6 @@ void BM_WeeklyBuild(benchmark::State& st) {
     }
     st.counters["stocks"] = gStockCount;
 }
-BENCHMARK(BM_WeeklyBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WeeklyBuild)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

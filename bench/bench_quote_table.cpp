@@ -19,6 +19,7 @@
 #include "runtime/text.h"
 #include "support/full_store.h"
 #include "support/measured.h"
+#include "support/smoke.h"
 
 #include <QFile>
 #include <algorithm>
@@ -94,10 +95,11 @@ void buildBeside(benchmark::State& st, const Span& s) {
 }
 
 void BM_UpdateOver_NewestDay(benchmark::State& st) { buildBeside(st, spanOf(1, 0)); }
-BENCHMARK(BM_UpdateOver_NewestDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpdateOver_NewestDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 void BM_UpdateOver_20DaysEnding30Back(benchmark::State& st) { buildBeside(st, spanOf(20, 30)); }
-BENCHMARK(BM_UpdateOver_20DaysEnding30Back)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpdateOver_20DaysEnding30Back)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(lvbench::iterations(10));
 
 // The window with the newest day's table of every stock loaded.
 struct LoadedWindow {
@@ -137,7 +139,7 @@ void BM_LoadOverWithFitting(benchmark::State& st) {
     measured(st, [&] { return floorReadAndSplit(path); }, [&] { w.load(); });
     st.counters["rows"] = w.window.model().rowCount();
 }
-BENCHMARK(BM_LoadOverWithFitting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadOverWithFitting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(10));
 
 // The column's cells read once (as numbers, or as texts), then a stable
 // sort of the rows' indexes.
@@ -167,9 +169,9 @@ void sortBeside(benchmark::State& st, const QString& title, bool numbers) {
 }
 
 void BM_SortByChange(benchmark::State& st) { sortBeside(st, QStringLiteral("漲幅%"), true); }
-BENCHMARK(BM_SortByChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SortByChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(20));
 
 void BM_SortByName(benchmark::State& st) { sortBeside(st, QStringLiteral("名稱"), false); }
-BENCHMARK(BM_SortByName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SortByName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(20));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "indicators/screening_series.h"
 #include "screening/screening_engine.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -100,6 +101,6 @@ void BM_ScreeningDaySearch_Ratio(benchmark::State& st) {
     st.counters["floor_ms"] = floor / double(st.iterations()) * 1000;
     st.counters["ratio"] = floor > 0 ? work / floor : 0;
 }
-BENCHMARK(BM_ScreeningDaySearch_Ratio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScreeningDaySearch_Ratio)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/stocklist.h"
 #include "runtime/text.h"
 #include "support/full_store.h"
+#include "support/smoke.h"
 #include "support/store.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ void BM_AppendOneBarEach(benchmark::State& st) {
             BarFile(p).append(bar);
     }
 }
-BENCHMARK(BM_AppendOneBarEach)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendOneBarEach)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 void BM_AppendOneBarEach_Floor(benchmark::State& st) {
     const BarRecord bar = makeBar(1160105, 10);
@@ -77,6 +78,6 @@ void BM_AppendOneBarEach_Floor(benchmark::State& st) {
             ::close(fd);
         }
 }
-BENCHMARK(BM_AppendOneBarEach_Floor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendOneBarEach_Floor)->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // The full synthetic store of the store benchmarks (about 2,000 stocks with
 // 480 daily bars each, ending on a Friday), made the program folder once per
-// program, with the daily bar file of every stock of the table.
+// program, with the daily bar file of every stock of the table (60 stocks
+// in a smoke run).
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "smoke.h"
 #include "support/store.h"
 
 #include <QTemporaryDir>
@@ -16,7 +18,7 @@ struct FullStore {
     QTemporaryDir dir;
     std::vector<QString> paths;
     FullStore() {
-        generateStore(dir.path(), 2000, 480, kFullStoreEndKey);
+        generateStore(dir.path(), lvbench::sized(2000, 60), 480, kFullStoreEndKey);
         LoadStockList();
         for (int i = 1; i <= gStockCount; ++i)
             paths.push_back(barFilePath(gStockCodes[size_t(i)], 1));

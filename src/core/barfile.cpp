@@ -327,6 +327,14 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
     return h;
 }
 
+void BarFile::writeNewest(const BarFileHeader& h, int fromNewest, const BarRecord& bar) {
+    if (fromNewest < 0 || fromNewest >= h.count || h.newest < 1 || h.newest > gMaxBars)
+        rt::raise(rt::ErrSubscript);
+    const int n = (h.newest - 1 - fromNewest + gMaxBars) % gMaxBars + 1;
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
+    f.write(n, &bar);
+}
+
 BarRecord BarFile::newest(bool* exists) const {
     // The alert check reads the newest bar of every listed stock: the header
     // and the records it names, not the whole ring.

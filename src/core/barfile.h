@@ -3,10 +3,11 @@
 // 481 the header (newest record in the Close slot, oldest in Open, count in
 // Volume). Each operation opens the file, does its work and closes it.
 //
-// Every operation but newest() reads the file whole and checks it first. A
-// file is either absent, empty (0 bytes, or a count of 0: no bars, created
-// anew by the next append), or sound: 481 records, three header slots that name the same span,
-// dates rising along the ring. A full ring whose slot after the newest holds
+// Every operation but readNewest(), newest() and writeNewest() reads the file
+// whole and checks it first. A file is either absent, empty (0 bytes, or a
+// count of 0: no bars, created anew by the next append), or sound: 481
+// records, three header slots that name the same span, dates rising along
+// the ring. A full ring whose slot after the newest holds
 // a later date is an append cut short before its header: it is completed
 // (in memory when reading, on disk by the next write) without a word.
 // Anything else is damaged: the failure "檔案損毀：<path>", and nothing is
@@ -67,6 +68,11 @@ public:
     // to the readers that walk it. The header (count 0 for an empty file), or
     // nothing when the file is absent.
     std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
+
+    // Writes bar in place of the bar readNewest put at out[fromNewest] (0 the
+    // newest), h being the header readNewest returned: for a caller that has
+    // just read those bars, so the file is not read again.
+    void writeNewest(const BarFileHeader& h, int fromNewest, const BarRecord& bar);
 
     // The newest bar; a blank record when there are none.
     // exists, when given, tells whether the file was there.

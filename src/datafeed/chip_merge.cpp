@@ -206,29 +206,43 @@ struct OtcTotals {
 };
 
 // Writes a stock's updates into its bar of the date; true when it wrote.
-// The file is read and checked whole as every other writer does (a wrong
-// length, a header that names no ring, dates out of order: "檔案損毀"), and
-// only the chip fields of that one bar are rewritten in place.
+// The date is one of the newest few bars of a stock that trades (the pending
+// dates are among the newest of the OTC index), so only those are read, and
+// checked as every reader checks them (the file's length, a header that
+// names no ring, the bars read out of date order: "檔案損毀"); the ring is
+// read further back only for a stock whose newest bars are all later than
+// the date. Only the chip fields of that one bar are rewritten in place.
 bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
+    constexpr int kNewestFirst = 8;
     BarFile file(barFilePath(s.code, 1));
-    static thread_local std::array<BarRecord, gMaxBars> bars;
-    BarRecord headerRecord;
-    const std::optional<BarFileHeader> h = file.readWhole(headerRecord, bars.data(), gMaxBars);
-    if (!h || h->count < 1)
-        return false;
-    // From the newest bar back; k counts the bars not yet passed, so k = 1
-    // is the oldest bar the file holds.
+    static thread_local std::array<BarRecord, gMaxBars> bars; // newest first
     const int y = date.year(), m = date.date.month(), d = date.date.day();
-    int k = h->count;
-    for (; k >= 1; --k) {
-        const BarRecord& b = bars[size_t(k - 1)];
-        if (b.Year == y && b.Month == m && b.Day == d)
+    const int key = y * 10000 + m * 100 + d;
+    int want = kNewestFirst;
+    std::optional<BarFileHeader> h;
+    int i = 0; // the bar of the date: bars[i], i bars after it
+    for (;;) {
+        h = file.readNewest(bars.data(), want);
+        if (!h || h->count < 1)
+            return false;
+        const int got = std::min(want, h->count);
+        for (i = 0; i < got; ++i) {
+            const BarRecord& b = bars[size_t(i)];
+            if (b.Year == y && b.Month == m && b.Day == d)
+                break;
+        }
+        if (i < got)
             break;
+        // Dates fall from the newest bar back: past an older bar the date
+        // is not in the file.
+        if (got == h->count || bars[size_t(got - 1)].key() < key)
+            return false;
+        want = h->count;
     }
-    if (k < 1)
-        return false;
-    const int n = (h->oldest - 1 + k - 1) % gMaxBars + 1;
-    BarRecord b = bars[size_t(k - 1)];
+    // k counts the bars from the oldest up to this one: k = 1 is the oldest
+    // bar the file holds.
+    const int k = h->count - i;
+    BarRecord b = bars[size_t(i)];
     bool wrote = false;
     for (const Update& u : s.updates) {
         switch (u.kind) {
@@ -273,7 +287,7 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
         }
     }
     if (wrote)
-        file.writeRecord(n, b);
+        file.writeNewest(*h, i, b);
     return wrote;
 }
 

@@ -149,16 +149,24 @@ TEST_F(ChipMerge, FindsTheDateInAWrappedRing) {
     // 482 bars: the ring has turned, the newest bar is record 2.
     folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(482, kDay));
     ASSERT_EQ(BarFile(barFilePath(QStringLiteral("2330"), 1)).header().newest, 2);
-    const int older = 1050425; // four bars back, over the turn: record 478
-    folder.writeText(QStringLiteral("Down/1050425-T3.txt"),
-                     parseChipReport(ChipTag::T3, bytes(t3(QStringLiteral("1050425"))), QDate(2016, 4, 25),
-                                     QStringLiteral("r"))
-                         .lines);
-    EXPECT_EQ(merge(QStringLiteral("1050425")).barsWritten, 3);
-    BarFile f(barFilePath(QStringLiteral("2330"), 1));
-    EXPECT_EQ(f.findByDate(105, 4, 25), 478);
-    EXPECT_EQ(+f.record(478).ForeignNet, 6000);
-    EXPECT_EQ(f.record(478).key(), older);
+    // Four bars back, over the turn; and fifteen back, beyond the newest
+    // bars the merge looks at first, where the other stocks' twelve bars
+    // do not reach.
+    const struct {
+        int key, record, written;
+    } cases[] = {{1050425, 478, 3}, {1050408, 467, 1}};
+    for (const auto& c : cases) {
+        const QString d = QString::number(c.key);
+        SCOPED_TRACE(d.toStdString());
+        folder.writeText(QStringLiteral("Down/") + d + QStringLiteral("-T3.txt"),
+                         parseChipReport(ChipTag::T3, bytes(t3(d)), chipDate(d)->date, QStringLiteral("r"))
+                             .lines);
+        EXPECT_EQ(merge(d).barsWritten, c.written);
+        BarFile f(barFilePath(QStringLiteral("2330"), 1));
+        EXPECT_EQ(f.findByDate(c.key / 10000, c.key / 100 % 100, c.key % 100), c.record);
+        EXPECT_EQ(+f.record(c.record).ForeignNet, 6000);
+        EXPECT_EQ(f.record(c.record).key(), c.key);
+    }
 }
 
 TEST_F(ChipMerge, ARowThatCannotBeReadIsLeftOutAndTheRestMerged) {

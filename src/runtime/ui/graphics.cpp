@@ -25,26 +25,120 @@ namespace rt {
 namespace {
 
 double gTwipsOverride = 0;
+bool gCanvasShortcuts = true;
+
+// The largest integer not above v, as int(std::floor(v)) gives it, without
+// the call into the maths library: every coordinate of a repaint comes this
+// way.
+int floorToInt(double v) {
+    if (!(std::fabs(v) < 2e9))
+        return int(std::floor(v));
+    const int i = int(v);
+    return i - (v < double(i));
+}
 
 // Twips to a pixel index. Rounds negative positions the same way as positive
 // ones, so that a line starting left of the surface keeps its slope.
-int px(double twips) { return int(std::floor(twips / twipsPerPixel() + 0.5)); }
-QPoint pxPoint(double x, double y) { return QPoint(px(x), px(y)); }
+int px(double twips, double tpp) { return floorToInt(twips / tpp + 0.5); }
+int px(double twips) { return px(twips, twipsPerPixel()); }
+// A series is drawn as lines from each point to the next: the point a line
+// starts from is the one the line before ended on, converted once.
+QPoint pxPoint(double x, double y, double tpp) {
+    static struct {
+        double x = std::nan(""), y = 0, tpp = 0;
+        QPoint p;
+    } last;
+    if (x == last.x && y == last.y && tpp == last.tpp)
+        return last.p;
+    last = {x, y, tpp, QPoint(px(x, tpp), px(y, tpp))};
+    return last.p;
+}
+QPoint pxPoint(double x, double y) { return pxPoint(x, y, twipsPerPixel()); }
 
 // Sets n pixels from p on. The compiler leaves the plain loop at one pixel a
 // store; clearing and filling a chart's images is most of a repaint's
-// memory traffic, so this stores four at a time.
+// memory traffic, so this stores four at a time, and the last few pixels
+// of a row of four or more with one more store of four, overlapping.
 void fillRow(QRgb* p, int n, QRgb value) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(int(value));
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), four);
+    if (n >= 4) {
+        const __m128i four = _mm_set1_epi32(int(value));
+        for (; i + 8 <= n; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), four);
+        }
+        if (i + 4 <= n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
+        return;
     }
 #endif
     for (; i < n; ++i)
         p[i] = value;
+}
+
+// Whether the n pixels from p on are all of the value.
+bool rowIs(const QRgb* p, int n, QRgb value) {
+    int i = 0;
+    QRgb differ = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+        any = _mm_or_si128(any, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), four));
+    differ = QRgb(_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF);
+#endif
+    for (; i < n; ++i)
+        differ |= p[i] ^ value;
+    return differ == 0;
+}
+
+// Sets the pixels left..right of the rows top..bottom (inclusive, all on
+// the image). Most blocks of a chart are tall and narrow (bars, volumes,
+// upright lines): a pixel or two on each of many rows, every row on a cache
+// line of its own some thousands of bytes from the last, too far for the
+// processor to fetch ahead by itself, so the rows a few below are asked for
+// early.
+void fillBlock(uchar* bits, qsizetype stride, int left, int top, int right, int bottom, QRgb value) {
+    const int n = right - left + 1;
+    if (n <= 0 || bottom < top)
+        return;
+    constexpr int kRowsAhead = 6;
+    uchar* row = bits + top * stride + qsizetype(left) * qsizetype(sizeof(QRgb));
+    int rows = bottom - top + 1;
+    const qsizetype ahead = kRowsAhead * stride;
+    // The rows that have a row kRowsAhead below them inside the block.
+    int early = std::max(rows - kRowsAhead, 0);
+    rows -= early;
+    switch (n) {
+    case 1:
+        for (; early > 0; --early, row += stride) {
+            __builtin_prefetch(row + ahead, 1);
+            reinterpret_cast<QRgb*>(row)[0] = value;
+        }
+        for (; rows > 0; --rows, row += stride)
+            reinterpret_cast<QRgb*>(row)[0] = value;
+        return;
+    case 2:
+        for (; early > 0; --early, row += stride) {
+            __builtin_prefetch(row + ahead, 1);
+            reinterpret_cast<QRgb*>(row)[0] = value;
+            reinterpret_cast<QRgb*>(row)[1] = value;
+        }
+        for (; rows > 0; --rows, row += stride) {
+            reinterpret_cast<QRgb*>(row)[0] = value;
+            reinterpret_cast<QRgb*>(row)[1] = value;
+        }
+        return;
+    default:
+        for (; early > 0; --early, row += stride) {
+            __builtin_prefetch(row + ahead, 1);
+            fillRow(reinterpret_cast<QRgb*>(row), n, value);
+        }
+        for (; rows > 0; --rows, row += stride)
+            fillRow(reinterpret_cast<QRgb*>(row), n, value);
+    }
 }
 
 // A colour as the opaque 32-bit pixel the image stores for it.
@@ -52,7 +146,8 @@ QRgb opaquePixel(ColorRef c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), 
 
 // The rectangle between two corners with both corner pixels inside it.
 QRect cornersRect(double x1, double y1, double x2, double y2) {
-    const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
+    const double tpp = twipsPerPixel();
+    const QPoint a = pxPoint(x1, y1, tpp), b = pxPoint(x2, y2, tpp);
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
@@ -64,7 +159,8 @@ using Offsets = std::vector<std::array<int16_t, 2>>;
 // of `size` and reads back which pixels it set, relative to `anchor`. With
 // its ends on whole pixels, a shape lying wholly on an image sets the same
 // pixels wherever it lies (the tests hold the canvas to that), so these
-// offsets stand for every copy of the shape.
+// offsets stand for every copy of the shape. They come row by row from the
+// top, so the first and the last give the shape's top and bottom.
 template <typename Draw>
 Offsets paintedOffsets(QSize size, QPoint anchor, const QPen& pen, Draw draw) {
     QImage scratch(size, QImage::Format_RGB32);
@@ -174,11 +270,100 @@ const Offsets* circleStamp(int radius, const QPen& pen) {
 // Texts already laid out, by font and text: a repaint writes the same
 // labels, dates and numbers again, and laying a text out costs more than
 // drawing it.
+// A text as the painter draws it in one colour on one background colour:
+// the pixels that differ from the background, from the top left corner of
+// the text's area.
+struct TextStamp {
+    QRgb colour = 0, background = 0;
+    bool kept = false; // the painter drew nothing outside the area
+    std::vector<std::array<int16_t, 2>> at;
+    std::vector<QRgb> pixels;
+};
+
 struct LaidOutText {
     QStaticText text;
     double advance = 0;
     QRectF ink; // the pixels the text may set, from its top left corner
+    // Its ink with a pixel or two for the edges' shading: what drawing the
+    // text may change, from its top left corner.
+    QRect area;
+    // The text as drawn on a plain background, in the few colours it is
+    // drawn in (the painter blends each glyph's edges with what lies under
+    // it, so a stamp stands only for drawing on its background colour).
+    mutable std::vector<TextStamp> stamps;
 };
+
+// Draws laid out on a scratch image of its area (and a margin) in the
+// background colour, and keeps what changed.
+TextStamp stampOf(const LaidOutText& laid, const QFont& font, QRgb colour, QRgb background) {
+    constexpr int kMargin = 4;
+    TextStamp s;
+    s.colour = colour;
+    s.background = background;
+    const QRect& a = laid.area;
+    QImage scratch(a.width() + 2 * kMargin, a.height() + 2 * kMargin, QImage::Format_RGB32);
+    scratch.fill(background);
+    {
+        QPainter p(&scratch);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(colour));
+        p.drawStaticText(QPointF(kMargin - a.left(), kMargin - a.top()), laid.text);
+    }
+    s.kept = true;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (row[x] == background)
+                continue;
+            const int ax = x - kMargin, ay = y - kMargin;
+            if (ax < 0 || ay < 0 || ax >= a.width() || ay >= a.height())
+                s.kept = false;
+            s.at.push_back({int16_t(ax), int16_t(ay)});
+            s.pixels.push_back(row[x]);
+        }
+    }
+    return s;
+}
+
+// Writes the text at (x, y) as the painter would draw it, when the part of
+// its area on the image is one colour; false otherwise (the painter then
+// draws it). Like the painter it leaves the image alone off its edges.
+bool stampText(const LaidOutText& laid, const QFont& font, QRgb colour, uchar* bits, qsizetype stride, QSize size,
+               int x, int y) {
+    constexpr size_t kMostStamps = 4;
+    const QRect r = laid.area.translated(x, y);
+    const QRect on = r & QRect(QPoint(0, 0), size);
+    if (on.isEmpty())
+        return true; // nothing of it falls on the image
+    const QRgb background = reinterpret_cast<const QRgb*>(bits + on.top() * stride)[on.left()];
+    for (int row = on.top(); row <= on.bottom(); ++row)
+        if (!rowIs(reinterpret_cast<const QRgb*>(bits + row * stride) + on.left(), on.width(), background))
+            return false;
+    const TextStamp* stamp = nullptr;
+    for (const TextStamp& s : laid.stamps)
+        if (s.colour == colour && s.background == background)
+            stamp = &s;
+    if (!stamp) {
+        if (laid.stamps.size() >= kMostStamps)
+            return false;
+        laid.stamps.push_back(stampOf(laid, font, colour, background));
+        stamp = &laid.stamps.back();
+    }
+    if (!stamp->kept)
+        return false;
+    if (on == r) {
+        uchar* const origin = bits + r.top() * stride + r.left() * qsizetype(sizeof(QRgb));
+        for (size_t i = 0; i < stamp->at.size(); ++i)
+            reinterpret_cast<QRgb*>(origin + stamp->at[i][1] * stride)[stamp->at[i][0]] = stamp->pixels[i];
+        return true;
+    }
+    for (size_t i = 0; i < stamp->at.size(); ++i) {
+        const int px = r.left() + stamp->at[i][0], py = r.top() + stamp->at[i][1];
+        if (px >= on.left() && px <= on.right() && py >= on.top() && py <= on.bottom())
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = stamp->pixels[i];
+    }
+    return true;
+}
 
 class TextCache {
 public:
@@ -203,6 +388,7 @@ public:
         laid.text.prepare(QTransform(), font);
         laid.advance = metrics.horizontalAdvance(text);
         laid.ink = metrics.boundingRect(text).translated(0, metrics.ascent());
+        laid.area = laid.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
         return *texts.insert(text, laid);
     }
 
@@ -279,6 +465,8 @@ double twipsPerPixel() {
 
 void setTwipsPerPixel(double tpp) { gTwipsOverride = tpp > 0 ? tpp : 0; }
 
+void setCanvasShortcuts(bool on) { gCanvasShortcuts = on; }
+
 // ---------------------------------------------------------------------------
 // TwipsCanvas
 
@@ -300,6 +488,8 @@ TwipsCanvas& TwipsCanvas::operator=(const TwipsCanvas& other) {
     FontSize = other.FontSize;
     FontName = other.FontName;
     img_ = other.img_;
+    imageReplaced();
+    other.bits_ = nullptr; // the two images share their pixels
     size_ = other.size_;
     view_ = other.view_;
     plain_ = other.plain_;
@@ -321,6 +511,7 @@ void TwipsCanvas::endPainting() const {
 QPainter& TwipsCanvas::painter() {
     if (!painter_) {
         painter_ = std::make_unique<QPainter>(&img_);
+        bits_ = nullptr; // the painter made the pixels the image's own
         painterPen_ = {};
         painterFont_ = -1;
     }
@@ -347,13 +538,29 @@ void TwipsCanvas::resize(int widthPx, int heightPx) {
     endPainting();
     QImage grown(w, h, QImage::Format_RGB32);
     grown.fill(toQColor(BackColor));
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         QPainter p(&grown);
         p.drawImage(0, 0, img_);
     }
     img_ = grown;
+    imageReplaced();
     plain_ = false;
     changed();
+}
+
+void TwipsCanvas::imageReplaced() {
+    imgSize_ = img_.size();
+    const QImage::Format f = img_.format();
+    rgb32_ = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    bits_ = nullptr;
+}
+
+uchar* TwipsCanvas::bits() {
+    if (!bits_) {
+        bits_ = img_.bits();
+        stride_ = img_.bytesPerLine();
+    }
+    return bits_;
 }
 
 int TwipsCanvas::widthTwips() const { return int(std::lround(toTwips(size_.width()))); }
@@ -370,19 +577,15 @@ void TwipsCanvas::changed() {
 
 bool TwipsCanvas::plainPen() const { return DrawWidth <= 1 && DrawStyle != 2; }
 
-bool TwipsCanvas::writable() const {
-    // 32-bit pixels, where an opaque colour is stored as it is.
-    const QImage::Format f = img_.format();
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
-}
+bool TwipsCanvas::writable() const { return gCanvasShortcuts && rgb32_; }
 
 void TwipsCanvas::touch(int x0, int y0, int x1, int y1) {
     if (!plain_)
         return;
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, img_.width() - 1);
-    y1 = std::min(y1, img_.height() - 1);
+    x1 = std::min(x1, imgSize_.width() - 1);
+    y1 = std::min(y1, imgSize_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return;
     note({int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), nullptr});
@@ -399,14 +602,13 @@ void TwipsCanvas::note(const Drawn& drawn) {
 
 void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
     const QRgb back = plainColor_;
-    uchar* bits = img_.bits();
-    const qsizetype stride = img_.bytesPerLine();
-    const bool whole = x0 <= 0 && y0 <= 0 && x1 >= img_.width() - 1 && y1 >= img_.height() - 1;
+    uchar* const bits = this->bits();
+    const qsizetype stride = stride_;
+    const bool whole = x0 <= 0 && y0 <= 0 && x1 >= imgSize_.width() - 1 && y1 >= imgSize_.height() - 1;
     // The rows of a chart's image lie thousands of bytes apart, too far for
     // the processor to fetch ahead on its own: the next shape's first row
-    // and a rectangle's rows some way down are asked for early.
+    // is asked for early (and a rectangle's rows some way down, fillBlock).
     constexpr size_t kAhead = 4;
-    constexpr int kRowsAhead = 6;
     for (size_t n = 0; n < drawn_.size(); ++n) {
         const Drawn& d = drawn_[n];
         if (n + kAhead < drawn_.size()) {
@@ -415,19 +617,24 @@ void TwipsCanvas::restorePixels(int x0, int y0, int x1, int y1) {
         }
         if (d.stamp) {
             uchar* origin = bits + d.y0 * stride + d.x0 * qsizetype(sizeof(QRgb));
+            // A shape's pixels were read row by row: its first and last
+            // give its top and bottom.
+            if (!whole && (d.x1 < 1 || d.y0 + d.stamp[d.x1 - 1][1] < y0 || d.y0 + d.stamp[0][1] > y1))
+                continue;
+            if (whole) {
+                for (int i = 0; i < d.x1; ++i)
+                    reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
+                continue;
+            }
             for (int i = 0; i < d.x1; ++i) {
                 const int x = d.x0 + d.stamp[i][0], y = d.y0 + d.stamp[i][1];
-                if (whole || (x >= x0 && x <= x1 && y >= y0 && y <= y1))
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
                     reinterpret_cast<QRgb*>(origin + d.stamp[i][1] * stride)[d.stamp[i][0]] = back;
             }
         } else {
             const int left = std::max<int>(d.x0, x0), right = std::min<int>(d.x1, x1);
             const int top = std::max<int>(d.y0, y0), bottom = std::min<int>(d.y1, y1);
-            for (int y = top; y <= bottom && left <= right; ++y) {
-                if (y + kRowsAhead <= bottom)
-                    __builtin_prefetch(bits + (y + kRowsAhead) * stride + left * qsizetype(sizeof(QRgb)), 1);
-                fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + left, right - left + 1, back);
-            }
+            fillBlock(bits, stride, left, top, right, bottom, back);
         }
     }
 }
@@ -462,25 +669,24 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
         return false;
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, img_.width() - 1);
-    y1 = std::min(y1, img_.height() - 1);
+    x1 = std::min(x1, imgSize_.width() - 1);
+    y1 = std::min(y1, imgSize_.height() - 1);
     if (x0 > x1 || y0 > y1)
         return true;
     const QRgb value = opaquePixel(color);
-    // Looking through the notes costs about as much as filling a few dozen
-    // pixels each, so small fills just fill.
+    // Looking through the notes costs about as much as filling a dozen
+    // pixels each, so small fills just fill; a large one filled would also
+    // be set back by the next clearing, all of it.
     const size_t area = size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1);
-    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era() && area >= 64 * drawn_.size()) {
+    if (plain_ && value == plainColor_ && stampEra_ == lineStamps().era() && area >= 16 * drawn_.size()) {
         // A fill in the colour the image is kept in (a panel's background)
         // only changes the pixels drawn on since: those are set back.
         restorePixels(x0, y0, x1, y1);
         return true;
     }
     touch(x0, y0, x1, y1);
-    uchar* bits = img_.bits();
-    const qsizetype stride = img_.bytesPerLine();
-    for (int y = y0; y <= y1; ++y)
-        fillRow(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0 + 1, value);
+    uchar* const pixels = bits(); // before stride_, which it sets
+    fillBlock(pixels, stride_, x0, y0, x1, y1, value);
     return true;
 }
 
@@ -489,8 +695,8 @@ bool TwipsCanvas::linePixels(QPoint a, QPoint b, ColorRef color) {
     if (kind < 0 || !writable())
         return false;
     const int m = LineStamps::margin(kind);
-    const QRect reach = QRect(a, b).normalized().adjusted(-m, -m, m, m);
-    if (!img_.rect().contains(reach))
+    if (std::min(a.x(), b.x()) - m < 0 || std::min(a.y(), b.y()) - m < 0 ||
+        std::max(a.x(), b.x()) + m >= imgSize_.width() || std::max(a.y(), b.y()) + m >= imgSize_.height())
         return false;
     const Offsets* stamp = lineStamps().find(kind, [this] { return pen(0xFFFFFF); }, b.x() - a.x(), b.y() - a.y());
     if (!stamp)
@@ -503,7 +709,7 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
     // The outline stays within a pixel or two of its square; nearer the
     // image's edges it goes to the painter, which clips it.
     const QRect square(centre - QPoint(radius + 2, radius + 2), centre + QPoint(radius + 2, radius + 2));
-    if (!writable() || !img_.rect().contains(square))
+    if (!writable() || !QRect(QPoint(0, 0), imgSize_).contains(square))
         return false;
     const Offsets* stamp = circleStamp(radius, pen(0xFFFFFF));
     if (!stamp)
@@ -515,8 +721,9 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
 void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
     touchStamp(anchor, offsets);
     const QRgb value = opaquePixel(color);
-    const qsizetype stride = img_.bytesPerLine();
-    uchar* origin = img_.bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
+    uchar* const pixels = bits(); // before stride_, which it sets
+    const qsizetype stride = stride_;
+    uchar* const origin = pixels + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
     for (const auto& o : offsets)
         reinterpret_cast<QRgb*>(origin + o[1] * stride)[o[0]] = value;
 }
@@ -533,19 +740,20 @@ QPen TwipsCanvas::pen(ColorRef color) const {
 }
 
 void TwipsCanvas::Cls() {
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         const QRgb back = opaquePixel(BackColor);
         if (plain_ && plainColor_ == back && stampEra_ == lineStamps().era() && writable()) {
             // Only what was drawn since the last clearing differs.
             endPainting();
-            restorePixels(0, 0, img_.width() - 1, img_.height() - 1);
+            restorePixels(0, 0, imgSize_.width() - 1, imgSize_.height() - 1);
         } else {
             img_.fill(toQColor(BackColor));
+            bits_ = nullptr;
         }
         drawn_.clear();
         stampEra_ = lineStamps().era();
         // What is drawn is noted in 16-bit pixel positions.
-        plain_ = img_.width() <= INT16_MAX && img_.height() <= INT16_MAX;
+        plain_ = gCanvasShortcuts && imgSize_.width() <= INT16_MAX && imgSize_.height() <= INT16_MAX;
         plainColor_ = back;
     }
     CurrentX = 0;
@@ -556,8 +764,9 @@ void TwipsCanvas::Cls() {
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, ForeColor); }
 
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
-    if (!img_.isNull()) {
-        const QPoint a = pxPoint(x1, y1), b = pxPoint(x2, y2);
+    if (!imgSize_.isEmpty()) {
+        const double tpp = twipsPerPixel();
+        const QPoint a = pxPoint(x1, y1, tpp), b = pxPoint(x2, y2, tpp);
         // Most lines of a chart are level or upright: their pixels are set
         // directly, the same ones the painter's one-pixel line sets (from
         // the lower end up to the pixel before the higher one, or the one
@@ -589,7 +798,7 @@ void TwipsCanvas::LineTo(double x2, double y2, ColorRef color) { Line(CurrentX, 
 void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
     if (points.empty())
         return;
-    if (!img_.isNull() && points.size() > 1) {
+    if (!imgSize_.isEmpty() && points.size() > 1) {
         if (plainPen()) {
             // Segment by segment, as the lines from each point to the next.
             for (size_t i = 1; i < points.size(); ++i)
@@ -616,17 +825,23 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
 }
 
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
         // A one-pixel outline wholly on the image is its four edges; the
         // painter clips outlines that run off the image in its own way and
         // draws nothing for a box of one pixel, so those go to it.
         bool done = false;
-        if (plainPen() && img_.rect().contains(r) && r.width() * r.height() > 1 && writable()) {
-            fillPixels(r.left(), r.top(), r.right(), r.top(), color);
-            fillPixels(r.left(), r.bottom(), r.right(), r.bottom(), color);
-            fillPixels(r.left(), r.top(), r.left(), r.bottom(), color);
-            fillPixels(r.right(), r.top(), r.right(), r.bottom(), color);
+        if (plainPen() && QRect(QPoint(0, 0), imgSize_).contains(r) && r.width() * r.height() > 1 && writable()) {
+            if (r.width() <= 2 || r.height() <= 2) {
+                // The edges cover the whole box (the volume boxes of a
+                // crowded chart are a pixel or two wide).
+                fillPixels(r.left(), r.top(), r.right(), r.bottom(), color);
+            } else {
+                fillPixels(r.left(), r.top(), r.right(), r.top(), color);
+                fillPixels(r.left(), r.bottom(), r.right(), r.bottom(), color);
+                fillPixels(r.left(), r.top(), r.left(), r.bottom(), color);
+                fillPixels(r.right(), r.top(), r.right(), r.bottom(), color);
+            }
             done = true;
         }
         if (!done) {
@@ -647,7 +862,7 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 }
 
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         const QRect r = cornersRect(x1, y1, x2, y2);
         if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
             painter().fillRect(r, toQColor(color));
@@ -660,11 +875,11 @@ void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef c
 }
 
 void TwipsCanvas::PSet(double x, double y, ColorRef color) {
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         const QPoint c = pxPoint(x, y);
         const int w = std::max(1, DrawWidth);
         if (w == 1) {
-            if (img_.rect().contains(c)) {
+            if (QRect(QPoint(0, 0), imgSize_).contains(c)) {
                 img_.setPixel(c, opaquePixel(color));
                 touch(c.x(), c.y(), c.x(), c.y());
             }
@@ -682,7 +897,7 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
 }
 
 void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
-    if (!img_.isNull()) {
+    if (!imgSize_.isEmpty()) {
         const QPoint c = pxPoint(x, y);
         const int r = px(radius);
         if (!(plainPen() && circlePixels(c, r, color))) {
@@ -730,25 +945,33 @@ void TwipsCanvas::Print(const QString& text) {
         return;
     const bool cached = singleLine(text);
     const LaidOutText* laid = cached ? &textCache().text(cache.id, cache.font, fm, text) : nullptr;
-    if (!img_.isNull()) {
-        QPainter& p = painter();
-        if (painterFont_ != cache.id) {
-            p.setFont(cache.font);
-            painterFont_ = cache.id;
-        }
-        const PenState textPen{true, ForeColor, -1, -1};
-        if (painterPen_ != textPen) {
-            p.setPen(toQColor(ForeColor));
-            painterPen_ = textPen;
-        }
+    if (!imgSize_.isEmpty()) {
         const int x = px(CurrentX), y = px(CurrentY);
-        if (laid)
-            p.drawStaticText(QPointF(x, y), laid->text);
-        else
-            p.drawText(QPointF(x, y + fm.ascent()), text);
+        // A repaint writes a hundred or so labels, most of them on the
+        // plain background: those are written as kept pixels.
+        bool stamped = false;
+        if (laid && writable()) {
+            uchar* const pixels = bits(); // before stride_, which it sets
+            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), pixels, stride_, imgSize_, x, y);
+        }
+        if (!stamped) {
+            QPainter& p = painter();
+            if (painterFont_ != cache.id) {
+                p.setFont(cache.font);
+                painterFont_ = cache.id;
+            }
+            const PenState textPen{true, ForeColor, -1, -1};
+            if (painterPen_ != textPen) {
+                p.setPen(toQColor(ForeColor));
+                painterPen_ = textPen;
+            }
+            if (laid)
+                p.drawStaticText(QPointF(x, y), laid->text);
+            else
+                p.drawText(QPointF(x, y + fm.ascent()), text);
+        }
         if (laid) {
-            // Its ink, with a pixel or two for the edges' shading.
-            const QRect ink = laid->ink.toAlignedRect().translated(x, y).adjusted(-2, -2, 2, 2);
+            const QRect ink = laid->area.translated(x, y);
             touch(ink.left(), ink.top(), ink.right(), ink.bottom());
         } else {
             // Glyphs may reach somewhat beyond their lines and advance.
@@ -772,7 +995,7 @@ double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont
 
 QColor TwipsCanvas::pixelAt(double x, double y) const {
     const QPoint c = pxPoint(x, y);
-    if (!img_.rect().contains(c))
+    if (!QRect(QPoint(0, 0), imgSize_).contains(c))
         return QColor();
     return QColor(img_.pixel(c));
 }

@@ -22,6 +22,11 @@ namespace rt {
 double twipsPerPixel();
 // Overrides the screen's value (tests); 0 restores it.
 void setTwipsPerPixel(double tpp);
+// With false, every canvas draws each shape through the painter and clears
+// by filling: none of the pixels the canvas writes itself, no kept shapes.
+// The tests' reference for what the canvas draws; true (the default) again
+// goes back to the canvas's own drawing.
+void setCanvasShortcuts(bool on);
 inline int toPixels(double twips) { return int(twips / twipsPerPixel() + 0.5); }
 inline double toTwips(double pixels) { return pixels * twipsPerPixel(); }
 
@@ -47,7 +52,11 @@ public:
 
     // The image with everything drawn so far; closes the open painter. It is
     // only drawn on through the canvas, which keeps track of what it drew.
-    const QImage& image() const { endPainting(); return img_; }
+    const QImage& image() const {
+        endPainting();
+        bits_ = nullptr; // a copy made of it shares the pixels
+        return img_;
+    }
     // Closes the painter the drawing calls keep open (drawing later opens
     // a new one).
     void endPainting() const;
@@ -114,6 +123,18 @@ private:
     void touchStamp(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets);
     void changed(); // asks the showing widget, if any, to repaint
     QImage img_;
+    // The image's size and whether its pixels are 32-bit with an opaque
+    // colour stored as it is (kept here: the drawing calls ask for them
+    // thousands of times a repaint).
+    QSize imgSize_;
+    bool rgb32_ = false;
+    // The image's first row and the bytes from a row to the next, for
+    // writing pixels; fetched again (and the pixels made the canvas's own)
+    // after the image was handed out or replaced.
+    mutable uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    uchar* bits();
+    void imageReplaced();
     QSize size_;
     QWidget* view_ = nullptr;
     // Declared after the image, so that it ends before the image goes.

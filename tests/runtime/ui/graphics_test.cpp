@@ -557,3 +557,34 @@ TEST(CanvasShapes, ClearingRemovesEverythingDrawn) {
     }
     setTwipsPerPixel(0);
 }
+
+// A twips position falls on pixel floor(twips / twips-per-pixel + 0.5),
+// also on and next to half pixels and for screens whose twips per pixel is
+// no whole number.
+TEST(Canvas, PositionsFallOnThePixelTheDivisionGives) {
+    lvtest::ensureApplication();
+    std::mt19937 random(4242);
+    for (double tpp : {15.0, 12.0, 1440.0 / 110, 1440.0 / 144, 1440.0 / 175}) {
+        setTwipsPerPixel(tpp);
+        TwipsCanvas c;
+        c.resize(64, 8);
+        c.BackColor = kWhite;
+        std::vector<double> xs;
+        for (int k = 0; k < 60; ++k) {
+            const double half = (k + 0.5) * tpp; // the edge between two pixels
+            xs.insert(xs.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1e9), k * tpp,
+                                 k * tpp + double(random() % 1000) / 1000 * tpp});
+        }
+        for (double x : xs) {
+            c.Cls();
+            c.PSet(x, 3 * tpp, kBlack);
+            const int want = int(std::floor(x / tpp + 0.5));
+            int got = -1;
+            for (int i = 0; i < 64; ++i)
+                if (fromQColor(QColor(c.image().pixel(i, 3))) == kBlack)
+                    got = i;
+            EXPECT_EQ(got, want < 64 ? want : -1) << "x " << x << " at " << tpp << " twips per pixel";
+        }
+    }
+    setTwipsPerPixel(0);
+}

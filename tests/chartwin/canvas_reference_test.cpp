@@ -1,0 +1,146 @@
+// The canvas writes most of a chart's pixels itself (fills, lines and
+// circles as kept shapes, clearing only what was drawn). Every view of the
+// chart it paints must be, pixel for pixel, what the painter alone draws
+// for the same view: the chart and every indicator picture, at full HD and
+// at 3840 x 2160, on both backgrounds, each view painted over another one
+// so that clearing must take away everything the other drew.
+#include "chartwin/chart_fixture.h"
+#include "core/paths.h"
+#include "panels/pictures.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+struct View {
+    int16_t style;
+    bool bollinger;
+    int16_t panel;
+    bool allBars; // all 480 bars, with the index overlay and a ten-day SAR
+};
+
+QString nameOf(const View& v) {
+    return QStringLiteral("style %1%2, panel %3%4")
+        .arg(v.style)
+        .arg(v.bollinger ? QStringLiteral(" with Bollinger") : QString())
+        .arg(v.panel)
+        .arg(v.allBars ? QStringLiteral(", 480 bars, index, SAR") : QStringLiteral(", default"));
+}
+
+// The benchmarks' views: every style with the averages and with the
+// Bollinger band, every panel kind, and the default chart.
+std::vector<View> views() {
+    std::vector<View> v;
+    for (int16_t style = 0; style <= 5; ++style)
+        for (bool bollinger : {false, true})
+            v.push_back({style, bollinger, 1, true});
+    for (int16_t panel = 2; panel <= 12; ++panel)
+        v.push_back({0, false, panel, true});
+    v.push_back({0, false, 1, false});
+    return v;
+}
+
+class CanvasReferenceTest : public ChartWindowTest {
+protected:
+    void SetUp() override {
+        ChartWindowTest::SetUp();
+        // A stock with 480 bars and chip data, and the market index.
+        generateStore(store.path(), 3);
+        LoadStockList();
+        gCurCode = QStringLiteral("1101");
+        savedSar_ = gSarParams[1][2];
+    }
+    void TearDown() override {
+        rt::setCanvasShortcuts(true);
+        gSarParams[1][2] = savedSar_;
+        gBarsShown = 180;
+        ChartWindowTest::TearDown();
+    }
+    void show(const View& v, int scroll) {
+        gChartType = v.style;
+        gPanelType = v.panel;
+        gBarsShown = v.allBars ? 480 : 180;
+        gSarParams[1][2] = v.allBars ? 10 : 0;
+        w->findChild<QCheckBox*>(QStringLiteral("chkSAR"))->setChecked(v.allBars);
+        w->findChild<QCheckBox*>(QStringLiteral("chkK0000"))->setChecked(v.allBars);
+        w->findChild<QCheckBox*>(QStringLiteral("chkBOOL"))->setChecked(v.bollinger);
+        w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->setValue(scroll);
+        PaintChart();
+    }
+    // The chart and the pictures in view, as painted: each image by its
+    // rows' digests (copies of the images at 3840 x 2160 would cost more
+    // than the painting).
+    using Digests = std::vector<uint64_t>;
+    static Digests digestsOf(const QImage& img) {
+        Digests rows;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* p = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+            uint64_t h = 1469598103934665603ull;
+            for (int x = 0; x < img.width(); ++x)
+                h = (h ^ p[x]) * 1099511628211ull;
+            rows.push_back(h);
+        }
+        return rows;
+    }
+    std::vector<Digests> shown() const {
+        std::vector<Digests> images{digestsOf(w->canvas().image())};
+        const int first = w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->value() + 1;
+        for (int k = first; k < first + 7 && k <= 19; ++k)
+            images.push_back(digestsOf(w->pictureCanvas(k).image()));
+        return images;
+    }
+    // The first row that differs, -1 when none does.
+    static int firstDifference(const Digests& a, const Digests& b) {
+        if (a.size() != b.size())
+            return 0;
+        const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+        return at.first == a.end() ? -1 : int(at.first - a.begin());
+    }
+    // Each view drawn by the canvas over the view before it, against the
+    // same view drawn by the painter alone.
+    void compareEveryView() {
+        const std::vector<View> all = views();
+        const int lastScroll = w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->maximum();
+        ASSERT_GT(lastScroll, 0);
+        for (size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(nameOf(all[i]).toStdString());
+            // Every picture comes into view in some of the views.
+            const int scroll = int(i % 3) * lastScroll / 2;
+            rt::setCanvasShortcuts(false);
+            show(all[i], scroll);
+            if (all[i].style != 2) { // the three-line break shows its lines
+                ASSERT_EQ(w->data().barCount, 480);
+            }
+            const std::vector<Digests> want = shown();
+            rt::setCanvasShortcuts(true);
+            show(all[(i + all.size() - 1) % all.size()], scroll);
+            show(all[i], scroll);
+            const std::vector<Digests> got = shown();
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t k = 0; k < got.size(); ++k)
+                EXPECT_EQ(firstDifference(got[k], want[k]), -1)
+                    << "first row that differs, " << (k == 0 ? std::string("the chart") : "picture in view " + std::to_string(k));
+        }
+    }
+    float savedSar_ = 0;
+};
+
+} // namespace
+
+TEST_F(CanvasReferenceTest, EveryViewIsWhatThePainterDraws) {
+    for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        SCOPED_TRACE(screen.width());
+        setScreenPixelsForTests(screen);
+        showOnScreen(screen);
+        compareEveryView();
+        // The white background: its colours are the ones the canvas keeps
+        // the image in and clears back to.
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdBaoTa_0")), Qt::LeftButton);
+        ASSERT_EQ(w->colours().chart[0], rt::QBColor(15));
+        compareEveryView();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdBaoTa_0")), Qt::LeftButton);
+    }
+}
