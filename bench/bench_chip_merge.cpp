@@ -9,6 +9,8 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/chip_merge.h"
+#include "datafeed/chip_reports.h"
+#include "datafeed/chip_test_support.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
@@ -25,41 +27,55 @@ namespace {
 
 const QString kDateText = QString::number(kFullStoreEndKey);
 
-// The seven texts of the store's newest date, as the download leaves them.
+// The texts of the store's newest date as the download leaves them: the
+// reports made in the form the sites serve them, read by the same readers.
 void writeTexts() {
-    QStringList c1 = {QStringLiteral("%1年%2月%3日信用交易統計|").arg(kDateText.left(3), kDateText.mid(3, 2), kDateText.right(2)), QStringLiteral("項目,買進,賣出,現金(券)償還,前日餘額,今日餘額,|"),
-                      QStringLiteral("融資(交易單位),1,1,1,6200000,6234567,|"),
-                      QStringLiteral("融券(交易單位),1,1,1,300000,312345,|")};
-    QStringList c2, f1, f2, t3, t2;
+    using namespace chipfx;
+    const QString d = kDateText;
+    const QDate day = chipDate(d)->date;
+    QStringList c1 = chipfx::c1(d).mid(0, 8), c2 = chipfx::c2(d).mid(0, 3), f1 = chipfx::f1(d).mid(0, 2),
+                t3 = chipfx::t3(d).mid(0, 2), t2 = chipfx::t2(d).mid(0, 3), f2;
     for (int i = 1; i <= gStockCount; ++i) {
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);
         if (code.startsWith(QStringLiteral("000")))
             continue;
         const QString name = rt::rtrim(gStockNames[size_t(i)]);
-        // Figures that differ by stock: n lots, n0 thousand shares.
-        const QString n = QString::number(i), n0 = n + u'0', held = n + QStringLiteral("0000");
-        const QString head = code + u',' + name + u',';
+        // Figures that differ by stock: n lots, n0 thousand shares; the
+        // institutional rows add up to their totals as the readers check.
+        const QString n = QString::number(i), n0 = n + u'0', minus = u'-' + n, held = n + QStringLiteral("0000");
         if (gStockMarkets[size_t(i)] == 1) {
-            c1 << head + QStringLiteral("1,1,0,100,") + n + QStringLiteral(",1000,1,1,0,10,") + n + QStringLiteral(",1000,") + n +
-                      QStringLiteral(",,|");
-            f1 << head + QStringLiteral("TW,1000000000,1,") + held + QStringLiteral(",1,12.5,100,100,,,|");
-            t3 << head + QStringLiteral("1,1,") + n0 + QStringLiteral(",0,0,0,1,1,-") + n0 + u',' + n +
-                      QStringLiteral(",0,0,0,0,0,0,1,|");
+            c1 << csv({chipfx::code(code), name, "1", "1", "0", "100", n, "1000", "1", "1", "0", "10", n, "1000", n, ""},
+                      true);
+            f1 << csv({chipfx::code(code), name, "TW0000000000", "1000000000", "1", held, "1", "12.5", "100", "100", "",
+                       ""},
+                      true);
+            t3 << csv({chipfx::code(code), name, n0, "0", n0, "0", "0", "0", "0", n, minus, n, n, "0", n, "0", "0", "0",
+                       n0},
+                      true);
         } else {
-            c2 << head + QStringLiteral("100,1,1,0,") + n + QStringLiteral(",0,1.0,1000,10,1,1,0,") + n +
-                      QStringLiteral(",0,0.1,1000,") + n + QStringLiteral(",|");
-            f2 << code + QStringLiteral(",1000000000,") + held + QStringLiteral(",12.5");
-            t2 << head + QStringLiteral("1,1,") + n0 + QStringLiteral(",0,0,0,1,1,1,1,1,-") + n0 +
-                      QStringLiteral(",0,0,0,0,0,0,1,1,") + n + QStringLiteral(",1|");
+            c2 << csv({code, name, "100", "1", "1", "0", n, "0", "1.0", "1000", "10", "1", "1", "0", n, "0", "0.1",
+                       "1000", n, ""},
+                      false);
+            f2 << f2Row({code, name, "1,000,000,000", "1", held, "1", "12.5"});
+            t2 << csv({code, name, n0, "0", n0, "0", "0", "0", n0, "0", n0, "0", n, minus, n, "0", n, "0", "0", "0", n,
+                       "0", n, n0},
+                      false);
         }
     }
-    f2 << QStringLiteral("00001,1000000000000,1000000000,0.1");
-    t3 << QStringLiteral("0000,大盤,1,1,1,0,0,0,1,1,1,1,0,0,|");
-    t2 << QStringLiteral("00001,櫃加權,1,1,1,0,0,0,0,0,0,1,1,1,0,0,0,0,0,0,1,1,1,1");
-    const std::pair<const char*, QStringList*> texts[] = {{"-C1.txt", &c1}, {"-C2.txt", &c2}, {"-F1.txt", &f1},
-                                                           {"-F2.txt", &f2}, {"-T3.txt", &t3}, {"-T2.txt", &t2}};
-    for (const auto& [suffix, lines] : texts)
-        rt::writeTextLines(downFile(kDateText + QString::fromLatin1(suffix)), *lines);
+    auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")).lines; };
+    auto put = [&](const char* suffix, const QStringList& lines) {
+        rt::writeTextLines(downFile(d + QString::fromLatin1(suffix)), lines);
+    };
+    put("-C1.txt", parse(ChipTag::C1, bytes(c1)));
+    put("-F1.txt", parse(ChipTag::F1, bytes(f1)));
+    put("-T3.txt", parse(ChipTag::T3, bytes(t3)) << listedTotalLine(parse(ChipTag::T31, report(ChipTag::T31, d))));
+    // The small store of a smoke run has no OTC stock, and a report without
+    // a row is refused.
+    if (f2.isEmpty())
+        return;
+    put("-C2.txt", parse(ChipTag::C2, bytes(c2)));
+    put("-F2.txt", parse(ChipTag::F2, rt::toCp950(f2Page(d, f2))));
+    put("-T2.txt", parse(ChipTag::T2, bytes(t2)) << otcTotalLine(parse(ChipTag::T21, report(ChipTag::T21, d))));
 }
 
 // The floor: per stock, open, read the newest record, write it back, close.
@@ -92,6 +108,12 @@ void BM_ChipMerge(benchmark::State& st) {
         const ChipMergeResult r = mergeChipDate(date, progress);
         const double m = double(t.nsecsElapsed()) / 1e9;
         written = r.barsWritten;
+        if (r.outcome != ChipMergeResult::Merged || written == 0 || !r.leftOut.isEmpty()) {
+            st.SkipWithError(qPrintable(QStringLiteral("the merge wrote %1 bars: %2 %3")
+                                            .arg(written)
+                                            .arg(r.failure, r.leftOut.value(0))));
+            break;
+        }
         st.SetIterationTime(m);
         floorSec += f;
         mergeSec += m;
