@@ -24,8 +24,10 @@ QString canonical(const QString& folder) {
     return c.isEmpty() ? QDir(folder).absolutePath() : c;
 }
 
+QString lockPathIn(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(kLockFileName)); }
+
 std::unique_ptr<QLockFile> lockOf(const QString& dir) {
-    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(QString::fromLatin1(kLockFileName)));
+    auto lock = std::make_unique<QLockFile>(lockPathIn(dir));
     // Age says nothing about a lock of a program that runs for days: only a
     // holder that no longer runs frees it.
     lock->setStaleLockTime(0);
@@ -52,9 +54,7 @@ bool readable(const QLockFile& lock, QString* machine = nullptr) {
 
 } // namespace
 
-QString lockFilePath(const QString& folder) {
-    return QDir(canonical(folder)).filePath(QString::fromLatin1(kLockFileName));
-}
+QString lockFilePath(const QString& folder) { return lockPathIn(canonical(folder)); }
 
 QString lockFileMachine(const QString& folder) {
     QString machine;
@@ -98,7 +98,7 @@ FolderLock lockProgramFolder(const QString& folder) {
 FolderLock takeOverProgramFolder(const QString& folder) {
     const QString dir = canonical(folder);
     auto lock = lockOf(dir);
-    if (!lock->removeStaleLockFile() && QFile::exists(lockFilePath(dir)))
+    if (!lock->removeStaleLockFile() && QFile::exists(lock->fileName()))
         return FolderLock::InUse;
     if (!lock->tryLock(0))
         return lock->error() == QLockFile::LockFailedError ? FolderLock::InUse : FolderLock::Unlockable;

@@ -6,6 +6,7 @@
 // temporary behind.
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,40 +67,25 @@ struct Outcome {
 
 // Replaces `path` with `data` in a child process stopped as `stop` says.
 Outcome replaceInChild(const QString& path, const QByteArray& data, const Stop* stop) {
-    int report[2];
-    if (pipe(report) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(report[0]);
+    const lvtest::ChildRun run = lvtest::runInChild([&] {
         // The temporary takes the lowest free descriptor.
         const int tempFd = ::open("/dev/null", O_RDONLY);
         ::close(tempFd);
         if (stop && !installStop(*stop, tempFd))
             _exit(3);
-        QByteArray answer = "ok";
         try {
             rt::writeAtomic(path, data);
         } catch (const rt::Failure& e) {
-            answer = "failed:" + e.description().toUtf8();
+            return "failed:" + e.description().toUtf8();
         }
-        (void)!::write(report[1], answer.constData(), size_t(answer.size()));
-        _exit(0);
-    }
-    ::close(report[1]);
-    QByteArray answer;
-    char buf[512];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
-        answer.append(buf, n);
-    ::close(report[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        return QByteArray("ok");
+    });
     Outcome o;
-    o.killed = WIFSIGNALED(status);
-    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the filter could not be installed";
-    o.succeeded = answer == "ok";
-    if (answer.startsWith("failed:"))
-        o.failure = QString::fromUtf8(answer.mid(7));
+    o.killed = WIFSIGNALED(run.status);
+    EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << "the filter could not be installed";
+    o.succeeded = run.answer == "ok";
+    if (run.answer.startsWith("failed:"))
+        o.failure = QString::fromUtf8(run.answer.mid(7));
     return o;
 }
 

@@ -1,12 +1,12 @@
 #include "support/other_user.h"
 #include "runtime/error.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lvtest {
@@ -32,40 +32,18 @@ void letOthersRead(const QString& folder) {
 std::optional<QByteArray> runAsNobody(const std::function<QByteArray()>& work) {
     if (::geteuid() != 0)
         return std::nullopt;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        ::close(fds[0]);
-        QByteArray out = "no other user";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            try {
-                out = work();
-            } catch (const rt::Failure& e) {
-                out = QByteArray::number(e.number()) + ' ' + e.description().toUtf8();
-            }
+    const ChildRun run = runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return QByteArray("no other user");
+        try {
+            return work();
+        } catch (const rt::Failure& e) {
+            return QByteArray::number(e.number()) + ' ' + e.description().toUtf8();
         }
-        for (qsizetype sent = 0; sent < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + sent, size_t(out.size() - sent));
-            if (n <= 0)
-                break;
-            sent += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, n);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    if (got == "no other user")
+    });
+    if (!run.started || run.answer == "no other user")
         return std::nullopt;
-    return got;
+    return run.answer;
 }
 
 } // namespace lvtest
