@@ -226,15 +226,10 @@ void removeSideFiles(const QString& dbPath) {
 // anything is refused by name: the file must not move without it.
 void settleAccountFile(const QString& dbPath) {
     { AccountDb db = AccountDb::open(dbPath); }
-    for (const QString& f : sideFiles(dbPath)) {
-        const QFileInfo info(f);
-        if (!info.exists())
-            continue;
-        if (info.size() > 0)
+    for (const QString& f : sideFiles(dbPath))
+        if (const QFileInfo info(f); info.size() > 0)
             rt::raise(rt::ErrPermissionDenied, QStringLiteral("帳戶檔案的日誌仍有未完成的交易：") + info.fileName());
-        if (!QFile::remove(f))
-            rt::raiseFor(rt::ErrPermissionDenied, f);
-    }
+    removeSideFiles(dbPath);
 }
 
 // A renamed file back under its old name, settled again so that it goes

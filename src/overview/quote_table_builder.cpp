@@ -279,8 +279,9 @@ QString rangeDateMessage(int iday) {
 }
 
 bool isRangeDate(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{6,7}$"));
-    return digits.match(text).hasMatch() && rt::parseRocDate(text).has_value();
+    // The date reader passes over blanks around the digits; in the box they
+    // would stand in the table file's name.
+    return text == text.trimmed() && rt::parseRocDate(text).has_value();
 }
 
 QString spanTooLongMessage(int tradingDays) {

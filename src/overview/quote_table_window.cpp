@@ -1066,39 +1066,38 @@ void QuoteTableWindow::exportHistories() {
     const QStringList scope = scope_; // the list may change while the export yields
     const QString caption = exportButton_->text();
     setBusy(true);
-    // The buttons come back whatever ends the export.
-    auto idle = qScopeGuard([this, caption] {
-        exportButton_->setText(caption);
-        setBusy(false);
-    });
-    const StockCodeIndex codes;
-    QString code, name;
-    try {
-        for (const QString& c : scope) {
-            code = c;
-            const int16_t i = codes.find(code);
-            if (i <= 0)
-                continue;
-            name = rt::rtrim(gStockNames[size_t(i)]);
-            // Only a stock that gets a file is told about the "*" left out of its name.
-            if (const std::optional<QStringList> lines = stockHistoryLines(code, period, *ref)) {
-                if (name.contains(u'*')) {
-                    rt::MsgBox(code + u'-' + name + QStringLiteral(" → 股名內含*號，檔名不允許有*號，會將*號去掉！  "),
-                               rt::vbExclamation, name);
-                    name.remove(u'*');
+    {
+        // The buttons come back whatever ends the export.
+        const auto idle = qScopeGuard([this, caption] {
+            exportButton_->setText(caption);
+            setBusy(false);
+        });
+        const StockCodeIndex codes;
+        QString code, name;
+        try {
+            for (const QString& c : scope) {
+                code = c;
+                const int16_t i = codes.find(code);
+                if (i <= 0)
+                    continue;
+                name = rt::rtrim(gStockNames[size_t(i)]);
+                // Only a stock that gets a file is told about the "*" left out of its name.
+                if (const std::optional<QStringList> lines = stockHistoryLines(code, period, *ref)) {
+                    if (name.contains(u'*')) {
+                        rt::MsgBox(code + u'-' + name + QStringLiteral(" → 股名內含*號，檔名不允許有*號，會將*號去掉！  "),
+                                   rt::vbExclamation, name);
+                        name.remove(u'*');
+                    }
+                    writeStockHistory(code, name, period, *lines);
                 }
-                writeStockHistory(code, name, period, *lines);
+                exportButton_->setText(code + u' ' + name);
+                rt::DoEvents();
             }
-            exportButton_->setText(code + u' ' + name);
-            rt::DoEvents();
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情歷史檔產生錯誤: ") + code + u' ' + name);
+            return;
         }
-    } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("行情歷史檔產生錯誤: ") + code + u' ' + name);
-        return;
     }
-    idle.dismiss();
-    exportButton_->setText(caption);
-    setBusy(false);
     const QString folder = historyExportFolder();
     if (rt::MsgBox(QStringLiteral("已匯出檔案至： ") + QDir::toNativeSeparators(folder) + QStringLiteral("   ") + kCrLf +
                        kCrLf + QStringLiteral("是否要開啟所在資料夾？"),
@@ -1120,22 +1119,25 @@ void QuoteTableWindow::buildTradePlan() {
     }
     const QStringList scope = scope_;
     setBusy(true);
-    auto idle = qScopeGuard([this] { setBusy(false); });
     TradePlan plan;
-    try {
-        plan = ::buildTradePlan(scope, [this](int i) {
-            rowCountLabel_->setText(QString::number(i));
-            rt::DoEvents();
-        });
-        writeTradePlan(plan);
-    } catch (const rt::Failure& e) {
-        idle.dismiss();
-        setBusy(false);
-        rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("操盤表"));
+    std::optional<QString> failure;
+    {
+        // The buttons come back whatever ends the build, before it is told.
+        const auto idle = qScopeGuard([this] { setBusy(false); });
+        try {
+            plan = ::buildTradePlan(scope, [this](int i) {
+                rowCountLabel_->setText(QString::number(i));
+                rt::DoEvents();
+            });
+            writeTradePlan(plan);
+        } catch (const rt::Failure& e) {
+            failure = e.description();
+        }
+    }
+    if (failure) {
+        rt::MsgBox(*failure, rt::vbExclamation, QStringLiteral("操盤表"));
         return;
     }
-    idle.dismiss();
-    setBusy(false);
     QString text = QStringLiteral("操盤表已產生！");
     if (!plan.leftOut.isEmpty())
         text += kCrLf + kCrLf + QStringLiteral("無資料未列入：") + plan.leftOut.join(QStringLiteral("、"));

@@ -281,8 +281,6 @@ TEST_F(WatchGroupsTest, DeletingAGroupDefaultsToNo) {
     EXPECT_EQ(file(QStringLiteral("a")), QStringList{QStringLiteral("1101  台泥")});
 }
 
-} // namespace
-
 // A box as the program shows it, laid out for its text: how wide it stands.
 int shownBoxWidth(const rt::ScriptedDialogs::Box& b) {
     QMessageBox box;
@@ -333,9 +331,11 @@ TEST_F(WatchGroupsTest, NewGroupNamesAreTrimmedAndRefusedWithTheirLimit) {
             auto* list = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
             EXPECT_EQ(list->findItems(c.group, Qt::MatchExactly).size(), 1);
         }
-        for (const auto& b : dialogs.boxes)
-            if (!b.input)
+        for (const auto& b : dialogs.boxes) {
+            if (!b.input) {
                 EXPECT_LE(shownBoxWidth(b), 1366) << b.text.toStdString();
+            }
+        }
     }
 }
 
@@ -359,3 +359,5 @@ TEST_F(WatchGroupsTest, AGroupWhoseFileStaysIsNotDeleted) {
     EXPECT_EQ(g.openGroup(), QStringLiteral("g"));
     EXPECT_TRUE(g.changed()) << "the pending change stays with its group";
 }
+
+} // namespace
