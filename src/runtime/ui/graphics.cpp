@@ -267,25 +267,21 @@ const Offsets* circleStamp(int radius, const QPen& pen) {
     return &*s;
 }
 
-// Texts already laid out, by font and text: a repaint writes the same
-// labels, dates and numbers again, and laying a text out costs more than
-// drawing it.
 // A text as the painter draws it in one colour on one background colour:
 // the pixels that differ from the background, from the top left corner of
 // the text's area.
 struct TextStamp {
     QRgb colour = 0, background = 0;
     bool kept = false; // the painter drew nothing outside the area
-    std::vector<std::array<int16_t, 2>> at;
+    Offsets at;
     std::vector<QRgb> pixels;
 };
 
 struct LaidOutText {
     QStaticText text;
     double advance = 0;
-    QRectF ink; // the pixels the text may set, from its top left corner
-    // Its ink with a pixel or two for the edges' shading: what drawing the
-    // text may change, from its top left corner.
+    // The pixels the text may set with a pixel or two for the edges'
+    // shading: what drawing the text may change, from its top left corner.
     QRect area;
     // The text as drawn on a plain background, in the few colours it is
     // drawn in (the painter blends each glyph's edges with what lies under
@@ -365,6 +361,9 @@ bool stampText(const LaidOutText& laid, const QFont& font, QRgb colour, uchar* b
     return true;
 }
 
+// Texts already laid out, by font and text: a repaint writes the same
+// labels, dates and numbers again, and laying a text out costs more than
+// drawing it.
 class TextCache {
 public:
     int fontId(const QFont& font) {
@@ -387,8 +386,7 @@ public:
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.prepare(QTransform(), font);
         laid.advance = metrics.horizontalAdvance(text);
-        laid.ink = metrics.boundingRect(text).translated(0, metrics.ascent());
-        laid.area = laid.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+        laid.area = metrics.boundingRect(text).translated(0, metrics.ascent()).toAlignedRect().adjusted(-2, -2, 2, 2);
         return *texts.insert(text, laid);
     }
 
