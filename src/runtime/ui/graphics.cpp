@@ -550,14 +550,13 @@ void TwipsCanvas::imageReplaced() {
     imgSize_ = img_.size();
     const QImage::Format f = img_.format();
     rgb32_ = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    stride_ = img_.bytesPerLine();
     bits_ = nullptr;
 }
 
 uchar* TwipsCanvas::bits() {
-    if (!bits_) {
+    if (!bits_)
         bits_ = img_.bits();
-        stride_ = img_.bytesPerLine();
-    }
     return bits_;
 }
 
@@ -683,8 +682,7 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
         return true;
     }
     touch(x0, y0, x1, y1);
-    uchar* const pixels = bits(); // before stride_, which it sets
-    fillBlock(pixels, stride_, x0, y0, x1, y1, value);
+    fillBlock(bits(), stride_, x0, y0, x1, y1, value);
     return true;
 }
 
@@ -719,9 +717,8 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
 void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
     touchStamp(anchor, offsets);
     const QRgb value = opaquePixel(color);
-    uchar* const pixels = bits(); // before stride_, which it sets
     const qsizetype stride = stride_;
-    uchar* const origin = pixels + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
+    uchar* const origin = bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
     for (const auto& o : offsets)
         reinterpret_cast<QRgb*>(origin + o[1] * stride)[o[0]] = value;
 }
@@ -948,10 +945,8 @@ void TwipsCanvas::Print(const QString& text) {
         // A repaint writes a hundred or so labels, most of them on the
         // plain background: those are written as kept pixels.
         bool stamped = false;
-        if (laid && writable()) {
-            uchar* const pixels = bits(); // before stride_, which it sets
-            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), pixels, stride_, imgSize_, x, y);
-        }
+        if (laid && writable())
+            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), bits(), stride_, imgSize_, x, y);
         if (!stamped) {
             QPainter& p = painter();
             if (painterFont_ != cache.id) {
