@@ -65,9 +65,9 @@ QString VolumeProfileWindow::dateText() const { return dateLabel_->text(); }
 QString VolumeProfileWindow::widthText() const { return widthLabel_->text(); }
 
 void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame& f) {
+    rt::TwipsCanvas& g = canvas();
+    g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
     if (d.barCount < 1) {
-        rt::TwipsCanvas& g = canvas();
-        g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
         g.Cls();
         return;
     }
@@ -83,21 +83,17 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
 
     // The window first takes the width its longest total needs, then the
     // drawing is made: a total printed before would be cut at the old edge.
-    rt::TwipsCanvas& measure = canvas();
-    measure.FontSize = kLabelPoints;
+    g.FontSize = kLabelPoints;
     double widest = 0;
     for (const QString& v : volumes)
-        widest = std::max(widest, measure.TextWidth(v));
+        widest = std::max(widest, g.TextWidth(v));
     const int wanted = std::max(kWidth, int(std::ceil(282 * kUnitX + widest + 120)));
     if (px(wanted) != width()) {
         setFixedWidth(px(wanted));
         surface_->resize(width(), surface_->height());
     }
 
-    rt::TwipsCanvas& g = canvas();
-    g.BackColor = rt::RGB(0xE0, 0xE0, 0xE0);
     g.Cls();
-    g.FontSize = kLabelPoints;
     const rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
     // Each text stands centred on the height it labels.
     const auto print = [&g, ink](double xUnits, double yUnits, const QString& text) {

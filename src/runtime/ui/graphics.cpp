@@ -267,25 +267,21 @@ const Offsets* circleStamp(int radius, const QPen& pen) {
     return &*s;
 }
 
-// Texts already laid out, by font and text: a repaint writes the same
-// labels, dates and numbers again, and laying a text out costs more than
-// drawing it.
 // A text as the painter draws it in one colour on one background colour:
 // the pixels that differ from the background, from the top left corner of
 // the text's area.
 struct TextStamp {
     QRgb colour = 0, background = 0;
     bool kept = false; // the painter drew nothing outside the area
-    std::vector<std::array<int16_t, 2>> at;
+    Offsets at;
     std::vector<QRgb> pixels;
 };
 
 struct LaidOutText {
     QStaticText text;
     double advance = 0;
-    QRectF ink; // the pixels the text may set, from its top left corner
-    // Its ink with a pixel or two for the edges' shading: what drawing the
-    // text may change, from its top left corner.
+    // The pixels the text may set with a pixel or two for the edges'
+    // shading: what drawing the text may change, from its top left corner.
     QRect area;
     // The text as drawn on a plain background, in the few colours it is
     // drawn in (the painter blends each glyph's edges with what lies under
@@ -365,6 +361,9 @@ bool stampText(const LaidOutText& laid, const QFont& font, QRgb colour, uchar* b
     return true;
 }
 
+// Texts already laid out, by font and text: a repaint writes the same
+// labels, dates and numbers again, and laying a text out costs more than
+// drawing it.
 class TextCache {
 public:
     int fontId(const QFont& font) {
@@ -387,8 +386,7 @@ public:
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.prepare(QTransform(), font);
         laid.advance = metrics.horizontalAdvance(text);
-        laid.ink = metrics.boundingRect(text).translated(0, metrics.ascent());
-        laid.area = laid.ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+        laid.area = metrics.boundingRect(text).translated(0, metrics.ascent()).toAlignedRect().adjusted(-2, -2, 2, 2);
         return *texts.insert(text, laid);
     }
 
@@ -552,14 +550,13 @@ void TwipsCanvas::imageReplaced() {
     imgSize_ = img_.size();
     const QImage::Format f = img_.format();
     rgb32_ = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    stride_ = img_.bytesPerLine();
     bits_ = nullptr;
 }
 
 uchar* TwipsCanvas::bits() {
-    if (!bits_) {
+    if (!bits_)
         bits_ = img_.bits();
-        stride_ = img_.bytesPerLine();
-    }
     return bits_;
 }
 
@@ -685,8 +682,7 @@ bool TwipsCanvas::fillPixels(int x0, int y0, int x1, int y1, ColorRef color) {
         return true;
     }
     touch(x0, y0, x1, y1);
-    uchar* const pixels = bits(); // before stride_, which it sets
-    fillBlock(pixels, stride_, x0, y0, x1, y1, value);
+    fillBlock(bits(), stride_, x0, y0, x1, y1, value);
     return true;
 }
 
@@ -721,9 +717,8 @@ bool TwipsCanvas::circlePixels(QPoint centre, int radius, ColorRef color) {
 void TwipsCanvas::setPixels(QPoint anchor, const std::vector<std::array<int16_t, 2>>& offsets, ColorRef color) {
     touchStamp(anchor, offsets);
     const QRgb value = opaquePixel(color);
-    uchar* const pixels = bits(); // before stride_, which it sets
     const qsizetype stride = stride_;
-    uchar* const origin = pixels + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
+    uchar* const origin = bits() + anchor.y() * stride + anchor.x() * qsizetype(sizeof(QRgb));
     for (const auto& o : offsets)
         reinterpret_cast<QRgb*>(origin + o[1] * stride)[o[0]] = value;
 }
@@ -950,10 +945,8 @@ void TwipsCanvas::Print(const QString& text) {
         // A repaint writes a hundred or so labels, most of them on the
         // plain background: those are written as kept pixels.
         bool stamped = false;
-        if (laid && writable()) {
-            uchar* const pixels = bits(); // before stride_, which it sets
-            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), pixels, stride_, imgSize_, x, y);
-        }
+        if (laid && writable())
+            stamped = stampText(*laid, cache.font, opaquePixel(ForeColor), bits(), stride_, imgSize_, x, y);
         if (!stamped) {
             QPainter& p = painter();
             if (painterFont_ != cache.id) {

@@ -128,9 +128,10 @@ private:
     // thousands of times a repaint).
     QSize imgSize_;
     bool rgb32_ = false;
-    // The image's first row and the bytes from a row to the next, for
-    // writing pixels; fetched again (and the pixels made the canvas's own)
-    // after the image was handed out or replaced.
+    // The image's first row, for writing pixels; fetched again (and the
+    // pixels made the canvas's own) after the image was handed out or
+    // replaced. The bytes from a row to the next go with the image's size
+    // and format.
     mutable uchar* bits_ = nullptr;
     qsizetype stride_ = 0;
     uchar* bits();
