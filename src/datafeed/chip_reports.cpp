@@ -392,8 +392,10 @@ QString plainNumber(double value, int maxDecimals) {
 
 QStringList chipFields(const QString& line) { return line.split(u','); }
 
-QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
-    const QStringList lines = splitLines(decode(raw));
+namespace {
+
+QStringList normaliseCsvText(const QString& text, const QString& fileName) {
+    const QStringList lines = splitLines(text);
     QStringList out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -404,6 +406,12 @@ QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
             refuseReport(fileName, i + 1, QStringLiteral("引號未結束，資料不完整"));
     }
     return out;
+}
+
+} // namespace
+
+QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
+    return normaliseCsvText(decode(raw), fileName);
 }
 
 namespace {
@@ -478,13 +486,11 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
     return rows;
 }
 
-} // namespace
-
-ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
-    const QString page = decode(raw);
-    int firstRowPos = -1;
+// The page's rows (tableRows) read: the stock lines with their total line,
+// and the rows left out.
+ChipReading readDisclosureRows(std::vector<HtmlRow> htmlRows, const QString& fileName) {
     std::vector<ReportRow> rows;
-    for (HtmlRow& r : tableRows(page, &firstRowPos))
+    for (HtmlRow& r : htmlRows)
         rows.push_back({r.line, std::move(r.cells)});
     RowForm form;
     form.titles = {{0, words({"代號"})}, {2, words({"發行"})}, {4, words({"持有"})}, {6, words({"比率"})}};
@@ -520,6 +526,13 @@ ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
     for (const LeftOutRow& l : read.leftOut)
         out.leftOut << leftOutText(fileName, l);
     return out;
+}
+
+} // namespace
+
+ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
+    int firstRowPos = -1;
+    return readDisclosureRows(tableRows(decode(raw), &firstRowPos), fileName);
 }
 
 ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
@@ -565,19 +578,18 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
 ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
     QStringList lines;
     ChipReading page;
+    const QString text = decode(raw);
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
-        const QString text = decode(raw);
         int firstRowPos = -1;
-        tableRows(text, &firstRowPos);
+        std::vector<HtmlRow> rows = tableRows(text, &firstRowPos);
         checkHeadingDate(stripTags(firstRowPos < 0 ? text : text.left(firstRowPos)), 1, date, fileName);
-        page = normaliseDisclosureTable(raw, fileName);
+        page = readDisclosureRows(std::move(rows), fileName);
         lines = page.lines;
     } else {
-        const QString text = decode(raw);
         if (looksLikeHtml(text))
             refuseReport(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
-        lines = normaliseCsvReport(raw, fileName);
+        lines = normaliseCsvText(text, fileName);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
             // a note line may lack its line end.
