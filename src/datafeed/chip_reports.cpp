@@ -416,11 +416,6 @@ QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
 
 namespace {
 
-struct HtmlRow {
-    QStringList cells;
-    int line = 0; // of the page, where the row begins
-};
-
 QString stripTags(const QString& html) {
     static const QRegularExpression blocks(QStringLiteral("<(script|style)\\b.*?</\\1\\s*>"),
                                            QRegularExpression::CaseInsensitiveOption |
@@ -443,7 +438,9 @@ QString cellText(const QString& html) {
     return s.trimmed();
 }
 
-std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
+// The rows of the page's tables, each with the line of the page it begins
+// on; firstRowPos gets where the first stock row begins, -1 when none does.
+std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
     static const QRegularExpression rowStart(QStringLiteral("<tr\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rowEnd(QStringLiteral("</tr\\s*>|<tr\\b|</table"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -451,7 +448,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cellEnd(QStringLiteral("</t[dh]\\s*>|<t[dh]\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    std::vector<HtmlRow> rows;
+    std::vector<ReportRow> rows;
     *firstRowPos = -1;
     qsizetype pos = 0;
     int line = 1;
@@ -465,7 +462,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
         const qsizetype end = e.hasMatch() ? e.capturedStart() : page.size();
         line += int(page.mid(counted, s.capturedStart() - counted).count(u'\n'));
         counted = s.capturedStart();
-        HtmlRow row;
+        ReportRow row;
         row.line = line;
         const QString body = page.mid(begin, end - begin);
         qsizetype c = 0;
@@ -488,10 +485,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
 
 // The page's rows (tableRows) read: the stock lines with their total line,
 // and the rows left out.
-ChipReading readDisclosureRows(std::vector<HtmlRow> htmlRows, const QString& fileName) {
-    std::vector<ReportRow> rows;
-    for (HtmlRow& r : htmlRows)
-        rows.push_back({r.line, std::move(r.cells)});
+ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
     RowForm form;
     form.titles = {{0, words({"代號"})}, {2, words({"發行"})}, {4, words({"持有"})}, {6, words({"比率"})}};
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
@@ -582,7 +576,7 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
         int firstRowPos = -1;
-        std::vector<HtmlRow> rows = tableRows(text, &firstRowPos);
+        std::vector<ReportRow> rows = tableRows(text, &firstRowPos);
         checkHeadingDate(stripTags(firstRowPos < 0 ? text : text.left(firstRowPos)), 1, date, fileName);
         page = readDisclosureRows(std::move(rows), fileName);
         lines = page.lines;
