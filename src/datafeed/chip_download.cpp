@@ -263,7 +263,6 @@ private:
         }
     }
 
-
     void setItem(const QString& rest) {
         if (hooks_.itemText)
             hooks_.itemText(item_, date_.text + rest);

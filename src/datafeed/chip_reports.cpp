@@ -392,8 +392,10 @@ QString plainNumber(double value, int maxDecimals) {
 
 QStringList chipFields(const QString& line) { return line.split(u','); }
 
-QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
-    const QStringList lines = splitLines(decode(raw));
+namespace {
+
+QStringList normaliseCsvText(const QString& text, const QString& fileName) {
+    const QStringList lines = splitLines(text);
     QStringList out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -406,12 +408,13 @@ QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
     return out;
 }
 
-namespace {
+} // namespace
 
-struct HtmlRow {
-    QStringList cells;
-    int line = 0; // of the page, where the row begins
-};
+QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
+    return normaliseCsvText(decode(raw), fileName);
+}
+
+namespace {
 
 QString stripTags(const QString& html) {
     static const QRegularExpression blocks(QStringLiteral("<(script|style)\\b.*?</\\1\\s*>"),
@@ -435,7 +438,9 @@ QString cellText(const QString& html) {
     return s.trimmed();
 }
 
-std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
+// The rows of the page's tables, each with the line of the page it begins
+// on; firstRowPos gets where the first stock row begins, -1 when none does.
+std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
     static const QRegularExpression rowStart(QStringLiteral("<tr\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rowEnd(QStringLiteral("</tr\\s*>|<tr\\b|</table"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -443,7 +448,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cellEnd(QStringLiteral("</t[dh]\\s*>|<t[dh]\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-    std::vector<HtmlRow> rows;
+    std::vector<ReportRow> rows;
     *firstRowPos = -1;
     qsizetype pos = 0;
     int line = 1;
@@ -457,7 +462,7 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
         const qsizetype end = e.hasMatch() ? e.capturedStart() : page.size();
         line += int(page.mid(counted, s.capturedStart() - counted).count(u'\n'));
         counted = s.capturedStart();
-        HtmlRow row;
+        ReportRow row;
         row.line = line;
         const QString body = page.mid(begin, end - begin);
         qsizetype c = 0;
@@ -478,14 +483,9 @@ std::vector<HtmlRow> tableRows(const QString& page, int* firstRowPos) {
     return rows;
 }
 
-} // namespace
-
-ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
-    const QString page = decode(raw);
-    int firstRowPos = -1;
-    std::vector<ReportRow> rows;
-    for (HtmlRow& r : tableRows(page, &firstRowPos))
-        rows.push_back({r.line, std::move(r.cells)});
+// The page's rows (tableRows) read: the stock lines with their total line,
+// and the rows left out.
+ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
     RowForm form;
     form.titles = {{0, words({"代號"})}, {2, words({"發行"})}, {4, words({"持有"})}, {6, words({"比率"})}};
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
@@ -520,6 +520,13 @@ ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
     for (const LeftOutRow& l : read.leftOut)
         out.leftOut << leftOutText(fileName, l);
     return out;
+}
+
+} // namespace
+
+ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
+    int firstRowPos = -1;
+    return readDisclosureRows(tableRows(decode(raw), &firstRowPos), fileName);
 }
 
 ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
@@ -565,19 +572,18 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
 ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
     QStringList lines;
     ChipReading page;
+    const QString text = decode(raw);
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
-        const QString text = decode(raw);
         int firstRowPos = -1;
-        tableRows(text, &firstRowPos);
+        std::vector<ReportRow> rows = tableRows(text, &firstRowPos);
         checkHeadingDate(stripTags(firstRowPos < 0 ? text : text.left(firstRowPos)), 1, date, fileName);
-        page = normaliseDisclosureTable(raw, fileName);
+        page = readDisclosureRows(std::move(rows), fileName);
         lines = page.lines;
     } else {
-        const QString text = decode(raw);
         if (looksLikeHtml(text))
             refuseReport(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
-        lines = normaliseCsvReport(raw, fileName);
+        lines = normaliseCsvText(text, fileName);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
             // a note line may lack its line end.

@@ -29,17 +29,20 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
     };
     QHash<QString, Met> met;
     bool folderChecked = false;
+    // The file stops: the code in the title, the cause in the text.
+    const auto stop = [&r](const QString& code, const QString& text) {
+        r.failed = true;
+        r.failureTitle = QStringLiteral("DataTranGo:") + code;
+        r.failureText = text;
+        return r;
+    };
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
         QuoteLine q;
         const LineFault fault = parseQuoteLine(line, &q);
-        if (fault == LineFault::TooFewFields) {
-            r.failed = true;
-            r.failureTitle = QStringLiteral("DataTranGo:") + rt::trim(line.section(u',', 0, 0));
-            r.failureText = describeRejectedLine(fileName, n, fault, line);
-            return r;
-        }
+        if (fault == LineFault::TooFewFields)
+            return stop(rt::trim(line.section(u',', 0, 0)), describeRejectedLine(fileName, n, fault, line));
         if (fault != LineFault::None) {
             if (fault != LineFault::Blank)
                 r.rejected.push_back({n, fault, line});
@@ -60,35 +63,28 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
         try {
             BarFile(barFilePath(q.code, 1)).append(quoteBar(q, date.year, date.month, date.day), true);
         } catch (const rt::Failure& e) {
-            if (skipsOneStock(e.number()) && !folderChecked) {
+            if (!skipsOneStock(e.number()))
+                return stop(q.code, e.description());
+            if (!folderChecked) {
                 // A folder that takes no file fails every stock alike: the
                 // file stops once, naming the folder.
                 folderChecked = true;
                 try {
                     raiseIfFolderUnwritable(QFileInfo(barFilePath(q.code, 1)).path());
                 } catch (const rt::Failure& folder) {
-                    r.failed = true;
-                    r.failureTitle = QStringLiteral("DataTranGo:") + q.code;
-                    r.failureText = folder.description();
-                    return r;
+                    return stop(q.code, folder.description());
                 }
             }
-            if (skipsOneStock(e.number())) {
-                // This stock keeps no bar for the day; the others go on.
-                // Listed once however many lines it has.
-                if (std::none_of(r.skipped.begin(), r.skipped.end(),
-                                 [&](const SkippedStock& s) { return s.code == q.code; })) {
-                    const int16_t idx = FindCodeIndex(q.code);
-                    r.skipped.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, e.description()});
-                }
-                if (onLine)
-                    onLine(n, count);
-                continue;
+            // This stock keeps no bar for the day; the others go on.
+            // Listed once however many lines it has.
+            if (std::none_of(r.skipped.begin(), r.skipped.end(),
+                             [&](const SkippedStock& s) { return s.code == q.code; })) {
+                const int16_t idx = FindCodeIndex(q.code);
+                r.skipped.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, e.description()});
             }
-            r.failed = true;
-            r.failureTitle = QStringLiteral("DataTranGo:") + q.code;
-            r.failureText = e.description();
-            return r;
+            if (onLine)
+                onLine(n, count);
+            continue;
         }
         ++r.written;
         const QString key = rt::padRight(q.code, 6);

@@ -24,7 +24,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
