@@ -313,14 +313,6 @@ QString emergingRowFault(const QStringList& c) {
 
 } // namespace
 
-bool parseEmergingLine(const QString& line, EmergingRow* out) {
-    const QStringList c = emergingCells(line);
-    if (c.size() < 17 || !hasEmergingCode(c))
-        return false;
-    *out = emergingRow(c);
-    return true;
-}
-
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
     std::vector<ReportRow> rows;

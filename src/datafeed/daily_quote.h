@@ -127,18 +127,13 @@ QString messageList(const QStringList& items, int most = 20);
 QStringList splitAtQuotes(const QString& line);
 
 struct EmergingRow {
-    QString code, name;
+    QString code;
+    QString name; // without the blanks and ideographic spaces around it, a comma made full-width
     QString open, high, low, close; // as text, blanks and grouping commas removed
     double volumeShares = 0;
     double trades = 0;
     double issuedShares = 0;
 };
-
-// A used row: at least 17 quoted fields and a code field whose number is
-// above 0. No row for a header, a title or a short line. A name loses the
-// blanks and ideographic spaces around it, and a comma in it becomes a
-// full-width one.
-bool parseEmergingLine(const QString& line, EmergingRow* out);
 
 // The sheet's rows read as every report is (report_rows.h): a row with a
 // code that cannot be read (too few fields, a code that is no stock code, a

@@ -232,9 +232,6 @@ TEST(DailyEmergingSheet, FieldsAreBetweenQuotes) {
     EXPECT_EQ(e[1], QStringLiteral("a"));
     EXPECT_EQ(e[3], QStringLiteral("b,c"));
     EXPECT_EQ(e[5], QString());
-
-    EmergingRow r;
-    EXPECT_FALSE(parseEmergingLine(QStringLiteral("\"6999\",\"短列\",\"10\""), &r));
 }
 
 TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
