@@ -855,11 +855,8 @@ bool AccountBookWindow::checkOnLeaving(QWidget* to, Qt::FocusReason reason) cons
 }
 
 void AccountBookWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {

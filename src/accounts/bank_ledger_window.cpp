@@ -208,11 +208,8 @@ void BankLedgerWindow::closeEvent(QCloseEvent* e) {
 }
 
 void BankLedgerWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 BankLedgerWindow& bankLedgerWindow() { return rt::singleWindow<BankLedgerWindow>(); }

@@ -12,6 +12,7 @@
 #include "runtime/number.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/single_window.h"
 #include "runtime/ui/web_pages.h"
 
@@ -466,11 +467,8 @@ void ChartSettingsDialog::save() {
 }
 
 void ChartSettingsDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 bool ChartSettingsDialog::eventFilter(QObject* watched, QEvent* e) {

@@ -157,12 +157,8 @@ void CodeMaintenanceWindow::showEvent(QShowEvent* e) {
 }
 
 void CodeMaintenanceWindow::keyPressEvent(QKeyEvent* e) {
-    // Esc closes the window, as it closes the other tool windows.
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 void CodeMaintenanceWindow::Form_Load() { refillList(); }

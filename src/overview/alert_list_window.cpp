@@ -452,11 +452,8 @@ void AlertListWindow::setSize(int size) {
 }
 
 void AlertListWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 bool AlertListWindow::eventFilter(QObject* o, QEvent* e) {

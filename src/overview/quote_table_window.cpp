@@ -14,6 +14,7 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/mail.h"
 #include "runtime/ui/shell.h"
 #include "runtime/ui/single_window.h"
@@ -542,11 +543,8 @@ void QuoteTableWindow::scrollColumns(int delta) {
 }
 
 void QuoteTableWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!rt::closeOnEscape(*this, *event))
+        QWidget::keyPressEvent(event);
 }
 
 void QuoteTableWindow::closeEvent(QCloseEvent* event) {

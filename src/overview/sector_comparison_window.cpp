@@ -182,11 +182,8 @@ void SectorComparisonWindow::changeEvent(QEvent* e) {
 }
 
 void SectorComparisonWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 SectorComparisonWindow& sectorComparisonWindow() { return rt::singleWindow<SectorComparisonWindow>(); }

@@ -387,11 +387,8 @@ void WatchGroupWindow::runFilter() {
 }
 
 void WatchGroupWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 bool WatchGroupWindow::eventFilter(QObject* watched, QEvent* e) {

@@ -391,13 +391,9 @@ void DcaBacktestWindow::closeEvent(QCloseEvent* e) {
 }
 
 void DcaBacktestWindow::keyPressEvent(QKeyEvent* e) {
-    // Esc closes the window, as it closes the other tool windows; during a
-    // run that cancels it.
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    // During a run, closing cancels it.
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 void DcaBacktestWindow::fillStockBox() {

@@ -454,11 +454,8 @@ void ScreeningWindow::closeEvent(QCloseEvent* e) {
 }
 
 void ScreeningWindow::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 // --- Choosing conditions ---

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
 
@@ -76,6 +77,13 @@ void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
         if (need > view->columnWidth(c))
             view->setColumnWidth(c, need);
     }
+}
+
+bool closeOnEscape(QWidget& window, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Escape)
+        return false;
+    window.close();
+    return true;
 }
 
 } // namespace rt

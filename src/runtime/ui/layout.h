@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <initializer_list>
 
+class QKeyEvent;
 class QTableView;
 
 namespace rt {
@@ -33,6 +34,10 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
 // need, and places it a 1/acrossDivisor share of the free width from the
 // left and a 1/downDivisor share of the free height down.
 void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
+
+// The tool windows' Esc: closes the window when the key is Esc (a key a
+// control of the window did not take). True when it did.
+bool closeOnEscape(QWidget& window, const QKeyEvent& key);
 
 // Shows a window maximised. Until the window manager maximises it, and where
 // none runs, it covers the screen's free area with its frame inside it, so
