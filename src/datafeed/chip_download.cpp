@@ -233,8 +233,8 @@ public:
         // The market totals come from their own reports and are appended
         // to the stock lines; they are fetched only when those came.
         const std::pair<ChipTag, ChipTag> withTotals[] = {{ChipTag::T3, ChipTag::T31}, {ChipTag::T2, ChipTag::T21}};
-        for (const auto& [stocks, totals] : withTotals)
-            trap([&] {
+        for (const auto& pair : withTotals)
+            trap([&, stocks = pair.first, totals = pair.second] {
                 if (!fetch(stocks, lines))
                     return;
                 QStringList totalLines;
