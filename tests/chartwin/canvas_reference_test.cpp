@@ -207,18 +207,25 @@ TEST_F(CanvasReferenceTest, PartialRedrawsAreWhatThePainterDraws) {
         std::vector<Digests> images;
         std::string what;
     };
+    // The steps after which the status line named a failure (in the
+    // canvas's run; the painter's takes the same steps).
+    std::vector<std::string> failed;
     const auto run = [&](bool shortcuts) {
         rt::setCanvasShortcuts(shortcuts);
         std::vector<Step> steps;
+        const auto record = [&](const std::string& what) {
+            steps.push_back({shown(), what});
+            if (shortcuts && !w->statusText().isEmpty())
+                failed.push_back(what + ": " + w->statusText().toStdString());
+        };
         for (int16_t style = 0; style <= 5; ++style) {
             const int from = switches * style / 6, to = switches * (style + 1) / 6;
             show({style, style % 2 == 1, int16_t(panels[size_t(from)]), false}, 0);
-            steps.push_back({shown(), "style " + std::to_string(style)});
+            record("style " + std::to_string(style));
             for (int i = from + 1; i <= to; ++i) {
                 pickPanel(panels[size_t(i)]);
-                steps.push_back({shown(), "style " + std::to_string(style) + ", panel " +
-                                              std::to_string(panels[size_t(i - 1)]) + " to " +
-                                              std::to_string(panels[size_t(i)])});
+                record("style " + std::to_string(style) + ", panel " + std::to_string(panels[size_t(i - 1)]) +
+                       " to " + std::to_string(panels[size_t(i)]));
             }
             // The readout over the prices, the volumes and the panel, and
             // right of the newest bar.
@@ -226,8 +233,8 @@ TEST_F(CanvasReferenceTest, PartialRedrawsAreWhatThePainterDraws) {
             for (const QPointF at : {QPointF(4000, 1200), QPointF(right - 3000, 4300), QPointF(right - 200, 5600),
                                      QPointF(right + 600, 2000)}) {
                 QTest::mouseMove(surface, pixels(at.x(), at.y()));
-                steps.push_back({shown(), "style " + std::to_string(style) + ", mouse at " +
-                                              std::to_string(int(at.x())) + ", " + std::to_string(int(at.y()))});
+                record("style " + std::to_string(style) + ", mouse at " + std::to_string(int(at.x())) + ", " +
+                       std::to_string(int(at.y())));
             }
         }
         return steps;
@@ -254,5 +261,8 @@ TEST_F(CanvasReferenceTest, PartialRedrawsAreWhatThePainterDraws) {
                 }
         EXPECT_TRUE(differing.empty()) << differing.size() << " of " << got.size() << " steps differ, first "
                                        << (differing.empty() ? std::string() : differing.front());
+        EXPECT_TRUE(failed.empty()) << failed.size() << " of " << got.size() << " steps failed to paint, first "
+                                    << (failed.empty() ? std::string() : failed.front());
+        failed.clear();
     }
 }
