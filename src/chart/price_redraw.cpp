@@ -35,11 +35,12 @@ void blackAverages(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
 }
 
 // The bars on screen as candles with light grey wicks, and with `volumes`
-// their volume boxes as outlines.
-void plainCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, bool volumes) {
+// their volume boxes as outlines. With `skip` a bar that cannot be drawn is
+// left out; else it ends the candles and passes its failure on.
+void plainCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, bool volumes, bool skip) {
     const rt::ColorRef wick = rt::QBColor(7);
     for (int i = f.layout.firstBar, n = 0; i <= d.barCount; ++i, ++n) {
-        skipFailing([&] {
+        step(skip, [&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
             const rt::ColorRef colour = c.rising ? f.colours.chart[1] : f.colours.chart[2];
             g.Line(c.xm, c.yH, c.xm, c.yC, wick);
@@ -86,7 +87,7 @@ std::optional<ind::PressureSupport> RedrawPressureSupport(rt::TwipsCanvas& g, co
     g.DrawStyle = 0;
     g.DrawWidth = 1;
     step(fromRange, [&] { blackAverages(g, d, f); });
-    step(fromRange, [&] { plainCandles(g, d, f, fromRange); });
+    step(fromRange, [&] { plainCandles(g, d, f, fromRange, fromRange); });
 
     if (!fromRange) {
         // Each bar shows the level of the bar before it; the first bar,

@@ -3,7 +3,6 @@
 #include "chartwin/chart_window.h"
 #include "core/events.h"
 #include "core/globals.h"
-#include "core/settings.h"
 #include "core/settings_writer.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -11,6 +10,7 @@
 #include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/server_settings.h"
+#include "runtime/text.h"
 #include "runtime/ui/graphics.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/single_window.h"
@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 const char* const kIndicatorNames[19] = {
     "01.融資/融券", "02.外資",      "03.強弱指標-RSI", "04.隨機指標-KD",      "05.乖離率-BIAS",
@@ -47,18 +48,22 @@ const bool kDefaults = [] {
     return true;
 }();
 
-enum Table { MA, RSI, MACD, MTM, SAR, BOLL };
+using Table = SettingTable;
 
-int16_t* intCell(int table, int p, int cell) {
+int16_t* intCell(Table table, int p, int cell) {
     switch (table) {
-    case MA: return &gMAPeriods[p][cell];
-    case RSI: return &gOscPeriods[p][cell];
-    case MACD: return &gMacdPeriods[p][cell];
-    default: return &gMomPeriods[p][cell];
+    case Table::Osc: return &gOscPeriods[p][cell];
+    case Table::Macd: return &gMacdPeriods[p][cell];
+    case Table::Mom: return &gMomPeriods[p][cell];
+    default: return &gMAPeriods[p][cell];
     }
 }
 
-float* singleCell(int table, int p, int cell) { return table == SAR ? &gSarParams[p][cell] : &gBollParams[p][cell]; }
+bool realCell(Table table) { return table == Table::Sar || table == Table::Boll; }
+
+float* singleCell(Table table, int p, int cell) {
+    return table == Table::Sar ? &gSarParams[p][cell] : &gBollParams[p][cell];
+}
 
 void setTextColour(QLineEdit* e, rt::ColorRef c) {
     QPalette pal = e->palette();
@@ -116,8 +121,8 @@ void ChartSettingsDialog::buildControls() {
 
     // One row of period boxes: caption, the boxes, a hint.
     int row = 1;
-    auto addRow = [&](const QString& caption, const char* name, int table, std::initializer_list<int> cells,
-                      const QString& hint, bool noZero) {
+    auto addRow = [&](const QString& caption, const char* name, Table table, std::initializer_list<int> cells,
+                      const QString& hint) {
         grid->addWidget(new QLabel(caption, this), row, 0, Qt::AlignRight);
         int col = 1;
         const QString rowName = caption.chopped(1); // without its "："
@@ -127,16 +132,16 @@ void ChartSettingsDialog::buildControls() {
             e->setFixedWidth(rt::toPixels(600));
             e->installEventFilter(this);
             QString boxName = rowName;
-            if (table == SAR)
+            if (table == Table::Sar)
                 boxName += QStringLiteral(" %1").arg(QStringList{QStringLiteral("初值"), QStringLiteral("最大值"),
                                                                  QStringLiteral("週期")}[cell]);
-            else if (table == BOLL)
+            else if (table == Table::Boll)
                 boxName += cell == 0 ? QStringLiteral(" 均線日數") : QStringLiteral(" 標準差倍數");
             else if (cells.size() > 1)
                 boxName += QStringLiteral(" 第 %1 格").arg(col);
             grid->addWidget(e, row, col++);
-            boxes_.push_back({e, table, cell, noZero, boxName});
-            if (table == MA)
+            boxes_.push_back({e, table, cell, boxName});
+            if (table == Table::MA)
                 maBoxes_[cell] = e;
             const PeriodBox box = boxes_.back();
             connect(e, &QLineEdit::editingFinished, this, [this, box] { storeBox(box); });
@@ -145,22 +150,22 @@ void ChartSettingsDialog::buildControls() {
             grid->addWidget(new QLabel(hint, this), row, col, 1, 8 - col);
         ++row;
     };
-    addRow(QStringLiteral("均線："), "txtMA", MA, {0, 1, 2, 3, 4, 5}, QString(), false);
-    addRow(QStringLiteral("均量："), "txtMA", MA, {6, 7, 8, 9}, QStringLiteral("↖點兩下設定顏色"), false);
-    addRow(QStringLiteral("RSI："), "txtRSI", RSI, {0, 1}, QStringLiteral("( 不可設 0 )"), true);
-    addRow(QStringLiteral("KD："), "txtRSI", RSI, {2}, QStringLiteral("( 不可設 0，條件選股以此組為準 )"), true);
-    addRow(QStringLiteral("KD(二)："), "txtRSI", RSI, {5}, QStringLiteral("( 不可設 0，第二組KD )"), true);
-    addRow(QStringLiteral("乖離："), "txtRSI", RSI, {3, 4}, QString(), false);
-    addRow(QStringLiteral("MACD："), "txtMACD", MACD, {0, 1, 2}, QStringLiteral("( 不可設 0 )"), true);
-    addRow(QStringLiteral("威廉："), "txtMACD", MACD, {3, 4, 5}, QString(), false);
-    addRow(QStringLiteral("MTM："), "txtMTM", MTM, {0, 1}, QStringLiteral("( 均線日數 )"), false);
-    addRow(QStringLiteral("OSC："), "txtMTM", MTM, {2, 3}, QStringLiteral("( 均線日數 )"), false);
-    addRow(QStringLiteral("DMI："), "txtMTM", MTM, {4}, QString(), false);
-    addRow(QStringLiteral("VR："), "txtMTM", MTM, {5, 6}, QStringLiteral("( 一般設 14 或 26 )"), false);
-    addRow(QStringLiteral("SAR："), "txtSAR", SAR, {0, 1, 2}, QStringLiteral("( 初值/最大值/週期 )"), false);
-    addRow(QStringLiteral("布林："), "txtBOLL", BOLL, {0, 1}, QStringLiteral("( 均線/標準差倍數   預設 20, 2 )"), false);
+    addRow(QStringLiteral("均線："), "txtMA", Table::MA, {0, 1, 2, 3, 4, 5}, QString());
+    addRow(QStringLiteral("均量："), "txtMA", Table::MA, {6, 7, 8, 9}, QStringLiteral("↖點兩下設定顏色"));
+    addRow(QStringLiteral("RSI："), "txtRSI", Table::Osc, {0, 1}, QStringLiteral("( 不可設 0 )"));
+    addRow(QStringLiteral("KD："), "txtRSI", Table::Osc, {2}, QStringLiteral("( 不可設 0，條件選股以此組為準 )"));
+    addRow(QStringLiteral("KD(二)："), "txtRSI", Table::Osc, {5}, QStringLiteral("( 不可設 0，第二組KD )"));
+    addRow(QStringLiteral("乖離："), "txtRSI", Table::Osc, {3, 4}, QString());
+    addRow(QStringLiteral("MACD："), "txtMACD", Table::Macd, {0, 1, 2}, QStringLiteral("( 不可設 0 )"));
+    addRow(QStringLiteral("威廉："), "txtMACD", Table::Macd, {3, 4, 5}, QString());
+    addRow(QStringLiteral("MTM："), "txtMTM", Table::Mom, {0, 1}, QStringLiteral("( 均線日數 )"));
+    addRow(QStringLiteral("OSC："), "txtMTM", Table::Mom, {2, 3}, QStringLiteral("( 均線日數 )"));
+    addRow(QStringLiteral("DMI："), "txtMTM", Table::Mom, {4}, QString());
+    addRow(QStringLiteral("VR："), "txtMTM", Table::Mom, {5, 6}, QStringLiteral("( 一般設 14 或 26 )"));
+    addRow(QStringLiteral("SAR："), "txtSAR", Table::Sar, {0, 1, 2}, QStringLiteral("( 初值/最大值/週期 )"));
+    addRow(QStringLiteral("布林："), "txtBOLL", Table::Boll, {0, 1}, QStringLiteral("( 均線/標準差倍數   預設 20, 2 )"));
     for (const PeriodBox& b : boxes_)
-        if (b.table == BOLL)
+        if (b.table == Table::Boll)
             b.edit->setToolTip(b.cell == 0 ? QStringLiteral("均線日數") : QStringLiteral("標準差倍數(可小數)"));
     grid->setRowStretch(row, 1);
 
@@ -303,7 +308,7 @@ void ChartSettingsDialog::ShowINI() {
     }
     const int p = tab_ + 1;
     for (const PeriodBox& b : boxes_) {
-        if (b.table == SAR || b.table == BOLL)
+        if (realCell(b.table))
             b.edit->setText(rt::SingleText(*singleCell(b.table, p, b.cell)));
         else
             b.edit->setText(QString::number(*intCell(b.table, p, b.cell)));
@@ -314,50 +319,46 @@ void ChartSettingsDialog::ShowINI() {
 
 namespace {
 
-// What a box takes, as its message says it. A period is a number of bars
-// (16-bit, 0 hides its line where that is allowed); the SAR factors are
-// fractions of the distance to the extreme; the band's days are whole; no
-// value may be one that a Single cannot hold (it would be written as "inf").
-struct Range {
-    double low, high;
-    bool whole; // the text's number must be whole as typed
-    const char* says;
-};
-constexpr Range kPeriod{0, 32767, false, "請輸入 0 到 32767 的數字（0 表示不顯示）"};
-constexpr Range kPeriodNoZero{1, 32767, false, "請輸入 1 到 32767 的數字，此欄不可設 0"};
-constexpr Range kSarFactor{0, 1, false, "請輸入 0 到 1 的數字"};
-constexpr Range kBandDays{1, 32767, true, "請輸入 1 到 32767 的整數"};
-constexpr Range kBandMultiple{0, 100, false, "請輸入 0 到 100 的數字"};
+// The number a box's text gives: its leading number, 0 for an empty box;
+// none for a text that starts with anything else ("abc", "inf", "nan") or
+// a number no double holds ("1e400").
+std::optional<double> boxNumber(const QString& text) {
+    if (rt::trim(text).isEmpty())
+        return 0.0;
+    if (!rt::startsWithNumber(text))
+        return std::nullopt;
+    try {
+        return rt::Val(text);
+    } catch (const rt::Failure&) {
+        return std::nullopt;
+    }
+}
 
-bool within(double v, const Range& r) { return std::isfinite(v) && v >= r.low && v <= r.high; }
+QString rangeMessage(const QString& boxName, const SettingRange& range) {
+    return boxName + QStringLiteral("：請輸入 ") + QString::fromUtf8(range.says) + QStringLiteral("！   ");
+}
 
 } // namespace
 
 bool ChartSettingsDialog::storeBox(const PeriodBox& box) {
     const int p = tab_ + 1;
-    const QString text = box.edit->text();
-    const double typed = rt::Val(text);
-    const bool single = box.table == SAR || box.table == BOLL;
-    const Range range = box.table == SAR   ? (box.cell == 2 ? kPeriod : kSarFactor)
-                        : box.table == BOLL ? (box.cell == 0 ? kBandDays : kBandMultiple)
-                        : box.noZero        ? kPeriodNoZero
-                                            : kPeriod;
-    // Integer periods and the SAR period count as the whole number they
-    // round to ("2.5" is 2).
-    const double v = single && !(box.table == SAR && box.cell == 2) ? typed : rt::roundHalfEven(typed);
-    if (!within(v, range) || (range.whole && v != std::floor(v))) {
+    const bool single = realCell(box.table);
+    const SettingRange& range = settingRange(box.table, box.cell);
+    const std::optional<double> typed = boxNumber(box.edit->text());
+    // Integer periods count as the whole number they round to ("2.5" is 2).
+    const double v = !typed ? 0 : single ? *typed : rt::roundHalfEven(*typed);
+    if (!typed || !withinRange(v, range)) {
         box.edit->setText(single ? rt::SingleText(*singleCell(box.table, p, box.cell))
                                  : QString::number(*intCell(box.table, p, box.cell)));
-        rt::MsgBox(box.name + QStringLiteral("：") + QString::fromUtf8(range.says) + QStringLiteral("！   "),
-                   rt::vbExclamation, QStringLiteral("設定"));
+        rt::MsgBox(rangeMessage(box.name, range), rt::vbExclamation, QStringLiteral("設定"));
         return false;
     }
     if (single) {
-        *singleCell(box.table, p, box.cell) = float(typed);
+        *singleCell(box.table, p, box.cell) = float(v);
         return true;
     }
     *intCell(box.table, p, box.cell) = int16_t(v);
-    if (box.table == MA)
+    if (box.table == Table::MA)
         gMAColors[box.cell] = textColour(box.edit);
     return true;
 }
@@ -365,13 +366,10 @@ bool ChartSettingsDialog::storeBox(const PeriodBox& box) {
 QString ChartSettingsDialog::playRefusal() const {
     // An empty box is written as it is and read back as 0, which autoplay
     // takes as its default interval: empty and 0 stay allowed.
-    const QString text = playBox_->text();
-    if (text.trimmed().isEmpty())
+    const std::optional<double> v = boxNumber(playBox_->text());
+    if (v && withinRange(*v, playRange()))
         return QString();
-    const double v = rt::Val(text);
-    if (v == 0 || (std::isfinite(v) && v >= 0.1 && v <= 3600))
-        return QString();
-    return QStringLiteral("自動播放間隔：請輸入 0.1 到 3600 秒（空白或 0 為預設的 2 秒）！   ");
+    return rangeMessage(QStringLiteral("自動播放間隔"), playRange());
 }
 
 void ChartSettingsDialog::chooseLineColour(int j) {
@@ -438,7 +436,7 @@ void ChartSettingsDialog::save() {
         playBox_->selectAll();
         return;
     }
-    gPlaySpeed[0] = float(rt::Val(playBox_->text()));
+    gPlaySpeed[0] = float(boxNumber(playBox_->text()).value_or(0));
     int home = 0;
     for (int i = 0; i < 4; ++i)
         if (homeOptions_[i]->isChecked())

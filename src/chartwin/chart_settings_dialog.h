@@ -4,6 +4,8 @@
 // autoplay, start page, alert list and deduction markers. Its save writes
 // "Orvw.ini". Most edits take effect in memory at once, so that the next
 // repaint and the next screening use them.
+#include "core/settings.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -39,14 +41,14 @@ private:
     // A period box of one table: its cells and how it stores.
     struct PeriodBox {
         QLineEdit* edit = nullptr;
-        int table = 0; // 0 MA, 1 RSI, 2 MACD, 3 MTM, 4 SAR, 5 BOLL
+        SettingTable table = SettingTable::MA;
         int cell = 0;
-        bool noZero = false;
         QString name; // as a message names the box ("均線 第 2 格", "SAR 週期")
     };
     void buildControls();
     // The box lost the focus (or Enter was pressed): its cell takes the
-    // leading number of its text. A number outside the box's range is
+    // leading number of its text (an empty box reads 0). A text that does
+    // not start with a number, or a number outside the box's range, is
     // refused with a message that names the box and what it takes, and the
     // box shows the cell's value again. False when refused.
     bool storeBox(const PeriodBox& box);

@@ -21,6 +21,7 @@ void fillRow(int16_t* row, std::initializer_list<int> values) {
 // A per-period table key: where its values go.
 struct TableKey {
     const char* key;
+    SettingTable table;
     int16_t* (*row)(int period);
     int first, step, width;
 };
@@ -30,12 +31,35 @@ int16_t* oscRow(int p) { return gOscPeriods[p]; }
 int16_t* macdRow(int p) { return gMacdPeriods[p]; }
 int16_t* momRow(int p) { return gMomPeriods[p]; }
 
+using T = SettingTable;
 const TableKey kTableKeys[] = {
-    {"MA", maRow, 0, 1, 10},   {"MAQ", maRow, 6, 1, 10},   {"RSI", oscRow, 0, 1, 6},
-    {"KD", oscRow, 2, 3, 6},   {"BIAS", oscRow, 3, 1, 6},  {"MACD", macdRow, 0, 1, 6},
-    {"WILM", macdRow, 3, 1, 6}, {"MTM", momRow, 0, 1, 7},  {"OSC", momRow, 2, 1, 7},
-    {"DMI", momRow, 4, 1, 7},  {"VR", momRow, 5, 1, 7},
+    {"MA", T::MA, maRow, 0, 1, 10},      {"MAQ", T::MA, maRow, 6, 1, 10},     {"RSI", T::Osc, oscRow, 0, 1, 6},
+    {"KD", T::Osc, oscRow, 2, 3, 6},     {"BIAS", T::Osc, oscRow, 3, 1, 6},   {"MACD", T::Macd, macdRow, 0, 1, 6},
+    {"WILM", T::Macd, macdRow, 3, 1, 6}, {"MTM", T::Mom, momRow, 0, 1, 7},    {"OSC", T::Mom, momRow, 2, 1, 7},
+    {"DMI", T::Mom, momRow, 4, 1, 7},    {"VR", T::Mom, momRow, 5, 1, 7},
 };
+
+// What each setting may hold. A period is a number of bars (16-bit; 0
+// hides its line where that is allowed, and an RSI, KD or MACD period of 0
+// would divide by zero in the pictures and in screening); the SAR factors
+// are fractions of the distance to the extreme; the SAR's period and the
+// band's days are counted in whole bars.
+constexpr SettingRange kPeriod{0, 32767, false, false, "0 到 32767 的數字（0 表示不顯示）"};
+constexpr SettingRange kPeriodNoZero{1, 32767, false, false, "1 到 32767 的數字，此欄不可設 0"};
+constexpr SettingRange kSarFactor{0, 1, false, false, "0 到 1 的數字"};
+constexpr SettingRange kSarPeriod{0, 32767, true, false, "0 到 32767 的整數（0 表示不顯示）"};
+constexpr SettingRange kBandDays{1, 32767, true, false, "1 到 32767 的整數"};
+constexpr SettingRange kBandMultiple{0, 100, false, false, "0 到 100 的數字"};
+// Autoplay takes any interval under 0.1 as its default, so 0 (and an empty
+// box, read as 0) is allowed as well.
+constexpr SettingRange kPlay{0.1, 3600, false, true, "0.1 到 3600 秒（空白或 0 為預設的 2 秒）"};
+
+// Raises the failure that drops the line when `value` (written as `text`)
+// is outside `range`.
+void holdToRange(double value, const QString& text, const SettingRange& range) {
+    if (!withinRange(value, range))
+        rt::raise(rt::ErrInvalidCall, QStringLiteral("%1 超出範圍，應為 %2").arg(rt::trim(text), QString::fromUtf8(range.says)));
+}
 
 // The period row of a key with an optional "2" or "3" suffix; 0 when the
 // key is not `base` or `base` followed by a suffix.
@@ -82,7 +106,11 @@ void readLine(const QString& line) {
         return;
     }
     if (key == u"PLAY") {
-        gPlaySpeed[0] = float(rt::Val(field(f, 1)));
+        // Held to the dialog's range: an interval a float cannot hold would
+        // overflow the timer's count.
+        const double seconds = rt::Val(field(f, 1));
+        holdToRange(seconds, f[1], kPlay);
+        gPlaySpeed[0] = float(seconds);
         return;
     }
     if (key == u"BAOTA") {
@@ -109,13 +137,19 @@ void readLine(const QString& line) {
     if (int p = periodOf(key, "SAR")) {
         for (int i = 1; i < f.size(); ++i) {
             slotCheck(i - 1, 3);
-            gSarParams[p][i - 1] = float(rt::Val(f[i]));
+            const double v = rt::Val(f[i]);
+            holdToRange(v, f[i], settingRange(SettingTable::Sar, i - 1));
+            gSarParams[p][i - 1] = float(v);
         }
         return;
     }
     if (int p = periodOf(key, "BOLL")) {
-        gBollParams[p][0] = float(std::floor(rt::strictNumber(field(f, 1))));
-        gBollParams[p][1] = float(rt::strictNumber(field(f, 2)));
+        const double days = std::floor(rt::strictNumber(field(f, 1)));
+        const double multiple = rt::strictNumber(field(f, 2));
+        holdToRange(days, f[1], kBandDays);
+        holdToRange(multiple, f[2], kBandMultiple);
+        gBollParams[p][0] = float(days);
+        gBollParams[p][1] = float(multiple);
         return;
     }
     for (const TableKey& t : kTableKeys) {
@@ -124,12 +158,9 @@ void readLine(const QString& line) {
             for (int i = 1; i < f.size(); ++i) {
                 const int slot = t.first + t.step * (i - 1);
                 slotCheck(slot, t.width);
-                row[slot] = rt::wholeNumber(f[i]);
-                // A zero or negative RSI, KD or MACD period divides by zero
-                // in the pictures and in screening.
-                if (row[slot] <= 0 && ((row == gOscPeriods[p] && slot != 3 && slot != 4) ||
-                                       (row == gMacdPeriods[p] && slot <= 2)))
-                    rt::raise(rt::ErrInvalidCall, QStringLiteral("不可設 0"));
+                const int16_t v = rt::wholeNumber(f[i]);
+                holdToRange(v, f[i], settingRange(t.table, slot));
+                row[slot] = v;
             }
             return;
         }
@@ -138,6 +169,28 @@ void readLine(const QString& line) {
 }
 
 } // namespace
+
+const SettingRange& settingRange(SettingTable table, int cell) {
+    switch (table) {
+    case SettingTable::Osc: return cell == 3 || cell == 4 ? kPeriod : kPeriodNoZero; // the BIAS periods may be 0
+    case SettingTable::Macd: return cell <= 2 ? kPeriodNoZero : kPeriod;            // Williams may be 0
+    case SettingTable::Sar: return cell == 2 ? kSarPeriod : kSarFactor;
+    case SettingTable::Boll: return cell == 0 ? kBandDays : kBandMultiple;
+    case SettingTable::MA:
+    case SettingTable::Mom: break;
+    }
+    return kPeriod;
+}
+
+const SettingRange& playRange() { return kPlay; }
+
+bool withinRange(double value, const SettingRange& range) {
+    if (!std::isfinite(value))
+        return false;
+    if (range.zeroToo && value == 0)
+        return true;
+    return value >= range.low && value <= range.high && (!range.whole || value == std::floor(value));
+}
 
 void ApplySortKeys(const int16_t* keys, int n) {
     // Sorting "key as at least two digits" + "place as two digits" as text

@@ -38,5 +38,24 @@ struct SettingsTables {
     uint32_t mac[10];
 };
 
+// What a setting may hold: the settings dialog's boxes take only this, and
+// a value outside it in a settings file gives way to its default.
+struct SettingRange {
+    double low, high;
+    bool whole;       // the number must be whole as written (not rounded to one)
+    bool zeroToo;     // 0 is taken besides low..high (it stands for the default)
+    const char* says; // the range in words, as a message puts it
+};
+// The period tables and the two real-valued ones, as the dialog's rows
+// name them.
+enum class SettingTable { MA, Osc, Macd, Mom, Sar, Boll };
+// The range of cell `cell` of a table (the same in every period row).
+const SettingRange& settingRange(SettingTable table, int cell);
+// The autoplay interval in seconds.
+const SettingRange& playRange();
+// A finite number within the range; integer cells are checked after
+// rounding, so only `whole` ranges refuse a fraction.
+bool withinRange(double value, const SettingRange& range);
+
 // Derives the PanelSlot row from the SortKey values given (places 1..n).
 void ApplySortKeys(const int16_t* keys, int n);

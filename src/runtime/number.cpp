@@ -82,6 +82,16 @@ double Val(QStringView text) {
     return v;
 }
 
+bool startsWithNumber(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i + 2 < text.size() && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h'))
+        return QChar(text[i + 2]).isDigit() || (text[i + 2].toUpper() >= u'A' && text[i + 2].toUpper() <= u'F');
+    std::string num;
+    return scanNumber(text, i, num) > 0;
+}
+
 bool isNumeric(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')

@@ -10,6 +10,10 @@ namespace rt {
 // ("5日" reads 5, "0.5個月" reads 0.5, "" reads 0, "&H10" reads 16.)
 double Val(QStringView text);
 
+// True when the text starts with a number Val reads (after blanks): "12日"
+// and "&H10" do, "abc", "inf", "-" and "" do not.
+bool startsWithNumber(QStringView text);
+
 // True when the whole text (outer blanks allowed) is one number.
 bool isNumeric(QStringView text);
 

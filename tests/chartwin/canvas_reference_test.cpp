@@ -8,10 +8,13 @@
 #include "core/paths.h"
 #include "panels/pictures.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,8 @@ protected:
         w->findChild<QCheckBox*>(QStringLiteral("chkBOOL"))->setChecked(v.bollinger);
         w->findChild<QScrollBar*>(QStringLiteral("VScroll1"))->setValue(scroll);
         PaintChart();
+        // A view whose painting failed could draw the same nothing both ways.
+        EXPECT_EQ(w->statusText(), QString()) << "the painting of " << nameOf(v).toStdString() << " failed";
     }
     // The chart and the pictures in view, as painted: each image by its
     // rows' digests (copies of the images at 3840 x 2160 would cost more
@@ -142,5 +147,122 @@ TEST_F(CanvasReferenceTest, EveryViewIsWhatThePainterDraws) {
         ASSERT_EQ(w->colours().chart[0], rt::QBColor(15));
         compareEveryView();
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdBaoTa_0")), Qt::LeftButton);
+    }
+}
+
+namespace {
+
+// The bottom-panel kinds the chart's menu offers (items 14 to 24), in an
+// order that switches from each kind to every other once: a round trip
+// over every ordered pair.
+std::vector<int> everyPanelSwitch() {
+    constexpr int kFirst = 1, kLast = 11;
+    std::vector<std::vector<int>> unused(kLast + 1);
+    for (int a = kFirst; a <= kLast; ++a)
+        for (int b = kLast; b >= kFirst; --b)
+            if (b != a)
+                unused[size_t(a)].push_back(b);
+    std::vector<int> path{kFirst}, circuit;
+    while (!path.empty()) {
+        std::vector<int>& out = unused[size_t(path.back())];
+        if (out.empty()) {
+            circuit.push_back(path.back());
+            path.pop_back();
+        } else {
+            path.push_back(out.back());
+            out.pop_back();
+        }
+    }
+    std::reverse(circuit.begin(), circuit.end());
+    return circuit;
+}
+
+} // namespace
+
+// What a repaint leaves is redrawn in parts: the bottom panel, switched from
+// the chart's menu, and the readout as the mouse moves. Each such step over
+// each style, on both backgrounds, must leave what the painter alone leaves
+// after the same steps.
+TEST_F(CanvasReferenceTest, PartialRedrawsAreWhatThePainterDraws) {
+    const std::vector<int> panels = everyPanelSwitch();
+    ASSERT_EQ(panels.size(), 111u);
+    const int switches = int(panels.size()) - 1;
+    QWidget* surface = w->findChild<QWidget*>(QStringLiteral("surface"));
+    ASSERT_TRUE(surface);
+    const auto pixels = [](double x, double y) { return QPoint(rt::toPixels(x), rt::toPixels(y)); };
+    const auto pickPanel = [&](int kind) {
+        QTest::mouseMove(surface, pixels(3000, 1500));
+        QTest::mouseClick(surface, Qt::RightButton, {}, pixels(3000, 1500));
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuShow0"));
+        ASSERT_TRUE(menu && menu->isVisible());
+        auto* item = menu->findChild<QAction*>(QStringLiteral("mnuShow_%1").arg(kind + 13));
+        ASSERT_TRUE(item && item->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+        ASSERT_EQ(gPanelType, kind);
+    };
+    // The steps, each style taking its share of the switches: the images
+    // after each step, and what each step was.
+    struct Step {
+        std::vector<Digests> images;
+        std::string what;
+    };
+    // The steps after which the status line named a failure (in the
+    // canvas's run; the painter's takes the same steps).
+    std::vector<std::string> failed;
+    const auto run = [&](bool shortcuts) {
+        rt::setCanvasShortcuts(shortcuts);
+        std::vector<Step> steps;
+        const auto record = [&](const std::string& what) {
+            steps.push_back({shown(), what});
+            if (shortcuts && !w->statusText().isEmpty())
+                failed.push_back(what + ": " + w->statusText().toStdString());
+        };
+        for (int16_t style = 0; style <= 5; ++style) {
+            const int from = switches * style / 6, to = switches * (style + 1) / 6;
+            show({style, style % 2 == 1, int16_t(panels[size_t(from)]), false}, 0);
+            record("style " + std::to_string(style));
+            for (int i = from + 1; i <= to; ++i) {
+                pickPanel(panels[size_t(i)]);
+                record("style " + std::to_string(style) + ", panel " + std::to_string(panels[size_t(i - 1)]) +
+                       " to " + std::to_string(panels[size_t(i)]));
+            }
+            // The readout over the prices, the volumes and the panel, and
+            // right of the newest bar.
+            const double right = w->frame().lastBarX(w->data().barCount);
+            for (const QPointF at : {QPointF(4000, 1200), QPointF(right - 3000, 4300), QPointF(right - 200, 5600),
+                                     QPointF(right + 600, 2000)}) {
+                QTest::mouseMove(surface, pixels(at.x(), at.y()));
+                record("style " + std::to_string(style) + ", mouse at " + std::to_string(int(at.x())) + ", " +
+                       std::to_string(int(at.y())));
+            }
+        }
+        return steps;
+    };
+    for (bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white background" : "black background");
+        if (white) {
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdBaoTa_0")), Qt::LeftButton);
+            ASSERT_EQ(w->colours().chart[0], rt::QBColor(15));
+        }
+        const std::vector<Step> want = run(false);
+        const std::vector<Step> got = run(true);
+        ASSERT_EQ(got.size(), want.size());
+        std::vector<std::string> differing;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (size_t k = 0; k < std::max(got[i].images.size(), want[i].images.size()); ++k)
+                if (const int row = k < got[i].images.size() && k < want[i].images.size()
+                                        ? firstDifference(got[i].images[k], want[i].images[k])
+                                        : 0;
+                    row >= 0) {
+                    differing.push_back(got[i].what + ": " + (k == 0 ? std::string("the chart") : "picture in view " + std::to_string(k)) +
+                                        ", from row " + std::to_string(row));
+                    break;
+                }
+        EXPECT_TRUE(differing.empty()) << differing.size() << " of " << got.size() << " steps differ, first "
+                                       << (differing.empty() ? std::string() : differing.front());
+        EXPECT_TRUE(failed.empty()) << failed.size() << " of " << got.size() << " steps failed to paint, first "
+                                    << (failed.empty() ? std::string() : failed.front());
+        failed.clear();
     }
 }

@@ -99,11 +99,13 @@ TEST_F(SettingsDialogTest, PeriodBoxesStoreAtOnce) {
     click("Option2_1"); // the week row
     struct Case { const char* name; int index; const char* text; int16_t* cell; int16_t stored; bool refused; };
     const Case cases[] = {
-        {"txtMA", 0, "abc", &gMAPeriods[2][0], 0, false},   {"txtMA", 1, "12xy", &gMAPeriods[2][1], 12, false},
+        {"txtMA", 0, "", &gMAPeriods[2][0], 0, false},      {"txtMA", 1, "12xy", &gMAPeriods[2][1], 12, false},
         {"txtMA", 2, "2.5", &gMAPeriods[2][2], 2, false},   {"txtMA", 3, "3.5", &gMAPeriods[2][3], 4, false},
         {"txtMTM", 6, "0", &gMomPeriods[2][6], 0, false},   {"txtRSI", 4, "0", &gOscPeriods[2][4], 0, false},
-        // Zero where it is not allowed, and beyond the range, are refused.
+        // Zero where it is not allowed, beyond the range, and a text that is
+        // no number, are refused.
         {"txtRSI", 0, "0", &gOscPeriods[2][0], 6, true},    {"txtRSI", 5, "x", &gOscPeriods[2][5], 14, true},
+        {"txtMA", 5, "abc", &gMAPeriods[2][5], 0, true},
         {"txtMACD", 1, "-2", &gMacdPeriods[2][1], 26, true}, {"txtMA", 4, "40000", &gMAPeriods[2][4], 0, true},
     };
     for (const Case& c : cases) {
@@ -274,61 +276,92 @@ void typeOver(QLineEdit* e, const QString& text) {
     QTest::keyClicks(e, text);
 }
 
-// A box refuses what its range does not take, naming itself and the range,
-// whether the user leaves it with Tab or saves from it; nothing reaches the
-// tables or "Orvw.ini".
-TEST_F(SettingsDialogTest, EachBoxRefusesWhatItCannotTakeAndNothingIsSaved) {
-    struct Case {
+// Each box's range, as its message words it: a value just past either end
+// is refused, whether the user leaves the box with Tab or saves from it, and
+// nothing reaches the tables or "Orvw.ini"; each end is saved and read back.
+TEST_F(SettingsDialogTest, EachBoxTakesItsRangeToTheEndsAndNothingPast) {
+    struct Range {
         const char* box;
-        int index;
-        const char* typed;
-        const char* told;
+        std::vector<int> indexes;
+        const char *low, *high, *belowLow, *aboveHigh;
+        const char* says;
     };
-    const Case cases[] = {
-        {"txtRSI", 0, "-5", "RSI 第 1 格：請輸入 1 到 32767 的數字，此欄不可設 0！"},
-        {"txtRSI", 2, "0", "KD：請輸入 1 到 32767 的數字，此欄不可設 0！"},
-        {"txtMACD", 2, "1e39", "MACD 第 3 格：請輸入 1 到 32767 的數字，此欄不可設 0！"},
-        {"txtMA", 2, "40000", "均線 第 3 格：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
-        {"txtMA", 7, "-5", "均量 第 2 格：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
-        {"txtMTM", 4, "32767.5", "DMI：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
-        {"txtSAR", 0, "1e39", "SAR 初值：請輸入 0 到 1 的數字！"},
-        {"txtSAR", 1, "-0.1", "SAR 最大值：請輸入 0 到 1 的數字！"},
-        {"txtSAR", 2, "1e39", "SAR 週期：請輸入 0 到 32767 的數字（0 表示不顯示）！"},
-        {"txtBOLL", 0, "0", "布林 均線日數：請輸入 1 到 32767 的整數！"},
-        {"txtBOLL", 0, "1e39", "布林 均線日數：請輸入 1 到 32767 的整數！"},
-        {"txtBOLL", 0, "20.5", "布林 均線日數：請輸入 1 到 32767 的整數！"},
-        {"txtBOLL", 1, "1e39", "布林 標準差倍數：請輸入 0 到 100 的數字！"},
+    const char* const period = "請輸入 0 到 32767 的數字（0 表示不顯示）！";
+    const char* const noZero = "請輸入 1 到 32767 的數字，此欄不可設 0！";
+    const Range ranges[] = {
+        {"txtMA", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "0", "32767", "-1", "32768", period},
+        {"txtRSI", {0, 1, 2, 5}, "1", "32767", "0", "32768", noZero},
+        {"txtRSI", {3, 4}, "0", "32767", "-1", "32768", period},
+        {"txtMACD", {0, 1, 2}, "1", "32767", "0", "32768", noZero},
+        {"txtMACD", {3, 4, 5}, "0", "32767", "-1", "32768", period},
+        {"txtMTM", {0, 1, 2, 3, 4, 5, 6}, "0", "32767", "-1", "32768", period},
+        {"txtSAR", {0, 1}, "0", "1", "-0.001", "1.001", "請輸入 0 到 1 的數字！"},
+        {"txtSAR", {2}, "0", "32767", "-1", "32768", "請輸入 0 到 32767 的整數（0 表示不顯示）！"},
+        {"txtBOLL", {0}, "1", "32767", "0", "32768", "請輸入 1 到 32767 的整數！"},
+        {"txtBOLL", {1}, "0", "100", "-0.001", "100.001", "請輸入 0 到 100 的數字！"},
     };
     open().show();
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
-    for (bool viaSave : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.box) + std::to_string(c.index) + " " + c.typed + (viaSave ? " saved" : " left"));
-            dialogs.boxes.clear();
-            QLineEdit* e = box(c.box, c.index);
-            const QString shown = e->text();
-            const QByteArray before = tablesNow();
-            typeOver(e, QString::fromLatin1(c.typed));
-            if (viaSave)
-                QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
-            else
-                QTest::keyClick(e, Qt::Key_Tab);
-            ASSERT_EQ(dialogs.boxes.size(), 1u);
-            EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.told) + QStringLiteral("   "));
-            EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
-            EXPECT_EQ(e->text(), shown) << "the box shows the kept value";
-            EXPECT_EQ(tablesNow(), before);
-            EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
-            EXPECT_FALSE(dlg.isNull()) << "the dialog stays open";
+    auto refused = [&](QLineEdit* e, const QString& typed, bool viaSave, const QString& told) {
+        SCOPED_TRACE(e->objectName().toStdString() + " " + typed.toStdString() + (viaSave ? " saved" : " left"));
+        dialogs.boxes.clear();
+        const QString shown = e->text();
+        const QByteArray before = tablesNow();
+        typeOver(e, typed);
+        if (viaSave)
+            QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+        else
+            QTest::keyClick(e, Qt::Key_Tab);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, told + QStringLiteral("   "));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(e->text(), shown) << "the box shows the kept value";
+        EXPECT_EQ(tablesNow(), before);
+        EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
+        EXPECT_FALSE(dlg.isNull()) << "the dialog stays open";
+    };
+    auto nameOf = [&](const Range& r, int index) {
+        const QString row = QString::fromLatin1(r.box);
+        if (row == "txtSAR")
+            return QStringLiteral("SAR ") + QStringList{"初值", "最大值", "週期"}[index];
+        if (row == "txtBOLL")
+            return index == 0 ? QStringLiteral("布林 均線日數") : QStringLiteral("布林 標準差倍數");
+        const char* const rsi[6] = {"RSI 第 1 格", "RSI 第 2 格", "KD", "乖離 第 1 格", "乖離 第 2 格", "KD(二)"};
+        const char* const mtm[7] = {"MTM 第 1 格", "MTM 第 2 格", "OSC 第 1 格", "OSC 第 2 格",
+                                    "DMI", "VR 第 1 格", "VR 第 2 格"};
+        if (row == "txtMA")
+            return QStringLiteral("%1 第 %2 格")
+                .arg(index < 6 ? QStringLiteral("均線") : QStringLiteral("均量"))
+                .arg(index < 6 ? index + 1 : index - 5);
+        if (row == "txtRSI")
+            return QString::fromUtf8(rsi[index]);
+        if (row == "txtMACD")
+            return QStringLiteral("%1 第 %2 格")
+                .arg(index < 3 ? QStringLiteral("MACD") : QStringLiteral("威廉"))
+                .arg(index % 3 + 1);
+        return QString::fromUtf8(mtm[index]);
+    };
+    for (const Range& r : ranges)
+        for (int i : r.indexes) {
+            const QString told = nameOf(r, i) + QStringLiteral("：") + QString::fromUtf8(r.says);
+            refused(box(r.box, i), QString::fromLatin1(r.belowLow), false, told);
+            refused(box(r.box, i), QString::fromLatin1(r.aboveHigh), true, told);
         }
-    }
+    // Texts that are no number, or none a double holds, and a period that is
+    // not whole, get the box's own message.
+    refused(box("txtSAR", 0), "inf", false, "SAR 初值：請輸入 0 到 1 的數字！");
+    refused(box("txtSAR", 0), "nan", true, "SAR 初值：請輸入 0 到 1 的數字！");
+    refused(box("txtSAR", 1), "abc", false, "SAR 最大值：請輸入 0 到 1 的數字！");
+    refused(box("txtMA", 0), "1e400", false, "均線 第 1 格：請輸入 0 到 32767 的數字（0 表示不顯示）！");
+    refused(box("txtSAR", 2), "2.5", false, "SAR 週期：請輸入 0 到 32767 的整數（0 表示不顯示）！");
+    refused(box("txtBOLL", 0), "20.5", true, "布林 均線日數：請輸入 1 到 32767 的整數！");
 
     // The autoplay interval is checked when saving, the only time it is taken.
-    for (const char* typed : {"1e39", "0.05", "-1", "3601"}) {
+    QLineEdit* play = child<QLineEdit>("txtPLAY");
+    for (const char* typed : {"0.099", "3600.001", "-1", "1e400", "inf", "nan", "abc"}) {
         SCOPED_TRACE(typed);
         dialogs.boxes.clear();
-        QLineEdit* play = child<QLineEdit>("txtPLAY");
         typeOver(play, QString::fromLatin1(typed));
         QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -338,19 +371,35 @@ TEST_F(SettingsDialogTest, EachBoxRefusesWhatItCannotTakeAndNothingIsSaved) {
         EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
     }
 
-    // What the ranges take is saved, ends included.
-    dialogs.boxes.clear();
-    typeOver(child<QLineEdit>("txtPLAY"), QStringLiteral("3600"));
-    typeOver(box("txtSAR", 1), QStringLiteral("1"));
-    typeOver(box("txtBOLL", 0), QStringLiteral("1"));
-    typeOver(box("txtBOLL", 1), QStringLiteral("2.5"));
-    QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
-    EXPECT_TRUE(dialogs.boxes.empty());
-    const QStringList lines = folder.readText(QStringLiteral("INI/Orvw.ini"));
-    ASSERT_EQ(lines.size(), 46);
-    EXPECT_EQ(lines[4], "PLAY,3600");
-    EXPECT_EQ(lines[18], "SAR,0.02,1,0");
-    EXPECT_EQ(lines[19], "BOLL,1,2.5");
+    // Every box at its low end, then at its high end: saved, read back at the
+    // next start, and shown again.
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high ends" : "low ends");
+        dialogs.boxes.clear();
+        if (dlg.isNull()) {
+            open().show();
+            dlg->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        }
+        typeOver(child<QLineEdit>("txtPLAY"), high ? "3600" : "0.1");
+        for (const Range& r : ranges)
+            for (int i : r.indexes) {
+                typeOver(box(r.box, i), QString::fromLatin1(high ? r.high : r.low));
+                QTest::keyClick(box(r.box, i), Qt::Key_Tab);
+            }
+        QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.last().text.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(dlg.isNull()) << "saved and closed";
+        SetDefaultSettings();
+        EXPECT_TRUE(LoadSettings().empty());
+        open();
+        EXPECT_EQ(child<QLineEdit>("txtPLAY")->text(), high ? "3600" : "0.1");
+        for (const Range& r : ranges)
+            for (int i : r.indexes)
+                EXPECT_EQ(box(r.box, i)->text(), QString::fromLatin1(high ? r.high : r.low)) << r.box << i;
+        closeDialog();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 
 namespace {
@@ -37,6 +38,15 @@ protected:
     const ChartData& d() const { return w->data(); }
     const ChartFrame& f() const { return w->frame(); }
     const rt::ColorRef* colours() const { return w->colours().chart; }
+    // Shows `bars` as 2330's day bars, with no average lines over them.
+    void showWithoutAverages(const std::vector<BarRecord>& bars) {
+        store.writeBars("2330", 1, bars);
+        for (int16_t& period : gMAPeriods[1])
+            period = 0;
+        gCurCode = "2330";
+        PaintChart();
+        ASSERT_EQ(d().barCount, int(bars.size()));
+    }
 };
 
 } // namespace
@@ -44,12 +54,7 @@ protected:
 TEST_F(ChartPaintTest, CandlesVolumesFrameAndGrid) {
     auto bars = zigzag(300, 1131202, 500);
     bars[298].Open = bars[298].Close; // bar 299 closes where it opened
-    store.writeBars("2330", 1, bars);
-    for (int16_t& period : gMAPeriods[1])
-        period = 0; // no average lines over the bodies
-    gCurCode = "2330";
-    PaintChart();
-    ASSERT_EQ(d().barCount, 300);
+    showWithoutAverages(bars);
     EXPECT_EQ(f().edges.plotRight, 26056);
     EXPECT_EQ(f().layout.pitch, 138);
     EXPECT_EQ(f().layout.bodyWidth, 108);
@@ -395,4 +400,24 @@ TEST_F(ChartPaintTest, PressureSupportRedrawFromTheButtonAndTheStrip) {
     EXPECT_FALSE(d().pressure.has(11));
     PaintChart();
     EXPECT_EQ(d().pressure[30], loaded);
+}
+
+// "壓力、支撐線" over a bar it cannot place: the failure ends the redraw and
+// is told under the command's title; the candles drawn before it stay.
+TEST_F(ChartPaintTest, PressureSupportRedrawTellsItsFailure) {
+    auto bars = zigzag(60, 1131202, 500);
+    bars[44].Open = 1e30f; // bar 45: an open far off any scale
+    showWithoutAverages(bars);
+    dialogs.boxes.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Toolbar_15")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("壓/撐"));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(dialogs.last().text, rt::describe(rt::ErrOverflow));
+    // Rising bars: painted with wicks in the rising colour, redrawn in grey.
+    const Candle before = candle(d().bars[31], 31 - f().layout.firstBar, f().layout, f().price, f().volStep);
+    const Candle after = candle(d().bars[51], 51 - f().layout.firstBar, f().layout, f().price, f().volStep);
+    ASSERT_TRUE(before.rising && after.rising);
+    EXPECT_EQ(at(before.xm, before.yH), rt::QBColor(7)) << "redrawn as a plain candle";
+    EXPECT_EQ(at(after.xm, after.yH), colours()[1]) << "the candles stop at the failing bar";
 }

@@ -5,6 +5,7 @@
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -132,6 +133,64 @@ TEST_F(SettingsTest, ABadLineFallsBackAndReadingGoesOn) {
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(gOscPeriods[1][3], 0);
     EXPECT_EQ(gMAPeriods[1][0], 0);
+}
+
+// The file is held to the settings dialog's ranges: a value the dialog
+// would refuse gives way to its default and its line is named once; each
+// end of a range is read as it stands.
+TEST_F(SettingsTest, ValuesOutsideTheDialogsRangesGiveWayToTheirDefaults) {
+    struct Case {
+        const char* line;
+        std::function<double()> cell;
+        double read; // the default where the line is refused
+    };
+    const Case refused[] = {
+        {"PLAY,1e39", [] { return gPlaySpeed[0]; }, 2},
+        {"PLAY,1e400", [] { return gPlaySpeed[0]; }, 2},
+        {"PLAY,3600.001", [] { return gPlaySpeed[0]; }, 2},
+        {"PLAY,0.099", [] { return gPlaySpeed[0]; }, 2},
+        {"SAR,0.02,1.001", [] { return gSarParams[1][1]; }, 0.2f},
+        {"SAR2,-0.001", [] { return gSarParams[2][0]; }, 0.02f},
+        {"SAR3,0.02,0.2,2.5", [] { return gSarParams[3][2]; }, 0},
+        {"SAR,0.02,0.2,32768", [] { return gSarParams[1][2]; }, 0},
+        {"BOLL,0.9,2", [] { return gBollParams[1][0]; }, 20},
+        {"BOLL2,20,100.001", [] { return gBollParams[2][1]; }, 2},
+        {"MA,-1", [] { return gMAPeriods[1][0]; }, 5},
+        {"MTM2,10,-1", [] { return gMomPeriods[2][1]; }, 10},
+        {"WILM3,12,24,-1", [] { return gMacdPeriods[3][5]; }, 0},
+        {"KD,9,0", [] { return gOscPeriods[1][5]; }, 14},
+    };
+    for (const Case& c : refused) {
+        load({QString::fromLatin1(c.line), "WARN,2"});
+        ASSERT_EQ(notices.size(), 1u) << c.line;
+        EXPECT_EQ(notices[0].title, QStringLiteral("ErrCheckINI"));
+        EXPECT_EQ(notices[0].text.count(QStringLiteral("Orvw.ini")), 1) << notices[0].text.toStdString();
+        EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("Orvw.ini 第 1 行「%1」").arg(QString::fromLatin1(c.line))))
+            << notices[0].text.toStdString();
+        EXPECT_FLOAT_EQ(float(c.cell()), float(c.read)) << c.line;
+        EXPECT_EQ(gWarn, 2) << c.line;
+    }
+    EXPECT_EQ(notices[0].text, QStringLiteral("Orvw.ini 第 1 行「KD,9,0」：0 超出範圍，應為 1 到 32767 的數字，此欄不可設 0，改用預設值。"));
+    load({"PLAY,1e39"});
+    EXPECT_EQ(notices[0].text,
+              QStringLiteral("Orvw.ini 第 1 行「PLAY,1e39」：1e39 超出範圍，應為 0.1 到 3600 秒（空白或 0 為預設的 2 秒），改用預設值。"));
+
+    const Case taken[] = {
+        {"PLAY,0.1", [] { return gPlaySpeed[0]; }, 0.1f},
+        {"PLAY,3600", [] { return gPlaySpeed[0]; }, 3600},
+        {"PLAY,", [] { return gPlaySpeed[0]; }, 0},
+        {"SAR,0,1,32767", [] { return gSarParams[1][2]; }, 32767},
+        {"SAR2,0,1", [] { return gSarParams[2][1]; }, 1},
+        {"BOLL,1.5,0", [] { return gBollParams[1][0]; }, 1},
+        {"BOLL3,32767,100", [] { return gBollParams[3][1]; }, 100},
+        {"MA,32767", [] { return gMAPeriods[1][0]; }, 32767},
+        {"RSI,1", [] { return gOscPeriods[1][0]; }, 1},
+    };
+    for (const Case& c : taken) {
+        load({QString::fromLatin1(c.line)});
+        EXPECT_TRUE(notices.empty()) << c.line << " " << noticeTexts().toStdString();
+        EXPECT_FLOAT_EQ(float(c.cell()), float(c.read)) << c.line;
+    }
 }
 
 TEST_F(SettingsTest, ASortThatIsNoPermutationGivesTheDefaultOrder) {

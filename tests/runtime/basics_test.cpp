@@ -11,19 +11,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <tuple>
 
 #include "support/disk_limit.h"
 
 namespace {
 
 TEST(Val, LeadingNumber) {
-    const std::pair<const char*, double> cases[] = {
-        {"5日", 5},      {"0.5個月", 0.5}, {"", 0},       {"abc", 0},     {"  -12.5x", -12.5},
-        {"+3", 3},       {".5", 0.5},      {"1e3", 1000}, {"1E+2zz", 100}, {"2e", 2},
-        {"0050", 50},    {"00001", 1},     {"- 5", 0},    {"&H10", 16},    {"12,345", 12},
+    // The text, what Val reads, and whether the text starts with a number.
+    const std::tuple<const char*, double, bool> cases[] = {
+        {"5日", 5, true},     {"0.5個月", 0.5, true}, {"", 0, false},       {"abc", 0, false},
+        {"  -12.5x", -12.5, true}, {"+3", 3, true},   {".5", 0.5, true},    {"1e3", 1000, true},
+        {"1E+2zz", 100, true}, {"2e", 2, true},       {"0050", 50, true},   {"00001", 1, true},
+        {"- 5", 0, false},    {"&H10", 16, true},     {"&Hx", 0, false},    {"12,345", 12, true},
+        {"inf", 0, false},    {"nan", 0, false},      {"-", 0, false},      {" 0", 0, true},
     };
-    for (auto [text, want] : cases)
+    for (auto [text, want, number] : cases) {
         EXPECT_DOUBLE_EQ(rt::Val(QString::fromUtf8(text)), want) << text;
+        EXPECT_EQ(rt::startsWithNumber(QString::fromUtf8(text)), number) << text;
+    }
     EXPECT_TRUE(rt::isNumeric(QStringLiteral(" 2.5 ")));
     EXPECT_FALSE(rt::isNumeric(QStringLiteral("2.5x")));
     EXPECT_FALSE(rt::isNumeric(QString()));
