@@ -3,11 +3,20 @@
 //   opening the account (trades read, balance)  vs  a bare select of every trade
 //   a deposit                                   vs  a bare insert and commit
 //   posting a sale over three lots              vs  one transaction inserting a trade and a bank row
-//   deleting the oldest trade no close used     vs  the same floor
-//     (its bank row, every later balance, the holdings rebuilt)
+//   deleting the oldest trade no close used     vs  one transaction moving every
+//     (its bank row, every later balance,            later bank balance
+//     the holdings rebuilt)
 //   the trade query over all dates              vs  a bare select of every trade
 // Goals: opening within 3x, a deposit within 2x, posting within 2x, deletion
-// within 3x, the query within 3x.
+// within 2x, the query within 3x.
+//
+// Each bank row stores the balance after it, so deleting the oldest trade
+// must rewrite every bank row after its own, thousands of rows with their
+// undo journal, where posting writes a few rows. That rewrite is the least
+// the deletion can do, and the floor it is held to: the checks, the bank row
+// and the holdings must add little to it. A user deletes one trade at a
+// time, and the oldest is the dearest to delete; what it costs beyond the
+// rewrite is what a user would wait for needlessly.
 #include "accounts/account.h"
 #include "support/measured.h"
 #include "support/smoke.h"
@@ -125,15 +134,29 @@ BENCHMARK(BM_PostSaleOverThreeLots)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // The oldest trades are the lots the sales above consumed, which the book
 // refuses to delete before those sales: the oldest trade no close used.
+qint64 oldestDeletableTrade() {
+    return big()
+        .account->db()
+        .scalar("SELECT min(no) FROM 交易記錄 WHERE no NOT IN (SELECT lot_no FROM lot_use WHERE shares > 0)")
+        .toLongLong();
+}
+
+// The balances after the next deletion's bank row moved by one in one
+// transaction, and put back untimed.
+double floorRewriteLaterBalances() {
+    acc::AccountDb& db = big().account->db();
+    const qint64 seq = db.scalar("SELECT max(seq) FROM 銀行帳戶 WHERE no = ?", {oldestDeletableTrade()}).toLongLong();
+    QElapsedTimer t;
+    t.start();
+    db.transaction([&] { db.exec("UPDATE 銀行帳戶 SET 結餘 = 結餘 - 1 WHERE seq > ?", {seq}); });
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    db.transaction([&] { db.exec("UPDATE 銀行帳戶 SET 結餘 = 結餘 + 1 WHERE seq > ?", {seq}); });
+    return s;
+}
+
 void BM_DeleteOldestTrade(benchmark::State& st) {
     big();
-    measured(st, floorTransaction, [] {
-        const qint64 no = big().account->db()
-                              .scalar("SELECT min(no) FROM 交易記錄 WHERE no NOT IN "
-                                      "(SELECT lot_no FROM lot_use WHERE shares > 0)")
-                              .toLongLong();
-        big().account->deleteTrade(no);
-    });
+    measured(st, floorRewriteLaterBalances, [] { big().account->deleteTrade(oldestDeletableTrade()); });
 }
 BENCHMARK(BM_DeleteOldestTrade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
 

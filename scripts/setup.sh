@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-webengine-dev libcurl4-openssl-dev libgl1-mesa-dev xvfb xauth fonts-wqy-microhei qt6-translations-l10n python3 openssl ca-certificates poppler-utils"
+PACKAGES="g++ clang cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-webengine-dev libcurl4-openssl-dev libgl1-mesa-dev xvfb xauth fonts-wqy-microhei qt6-translations-l10n python3 openssl ca-certificates poppler-utils"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test headless.
+# Sets up and builds the tree with GCC (./build) and with clang
+# (./build-clang), so that a change either compiler refuses fails here, then
+# runs every test of the GCC build headless and the fuzz targets of the clang
+# build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+# Only whether clang takes the tree matters here, so no optimisation and no
+# debug info: the build costs least that way. The fuzz targets need clang;
+# until the tree has them, the variable is unused and the label finds no test.
+cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+  -DLUNVARA_FUZZ=ON --no-warn-unused-cli
+cmake --build build-clang -j "$(nproc)"
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build-clang -L fuzz --no-tests=ignore --output-on-failure -j "$(nproc)"

@@ -22,7 +22,7 @@ struct ChartHandOff {
     QStringList items;
     int pick = 0;
     int16_t period = 0;            // 1..3 to set it; 0 keeps the current one
-    std::optional<QString> tag;    // the screening's reference date
+    std::optional<QString> tag{};  // the screening's reference date
     enum Repaint { None, Paint, LegendAndPaint } repaint = None;
 };
 

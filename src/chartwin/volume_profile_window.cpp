@@ -94,9 +94,9 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
     }
 
     g.Cls();
-    const rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
+    constexpr rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
     // Each text stands centred on the height it labels.
-    const auto print = [&g, ink](double xUnits, double yUnits, const QString& text) {
+    const auto print = [&g](double xUnits, double yUnits, const QString& text) {
         g.ForeColor = ink;
         g.CurrentX = xUnits * kUnitX;
         g.CurrentY = yUnits * kUnitY - g.TextHeight(text) / 2;

@@ -424,7 +424,7 @@ void DcaBacktestWindow::startTest() {
     if (running_)
         return;
     // A refused box keeps what was typed and takes the focus, to be corrected.
-    const auto refuse = [this](QComboBox* box, const QString& text, const QString& title) {
+    const auto refuse = [](QComboBox* box, const QString& text, const QString& title) {
         warn(text, title);
         box->setFocus();
         box->lineEdit()->selectAll();

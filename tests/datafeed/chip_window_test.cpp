@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -177,6 +178,30 @@ TEST_F(ChipWindow, DownloadThenMergeAndCapitalUpdate) {
     EXPECT_FLOAT_EQ(bar("2330", 1050429).ForeignNet, 6000);
     EXPECT_FLOAT_EQ(bar("0000", 1050429).MarginBal, 6234.567f);
     EXPECT_TRUE(shell.calls.empty());
+}
+
+// A failure that is not the program's own ends the run half way (here a
+// listener of the merge notice runs out of memory): the application tells
+// it, and the window is free again: Esc closes it, and "下載" runs again.
+TEST_F(ChipWindow, ARunEndedByAFailureOfAnotherKindLeavesTheWindowUsable) {
+    barsMissing(1);
+    serveAll(root());
+    ChipDataWindow& w = open();
+    QObject listener;
+    {
+        lvtest::ExpectEscapedFailures escapes;
+        QObject::connect(&appEvents(), &AppEvents::chipDataMerged, &listener, [] { throw std::bad_alloc(); });
+        QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+        QObject::disconnect(&appEvents(), &AppEvents::chipDataMerged, &listener, nullptr);
+        ASSERT_EQ(escapes.escaped.size(), 1u);
+        EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::bad_alloc"));
+    }
+    EXPECT_TRUE(w.escapeCloses());
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    下載完成   已轉檔！"});
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("轉檔完畢！\n共寫入 5 筆日線資料。   "));
 }
 
 TEST_F(ChipWindow, OnlyCompleteDatesAreMerged) {

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -49,6 +50,9 @@ protected:
     }
     void TearDown() override { delete w; }
     QString cell(int r, int c) { return w->model().cell(r, c); }
+    // The window anew, shown, on a store of just these stocks, each with
+    // its number of daily bars (more than five get an export file).
+    void reopenForExport(const std::vector<std::pair<StockSpec, int>>& stocks);
 
     TempProgramFolder store;
     rt::ScriptedDialogs dialogs;
@@ -77,6 +81,21 @@ void showActive(QWidget& w) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+void QuoteWindowTest::reopenForExport(const std::vector<std::pair<StockSpec, int>>& stocks) {
+    std::vector<StockSpec> specs;
+    for (const auto& stock : stocks)
+        specs.push_back(stock.first);
+    store.writeStockList(specs);
+    LoadStockList();
+    for (const auto& [spec, bars] : stocks)
+        store.writeBars(spec.code, 1, makeDailyBars(bars, 1141212));
+    QDir().mkpath(gAppPath + "Close");
+    delete w;
+    w = new QuoteTableWindow;
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
 }
 
 void enter(QWidget* w) {
@@ -329,16 +348,7 @@ TEST_F(QuoteWindowTest, KeysOnTheRangeBoxesAndTheGrid) {
 }
 
 TEST_F(QuoteWindowTest, AStarInANameIsToldOnlyForAStockThatGetsAFile) {
-    store.writeStockList({{"1101", "台*泥", 300, 1}, {"2409", "友*達", 100, 1}, {"2330", "台積電", 100, 1}});
-    LoadStockList();
-    store.writeBars("1101", 1, makeDailyBars(6, 1141212));
-    store.writeBars("2409", 1, makeDailyBars(5, 1141212)); // five bars: no file
-    store.writeBars("2330", 1, makeDailyBars(6, 1141212));
-    QDir().mkpath(gAppPath + "Close");
-    delete w;
-    w = new QuoteTableWindow;
-    w->setWindowState(Qt::WindowNoState);
-    showActive(*w);
+    reopenForExport({{{"1101", "台*泥", 300, 1}, 6}, {{"2409", "友*達", 100, 1}, 5}, {{"2330", "台積電", 100, 1}, 6}});
     dialogs.boxes.clear();
     dialogs.answers = {rt::vbOK, rt::vbNo}; // export all; do not open the folder
     QTest::mouseClick(w->findChild<QPushButton*>("exportButton"), Qt::LeftButton);
@@ -348,6 +358,43 @@ TEST_F(QuoteWindowTest, AStarInANameIsToldOnlyForAStockThatGetsAFile) {
     EXPECT_EQ(titles, QStringList({"確認匯出全部？", "台*泥", "歷史行情"}));
     EXPECT_TRUE(QFile::exists(gAppPath + "Close/歷史1101台泥D.csv"));
     EXPECT_FALSE(QFile::exists(gAppPath + "Close/歷史2409友達D.csv"));
+}
+
+// A failure that is not the program's own ends the export half way (here
+// the box about the "*" cannot be shown): the application tells it, and the
+// buttons come back as they were, so that the export runs again.
+TEST_F(QuoteWindowTest, AnExportEndedByAFailureOfAnotherKindGivesTheButtonsBack) {
+    reopenForExport({{{"1101", "台*泥", 300, 1}, 6}, {{"2330", "台積電", 100, 1}, 6}});
+    struct BoxFailingOnce : rt::ScriptedDialogs {
+        bool failed = false;
+        int msgBox(const QString& text, int style, const QString& title) override {
+            if (title == "台*泥" && !failed) {
+                failed = true;
+                throw std::runtime_error("no display");
+            }
+            return ScriptedDialogs::msgBox(text, style, title);
+        }
+    } boxes;
+    auto* exportButton = w->findChild<QPushButton*>("exportButton");
+    const QString caption = exportButton->text();
+    {
+        lvtest::ExpectEscapedFailures escapes;
+        boxes.answers = {rt::vbOK}; // export all
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        ASSERT_EQ(escapes.escaped.size(), 1u);
+        EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::runtime_error"));
+    }
+    EXPECT_EQ(exportButton->text(), caption);
+    for (const char* name : {"generateButton", "tradePlanButton", "exportButton"})
+        EXPECT_TRUE(w->findChild<QPushButton*>(name)->isEnabled()) << name;
+    boxes.boxes.clear();
+    boxes.answers = {rt::vbOK, rt::vbNo}; // export all; do not open the folder
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    QStringList titles;
+    for (const auto& b : boxes.boxes)
+        titles << b.title;
+    EXPECT_EQ(titles, QStringList({"確認匯出全部？", "台*泥", "歷史行情"}));
+    EXPECT_TRUE(QFile::exists(gAppPath + "Close/歷史2330台積電D.csv"));
 }
 
 TEST_F(QuoteWindowTest, ATableFileWithANumberThatOverflowsIsRefused) {

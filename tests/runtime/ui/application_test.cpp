@@ -5,6 +5,7 @@
 #include "runtime/ui/application.h"
 #include "runtime/ui/yield.h"
 #include "support/application.h"
+#include "support/child_process.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,8 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <fcntl.h>
 #include <functional>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,6 +81,40 @@ TEST(Application, AFailureEscapingAHandlerIsWrittenShownAndTheWindowGoesOn) {
         EXPECT_EQ(escapes.escaped.size(), 3u);
         EXPECT_TRUE(win.w.isVisible());
     }
+}
+
+// The line goes to the real standard error output, before the box: the
+// record stands even when the box is never answered. Run in a child process
+// whose standard error is a pipe; what the pipe holds is taken when the box
+// comes up.
+TEST(Application, TheEscapeLineIsOnStandardErrorBeforeTheBoxComesUp) {
+    lvtest::ensureApplication();
+    const lvtest::ChildRun run = lvtest::runInChild([] {
+        int err[2];
+        if (::pipe(err) != 0 || ::fcntl(err[0], F_SETFL, O_NONBLOCK) != 0 || ::dup2(err[1], STDERR_FILENO) < 0)
+            return QByteArray("no pipe");
+        struct BoxReadingStderr : rt::ScriptedDialogs {
+            int fd = -1;
+            QByteArray before;
+            int msgBox(const QString& text, int style, const QString& title) override {
+                char buf[4096];
+                for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+                    before.append(buf, n);
+                return ScriptedDialogs::msgBox(text, style, title);
+            }
+        } dialogs;
+        dialogs.fd = err[0];
+        lvtest::ExpectEscapedFailures escapes;
+        Window win;
+        QObject::connect(win.button, &QPushButton::clicked, [] { throw std::runtime_error("disk\nfull"); });
+        QTest::mouseClick(win.button, Qt::LeftButton);
+        return dialogs.boxes.size() == 1 ? dialogs.before : QByteArray("boxes: ") + QByteArray::number(dialogs.boxes.size());
+    });
+    ASSERT_TRUE(run.started);
+    // The toolkit may have written warnings of its own there too.
+    const QByteArray line = "Lunvara: failure escaped an event handler: std::runtime_error (event 3 to QPushButton): "
+                            "發生未預期的錯誤，該指令已中止。 disk full\n";
+    EXPECT_TRUE(run.answer.startsWith(line) || run.answer.contains("\n" + line)) << run.answer.toStdString();
 }
 
 TEST(Application, AFailureFromATimerIsCaughtAndTold) {
