@@ -86,7 +86,9 @@ using Fields = QList<QStringView>;
 // The fields of a text line, as views into it.
 Fields fieldsOf(const QString& line) { return QStringView(line).split(u','); }
 
-double num(const Fields& f, int k) { return rt::Val(f[k]); }
+// A figure of a text line; the readers have named and left out every line
+// whose figures a bar cannot hold.
+double num(const Fields& f, int k) { return leadingNumber(f[k]); }
 
 // A code field of 4 to 6 characters (counted before blanks are removed).
 bool codeLength(QStringView field) { return field.size() >= 4 && field.size() <= 6; }
@@ -104,7 +106,7 @@ void planMarginLines(const QStringList& lines, Plan& plan, const MarginColumns& 
     for (const QString& line : lines) {
         const Fields f = fieldsOf(line);
         const QString code = codeOf(f);
-        if (line.size() < c.minLength || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < c.minFields)
+        if (line.size() < c.minLength || !codeLength(f[0]) || leadingNumber(code) < 1 || f.size() < c.minFields)
             continue;
         const int at = plan.known(code);
         if (!at)
@@ -166,7 +168,7 @@ void planF1(const QStringList& lines, Plan& plan) {
     for (const QString& line : lines) {
         const Fields f = fieldsOf(line);
         const QString code = codeOf(f);
-        if (!codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 11)
+        if (!codeLength(f[0]) || leadingNumber(code) < 1 || f.size() < 11)
             continue;
         const int at = plan.known(code);
         if (!at)
@@ -397,14 +399,14 @@ QStringList UpdateCap(const QString& dateText) {
         if (!rt::fileExists(path))
             continue;
         for (const QString& line : rt::readTextLines(path)) {
-            if (rt::Val(line) <= 0)
+            if (leadingNumber(line) <= 0)
                 continue; // "0000", titles and notes
             const QStringList f = chipFields(line);
             const auto it = at.find(rt::padRight(rt::trim(f[0]), 6));
             if (it == at.end() || f.size() <= l.field)
                 continue;
             StockInfoRecord& r = recs[*it];
-            const float capital = float(rt::Val(f[l.field]) / 10000000);
+            const float capital = float(leadingNumber(f[l.field]) / 10000000);
             if (std::fabs(capital - r.Capital) > 0.004f) {
                 changes << capitalChangeLine(r.code(), r.name(), r.Capital, capital, l.market);
                 r.setCapital(capital);
