@@ -503,7 +503,7 @@ void DailyDataWindow::cmdData_Click() {
         }
         reportRejectedFiles();
         if (!sheetLeftOut.isEmpty())
-            rt::MsgBox(QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
+            rt::MsgBox(QStringLiteral("下列興櫃行情資料列未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
                            messageList(sheetLeftOut),
                        rt::vbExclamation, QStringLiteral("下載"));
         if (queueList->count() == 0) {

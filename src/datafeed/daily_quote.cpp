@@ -272,7 +272,20 @@ QStringList emergingCells(const QString& line) {
     return cells;
 }
 
-bool hasEmergingCode(const QStringList& cells) { return !cells.isEmpty() && rt::Val(rt::trim(cells[0])) > 0; }
+// A row of the sheet: at least 17 fields, the first a number above 0 (a
+// title line of one field that begins with the date's digits is none).
+bool isEmergingRow(const QStringList& cells) {
+    return cells.size() >= 17 && leadingNumber(rt::trim(cells[0])) > 0;
+}
+
+// A line of a stock code with too few fields to be a row: named, not used.
+bool isShortStockLine(const QStringList& cells) {
+    return !cells.isEmpty() && cells.size() < 17 && isStockCodeCell(rt::trim(cells[0]));
+}
+
+// The counts of a row (volume and issued shares, trades) are written as
+// whole numbers: past this they are no count.
+constexpr double kLargestCount = 1e15;
 
 EmergingRow emergingRow(const QStringList& c) {
     EmergingRow r;
@@ -284,29 +297,38 @@ EmergingRow emergingRow(const QStringList& c) {
     r.high = plainNumber(c[8]);
     r.low = plainNumber(c[9]);
     r.close = plainNumber(c[10]);
-    r.volumeShares = rt::Val(plainNumber(c[11]));
-    r.trades = rt::Val(plainNumber(c[13]));
-    r.issuedShares = rt::Val(plainNumber(c[14]));
+    r.volumeShares = leadingNumber(plainNumber(c[11]));
+    r.trades = leadingNumber(plainNumber(c[13]));
+    r.issuedShares = leadingNumber(plainNumber(c[14]));
     return r;
 }
 
-// Why a row with a code cannot be used, empty when it can.
+// Why a price of a traded row cannot go into the day file, empty when it
+// can: a number that a bar holds.
+QString priceReason(const QStringList& c, int column) {
+    QStringList plain = c;
+    plain[column] = plainNumber(c[column]);
+    return figureReason(plain, column, true);
+}
+
+// Why a row cannot be used, empty when it can.
 QString emergingRowFault(const QStringList& c) {
-    if (c.size() < 17)
-        return QStringLiteral("有 %1 欄，不是已知的格式（應至少 17 欄）").arg(c.size());
     const QString code = rt::trim(c[0]);
     if (!rt::isValidCode(code))
-        return QStringLiteral("代號「%1」不正確").arg(code);
+        return QStringLiteral("代號「%1」不正確").arg(quotedCell(code));
     const EmergingRow r = emergingRow(c);
+    const struct {
+        int column;
+        double value;
+    } counts[] = {{11, r.volumeShares}, {13, r.trades}, {14, r.issuedShares}};
+    for (const auto& n : counts)
+        if (!(std::fabs(n.value) < kLargestCount))
+            return QStringLiteral("第 %1 欄「%2」超出數值範圍").arg(n.column + 1).arg(quotedCell(c[n.column]));
     if (r.volumeShares > 0) {
-        // A traded row goes into the day file: its prices must be numbers.
-        const struct {
-            int column;
-            const QString& text;
-        } prices[] = {{4, r.open}, {8, r.high}, {9, r.low}, {10, r.close}};
-        for (const auto& p : prices)
-            if (!rt::isNumeric(p.text))
-                return QStringLiteral("第 %1 欄「%2」不是數字").arg(p.column + 1).arg(c[p.column]);
+        // A traded row goes into the day file.
+        for (int column : {4, 8, 9, 10})
+            if (const QString why = priceReason(c, column); !why.isEmpty())
+                return why;
     }
     return QString();
 }
@@ -316,22 +338,29 @@ QString emergingRowFault(const QStringList& c) {
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
     std::vector<ReportRow> rows;
+    std::vector<LeftOutRow> shortLines;
     rows.reserve(size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
-        rows.push_back({i + 1, emergingCells(lines[i])});
+    for (int i = 0; i < lines.size(); ++i) {
+        QStringList cells = emergingCells(lines[i]);
+        if (isShortStockLine(cells))
+            shortLines.push_back({i + 1, cells[0], leastWidthReason(int(cells.size()), 17)});
+        rows.push_back({i + 1, std::move(cells)});
+    }
     RowForm form;
+    // The exchange's own column titles of the sheet, over the fields read.
     auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };
-    form.titles = {title(0, "代號"),  title(4, "開盤"),   title(8, "最高"),  title(9, "最低"),
-                   title(10, "收盤"), title(11, "成交量"), title(13, "筆數"), title(14, "發行")};
-    form.isDataRow = hasEmergingCode;
+    form.titles = {title(0, "代號"),  title(4, "日均價"),  title(8, "最高"),  title(9, "最低"),
+                   title(10, "最後"), title(11, "成交量"), title(13, "筆數"), title(14, "發行股數")};
+    form.isDataRow = isEmergingRow;
     form.check = [](QStringList& c) { return emergingRowFault(c); };
-    const RowsRead read = readReportRows(std::move(rows), form, name);
+    form.stock = [](const QStringList& c) { return rt::trim(c[0]); };
+    RowsRead read = readReportRows(std::move(rows), form, name);
     EmergingSheet out;
     for (const ReportRow& r : read.rows)
-        if (hasEmergingCode(r.cells))
+        if (isEmergingRow(r.cells))
             out.rows.push_back(emergingRow(r.cells));
-    for (const LeftOutRow& l : read.leftOut)
-        out.leftOut << leftOutText(name, l);
+    read.leftOut.insert(read.leftOut.end(), shortLines.begin(), shortLines.end());
+    out.leftOut = namedRows(name, read);
     return out;
 }
 

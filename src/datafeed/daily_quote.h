@@ -135,11 +135,16 @@ struct EmergingRow {
     double issuedShares = 0;
 };
 
-// The sheet's rows read as every report is (report_rows.h): a row with a
-// code that cannot be read (too few fields, a code that is no stock code, a
-// price of a traded row that is no number) is left out and named, the rest
-// used. Raises, naming `name` and the line, when the sheet has no row with
-// a code or no column titles this reader knows.
+// The sheet's rows read as every report is (report_rows.h). A line is a row
+// of the sheet when it has at least 17 quoted fields and its first field is
+// a number above 0 (what stands before the first quote, such as the prefix
+// "BODY," of the newer download site, is passed over); the column titles
+// above the rows are the exchange's own. A row that cannot be read (a code
+// that is no stock code, a price of a traded row that is no number, a
+// figure past the number range) is left out and named, and so is a line of
+// a stock code with fewer fields; a stock listed twice is named and its
+// last row used. Raises, naming `name` and the line, when the sheet has no
+// row or not the column titles of the sheet.
 struct EmergingSheet {
     std::vector<EmergingRow> rows;
     QStringList leftOut;

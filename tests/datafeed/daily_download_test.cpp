@@ -296,11 +296,13 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
     // whole download.
     EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載"));
     EXPECT_EQ(dialogs.boxes[1].text,
-              QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：\n\n"
+              QStringLiteral("下列興櫃行情資料列未加入日資料檔（其餘各列已加入）：\n\n"
                              "1031205 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
-                             "1031205 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）\n"
+                             "1031205 興櫃行情 第 7 行 6510：第 12 欄「1e400」超出數值範圍\n"
+                             "1031205 興櫃行情 第 8 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）\n"
                              "1031206 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
-                             "1031206 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"));
+                             "1031206 興櫃行情 第 7 行 6510：第 12 欄「1e400」超出數值範圍\n"
+                             "1031206 興櫃行情 第 8 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"));
     EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
     EXPECT_EQ(dialogs.boxes[2].icon(), rt::vbInformation);
     EXPECT_EQ(news, 1);
