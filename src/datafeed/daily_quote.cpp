@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 QString dayFileName(const QDate& day) { return rt::rocText(day) + QStringLiteral(".txt"); }
@@ -17,16 +18,16 @@ QString issuedSharesFileName(const QDate& day) { return rt::rocText(day) + QStri
 
 namespace {
 
-// A price or volume field: a number that fits a single.
-bool numberField(QStringView s, float* out) {
+// A price or volume field: a number (NotNumber) that fits a single
+// (OutOfRange).
+LineFault numberField(QStringView s, float* out) {
     if (!rt::isNumeric(s))
-        return false;
-    const double v = rt::Val(s);
-    const float f = float(v);
-    if (!std::isfinite(f))
-        return false;
-    *out = f;
-    return true;
+        return LineFault::NotNumber;
+    const std::optional<double> v = rt::finiteVal(s);
+    if (!v || !(std::fabs(*v) <= FLT_MAX))
+        return LineFault::OutOfRange;
+    *out = float(*v);
+    return LineFault::None;
 }
 
 bool isBlank(QStringView s) {
@@ -49,12 +50,22 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     if (!rt::isValidCode(q.code))
         return LineFault::BadCode;
     q.name = rt::trim(f[1]);
-    if (!numberField(f[2], &q.open) || !numberField(f[3], &q.high) || !numberField(f[4], &q.low) ||
-        !numberField(f[5], &q.close) || !numberField(f[6], &q.volume))
-        return LineFault::NotNumber;
-    // The trades field is optional: missing or empty reads 0.
-    if (f.size() > 7 && !isBlank(f[7]) && !numberField(f[7], &q.trades))
-        return LineFault::NotNumber;
+    // A field that is no number makes the line none of a stock; a number
+    // too large for the bar only this stock's line unreadable.
+    LineFault fault = LineFault::None;
+    float* const fields[] = {&q.open, &q.high, &q.low, &q.close, &q.volume, &q.trades};
+    for (int k = 2; k < std::min<int>(int(f.size()), 8); ++k) {
+        // The trades field is optional: missing or empty reads 0.
+        if (k == 7 && isBlank(f[7]))
+            break;
+        const LineFault fk = numberField(f[k], fields[k - 2]);
+        if (fk == LineFault::NotNumber)
+            return fk;
+        if (fk != LineFault::None)
+            fault = fk;
+    }
+    if (fault != LineFault::None)
+        return fault;
     q.closeText = f[5];
     q.volumeText = f[6];
     if (out)
@@ -82,21 +93,32 @@ bool endsInsideLine(const QByteArray& data) {
 
 namespace {
 
-// The index of the last line of a day file's lines when it is not whole, -1
-// when it is. endsInside: the bytes end inside that line.
-qsizetype cutLineIndex(const QStringList& lines, bool endsInside) {
+// The last line of a day file's lines judged against the stock line before
+// it: the index of the line when it is cut, or when it has seven sound
+// fields where that line has eight (its trades missing); -1 when it is
+// whole. endsInside: the bytes end inside the last line.
+struct LastLine {
+    qsizetype cut = -1;
+    qsizetype withoutTrades = -1;
+};
+
+LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
+    LastLine r;
     if (lines.isEmpty())
-        return -1;
-    if (endsInside)
-        return lines.size() - 1;
+        return r;
+    if (endsInside) {
+        r.cut = lines.size() - 1;
+        return r;
+    }
     qsizetype last = lines.size() - 1;
     while (last >= 0 && isBlank(lines[last]))
         --last;
     if (last < 1)
-        return -1;
+        return r;
     // The maker writes every record alike: a last line with fewer fields
     // than the stock line before it, or with its last field empty where
-    // that line's is not, is the head of a record cut at a line end.
+    // that line's is not, is the head of a record cut at a line end; one
+    // that lacks only the trades may be whole.
     for (qsizetype before = last - 1; before >= 0; --before) {
         if (parseQuoteLine(lines[before]) != LineFault::None)
             continue;
@@ -104,17 +126,27 @@ qsizetype cutLineIndex(const QStringList& lines, bool endsInside) {
         const QStringList b = lines[before].split(u',');
         const bool fewer = a.size() < b.size();
         const bool emptied = a.size() == b.size() && isBlank(a.back()) && !isBlank(b.back());
-        return fewer || emptied ? last : -1;
+        if (fewer && a.size() == 7 && b.size() == 8 && parseQuoteLine(lines[last]) == LineFault::None)
+            r.withoutTrades = last;
+        else if (fewer || emptied)
+            r.cut = last;
+        return r;
     }
-    return -1;
+    return r;
 }
 
 } // namespace
 
 QString cutLastLine(const QByteArray& data) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
-    const qsizetype i = cutLineIndex(lines, endsInsideLine(data));
+    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).cut;
     return i < 0 ? QString() : lines[i];
+}
+
+FileLine lastLineWithoutTrades(const QByteArray& data) {
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).withoutTrades;
+    return i < 0 ? FileLine{} : FileLine{int(i + 1), lines[i]};
 }
 
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
@@ -123,16 +155,21 @@ QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     if (r.size <= kDayFileMinBytes)
         return r;
     const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
-    const qsizetype cut = cutLineIndex(lines, endsInsideLine(data));
+    const LastLine last = judgeLastLine(lines, endsInsideLine(data));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LineFault f = i == cut ? LineFault::Cut : parseQuoteLine(lines[i]);
-        if (f != LineFault::None && f != LineFault::Blank) {
+        const LineFault f = i == last.cut ? LineFault::Cut : parseQuoteLine(lines[i]);
+        if (f == LineFault::OutOfRange) {
+            r.outOfRange.push_back({int(i + 1), lines[i]});
+        } else if (f != LineFault::None && f != LineFault::Blank) {
             r.line = int(i + 1);
             r.fault = f;
             r.text = lines[i];
+            r.outOfRange.clear();
             return r;
         }
     }
+    if (last.withoutTrades >= 0)
+        r.withoutTrades = {int(last.withoutTrades + 1), lines[last.withoutTrades]};
     r.ok = true;
     return r;
 }
@@ -154,6 +191,7 @@ QString lineFaultText(LineFault f) {
     case LineFault::TooFewFields: return QStringLiteral("欄位不足");
     case LineFault::BadCode: return QStringLiteral("代號不正確");
     case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
+    case LineFault::OutOfRange: return QStringLiteral("數值超出範圍");
     case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
     }
     return QString();

@@ -396,6 +396,42 @@ TEST_F(DailyDownloadWindow, ADayFileCutInALineIsNamedAndNotQueued) {
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
 }
 
+// A day file that comes out smaller than the whole one already in Down (a
+// file cut at a line end reads as whole) replaces it only when the user
+// says so; either way the day is queued.
+TEST_F(DailyDownloadWindow, AShorterDownloadReplacesADayFileOnlyWhenConfirmed) {
+    serve(kSheetPath, emergingSheetBytes());
+    serveDay(1031208, makerDay());
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    const QByteArray whole = dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"),
+                                           QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                           QStringLiteral("2330,台積電,500,510,495,505,30000,1")},
+                                          60000);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), whole);
+    const QByteArray fresh = joinEmergingSheet(makerDay(), emergingSheetBytes()).dayFile;
+    ASSERT_LT(fresh.size(), whole.size());
+    DailyDataWindow& w = opener.openOn(1031208);
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
+    for (const int answer : {rt::vbNo, rt::vbYes}) {
+        SCOPED_TRACE(answer);
+        dialogs.boxes.clear();
+        dialogs.answers = {answer};
+        QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 3u); // the question, the sheet's odd rows, the end
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("下載"));
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。"
+                                                        "\n\n要以新下載的檔案取代嗎？")
+                                             .arg(fresh.size())
+                                             .arg(whole.size()));
+        EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
+        EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031208.txt")), answer == rt::vbYes ? fresh : whole);
+        EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    }
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/1031208-F3.txt")),
+              (QStringList{QStringLiteral("6508,80000000"), QStringLiteral("7402,15000000")}));
+}
+
 // What the user sees of an answer past the limit: the day named under
 // "未轉入" with the reason, nothing queued, and nothing of it in Down.
 TEST_F(DailyDownloadWindow, AnAnswerPastTheLimitIsNamed) {

@@ -37,7 +37,12 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,--,510,495,505,30000,1", LineFault::NotNumber, "", 0, 0},
         {"2330,台積電,500,510,495,505元,30000,1", LineFault::NotNumber, "", 0, 0},
         {"2330,台積電,500,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
-        {"2330,台積電,500,510,495,1e50,30000,1", LineFault::NotNumber, "", 0, 0},
+        // A figure no bar holds: the stock's line cannot be read, though it
+        // is a stock's.
+        {"2330,台積電,500,510,495,1e50,30000,1", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,500,510,495,505,1e400,1", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,500,510,495,505,30000,1e400", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,1e400,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
         {"   ", LineFault::Blank, "", 0, 0},
     };
     for (const LineCase& c : cases) {
@@ -87,37 +92,45 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
 
     // A file cut inside its last line is refused whatever that line's head
     // reads as, and so is one cut inside its last record and then given a
-    // line end: fewer fields than the record before, or its last one empty.
-    // A last line end of either kind after a whole record makes it whole.
+    // line end: fewer than seven fields, or its last one empty. Seven sound
+    // fields after a line of eight lack only the trades (read as 0): the
+    // file is whole, its last line named for the user to confirm. A last
+    // line end of either kind after a whole record makes it whole.
     struct CutCase {
         const char* tail;
-        const char* cut; // the line named, nullptr when the file is whole
+        const char* cut;      // the line named as cut, nullptr when the file is whole
+        bool withoutTrades;   // the last line lacks only its trades
     };
     const CutCase cuts[] = {
-        {"2317,鴻海,100,101,99,100.5,84137,3", "2317,鴻海,100,101,99,100.5,84137,3"}, // of "...,3715"
-        {"2317,鴻海,100,101", "2317,鴻海,100,101"},
-        {"2317,鴻", "2317,鴻"},
-        {"2317,鴻海,100,101,99,100.5,84137\r\n", "2317,鴻海,100,101,99,100.5,84137"},
-        {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,"},
-        {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101"}, // blank lines after it change nothing
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3", "2317,鴻海,100,101,99,100.5,84137,3", false}, // of "...,3715"
+        {"2317,鴻海,100,101", "2317,鴻海,100,101", false},
+        {"2317,鴻", "2317,鴻", false},
+        {"2317,鴻海,100,101,99,100.5\r\n", "2317,鴻海,100,101,99,100.5", false},
+        {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,", false},
+        {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101", false}, // blank lines after it change nothing
+        {"2317,鴻海,100,101,99,100.5,84137\r\n", nullptr, true},
+        {"2317,鴻海,100,101,99,100.5,84137", "2317,鴻海,100,101,99,100.5,84137", false}, // no line end
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr, false},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr, false},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r", nullptr, false},
         // A figure cut between its digits and given a line end reads as a
         // smaller figure: only the file's stock count can tell.
-        {"2317,鴻海,100,101,99,100.5,84137,3\r\n", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3\r\n", nullptr, false},
     };
     for (const CutCase& k : cuts) {
         SCOPED_TRACE(k.tail);
         const QByteArray whole = dayFileBytes(good);
         const QByteArray data = whole + rt::toCp950(QString::fromUtf8(k.tail));
+        const int lastLine = int(whole.count('\n')) + 1;
         EXPECT_EQ(cutLastLine(data), k.cut ? QString::fromUtf8(k.cut) : QString());
         const QuoteFileCheck c = checkDailyQuoteFile(data);
         EXPECT_EQ(c.ok, !k.cut);
+        EXPECT_EQ(c.withoutTrades.line, k.withoutTrades ? lastLine : 0);
+        EXPECT_EQ(lastLineWithoutTrades(data).line, k.withoutTrades ? lastLine : 0);
         if (!k.cut)
             continue;
         EXPECT_EQ(c.fault, LineFault::Cut);
-        EXPECT_EQ(c.line, int(whole.count('\n')) + 1);
+        EXPECT_EQ(c.line, lastLine);
         EXPECT_EQ(c.text, QString::fromUtf8(k.cut));
     }
     // Only a last line is judged against the record before it: the trades
@@ -129,9 +142,16 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 9, LineFault::Cut, QStringLiteral("2317,鴻海,1")),
               QStringLiteral("1031201.txt 第 9 行（最後一行不完整，檔案被截斷）：2317,鴻海,1"));
 
-    // Blank lines carry nothing and do not spoil a file.
+    // Blank lines carry nothing and do not spoil a file; a stock line with a
+    // figure past the number range is named, and the rest of the file used.
     QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
+    const QString huge = QStringLiteral("2317,鴻海,100,101,99,1") + QString(400, u'0') + QStringLiteral(",84137,3715");
+    const QuoteFileCheck c = checkDailyQuoteFile(dayFileBytes({good[0], huge, good[1]}));
+    EXPECT_TRUE(c.ok);
+    ASSERT_EQ(c.outOfRange.size(), 1u);
+    EXPECT_EQ(c.outOfRange[0].line, 3); // after the blank padding and good[0]
+    EXPECT_EQ(c.outOfRange[0].text, huge);
 }
 
 // A day is short against the day converted before it when it holds under
