@@ -13,7 +13,6 @@
 #include "runtime/text.h"
 
 #include <QHash>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -207,44 +206,10 @@ struct OtcTotals {
     double margin = 0, shortBal = 0;
 };
 
-// Writes a stock's updates into its bar of the date; true when it wrote.
-// The date is one of the newest few bars of a stock that trades (the pending
-// dates are among the newest of the OTC index), so only those are read, and
-// checked as every reader checks them (the file's length, a header that
-// names no ring, the bars read out of date order: "檔案損毀"); the ring is
-// read further back only for a stock whose newest bars are all later than
-// the date. Only the chip fields of that one bar are rewritten in place.
-bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
-    constexpr int kNewestFirst = 8;
-    BarFile file(barFilePath(s.code, 1));
-    static thread_local std::array<BarRecord, gMaxBars> bars; // newest first
-    const int y = date.year(), m = date.date.month(), d = date.date.day();
-    const int key = y * 10000 + m * 100 + d;
-    int want = kNewestFirst;
-    std::optional<BarFileHeader> h;
-    int i = 0; // the bar of the date: bars[i], i bars after it
-    for (;;) {
-        h = file.readNewest(bars.data(), want);
-        if (!h || h->count < 1)
-            return false;
-        const int got = std::min(want, h->count);
-        for (i = 0; i < got; ++i) {
-            const BarRecord& b = bars[size_t(i)];
-            if (b.Year == y && b.Month == m && b.Day == d)
-                break;
-        }
-        if (i < got)
-            break;
-        // Dates fall from the newest bar back: past an older bar the date
-        // is not in the file.
-        if (got == h->count || bars[size_t(got - 1)].key() < key)
-            return false;
-        want = h->count;
-    }
-    // k counts the bars from the oldest up to this one: k = 1 is the oldest
-    // bar the file holds.
-    const int k = h->count - i;
-    BarRecord b = bars[size_t(i)];
+// Writes a stock's updates into b, its bar of the date and the k-th bar
+// from the oldest (k = 1: the oldest bar the file holds); true when it
+// changed it.
+bool applyUpdates(const StockPlan& s, BarRecord& b, int k, OtcTotals& totals) {
     bool wrote = false;
     for (const Update& u : s.updates) {
         switch (u.kind) {
@@ -288,9 +253,19 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
             break;
         }
     }
-    if (wrote)
-        file.writeNewest(*h, i, b);
     return wrote;
+}
+
+// Writes a stock's updates into its bar of the date; true when it wrote.
+// The file is read whole and checked as every reader checks it (the
+// length, a header that names no ring, bars out of date order anywhere in
+// the ring: "檔案損毀"), so that no file the chart would refuse is written
+// into. Only the chip fields of that one bar are rewritten in place.
+bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
+    const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
+    return BarFile(barFilePath(s.code, 1)).rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
+        return applyUpdates(s, b, h.count - after, totals);
+    });
 }
 
 // The stock table by code (trailing blanks removed): the exact code search

@@ -269,6 +269,15 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
              b.replace(11 * kBarRecordSize, kBarRecordSize, r11);
              return b;
          }},
+        {"ring out of order deep in its history",
+         [&] {
+             // The two oldest bars swapped, far from the date.
+             QByteArray b = sound;
+             const QByteArray r1 = b.mid(0, kBarRecordSize);
+             b.replace(0, kBarRecordSize, b.mid(kBarRecordSize, kBarRecordSize));
+             b.replace(kBarRecordSize, kBarRecordSize, r1);
+             return b;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
