@@ -94,12 +94,12 @@ int openForReading(const QString& path) {
     rt::raiseFor(e == EACCES || e == EPERM ? rt::ErrPermissionDenied : rt::ErrPathFileAccess, path);
 }
 
-void readImage(const QString& path, Image& img) {
+// Reads and checks the file open at fd (-1: missing), which stays open.
+void readImageFrom(int fd, const QString& path, Image& img) {
     img.present = false;
     img.length = 0;
     img.h = {};
     img.torn = false;
-    const int fd = openForReading(path);
     if (fd < 0)
         return;
     img.present = true;
@@ -112,17 +112,14 @@ void readImage(const QString& path, Image& img) {
         const ssize_t r = ::read(fd, past ? &extra : buf + got, past ? 1 : size_t(kFullLength - got));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0) {
-            ::close(fd);
+        if (r < 0)
             rt::raiseFor(rt::ErrPathFileAccess, path);
-        }
         if (r == 0 || past) {
             got += r;
             break;
         }
         got += r;
     }
-    ::close(fd);
     img.length = got;
     if (got == 0)
         return;
@@ -139,6 +136,19 @@ void readImage(const QString& path, Image& img) {
         if (img.rec(r).key() <= img.rec(prevRec(r)).key())
             raiseDamagedBarFile(path);
     img.h = h;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+void readImage(const QString& path, Image& img) {
+    const FdCloser file{openForReading(path)};
+    readImageFrom(file.fd, path, img);
 }
 
 // One image per thread: a whole file is too large for every caller's stack.
@@ -327,12 +337,35 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
     return h;
 }
 
-void BarFile::writeNewest(const BarFileHeader& h, int fromNewest, const BarRecord& bar) {
-    if (fromNewest < 0 || fromNewest >= h.count || h.newest < 1 || h.newest > gMaxBars)
-        rt::raise(rt::ErrSubscript);
-    const int n = (h.newest - 1 - fromNewest + gMaxBars) % gMaxBars + 1;
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    f.write(n, &bar);
+bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {
+    Image& img = scratchImage();
+    // Opened for writing at once, the common case; a file that may only be
+    // read is still searched, and fails only when its bar is to be written.
+    int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
+    const bool writable = fd >= 0;
+    if (!writable)
+        fd = openForReading(path_);
+    const FdCloser file{fd};
+    readImageFrom(file.fd, path_, img);
+    // Dates rise along a sound ring: from the newest back, past an older
+    // bar the date is not there.
+    int r = img.h.newest;
+    for (int after = 0; after < img.h.count; ++after, r = prevRec(r)) {
+        BarRecord bar = img.rec(r);
+        if (bar.key() < key)
+            return false;
+        if (bar.key() > key)
+            continue;
+        if (!edit(bar, img.h, after))
+            return false;
+        if (!writable)
+            rt::raiseFor(rt::ErrPermissionDenied, path_);
+        const ssize_t n = ::pwrite(file.fd, &bar, kBarRecordSize, off_t(r - 1) * kBarRecordSize);
+        if (n != kBarRecordSize)
+            rt::raiseFor(rt::ErrPathFileAccess, path_);
+        return true;
+    }
+    return false;
 }
 
 BarRecord BarFile::newest(bool* exists) const {

@@ -3,8 +3,8 @@
 // 481 the header (newest record in the Close slot, oldest in Open, count in
 // Volume). Each operation opens the file, does its work and closes it.
 //
-// Every operation but readNewest(), newest() and writeNewest() reads the file
-// whole and checks it first. A file is either absent, empty (0 bytes, or a
+// Every operation but readNewest() and newest() reads the file whole and
+// checks it first. A file is either absent, empty (0 bytes, or a
 // count of 0: no bars, created anew by the next append), or sound: 481
 // records, three header slots that name the same span, dates rising along
 // the ring. A full ring whose slot after the newest holds
@@ -15,6 +15,7 @@
 #include "core/records.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,10 +70,12 @@ public:
     // nothing when the file is absent.
     std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
 
-    // Writes bar in place of the bar readNewest put at out[fromNewest] (0 the
-    // newest), h being the header readNewest returned: for a caller that has
-    // just read those bars, so the file is not read again.
-    void writeNewest(const BarFileHeader& h, int fromNewest, const BarRecord& bar);
+    // Finds the bar of a date (key) in the file read whole and checked, lets
+    // edit change it (given the header and the number of bars after it) and,
+    // when edit says so, writes it back in place: one opening of the file.
+    // True when it wrote; false for an absent or empty file or one without
+    // that date.
+    bool rewriteBarOfDate(int key, const std::function<bool(BarRecord& bar, const BarFileHeader& h, int after)>& edit);
 
     // The newest bar; a blank record when there are none.
     // exists, when given, tells whether the file was there.

@@ -13,7 +13,6 @@
 #include "runtime/text.h"
 
 #include <QHash>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -86,7 +85,9 @@ using Fields = QList<QStringView>;
 // The fields of a text line, as views into it.
 Fields fieldsOf(const QString& line) { return QStringView(line).split(u','); }
 
-double num(const Fields& f, int k) { return rt::Val(f[k]); }
+// A figure of a text line; the readers have named and left out every line
+// whose figures a bar cannot hold.
+double num(const Fields& f, int k) { return leadingNumber(f[k]); }
 
 // A code field of 4 to 6 characters (counted before blanks are removed).
 bool codeLength(QStringView field) { return field.size() >= 4 && field.size() <= 6; }
@@ -104,7 +105,7 @@ void planMarginLines(const QStringList& lines, Plan& plan, const MarginColumns& 
     for (const QString& line : lines) {
         const Fields f = fieldsOf(line);
         const QString code = codeOf(f);
-        if (line.size() < c.minLength || !codeLength(f[0]) || rt::Val(code) < 1 || f.size() < c.minFields)
+        if (line.size() < c.minLength || !codeLength(f[0]) || leadingNumber(code) < 1 || f.size() < c.minFields)
             continue;
         const int at = plan.known(code);
         if (!at)
@@ -166,7 +167,7 @@ void planF1(const QStringList& lines, Plan& plan) {
     for (const QString& line : lines) {
         const Fields f = fieldsOf(line);
         const QString code = codeOf(f);
-        if (!codeLength(f[0]) || rt::Val(code) < 1 || f.size() < 11)
+        if (!codeLength(f[0]) || leadingNumber(code) < 1 || f.size() < 11)
             continue;
         const int at = plan.known(code);
         if (!at)
@@ -205,44 +206,10 @@ struct OtcTotals {
     double margin = 0, shortBal = 0;
 };
 
-// Writes a stock's updates into its bar of the date; true when it wrote.
-// The date is one of the newest few bars of a stock that trades (the pending
-// dates are among the newest of the OTC index), so only those are read, and
-// checked as every reader checks them (the file's length, a header that
-// names no ring, the bars read out of date order: "檔案損毀"); the ring is
-// read further back only for a stock whose newest bars are all later than
-// the date. Only the chip fields of that one bar are rewritten in place.
-bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
-    constexpr int kNewestFirst = 8;
-    BarFile file(barFilePath(s.code, 1));
-    static thread_local std::array<BarRecord, gMaxBars> bars; // newest first
-    const int y = date.year(), m = date.date.month(), d = date.date.day();
-    const int key = y * 10000 + m * 100 + d;
-    int want = kNewestFirst;
-    std::optional<BarFileHeader> h;
-    int i = 0; // the bar of the date: bars[i], i bars after it
-    for (;;) {
-        h = file.readNewest(bars.data(), want);
-        if (!h || h->count < 1)
-            return false;
-        const int got = std::min(want, h->count);
-        for (i = 0; i < got; ++i) {
-            const BarRecord& b = bars[size_t(i)];
-            if (b.Year == y && b.Month == m && b.Day == d)
-                break;
-        }
-        if (i < got)
-            break;
-        // Dates fall from the newest bar back: past an older bar the date
-        // is not in the file.
-        if (got == h->count || bars[size_t(got - 1)].key() < key)
-            return false;
-        want = h->count;
-    }
-    // k counts the bars from the oldest up to this one: k = 1 is the oldest
-    // bar the file holds.
-    const int k = h->count - i;
-    BarRecord b = bars[size_t(i)];
+// Writes a stock's updates into b, its bar of the date and the k-th bar
+// from the oldest (k = 1: the oldest bar the file holds); true when it
+// changed it.
+bool applyUpdates(const StockPlan& s, BarRecord& b, int k, OtcTotals& totals) {
     bool wrote = false;
     for (const Update& u : s.updates) {
         switch (u.kind) {
@@ -286,9 +253,19 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
             break;
         }
     }
-    if (wrote)
-        file.writeNewest(*h, i, b);
     return wrote;
+}
+
+// Writes a stock's updates into its bar of the date; true when it wrote.
+// The file is read whole and checked as every reader checks it (the
+// length, a header that names no ring, bars out of date order anywhere in
+// the ring: "檔案損毀"), so that no file the chart would refuse is written
+// into. Only the chip fields of that one bar are rewritten in place.
+bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
+    const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
+    return BarFile(barFilePath(s.code, 1)).rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
+        return applyUpdates(s, b, h.count - after, totals);
+    });
 }
 
 // The stock table by code (trailing blanks removed): the exact code search
@@ -397,14 +374,14 @@ QStringList UpdateCap(const QString& dateText) {
         if (!rt::fileExists(path))
             continue;
         for (const QString& line : rt::readTextLines(path)) {
-            if (rt::Val(line) <= 0)
+            if (leadingNumber(line) <= 0)
                 continue; // "0000", titles and notes
             const QStringList f = chipFields(line);
             const auto it = at.find(rt::padRight(rt::trim(f[0]), 6));
             if (it == at.end() || f.size() <= l.field)
                 continue;
             StockInfoRecord& r = recs[*it];
-            const float capital = float(rt::Val(f[l.field]) / 10000000);
+            const float capital = float(leadingNumber(f[l.field]) / 10000000);
             if (std::fabs(capital - r.Capital) > 0.004f) {
                 changes << capitalChangeLine(r.code(), r.name(), r.Capital, capital, l.market);
                 r.setCapital(capital);

@@ -50,7 +50,11 @@ QString cleanCell(const QString& cell) {
     if (isGroupedNumber(t)) {
         QString digits = t;
         digits.remove(u',');
-        return plainNumber(digits.toDouble());
+        bool ok = false;
+        const double v = digits.toDouble(&ok);
+        // A figure past the number range stays as its digits, for its
+        // reader to name.
+        return ok && std::isfinite(v) ? plainNumber(v) : digits;
     }
     QString s = cell;
     s.replace(u',', QChar(0xFF0C));
@@ -230,7 +234,7 @@ QString totalValue(double v) {
 // least 1; the listed institutional merge takes six-character codes only of
 // ETFs ("00...") and depositary receipts ("9..."), never warrants.
 bool codeLength(const QString& c) { return c.size() >= 4 && c.size() <= 6; }
-bool takenByMarginOrForeign(const QStringList& f) { return codeLength(f[0]) && rt::Val(f[0]) >= 1; }
+bool takenByMarginOrForeign(const QStringList& f) { return codeLength(f[0]) && leadingNumber(f[0]) >= 1; }
 bool takenByListedNet(const QStringList& f) {
     return codeLength(f[0]) && (f[0].size() != 6 || f[0].startsWith(u"00") || f[0].startsWith(u'9'));
 }
@@ -252,11 +256,10 @@ std::vector<int> columnsFrom(int first, int end) {
     return out;
 }
 
-// A stock row of a fixed layout: its width (fields of the text line, the
-// end marker's included) and the figures its merge reads.
-std::function<QString(QStringList&)> stockRow(int width, std::vector<int> counts, std::vector<int> nets) {
+// A stock row: at least the fields its merge reads, and those figures.
+std::function<QString(QStringList&)> stockRow(int least, std::vector<int> counts, std::vector<int> nets) {
     return [=](QStringList& c) {
-        QString why = widthReason(int(c.size()), {width});
+        QString why = leastWidthReason(dataWidth(c), least);
         if (why.isEmpty())
             why = figuresReason(c, counts, false);
         if (why.isEmpty())
@@ -265,43 +268,45 @@ std::function<QString(QStringList&)> stockRow(int width, std::vector<int> counts
     };
 }
 
-// The institutional rows. The listed report leaves the foreign dealers'
-// three columns (fields 5 to 7) out of some rows: such a row is widened to
-// the full layout with them empty, so that every later field keeps its
-// place. Each row's net figures add up to its total; the appended market
-// total line has its own layout.
+// The institutional rows. The listed report, as the exchange serves it,
+// has rows of 19 fields and rows without the foreign dealers' three
+// columns (fields 5 to 7): such a row is widened to the full layout with
+// them empty, so that every later field keeps its place; each row's net
+// figures add up to its total. The appended market total lines have their
+// own layout.
 QString listedNetRow(QStringList& c) {
     if (isMarketTotalLine(ChipTag::T3, c)) {
-        const QString why = widthReason(int(c.size()), {15});
+        const QString why = widthReason(dataWidth(c), {14});
         return why.isEmpty() ? figuresReason(c, columnsFrom(2, 14), true) : why;
     }
-    const QString why = widthReason(int(c.size()), {20, 17});
+    const QString why = widthReason(dataWidth(c), {19, 16});
     if (!why.isEmpty())
         return why;
-    if (c.size() == 17)
+    if (dataWidth(c) == 16)
         for (int k = 0; k < 3; ++k)
             c.insert(5, QString());
     if (const QString bad = figuresReason(c, {4, 10, 11, 18}, true); !bad.isEmpty())
         return bad;
+    if (!c[7].isEmpty())
+        if (const QString bad = figureReason(c, 7, true); !bad.isEmpty())
+            return bad;
     return sumReason(c, {4, 7, 10, 11}, 18);
 }
 
 QString otcNetRow(QStringList& c) {
     if (isMarketTotalLine(ChipTag::T2, c)) {
-        const QString why = widthReason(int(c.size()), {24});
+        const QString why = widthReason(dataWidth(c), {24});
         return why.isEmpty() ? figuresReason(c, columnsFrom(2, 24), true) : why;
     }
-    if (const QString why = widthReason(int(c.size()), {24}); !why.isEmpty())
+    if (const QString why = leastWidthReason(dataWidth(c), 23); !why.isEmpty())
         return why;
-    if (const QString bad = figuresReason(c, {4, 10, 13, 22, 23}, true); !bad.isEmpty())
-        return bad;
-    return sumReason(c, {10, 13, 22}, 23);
+    return figuresReason(c, {4, 13, 22}, true);
 }
 
 // The named rows of the two totals reports: name, buying, selling, net.
-std::function<QString(QStringList&)> totalsRow(int width, const QString& netOnly) {
+std::function<QString(QStringList&)> totalsRow(const QString& netOnly) {
     return [=](QStringList& c) {
-        const QString why = widthReason(int(c.size()), {width});
+        const QString why = leastWidthReason(dataWidth(c), 4);
         if (!why.isEmpty())
             return why;
         const QString name = reportRowName(c[0]);
@@ -317,33 +322,33 @@ QStringList words(std::initializer_list<const char*> w) {
     return out;
 }
 
-// How each report's text is read: its column titles (the words that tell
-// the columns the merge reads), its rows and what the merge takes of them.
+// How each report's text is read. Only the listed institutional report
+// (T3) was checked against files as the exchange serves them: its column
+// titles tell its layout. The others are known by the fields their merge
+// and the capital update read: at least that many fields, those figures
+// numbers.
 RowForm chipForm(ChipTag tag) {
     RowForm f;
     f.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
-    const TitleAt code{0, words({"代號"})};
+    f.stock = [](const QStringList& c) { return c[0]; };
     switch (tag) {
-    case ChipTag::C1: // code, name, 6 margin and 6 short columns, offset, note, ","
-        f.titles = {code, {6, words({"餘額"})}, {12, words({"餘額"})}, {14, words({"互抵"})}};
+    case ChipTag::C1: // margin balance 6, short balance 12, offset 14
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(17, {6, 12, 14}, {});
+        f.check = stockRow(15, {6, 12, 14}, {});
         break;
-    case ChipTag::C2: // code, name, 17 balance columns, note
-        f.titles = {code, {6, words({"餘額"})}, {14, words({"餘額"})}, {18, words({"相抵"})}};
+    case ChipTag::C2: // margin balance 6, short balance 14, offset 18
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(20, {6, 14, 18}, {});
+        f.check = stockRow(19, {6, 14, 18}, {});
         break;
-    case ChipTag::F1: // code, name, ISIN, issued, ... 12 columns and ","
-        f.titles = {code, {3, words({"發行"})}, {5, words({"持有"})}, {7, words({"比率"})}};
+    case ChipTag::F1: // issued 3, held 5, percent 7
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(13, {3, 5, 7}, {});
+        f.check = stockRow(11, {3, 5, 7}, {});
         break;
     case ChipTag::F2: // the text of the page: code, issued, held, percent
         f.check = stockRow(4, {1, 2, 3}, {});
         break;
-    case ChipTag::T3: // code, name, 17 figures, total, ","
-        f.titles = {code,
+    case ChipTag::T3: // code, name, 17 figures, total
+        f.titles = {{0, words({"代號"})},
                     {4, words({"外陸資買賣超", "外資買賣超"})},
                     {10, words({"投信買賣超"})},
                     {11, words({"自營商買賣超"})},
@@ -351,20 +356,19 @@ RowForm chipForm(ChipTag tag) {
         f.used = takenByListedNet;
         f.check = listedNetRow;
         break;
-    case ChipTag::T2: // code, name, 7 triples, total
-        f.titles = {code, {4, words({"買賣超"})}, {13, words({"投信"})}, {22, words({"自營商"})}, {23, words({"合計"})}};
+    case ChipTag::T2: // foreign net 4, trust net 13, dealer net 22
         f.used = takenByOtcNet;
         f.check = otcNetRow;
         break;
     case ChipTag::T31:
-        f.titles = {{0, words({"單位名稱"})}, {3, words({"差額", "買賣超"})}};
         f.isDataRow = [](const QStringList& c) { return isListedTotalRow(c[0]); };
-        f.check = totalsRow(5, QStringLiteral("自營"));
+        f.stock = nullptr; // foreign investors and foreign dealers both begin "外資"
+        f.check = totalsRow(QStringLiteral("自營"));
         break;
     case ChipTag::T21:
-        f.titles = {{0, words({"單位名稱"})}, {3, words({"買賣超", "差額"})}};
         f.isDataRow = [](const QStringList& c) { return isOtcTotalRow(c[0]); };
-        f.check = totalsRow(4, kOtcAll);
+        f.stock = nullptr;
+        f.check = totalsRow(kOtcAll);
         break;
     }
     return f;
@@ -484,11 +488,12 @@ std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
 }
 
 // The page's rows (tableRows) read: the stock lines with their total line,
-// and the rows left out.
+// and the rows left out. No page as the site serves it was at hand: a row
+// is known by its cells, not by the titles above it.
 ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
     RowForm form;
-    form.titles = {{0, words({"代號"})}, {2, words({"發行"})}, {4, words({"持有"})}, {6, words({"比率"})}};
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
+    form.stock = [](const QStringList& c) { return c[0]; };
     // Code, name, issued shares, shares foreign investors may still buy,
     // shares they hold, the room left in percent, the holding in percent;
     // a last column may follow.
@@ -504,11 +509,11 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
     ChipReading out;
     double issued = 0, held = 0;
     for (const ReportRow& r : read.rows) {
-        if (!form.isDataRow(r.cells))
-            continue; // heading and note rows
+        if (r.cells.isEmpty() || !form.isDataRow(r.cells))
+            continue; // heading, note and empty rows
         const QStringList& c = r.cells;
-        issued += rt::Val(c[2]);
-        held += rt::Val(c[4]);
+        issued += leadingNumber(c[2]);
+        held += leadingNumber(c[4]);
         out.lines << QStringList{c[0], c[2], c[4], c[6]}.join(u',');
     }
     if (issued <= 0)
@@ -517,8 +522,28 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
     // general form, at most seven significant digits ("6.724473").
     out.lines << QStringLiteral("00001,") + plainNumber(issued, 0) + u',' + plainNumber(held, 0) + u',' +
                      rt::SingleText(float(held * 100 / issued));
-    for (const LeftOutRow& l : read.leftOut)
-        out.leftOut << leftOutText(fileName, l);
+    out.leftOut = namedRows(fileName, read);
+    return out;
+}
+
+// The page without its comments: a row or a cell written inside one is
+// not on the page. Each comment leaves its line ends, so that the rows
+// keep their line numbers.
+QString withoutComments(const QString& page) {
+    QString out;
+    out.reserve(page.size());
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = page.indexOf(QStringLiteral("<!--"), pos);
+        if (open < 0)
+            break;
+        out += QStringView(page).mid(pos, open - pos);
+        const qsizetype close = page.indexOf(QStringLiteral("-->"), open + 4);
+        const qsizetype end = close < 0 ? page.size() : close + 3;
+        out += QString(QStringView(page).mid(open, end - open).count(u'\n'), u'\n');
+        pos = end;
+    }
+    out += QStringView(page).mid(pos);
     return out;
 }
 
@@ -526,7 +551,7 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
 
 ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
     int firstRowPos = -1;
-    return readDisclosureRows(tableRows(decode(raw), &firstRowPos), fileName);
+    return readDisclosureRows(tableRows(withoutComments(decode(raw)), &firstRowPos), fileName);
 }
 
 ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
@@ -564,15 +589,14 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
     out.lines.reserve(qsizetype(read.rows.size()));
     for (const ReportRow& r : read.rows)
         out.lines << lineOf(r.cells, marked[size_t(r.line - 1)]);
-    for (const LeftOutRow& l : read.leftOut)
-        out.leftOut << leftOutText(fileName, l);
+    out.leftOut << namedRows(fileName, read);
     return out;
 }
 
 ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
     QStringList lines;
     ChipReading page;
-    const QString text = decode(raw);
+    const QString text = tag == ChipTag::F2 ? withoutComments(decode(raw)) : decode(raw);
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
         int firstRowPos = -1;
@@ -607,13 +631,13 @@ QString listedTotalLine(const QStringList& t31Lines) {
         if (head == QStringLiteral("外資")) {
             // Foreign investors and foreign dealers are both counted.
             for (int k = 1; k <= 3; ++k)
-                s[k] += rt::Val(f[k]) / 100000;
+                s[k] += leadingNumber(f[k]) / 100000;
         } else if (head == QStringLiteral("投信")) {
             if (s[7] == 0)
                 for (int k = 1; k <= 3; ++k)
-                    s[6 + k] = rt::Val(f[k]) / 100000;
+                    s[6 + k] = leadingNumber(f[k]) / 100000;
         } else if (head == QStringLiteral("自營")) {
-            s[10] += rt::Val(f[3]) / 100000;
+            s[10] += leadingNumber(f[3]) / 100000;
         }
     }
     QString out = QStringLiteral("0000,大盤");
@@ -631,7 +655,7 @@ QString otcTotalLine(const QStringList& t21Lines) {
         const QString name = reportRowName(f[0]);
         auto take = [&](int first) {
             for (int k = 0; k < 3; ++k)
-                s[first + k] = rt::Val(f[1 + k]) / 100000;
+                s[first + k] = leadingNumber(f[1 + k]) / 100000;
         };
         if (name == kOtcForeign)
             take(1);
@@ -640,7 +664,7 @@ QString otcTotalLine(const QStringList& t21Lines) {
         else if (name == kOtcDealers)
             take(19);
         else if (name == kOtcAll)
-            s[22] = rt::Val(f[3]) / 100000;
+            s[22] = leadingNumber(f[3]) / 100000;
     }
     QString out = QStringLiteral("00001,櫃加權");
     for (int k = 1; k <= 22; ++k)

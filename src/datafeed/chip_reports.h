@@ -6,11 +6,14 @@
 //
 // Every function here is pure: report bytes or text lines in, text lines out.
 // Rows are read as report_rows.h says: a row the program uses but cannot read
-// (a width no layout knows, a figure that is not a number, figures that do
-// not add up to their total) is left out and named, and the rest of the
-// report is used. A report is refused, with a failure naming the file and
-// the line, when it is an error page, of another date, cut short, without
-// the column titles its reader knows, or without a usable row.
+// (fewer fields than its merge reads, a figure that is not a number or is
+// past the number range, figures that do not add up to their total) is left
+// out and named, a stock listed twice is named and read from its last row,
+// and the rest of the report is used. A report is refused, with a failure
+// naming the file and the line, when it is an error page, of another date,
+// cut short, without a usable row, or (the listed institutional report, the
+// one checked against served files) without the column titles it is known
+// by.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>

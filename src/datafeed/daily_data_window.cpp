@@ -324,12 +324,28 @@ QString DailyDataWindow::shortDay(const QString& name) const {
     return shortDayReason(countDayFilePath(downFile(name)), countDayFilePath(downFile(before)), before);
 }
 
-void DailyDataWindow::queueDayFile(const QString& name) {
-    // A day with markedly fewer stocks than the day before it is queued,
-    // and named until the user has confirmed it at the conversion.
-    const QString why = shortDay(name);
-    if (!why.isEmpty())
-        noteDayFile(name, why + kShortDay);
+QStringList DailyDataWindow::dayDoubts(const QString& name, const FileLine& withoutTrades) const {
+    QStringList doubts;
+    if (const QString why = shortDay(name); !why.isEmpty())
+        doubts << why;
+    if (withoutTrades.line > 0)
+        doubts << QStringLiteral("最後一行只有 7 欄（缺成交筆數）");
+    return doubts;
+}
+
+void DailyDataWindow::queueDayFile(const QString& name, const QuoteFileCheck& check) {
+    // A day that may be incomplete (markedly fewer stocks than the day
+    // before it, a last line that may be cut at its last comma) is queued,
+    // and named until the user has confirmed it at the conversion; a stock
+    // line that cannot be read is named with its line.
+    QStringList notes;
+    if (const QStringList doubts = dayDoubts(name, check.withoutTrades); !doubts.isEmpty())
+        notes << doubts.join(QStringLiteral("；")) + kShortDay +
+                     (check.withoutTrades.line > 0 ? QStringLiteral("：") + check.withoutTrades.text.left(60) : QString());
+    for (const FileLine& l : check.outOfRange)
+        notes << QStringLiteral("第 %1 行數值超出範圍，該股不轉入：%2").arg(l.line).arg(l.text.left(60));
+    if (!notes.isEmpty())
+        noteDayFile(name, notes.join(QStringLiteral("；")));
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
         return;
     queueList->addItem(name);
@@ -393,7 +409,7 @@ void DailyDataWindow::QueueDailyFile(const QString& rocText) {
             addIncompleteDayFile(name, tooSmall(c.size));
         return;
     }
-    queueDayFile(name);
+    queueDayFile(name, c);
 }
 
 void DailyDataWindow::reportRejectedFiles() {
@@ -484,9 +500,22 @@ void DailyDataWindow::cmdData_Click() {
                 continue;
             }
             const DayFetchResult r = fetchDayFile(d);
-            if (r.outcome == DayFetch::Downloaded) {
+            bool store = r.outcome == DayFetch::Downloaded;
+            if (r.outcome == DayFetch::Shorter) {
+                // A day file cut at a line end reads as whole: the one in
+                // Down is replaced only when the user says so.
+                store = rt::MsgBox(name + QStringLiteral("：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。")
+                                              .arg(r.join.dayFile.size())
+                                              .arg(r.keptBytes) +
+                                       kLf + kLf + QStringLiteral("要以新下載的檔案取代嗎？"),
+                                   rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2,
+                                   QStringLiteral("下載")) == rt::vbYes;
+                if (store)
+                    storeDayFile(d, r.join);
+            }
+            if (store || r.outcome == DayFetch::Shorter) {
                 forgetIncompleteDayFile(name); // an incomplete file of an earlier try is replaced
-                queueDayFile(name);
+                queueDayFile(name, checkDailyQuoteFilePath(downFile(name)));
             } else if (r.outcome == DayFetch::TooLarge) {
                 addIncompleteDayFile(name, rt::tooLargeText(kDayFileMaxBytes), true);
             } else if (r.outcome == DayFetch::Incomplete) {
@@ -503,7 +532,7 @@ void DailyDataWindow::cmdData_Click() {
         }
         reportRejectedFiles();
         if (!sheetLeftOut.isEmpty())
-            rt::MsgBox(QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
+            rt::MsgBox(QStringLiteral("下列興櫃行情資料列未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
                            messageList(sheetLeftOut),
                        rt::vbExclamation, QStringLiteral("下載"));
         if (queueList->count() == 0) {
@@ -582,9 +611,10 @@ void DailyDataWindow::cmdTranGo_Click() {
             // declined
         } else {
             newCodeCountLabel->clear();
-            // What the previous run left out is superseded by this one.
+            // What the previous run left out is superseded by this one,
+            // unless the run changes nothing.
+            const QStringList previousSkipped = skippedStocks_;
             skippedStocks_.clear();
-            writeSkippedStocks({});
             showLeftOut();
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
@@ -592,20 +622,23 @@ void DailyDataWindow::cmdTranGo_Click() {
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.back();
-            bool converted = false;
+            bool converted = false, convertedAny = false;
+            QString declined; // the day the user declined, which changes nothing
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
                 progressDateLabel->setText(dateText);
                 if (i < queueList->count())
                     queueList->setCurrentRow(i);
                 const FileResult r = ConvertDailyFile(downFile(items[i]), dateText);
-                if (r == FileResult::Stopped) {
+                if (r == FileResult::Stopped || r == FileResult::Declined) {
+                    if (r == FileResult::Declined)
+                        declined = items[i];
                     converted = false;
                     break;
                 }
                 if (r == FileResult::Skipped)
                     continue;
-                converted = true;
+                converted = convertedAny = true;
                 emit appEvents().dayConverted(dateText.toInt());
                 if (newCodeEntries->count() > 0) {
                     progressStepLabel->setText(QStringLiteral("加入新上市代號"));
@@ -618,30 +651,38 @@ void DailyDataWindow::cmdTranGo_Click() {
                 }
                 DataTranWeekChk();
             }
-            // Names from the day file listed last, however far the run went.
-            const QString lastPath = downFile(lastQueued);
-            if (rt::fileExists(lastPath) && cutLastLine(rt::readAll(lastPath)).isEmpty())
-                for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
-                    nameChangeList->addItem(e);
-            emit appEvents().stockListChanged();
-            // The stocks left out stay listed (and in Down) until the next
-            // conversion: their days are missing although the calendar
-            // stock moved on.
-            const QStringList leftOut = skippedStocks_;
-            writeSkippedStocks(leftOut);
-            if (!leftOut.isEmpty())
-                rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
-                               messageList(leftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
-                               QString::fromUtf8(kSkippedStocksFile),
-                           rt::vbExclamation, QStringLiteral("日線轉換"));
-            if (converted) {
-                rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
-                DownReCheck();
-                reportRejectedFiles();
+            if (!declined.isEmpty() && !convertedAny) {
+                // Declined before any day was converted: the run changed
+                // nothing, and nothing follows it.
+                skippedStocks_ = previousSkipped;
+                showLeftOut();
+            } else {
+                // Names from the day file listed last, however far the run went,
+                // unless it is the day declined.
+                const QString lastPath = downFile(lastQueued);
+                if (lastQueued != declined && rt::fileExists(lastPath) && cutLastLine(rt::readAll(lastPath)).isEmpty())
+                    for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
+                        nameChangeList->addItem(e);
+                emit appEvents().stockListChanged();
+                // The stocks left out stay listed (and in Down) until the next
+                // conversion: their days are missing although the calendar
+                // stock moved on.
+                const QStringList leftOut = skippedStocks_;
+                writeSkippedStocks(leftOut);
+                if (!leftOut.isEmpty())
+                    rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
+                                   messageList(leftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
+                                   QString::fromUtf8(kSkippedStocksFile),
+                               rt::vbExclamation, QStringLiteral("日線轉換"));
+                if (converted) {
+                    rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
+                    DownReCheck();
+                    reportRejectedFiles();
+                }
+                skippedStocks_ = leftOut;
+                showLeftOut();
+                alert = true;
             }
-            skippedStocks_ = leftOut;
-            showLeftOut();
-            alert = true;
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
@@ -660,9 +701,10 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         return FileResult::Stopped;
     }
     const QString fileName = path.section(u'/', -1);
+    const QByteArray data = rt::readAll(path);
     // A file cut in its last line would give that stock a truncated figure:
     // it is not converted and the run stops before the days after it.
-    if (const QString cut = cutLastLine(rt::readAll(path)); !cut.isEmpty()) {
+    if (const QString cut = cutLastLine(data); !cut.isEmpty()) {
         addIncompleteDayFile(fileName, kCutLine, false, cut);
         rt::MsgBox(fileName + QStringLiteral("：最後一行不完整，檔案被截斷，不轉檔。請重新下載。   "), rt::vbExclamation,
                    QStringLiteral("轉換中止"));
@@ -680,14 +722,16 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         return FileResult::Skipped;
     }
     // A day with markedly fewer stocks than the day before is most likely
-    // cut at a line end: the stocks missing from it would fall a day
-    // behind without a word. Declined, the run stops before the days after it.
-    if (const QString shortWhy = shortDay(fileName); !shortWhy.isEmpty()) {
-        if (rt::MsgBox(fileName + QStringLiteral("：") + shortWhy + QStringLiteral("，檔案可能不完整。") + kLf + kLf +
+    // cut at a line end, and a last line of seven fields may be a record cut
+    // at its last comma: the stocks missing from it would fall a day behind
+    // without a word. Declined, the run stops before the days after it.
+    if (const QString doubts = dayDoubts(fileName, lastLineWithoutTrades(data)).join(QStringLiteral("；"));
+        !doubts.isEmpty()) {
+        if (rt::MsgBox(fileName + QStringLiteral("：") + doubts + QStringLiteral("，檔案可能不完整。") + kLf + kLf +
                            QStringLiteral("確定要轉檔嗎？"),
                        rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("轉檔確認")) == rt::vbNo) {
-            noteDayFile(fileName, shortWhy + QStringLiteral("，可能不完整，未轉檔"));
-            return FileResult::Stopped;
+            noteDayFile(fileName, doubts + QStringLiteral("，可能不完整，未轉檔"));
+            return FileResult::Declined;
         }
         forgetIncompleteDayFile(fileName);
     }
@@ -718,7 +762,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         QStringList text;
         for (const RejectedLine& r : c.rejected)
             text << describeRejectedLine(fileName, r.line, r.fault, r.text);
-        rt::MsgBox(QStringLiteral("下列資料行不是股票資料，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
+        rt::MsgBox(QStringLiteral("下列資料行無法讀取，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
     }
     if (!c.repeated.empty()) {

@@ -85,7 +85,9 @@ private:
     BarRecord calendarNewest;
     BarRecord periodTarget; // T: the periods built now end on its date
 
-    enum class FileResult { Converted, Stopped, Skipped };
+    // Declined: the user declined a day that may be incomplete; the run
+    // stops there, and that day changes nothing.
+    enum class FileResult { Converted, Stopped, Skipped, Declined };
 
     void Form_Load();
     void selectSource(int index);
@@ -112,8 +114,12 @@ private:
     // Why a day file is short against the day converted before it ("" when
     // it is not, or when there is no such day in Down).
     QString shortDay(const QString& name) const;
-    // Adds a whole day file to the queue (once), naming it when it is short.
-    void queueDayFile(const QString& name);
+    // Why a day file may be incomplete, for the user to confirm before it is
+    // converted: short against the day before, a last line without trades.
+    QStringList dayDoubts(const QString& name, const FileLine& withoutTrades) const;
+    // Adds a whole day file to the queue (once), naming it when it may be
+    // incomplete or has lines that cannot be read (check: the file's check).
+    void queueDayFile(const QString& name, const QuoteFileCheck& check);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();
 

@@ -112,9 +112,20 @@ DayFetchResult fetchDayFile(const QDate& day) {
         return res;
     }
     res.sheetLeftOut = j.leftOut;
-    // The issued shares first: a day file in Down is the mark of a complete day.
-    rt::writeAtomic(downFile(issuedSharesFileName(day)), j.issuedFile);
-    rt::writeAtomic(dayPath, j.dayFile);
+    const qint64 kept = rt::fileLength(dayPath);
+    if (kept > j.dayFile.size() && checkDailyQuoteFilePath(dayPath).ok) {
+        res.outcome = DayFetch::Shorter;
+        res.join = std::move(j);
+        res.keptBytes = kept;
+        return res;
+    }
+    storeDayFile(day, j);
     res.outcome = DayFetch::Downloaded;
     return res;
+}
+
+void storeDayFile(const QDate& day, const DayJoin& join) {
+    // The issued shares first: a day file in Down is the mark of a complete day.
+    rt::writeAtomic(downFile(issuedSharesFileName(day)), join.issuedFile);
+    rt::writeAtomic(downFile(dayFileName(day)), join.dayFile);
 }

@@ -48,15 +48,26 @@ enum class DayFetch {
                   // no new day file
     TooLarge,     // an answer larger than kDayFileMaxBytes, refused while it
                   // came: no new day file
+    Shorter,      // a whole day file, but smaller than the whole one already in
+                  // Down (keptBytes): not written until the user says so
+                  // (storeDayFile with join)
 };
 struct DayFetchResult {
     DayFetch outcome = DayFetch::NotDelivered;
     QuoteFileCheck check;
     QString sheetFault;       // why the emerging sheet was refused, naming it and the line
     QStringList sheetLeftOut; // rows of the emerging sheet left out, each named
+    DayJoin join;             // Shorter: the day file and issued shares fetched
+    qint64 keptBytes = 0;     // Shorter: the size of the day file in Down
 };
 
 // Fetches the maker's day file of a day and, when it is a complete day file,
 // appends the rows of "otc.txt" to it and writes it and the day's
-// issued-shares file (replacing those of an earlier download).
+// issued-shares file (replacing those of an earlier download), unless it
+// comes out smaller than a whole day file already in Down (Shorter): a
+// file cut at a line end reads as whole, and must not take the place of
+// the whole one without the user's word.
 DayFetchResult fetchDayFile(const QDate& day);
+
+// Writes a fetched day file and its issued-shares file into Down.
+void storeDayFile(const QDate& day, const DayJoin& join);

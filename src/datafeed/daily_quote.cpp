@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 QString dayFileName(const QDate& day) { return rt::rocText(day) + QStringLiteral(".txt"); }
@@ -17,16 +18,16 @@ QString issuedSharesFileName(const QDate& day) { return rt::rocText(day) + QStri
 
 namespace {
 
-// A price or volume field: a number that fits a single.
-bool numberField(QStringView s, float* out) {
+// A price or volume field: a number (NotNumber) that fits a single
+// (OutOfRange).
+LineFault numberField(QStringView s, float* out) {
     if (!rt::isNumeric(s))
-        return false;
-    const double v = rt::Val(s);
-    const float f = float(v);
-    if (!std::isfinite(f))
-        return false;
-    *out = f;
-    return true;
+        return LineFault::NotNumber;
+    const std::optional<double> v = rt::finiteVal(s);
+    if (!v || !(std::fabs(*v) <= FLT_MAX))
+        return LineFault::OutOfRange;
+    *out = float(*v);
+    return LineFault::None;
 }
 
 bool isBlank(QStringView s) {
@@ -49,12 +50,22 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     if (!rt::isValidCode(q.code))
         return LineFault::BadCode;
     q.name = rt::trim(f[1]);
-    if (!numberField(f[2], &q.open) || !numberField(f[3], &q.high) || !numberField(f[4], &q.low) ||
-        !numberField(f[5], &q.close) || !numberField(f[6], &q.volume))
-        return LineFault::NotNumber;
-    // The trades field is optional: missing or empty reads 0.
-    if (f.size() > 7 && !isBlank(f[7]) && !numberField(f[7], &q.trades))
-        return LineFault::NotNumber;
+    // A field that is no number makes the line none of a stock; a number
+    // too large for the bar only this stock's line unreadable.
+    LineFault fault = LineFault::None;
+    float* const fields[] = {&q.open, &q.high, &q.low, &q.close, &q.volume, &q.trades};
+    for (int k = 2; k < std::min<int>(int(f.size()), 8); ++k) {
+        // The trades field is optional: missing or empty reads 0.
+        if (k == 7 && isBlank(f[7]))
+            break;
+        const LineFault fk = numberField(f[k], fields[k - 2]);
+        if (fk == LineFault::NotNumber)
+            return fk;
+        if (fk != LineFault::None)
+            fault = fk;
+    }
+    if (fault != LineFault::None)
+        return fault;
     q.closeText = f[5];
     q.volumeText = f[6];
     if (out)
@@ -82,21 +93,32 @@ bool endsInsideLine(const QByteArray& data) {
 
 namespace {
 
-// The index of the last line of a day file's lines when it is not whole, -1
-// when it is. endsInside: the bytes end inside that line.
-qsizetype cutLineIndex(const QStringList& lines, bool endsInside) {
+// The last line of a day file's lines judged against the stock line before
+// it: the index of the line when it is cut, or when it has seven sound
+// fields where that line has eight (its trades missing); -1 when it is
+// whole. endsInside: the bytes end inside the last line.
+struct LastLine {
+    qsizetype cut = -1;
+    qsizetype withoutTrades = -1;
+};
+
+LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
+    LastLine r;
     if (lines.isEmpty())
-        return -1;
-    if (endsInside)
-        return lines.size() - 1;
+        return r;
+    if (endsInside) {
+        r.cut = lines.size() - 1;
+        return r;
+    }
     qsizetype last = lines.size() - 1;
     while (last >= 0 && isBlank(lines[last]))
         --last;
     if (last < 1)
-        return -1;
+        return r;
     // The maker writes every record alike: a last line with fewer fields
     // than the stock line before it, or with its last field empty where
-    // that line's is not, is the head of a record cut at a line end.
+    // that line's is not, is the head of a record cut at a line end; one
+    // that lacks only the trades may be whole.
     for (qsizetype before = last - 1; before >= 0; --before) {
         if (parseQuoteLine(lines[before]) != LineFault::None)
             continue;
@@ -104,17 +126,27 @@ qsizetype cutLineIndex(const QStringList& lines, bool endsInside) {
         const QStringList b = lines[before].split(u',');
         const bool fewer = a.size() < b.size();
         const bool emptied = a.size() == b.size() && isBlank(a.back()) && !isBlank(b.back());
-        return fewer || emptied ? last : -1;
+        if (fewer && a.size() == 7 && b.size() == 8 && parseQuoteLine(lines[last]) == LineFault::None)
+            r.withoutTrades = last;
+        else if (fewer || emptied)
+            r.cut = last;
+        return r;
     }
-    return -1;
+    return r;
 }
 
 } // namespace
 
 QString cutLastLine(const QByteArray& data) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
-    const qsizetype i = cutLineIndex(lines, endsInsideLine(data));
+    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).cut;
     return i < 0 ? QString() : lines[i];
+}
+
+FileLine lastLineWithoutTrades(const QByteArray& data) {
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).withoutTrades;
+    return i < 0 ? FileLine{} : FileLine{int(i + 1), lines[i]};
 }
 
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
@@ -123,16 +155,21 @@ QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     if (r.size <= kDayFileMinBytes)
         return r;
     const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
-    const qsizetype cut = cutLineIndex(lines, endsInsideLine(data));
+    const LastLine last = judgeLastLine(lines, endsInsideLine(data));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LineFault f = i == cut ? LineFault::Cut : parseQuoteLine(lines[i]);
-        if (f != LineFault::None && f != LineFault::Blank) {
+        const LineFault f = i == last.cut ? LineFault::Cut : parseQuoteLine(lines[i]);
+        if (f == LineFault::OutOfRange) {
+            r.outOfRange.push_back({int(i + 1), lines[i]});
+        } else if (f != LineFault::None && f != LineFault::Blank) {
             r.line = int(i + 1);
             r.fault = f;
             r.text = lines[i];
+            r.outOfRange.clear();
             return r;
         }
     }
+    if (last.withoutTrades >= 0)
+        r.withoutTrades = {int(last.withoutTrades + 1), lines[last.withoutTrades]};
     r.ok = true;
     return r;
 }
@@ -154,6 +191,7 @@ QString lineFaultText(LineFault f) {
     case LineFault::TooFewFields: return QStringLiteral("欄位不足");
     case LineFault::BadCode: return QStringLiteral("代號不正確");
     case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
+    case LineFault::OutOfRange: return QStringLiteral("數值超出範圍");
     case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
     }
     return QString();
@@ -272,7 +310,20 @@ QStringList emergingCells(const QString& line) {
     return cells;
 }
 
-bool hasEmergingCode(const QStringList& cells) { return !cells.isEmpty() && rt::Val(rt::trim(cells[0])) > 0; }
+// A row of the sheet: at least 17 fields, the first a number above 0 (a
+// title line of one field that begins with the date's digits is none).
+bool isEmergingRow(const QStringList& cells) {
+    return cells.size() >= 17 && leadingNumber(rt::trim(cells[0])) > 0;
+}
+
+// A line of a stock code with too few fields to be a row: named, not used.
+bool isShortStockLine(const QStringList& cells) {
+    return !cells.isEmpty() && cells.size() < 17 && isStockCodeCell(rt::trim(cells[0]));
+}
+
+// The counts of a row (volume and issued shares, trades) are written as
+// whole numbers: past this they are no count.
+constexpr double kLargestCount = 1e15;
 
 EmergingRow emergingRow(const QStringList& c) {
     EmergingRow r;
@@ -284,29 +335,38 @@ EmergingRow emergingRow(const QStringList& c) {
     r.high = plainNumber(c[8]);
     r.low = plainNumber(c[9]);
     r.close = plainNumber(c[10]);
-    r.volumeShares = rt::Val(plainNumber(c[11]));
-    r.trades = rt::Val(plainNumber(c[13]));
-    r.issuedShares = rt::Val(plainNumber(c[14]));
+    r.volumeShares = leadingNumber(plainNumber(c[11]));
+    r.trades = leadingNumber(plainNumber(c[13]));
+    r.issuedShares = leadingNumber(plainNumber(c[14]));
     return r;
 }
 
-// Why a row with a code cannot be used, empty when it can.
+// Why a price of a traded row cannot go into the day file, empty when it
+// can: a number that a bar holds.
+QString priceReason(const QStringList& c, int column) {
+    QStringList plain = c;
+    plain[column] = plainNumber(c[column]);
+    return figureReason(plain, column, true);
+}
+
+// Why a row cannot be used, empty when it can.
 QString emergingRowFault(const QStringList& c) {
-    if (c.size() < 17)
-        return QStringLiteral("有 %1 欄，不是已知的格式（應至少 17 欄）").arg(c.size());
     const QString code = rt::trim(c[0]);
     if (!rt::isValidCode(code))
-        return QStringLiteral("代號「%1」不正確").arg(code);
+        return QStringLiteral("代號「%1」不正確").arg(quotedCell(code));
     const EmergingRow r = emergingRow(c);
+    const struct {
+        int column;
+        double value;
+    } counts[] = {{11, r.volumeShares}, {13, r.trades}, {14, r.issuedShares}};
+    for (const auto& n : counts)
+        if (!(std::fabs(n.value) < kLargestCount))
+            return QStringLiteral("第 %1 欄「%2」超出數值範圍").arg(n.column + 1).arg(quotedCell(c[n.column]));
     if (r.volumeShares > 0) {
-        // A traded row goes into the day file: its prices must be numbers.
-        const struct {
-            int column;
-            const QString& text;
-        } prices[] = {{4, r.open}, {8, r.high}, {9, r.low}, {10, r.close}};
-        for (const auto& p : prices)
-            if (!rt::isNumeric(p.text))
-                return QStringLiteral("第 %1 欄「%2」不是數字").arg(p.column + 1).arg(c[p.column]);
+        // A traded row goes into the day file.
+        for (int column : {4, 8, 9, 10})
+            if (const QString why = priceReason(c, column); !why.isEmpty())
+                return why;
     }
     return QString();
 }
@@ -316,22 +376,29 @@ QString emergingRowFault(const QStringList& c) {
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
     std::vector<ReportRow> rows;
+    std::vector<LeftOutRow> shortLines;
     rows.reserve(size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
-        rows.push_back({i + 1, emergingCells(lines[i])});
+    for (int i = 0; i < lines.size(); ++i) {
+        QStringList cells = emergingCells(lines[i]);
+        if (isShortStockLine(cells))
+            shortLines.push_back({i + 1, cells[0], leastWidthReason(int(cells.size()), 17)});
+        rows.push_back({i + 1, std::move(cells)});
+    }
     RowForm form;
+    // The exchange's own column titles of the sheet, over the fields read.
     auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };
-    form.titles = {title(0, "代號"),  title(4, "開盤"),   title(8, "最高"),  title(9, "最低"),
-                   title(10, "收盤"), title(11, "成交量"), title(13, "筆數"), title(14, "發行")};
-    form.isDataRow = hasEmergingCode;
+    form.titles = {title(0, "代號"),  title(4, "日均價"),  title(8, "最高"),  title(9, "最低"),
+                   title(10, "最後"), title(11, "成交量"), title(13, "筆數"), title(14, "發行股數")};
+    form.isDataRow = isEmergingRow;
     form.check = [](QStringList& c) { return emergingRowFault(c); };
-    const RowsRead read = readReportRows(std::move(rows), form, name);
+    form.stock = [](const QStringList& c) { return rt::trim(c[0]); };
+    RowsRead read = readReportRows(std::move(rows), form, name);
     EmergingSheet out;
     for (const ReportRow& r : read.rows)
-        if (hasEmergingCode(r.cells))
+        if (isEmergingRow(r.cells))
             out.rows.push_back(emergingRow(r.cells));
-    for (const LeftOutRow& l : read.leftOut)
-        out.leftOut << leftOutText(name, l);
+    read.leftOut.insert(read.leftOut.end(), shortLines.begin(), shortLines.end());
+    out.leftOut = namedRows(name, read);
     return out;
 }
 

@@ -39,6 +39,8 @@ enum class LineFault {
     TooFewFields, // fewer than seven fields
     BadCode,      // the code is not 4 to 6 digits or capital letters
     NotNumber,    // a price, volume or trades field is not a number
+    OutOfRange,   // a figure past the range of a single: a stock whose line
+                  // cannot be read, left out of a file that is used
     Cut,          // the file's last line is not whole: it has no line end, or it
                   // stops short of the fields the lines before it have
 };
@@ -49,6 +51,12 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out = nullptr);
 // The bar of a line for a day (ROC year); chip fields 0.
 BarRecord quoteBar(const QuoteLine& q, int year, int month, int day);
 
+// A line of a file: its number (1-based, 0 for none) and its text.
+struct FileLine {
+    int line = 0;
+    QString text;
+};
+
 // Result of checking a whole file.
 struct QuoteFileCheck {
     bool ok = false;
@@ -56,6 +64,11 @@ struct QuoteFileCheck {
     int line = 0;          // first line that is not a stock (1-based), 0 when none
     LineFault fault = LineFault::None;
     QString text;          // that line
+    // Of a file that is used: the stock lines that cannot be read (a figure
+    // past the number range), left out, and the last line when it lacks
+    // the trades field the line before it has (lastLineWithoutTrades).
+    std::vector<FileLine> outOfRange;
+    FileLine withoutTrades;
 };
 
 // Whether a file's bytes end inside a line (no line end after the last one):
@@ -69,11 +82,17 @@ bool endsInsideLine(const QByteArray& data);
 // then given a line end). Empty when the last line is whole. A figure cut
 // between its digits in the last field ("3" of "3715") still reads as whole:
 // the stock count of the file (shortDayReason) is what shows such a file.
+// A last line of seven sound fields after a line of eight lacks only its
+// trades, which read 0: it is no cut line, but lastLineWithoutTrades.
 QString cutLastLine(const QByteArray& data);
+// That last line of seven fields, which may be a record cut at its last
+// comma: the file is used only when the user confirms it.
+FileLine lastLineWithoutTrades(const QByteArray& data);
 
 // Whether the bytes have the form of a complete day file: larger than
 // kDayFileMinBytes, its last line whole (cutLastLine), and every line that
-// is not blank a stock. Blank lines are allowed (they carry nothing).
+// is not blank a stock. Blank lines are allowed (they carry nothing), and
+// so are stock lines with a figure past the number range, which are named.
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
 QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 
@@ -135,11 +154,16 @@ struct EmergingRow {
     double issuedShares = 0;
 };
 
-// The sheet's rows read as every report is (report_rows.h): a row with a
-// code that cannot be read (too few fields, a code that is no stock code, a
-// price of a traded row that is no number) is left out and named, the rest
-// used. Raises, naming `name` and the line, when the sheet has no row with
-// a code or no column titles this reader knows.
+// The sheet's rows read as every report is (report_rows.h). A line is a row
+// of the sheet when it has at least 17 quoted fields and its first field is
+// a number above 0 (what stands before the first quote, such as the prefix
+// "BODY," of the newer download site, is passed over); the column titles
+// above the rows are the exchange's own. A row that cannot be read (a code
+// that is no stock code, a price of a traded row that is no number, a
+// figure past the number range) is left out and named, and so is a line of
+// a stock code with fewer fields; a stock listed twice is named and its
+// last row used. Raises, naming `name` and the line, when the sheet has no
+// row or not the column titles of the sheet.
 struct EmergingSheet {
     std::vector<EmergingRow> rows;
     QStringList leftOut;

@@ -3,7 +3,10 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -84,6 +87,8 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
 
     RowsRead out;
     out.rows.reserve(rows.size());
+    // The rows of each stock, as indexes into out.rows, in order.
+    std::map<QString, std::vector<size_t>> byStock;
     for (ReportRow& r : rows) {
         if (!r.cells.isEmpty() && form.isDataRow(r.cells) && used(form, r.cells)) {
             const QString code = r.cells[0];
@@ -93,8 +98,34 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
                 continue;
             }
             ++out.usedRows;
+            if (form.stock)
+                byStock[form.stock(r.cells)].push_back(out.rows.size());
         }
         out.rows.push_back(std::move(r));
+    }
+    // A stock listed again counts once: its last row.
+    std::vector<bool> drop(out.rows.size(), false);
+    for (const auto& [code, at] : byStock) {
+        if (at.size() < 2)
+            continue;
+        RepeatedRows rep{out.rows[at.back()].cells[0], {}};
+        for (size_t k = 0; k < at.size(); ++k) {
+            rep.lines.push_back(out.rows[at[k]].line);
+            if (k + 1 < at.size())
+                drop[at[k]] = true;
+        }
+        out.usedRows -= int(at.size()) - 1;
+        out.repeated.push_back(std::move(rep));
+    }
+    if (!out.repeated.empty()) {
+        std::sort(out.repeated.begin(), out.repeated.end(),
+                  [](const RepeatedRows& a, const RepeatedRows& b) { return a.lines.front() < b.lines.front(); });
+        std::vector<ReportRow> kept;
+        kept.reserve(out.rows.size());
+        for (size_t i = 0; i < out.rows.size(); ++i)
+            if (!drop[i])
+                kept.push_back(std::move(out.rows[i]));
+        out.rows = std::move(kept);
     }
     if (out.usedRows == 0)
         refuseReport(fileName, 0,
@@ -111,6 +142,29 @@ QString leftOutText(const QString& fileName, const LeftOutRow& row) {
     return QStringLiteral("%1 第 %2 行 %3：%4").arg(fileName).arg(row.line).arg(row.code, row.reason);
 }
 
+QString repeatedText(const QString& fileName, const RepeatedRows& rows) {
+    QStringList lines;
+    for (int n : rows.lines)
+        lines << QString::number(n);
+    return QStringLiteral("%1 第 %2 行 %3：同一股票列出 %4 次，以第 %5 行為準")
+        .arg(fileName, lines.join(QStringLiteral("、")), rows.code)
+        .arg(rows.lines.size())
+        .arg(rows.lines.back());
+}
+
+QStringList namedRows(const QString& fileName, const RowsRead& read) {
+    std::vector<std::pair<int, QString>> named;
+    for (const LeftOutRow& l : read.leftOut)
+        named.emplace_back(l.line, leftOutText(fileName, l));
+    for (const RepeatedRows& r : read.repeated)
+        named.emplace_back(r.lines.front(), repeatedText(fileName, r));
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList out;
+    for (auto& [line, text] : named)
+        out << std::move(text);
+    return out;
+}
+
 QString reportRowName(QStringView name) {
     auto blank = [](QChar c) { return c == u' ' || c == QChar(0x3000); };
     qsizetype b = 0, e = name.size();
@@ -123,34 +177,55 @@ QString reportRowName(QStringView name) {
 
 bool isStockCodeCell(QStringView cell) { return rt::isValidCode(cell) && cell[0].isDigit(); }
 
-QString widthReason(int cells, const std::vector<int>& known) {
+double leadingNumber(QStringView cell) {
+    if (const std::optional<double> v = rt::finiteVal(cell))
+        return *v;
+    return cell.trimmed().startsWith(u'-') ? -HUGE_VAL : HUGE_VAL;
+}
+
+int dataWidth(const QStringList& cells) {
+    return int(cells.size()) - (!cells.isEmpty() && cells.last().isEmpty() ? 1 : 0);
+}
+
+QString widthReason(int width, const std::vector<int>& known) {
     for (int w : known)
-        if (cells == w)
+        if (width == w)
             return QString();
     QStringList widths;
     for (int w : known)
         widths << QString::number(w);
-    return QStringLiteral("有 %1 欄，不是已知的格式（應為 %2 欄）").arg(cells).arg(widths.join(QStringLiteral(" 或 ")));
+    return QStringLiteral("有 %1 欄，不是已知的格式（應為 %2 欄）").arg(width).arg(widths.join(QStringLiteral(" 或 ")));
 }
+
+QString leastWidthReason(int width, int least) {
+    if (width >= least)
+        return QString();
+    return QStringLiteral("有 %1 欄，不是已知的格式（應至少 %2 欄）").arg(width).arg(least);
+}
+
+QString quotedCell(const QString& cell) { return cell.size() > 24 ? cell.left(20) + QStringLiteral("…") : cell; }
 
 QString figureReason(const QStringList& cells, int column, bool mayBeNegative) {
     if (column >= cells.size())
         return QStringLiteral("缺少第 %1 欄").arg(column + 1);
     const QString& s = cells[column];
     if (!rt::isNumeric(s))
-        return QStringLiteral("第 %1 欄「%2」不是數字").arg(column + 1).arg(s);
-    if (!mayBeNegative && rt::Val(s) < 0)
-        return QStringLiteral("第 %1 欄「%2」不可為負數").arg(column + 1).arg(s);
+        return QStringLiteral("第 %1 欄「%2」不是數字").arg(column + 1).arg(quotedCell(s));
+    const double v = leadingNumber(s);
+    if (!(std::fabs(v) <= FLT_MAX))
+        return QStringLiteral("第 %1 欄「%2」超出數值範圍").arg(column + 1).arg(quotedCell(s));
+    if (!mayBeNegative && v < 0)
+        return QStringLiteral("第 %1 欄「%2」不可為負數").arg(column + 1).arg(quotedCell(s));
     return QString();
 }
 
 QString sumReason(const QStringList& cells, const std::vector<int>& parts, int total) {
     double sum = 0;
     for (int k : parts)
-        sum += rt::Val(cells[k]);
-    const double want = rt::Val(cells[total]);
+        sum += leadingNumber(cells[k]);
+    const double want = leadingNumber(cells[total]);
     // Share counts are whole numbers: any difference is a wrong figure.
     if (std::fabs(sum - want) < 0.5)
         return QString();
-    return QStringLiteral("各項合計 %1 與第 %2 欄「%3」不符").arg(QString::number(sum, 'f', 0)).arg(total + 1).arg(cells[total]);
+    return QStringLiteral("各項合計 %1 與第 %2 欄「%3」不符").arg(QString::number(sum, 'f', 0)).arg(total + 1).arg(quotedCell(cells[total]));
 }

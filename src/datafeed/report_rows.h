@@ -5,8 +5,12 @@
 // written ="00940", names padded with blanks or ideographic spaces, a total
 // row, CR LF or LF. A reader keeps every row it can read, passes over rows
 // it never uses whatever their form, and leaves out a row it needs but
-// cannot read, naming it; the whole report is refused only when its column
-// titles are not ones the reader knows or no usable row is left.
+// cannot read (a figure past the number range included), naming it; a
+// stock listed twice is named and read once, from its last row. The whole
+// report is refused only when its column titles are not ones the reader
+// knows or no usable row is left. Column titles are checked only where a
+// served file or the site's own column list shows them; elsewhere a row is
+// known by its width and its figures.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,7 +32,7 @@ struct TitleAt {
 
 // What a reader knows of its report's rows.
 struct RowForm {
-    // The column-title row; empty when the report has none.
+    // The column-title row; empty when the reader checks no titles.
     std::vector<TitleAt> titles;
     // A row of figures (a stock's, or a named row of a totals report).
     std::function<bool(const QStringList& cells)> isDataRow;
@@ -38,6 +42,11 @@ struct RowForm {
     // Why a used row cannot be read, empty when it can; it may rewrite the
     // row into the reader's one layout (a short row widened).
     std::function<QString(QStringList& cells)> check;
+    // The stock a used row is of, in a report that lists each stock once:
+    // a stock listed again is named and only its last readable row is used,
+    // as a day file keeps the bar of a stock's last line. Empty for
+    // reports of named rows that may repeat.
+    std::function<QString(const QStringList& cells)> stock;
 };
 
 // A row the reader needs but cannot read, left out of what it uses.
@@ -47,10 +56,17 @@ struct LeftOutRow {
     QString reason;
 };
 
+// A stock on more than one readable row: the earlier rows are left out.
+struct RepeatedRows {
+    QString code;
+    std::vector<int> lines; // in order; the last one is used
+};
+
 struct RowsRead {
     std::vector<ReportRow> rows;     // all but the rows left out, in order
     std::vector<LeftOutRow> leftOut; // in order
-    int usedRows = 0;                // rows used and readable
+    std::vector<RepeatedRows> repeated;
+    int usedRows = 0;                // rows used and readable, each stock once
 };
 
 // Sorts a report's rows as its form says. Raises, naming the file and the
@@ -64,6 +80,10 @@ int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form);
 
 // "1050429-T3.csv 第 5 行 2330：<reason>", the way a row left out is named.
 QString leftOutText(const QString& fileName, const LeftOutRow& row);
+// "1050429-C2.csv 第 4、6 行 6488：同一股票列出 2 次，以第 6 行為準".
+QString repeatedText(const QString& fileName, const RepeatedRows& rows);
+// Both kinds, in the order of their first lines.
+QStringList namedRows(const QString& fileName, const RowsRead& read);
 
 // Refuses a report: "<file> 第 <line> 行：<why>" (no line when it is 0).
 [[noreturn]] void refuseReport(const QString& fileName, int line, const QString& why);
@@ -78,12 +98,26 @@ QString reportRowName(QStringView name);
 // A stock code of 4 to 6 digits and capitals, beginning with a digit.
 bool isStockCodeCell(QStringView cell);
 
-// The reason a row of `cells` cells has no known layout, empty when
-// `known` holds its width: "有 17 欄，不是已知的格式（應為 19 或 16 欄）".
-QString widthReason(int cells, const std::vector<int>& known);
+// A cell as a message quotes it: a figure of hundreds of digits is cut.
+QString quotedCell(const QString& cell);
 
-// The reason a figure cell cannot be read, empty when it can: a number,
-// and not negative unless `mayBeNegative`. `column` is 0-based.
+// The leading-number parse of a cell (rt::Val) that never fails: a number
+// past the range of a double reads as an infinity of its sign.
+double leadingNumber(QStringView cell);
+
+// The cells of a row that hold its fields: all but a final empty cell, so
+// that a row ending in a comma reads as the same row without it.
+int dataWidth(const QStringList& cells);
+
+// The reason a row of `width` fields has no known layout, empty when
+// `known` holds its width: "有 17 欄，不是已知的格式（應為 19 或 16 欄）".
+QString widthReason(int width, const std::vector<int>& known);
+// The same for a layout of at least `least` fields: "（應至少 15 欄）".
+QString leastWidthReason(int width, int least);
+
+// The reason a figure cell cannot be read, empty when it can: a number
+// within the range of a single (the bars hold singles), and not negative
+// unless `mayBeNegative`. `column` is 0-based.
 QString figureReason(const QStringList& cells, int column, bool mayBeNegative);
 
 // The reason the parts of a row do not add up to its total cell, empty

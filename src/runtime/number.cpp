@@ -55,7 +55,7 @@ qsizetype scanNumber(QStringView s, qsizetype i, std::string& out) {
 }
 } // namespace
 
-double Val(QStringView text) {
+std::optional<double> finiteVal(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
@@ -68,7 +68,7 @@ double Val(QStringView text) {
             if (d < 0)
                 break;
             if (v > (INT64_MAX - d) / 16)
-                raise(ErrOverflow);
+                return std::nullopt;
             v = v * 16 + d;
         }
         return double(v);
@@ -78,8 +78,15 @@ double Val(QStringView text) {
         return 0.0;
     double v = std::strtod(num.c_str(), nullptr);
     if (std::isinf(v))
-        raise(ErrOverflow);
+        return std::nullopt;
     return v;
+}
+
+double Val(QStringView text) {
+    const std::optional<double> v = finiteVal(text);
+    if (!v)
+        raise(ErrOverflow);
+    return *v;
 }
 
 bool startsWithNumber(QStringView text) {

@@ -2,6 +2,7 @@
 // Numbers as the Parts read and convert them.
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 namespace rt {
 
@@ -9,6 +10,11 @@ namespace rt {
 // decimal point, exponent; a text that starts with anything else reads 0.
 // ("5日" reads 5, "0.5個月" reads 0.5, "" reads 0, "&H10" reads 16.)
 double Val(QStringView text);
+
+// The same parse without its failure: empty where Val raises "溢位" (a
+// number past the range of a double), for readers of outside files that
+// name such a figure instead of stopping at it.
+std::optional<double> finiteVal(QStringView text);
 
 // True when the text starts with a number Val reads (after blanks): "12日"
 // and "&H10" do, "abc", "inf", "-" and "" do not.

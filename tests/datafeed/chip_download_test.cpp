@@ -76,6 +76,23 @@ TEST_F(ChipDownload, AWholeDateComesDownAsRawFilesAndTexts) {
     EXPECT_TRUE(rec.pages.isEmpty());
 }
 
+// A disclosure page with a spacer row of no cells, and a row begun inside a
+// comment, comes down like any other: the date complete, the text written.
+TEST_F(ChipDownload, APageWithAnEmptyRowComesDown) {
+    serveAll(root());
+    QString page = f2Page(kDate, {QStringLiteral("<tr class=\"space\"></tr>\n<!-- <tr -->\n"),
+                                  f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05"})});
+    serveReport(root(), ChipTag::F2, kDate, rt::toCp950(page));
+    Recorder rec;
+    const ChipDownloadResult r = run({kDate}, rec);
+    EXPECT_EQ(r.complete, QStringList{kDate});
+    const QStringList text = downText(QStringLiteral("1050429-F2.txt"));
+    ASSERT_EQ(text.size(), 2);
+    EXPECT_EQ(text[0], QStringLiteral("6488,435123456,135123456,31.05"));
+    EXPECT_TRUE(text[1].startsWith(QStringLiteral("00001,435123456,135123456,"))) << text[1].toStdString();
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("1050429 下載櫃外資   OK.")));
+}
+
 TEST_F(ChipDownload, AReportBelowItsSizeIsNotDelivered) {
     struct Case {
         ChipTag tag;

@@ -177,11 +177,27 @@ TEST_F(ChipMerge, ARowThatCannotBeReadIsLeftOutAndTheRestMerged) {
     const Chip before5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
     const ChipMergeResult r = merge();
     EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
-    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 5 行 5483：有 4 欄，不是已知的格式（應為 20 欄）")});
+    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 5 行 5483：有 4 欄，不是已知的格式（應至少 19 欄）")});
     // 5483 keeps its margin figures; its other reports and every other stock are merged.
     const Chip after5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
     EXPECT_EQ(after5483.margin, before5483.margin);
     EXPECT_FLOAT_EQ(after5483.hold, 64876.544f);
+    expectChip("6488", {1000, 30, 3, 135123.456f, 31.05f, 200, 30, -10});
+}
+
+// A text that lists a stock twice (as older downloads left them) counts it
+// once, from its last line, and names it: the OTC index's margin total
+// holds each OTC stock once.
+TEST_F(ChipMerge, AStockListedTwiceCountsOnce) {
+    writeTexts();
+    QStringList c2t = folder.readText(QStringLiteral("Down/1050429-C2.txt"));
+    ASSERT_TRUE(c2t[3].startsWith(QStringLiteral("6488,環球晶,900,200,100,0,1000,")));
+    c2t.insert(3, QString(c2t[3]).replace(QStringLiteral(",1000,0,1.2,"), QStringLiteral(",1146,0,1.2,")));
+    folder.writeText(QStringLiteral("Down/1050429-C2.txt"), c2t);
+    const ChipMergeResult r = merge();
+    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 4、5 行 6488：同一股票列出 2 次，以第 5 行為準")});
+    // 1000 + 2500 lots, not 1146 + 1000 + 2500.
+    expectChip("00001", {3.5f, 1, 0, 200000, 20, 10, 2, -1});
     expectChip("6488", {1000, 30, 3, 135123.456f, 31.05f, 200, 30, -10});
 }
 
@@ -251,6 +267,15 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
              const QByteArray r11 = b.mid(10 * kBarRecordSize, kBarRecordSize);
              b.replace(10 * kBarRecordSize, kBarRecordSize, b.mid(11 * kBarRecordSize, kBarRecordSize));
              b.replace(11 * kBarRecordSize, kBarRecordSize, r11);
+             return b;
+         }},
+        {"ring out of order deep in its history",
+         [&] {
+             // The two oldest bars swapped, far from the date.
+             QByteArray b = sound;
+             const QByteArray r1 = b.mid(0, kBarRecordSize);
+             b.replace(0, kBarRecordSize, b.mid(kBarRecordSize, kBarRecordSize));
+             b.replace(kBarRecordSize, kBarRecordSize, r1);
              return b;
          }},
     };

@@ -5,6 +5,7 @@
 #include "runtime/error.h"
 #include "runtime/text.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -205,8 +206,8 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
     QByteArray cutAfterQuote = bytes(f1(), 0);
     cutAfterQuote.chop(3); // ...,"105/04/27" without its comma and line end
     QStringList c2Short = c2();
-    c2Short[3] = withoutCells(c2Short[3], 1);
-    c2Short[4] = withoutCells(c2Short[4], 2);
+    c2Short[3] = withoutCells(c2Short[3], 2);
+    c2Short[4] = withoutCells(c2Short[4], 3);
 
     struct Case {
         const char* what;
@@ -222,7 +223,7 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
         {"cut inside a quoted field", ChipTag::C1, cut, " 第 10 行：引號未結束"},
         {"cut after a field", ChipTag::F1, cutAfterQuote, " 第 4 行：檔案在此行中斷"},
         {"no row readable", ChipTag::C2, bytes(c2Short),
-         "：沒有可用的資料列（2 列無法讀取，第一列：第 4 行 6488：有 19 欄，不是已知的格式（應為 20 欄））"},
+         "：沒有可用的資料列（2 列無法讀取，第一列：第 4 行 6488：有 18 欄，不是已知的格式（應至少 19 欄））"},
         {"another date", ChipTag::T3, bytes(t3(QStringLiteral("1050428"))),
          " 第 1 行：報表日期是 105/04/28，不是 105/04/29"},
         {"another date, OTC", ChipTag::T21, bytes(t21(QStringLiteral("1050428")), 280),
@@ -241,42 +242,155 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
     }
 }
 
-// The column titles tell each reader the layout it reads the rows by: a
-// report whose titles it does not know is not read, and the titles' line is
-// named with the title that differs.
-TEST(ChipReports, UnknownColumnTitlesRefuseTheReport) {
+// The listed institutional report was checked against files as the
+// exchange serves them: its column titles tell the layout its rows are
+// read by, and a report whose titles it does not know is not read, the
+// titles' line named with the title that differs.
+TEST(ChipReports, UnknownColumnTitlesRefuseTheListedInstitutionalReport) {
     using namespace chipfx;
-    QString f2Retitled = f2Page();
-    f2Retitled.replace(QStringLiteral("<th>發行股數</th>"), QStringLiteral("<th>股數</th>"));
     QStringList t3NoTitles = t3();
     t3NoTitles.removeAt(1);
-    struct Case {
-        ChipTag tag;
+    const struct {
         QByteArray raw;
         const char* expect; // the failure text after "r"
     } cases[] = {
-        {ChipTag::C1, bytes(replaced(c1(), 7, withCell(c1()[7], 6, QStringLiteral("本日")))),
-         " 第 8 行：欄位標題不是已知的格式（第 7 欄「本日」應含「餘額」）"},
-        {ChipTag::C2, bytes(replaced(c2(), 2, withCell(c2()[2], 18, QStringLiteral("備註")))),
-         " 第 3 行：欄位標題不是已知的格式（第 19 欄「備註」應含「相抵」）"},
-        {ChipTag::F1, bytes(replaced(f1(), 1, withCell(f1()[1], 5, QStringLiteral("外資持股數")))),
-         " 第 2 行：欄位標題不是已知的格式（第 6 欄「外資持股數」應含「持有」）"},
         // A column added in front of the ones read moves them all.
-        {ChipTag::T3, bytes(replaced(t3(), 1, withCell(t3()[1], 5, QStringLiteral("新欄"), true))),
+        {bytes(replaced(t3(), 1, withCell(t3()[1], 5, QStringLiteral("新欄"), true))),
          " 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」應含「投信買賣超」）"},
-        {ChipTag::T3, bytes(t3NoTitles), " 第 2 行：資料列之上找不到欄位標題列（應含「代號」）"},
-        {ChipTag::T2, bytes(replaced(t2(), 2, withCell(t2()[2], 13, QStringLiteral("買賣超股數")))),
-         " 第 3 行：欄位標題不是已知的格式（第 14 欄「買賣超股數」應含「投信」）"},
-        {ChipTag::T31, bytes(replaced(t31(), 1, withCell(t31()[1], 3, QStringLiteral("淨額"))), 280),
-         " 第 2 行：欄位標題不是已知的格式（第 4 欄「淨額」應含「差額」或「買賣超」）"},
-        {ChipTag::T21, bytes(replaced(t21(), 2, withCell(t21()[2], 3, QStringLiteral("淨額"))), 280),
-         " 第 3 行：欄位標題不是已知的格式（第 4 欄「淨額」應含「買賣超」或「差額」）"},
-        {ChipTag::F2, rt::toCp950(f2Retitled), " 第 7 行：欄位標題不是已知的格式（第 3 欄「股數」應含「發行」）"},
+        {bytes(t3NoTitles), " 第 2 行：資料列之上找不到欄位標題列（應含「代號」）"},
     };
-    for (const Case& c : cases) {
-        const QString f = failureOf([&] { parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); });
-        EXPECT_EQ(f, QStringLiteral("r") + QString::fromUtf8(c.expect)) << chipTagName(c.tag).toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T3, c.raw, kDay, QStringLiteral("r")); }),
+                  QStringLiteral("r") + QString::fromUtf8(c.expect));
+}
+
+// The other reports were made after published layouts, not served files:
+// they are read by the fields their merge reads, whatever titles stand
+// above their rows, and a line's final empty cell (a line ending in a
+// comma) or its absence changes nothing of what is read.
+TEST(ChipReports, ReportsWithoutServedTitlesAreReadByTheirFields) {
+    using namespace chipfx;
+    // Every cell of the titles' line renamed; the comma after every line
+    // added where it is not and taken away where it is.
+    auto retitled = [](QStringList lines, int titles) {
+        bool comma = false;
+        QStringList cells = csvCells(lines[titles], &comma);
+        for (QString& c : cells)
+            c = QStringLiteral("欄");
+        lines[titles] = csv(cells, comma);
+        return lines;
+    };
+    auto commasToggled = [](QStringList lines) {
+        for (QString& l : lines)
+            l = l.endsWith(u',') ? l.chopped(1) : l + u',';
+        return lines;
+    };
+    // A text line as the merge reads it by position: its fields, without
+    // the end marker and the empty fields at its end.
+    auto fields = [](QStringList lines) {
+        for (QString& l : lines) {
+            l.chop(1); // "|"
+            while (l.endsWith(u','))
+                l.chop(1);
+        }
+        return lines;
+    };
+    const struct {
+        ChipTag tag;
+        QStringList lines;
+        int titles; // the line of the column titles
+    } cases[] = {
+        {ChipTag::C1, c1(), 7},  {ChipTag::C2, c2(), 2},   {ChipTag::F1, f1(), 1},       {ChipTag::T2, t2(), 2},
+        {ChipTag::T31, t31(), 1}, {ChipTag::T21, t21(), 2}, {ChipTag::T3, t3Real(), -1}, // T3: the commas alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        const ChipReading plain = parseChipReport(c.tag, bytes(c.lines, 0), kDay, QStringLiteral("r"));
+        EXPECT_TRUE(plain.leftOut.isEmpty()) << plain.leftOut.join(u'\n').toStdString();
+        QStringList variant = commasToggled(c.lines);
+        if (c.titles >= 0)
+            variant = retitled(variant, c.titles);
+        const ChipReading other = parseChipReport(c.tag, bytes(variant, 0), kDay, QStringLiteral("r"));
+        EXPECT_EQ(other.leftOut, plain.leftOut);
+        QStringList a = fields(plain.lines), b = fields(other.lines);
+        if (c.titles >= 0) {
+            a.removeAt(c.titles);
+            b.removeAt(c.titles);
+        }
+        EXPECT_EQ(b, a) << b.join(u'\n').toStdString();
     }
+    // The disclosure page with other titles.
+    QString page = f2Page();
+    page.replace(QStringLiteral("<th>發行股數</th>"), QStringLiteral("<th>股數</th>"));
+    EXPECT_EQ(parseChipReport(ChipTag::F2, rt::toCp950(page), kDay, QStringLiteral("r")).lines,
+              parseChipReport(ChipTag::F2, f2Bytes(), kDay, QStringLiteral("r")).lines);
+}
+
+// A row of no cells (a spacer row, a row begun inside a comment) on the
+// disclosure page is no row of the table: the page is read as without it.
+TEST(ChipReports, EmptyAndCommentedRowsOfThePageAreNoRows) {
+    using namespace chipfx;
+    const QString good = f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05"});
+    const QString other = f2Row({"5483", "中美晶", "564,876,544", "400,000,000", "64,876,544", "88.51", "11.48"});
+    const QStringList want = parseChipReport(ChipTag::F2, rt::toCp950(f2Page(kDate, {good, other})), kDay,
+                                             QStringLiteral("r"))
+                                 .lines;
+    const QString odd[] = {
+        QStringLiteral("<tr class=\"space\"></tr>\n"),
+        QStringLiteral("<tr></tr>\n<tr>\n</tr>\n"),
+        QStringLiteral("<!-- <tr> 以下為舊表 -->\n"),
+        QStringLiteral("<!-- <tr><td>6488</td><td>舊</td><td>1</td><td>1</td><td>1</td><td>1</td><td>1</td></tr> -->\n"),
+    };
+    for (const QString& o : odd) {
+        SCOPED_TRACE(o.toStdString());
+        ChipReading r;
+        EXPECT_EQ(failureOf([&] {
+                      r = parseChipReport(ChipTag::F2, rt::toCp950(f2Page(kDate, {o, good, o, other, o})), kDay,
+                                          QStringLiteral("r"));
+                  }),
+                  QString());
+        EXPECT_EQ(r.lines, want);
+        EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(u'\n').toStdString();
+    }
+}
+
+// A stock listed twice in a report is named with its lines and read once,
+// from its last row, by one rule for every report of stocks.
+TEST(ChipReports, AStockListedTwiceIsNamedAndReadOnce) {
+    using namespace chipfx;
+    const QString again = f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "1,000", "68.94", "0.01"});
+    QByteArray f2Twice = rt::toCp950(f2Page(kDate, {f2Row({"6488", "環球晶", "435,123,456", "300,000,000",
+                                                              "135,123,456", "68.94", "31.05"}),
+                                                       again}));
+    const struct {
+        ChipTag tag;
+        QByteArray raw;
+        const char* named;
+        const char* kept; // the line read of that stock
+    } cases[] = {
+        {ChipTag::C1, bytes(replaced(c1(), 10, withCell(c1()[8], 6, QStringLiteral("1")))),
+         "r 第 9、11 行 1101：同一股票列出 2 次，以第 11 行為準", "1101,台泥,1000,900,10,12000,1,"},
+        {ChipTag::C2, bytes(c2() << withCell(c2()[3], 6, QStringLiteral("2,000"))),
+         "r 第 4、7 行 6488：同一股票列出 2 次，以第 7 行為準", "6488,環球晶,900,200,100,0,2000,"},
+        {ChipTag::F1, bytes(f1() << f1()[2]), "r 第 3、5 行 1101：同一股票列出 2 次，以第 5 行為準", "1101,台泥,"},
+        {ChipTag::T3, bytes(t3() << withCell(t3()[3], 1, QStringLiteral("台泥二"))),
+         "r 第 4、7 行 1101：同一股票列出 2 次，以第 7 行為準", "1101,台泥二,"},
+        {ChipTag::T2, bytes(t2() << t2()[4]), "r 第 5、7 行 5483：同一股票列出 2 次，以第 7 行為準", "5483,中美晶,"},
+        {ChipTag::F2, f2Twice, "r 第 17、27 行 6488：同一股票列出 2 次，以第 27 行為準", "6488,435123456,1000,0.01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        ChipReading r;
+        ASSERT_EQ(failureOf([&] { r = parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); }), QString());
+        EXPECT_EQ(r.leftOut, QStringList{QString::fromUtf8(c.named)});
+        const QString code = QString::fromUtf8(c.kept).section(u',', 0, 0) + u',';
+        const QStringList lines = r.lines.filter(QRegularExpression(QStringLiteral("^") + code));
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.kept))) << lines[0].toStdString();
+    }
+    // The totals count the stock once: the OTC foreign holding of the page.
+    const QStringList f2t = parseChipReport(ChipTag::F2, f2Twice, kDay, QStringLiteral("r")).lines;
+    EXPECT_TRUE(f2t.last().startsWith(QStringLiteral("00001,435123456,1000,"))) << f2t.last().toStdString();
 }
 
 // A row a reader needs but cannot read is left out and named with its code
@@ -296,29 +410,41 @@ TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
         const char* leftOut; // the row named; "" when none is left out
         const char* kept;    // the start of a row still used
     } cases[] = {
-        {"C1 extra cell", ChipTag::C1, bytes(replaced(c1(), 8, withCell(c1()[8], 16, QStringLiteral("9"), true))),
-         "r 第 9 行 1101：有 18 欄，不是已知的格式（應為 17 欄）", "2330,台積電,"},
+        {"C1 short row", ChipTag::C1, bytes(replaced(c1(), 8, withoutCells(c1()[8], 2))),
+         "r 第 9 行 1101：有 14 欄，不是已知的格式（應至少 15 欄）", "2330,台積電,"},
+        {"C1 past the number range", ChipTag::C1,
+         bytes(replaced(c1(), 8, withCell(c1()[8], 6, QStringLiteral("1") + QString(400, u'0')))),
+         "r 第 9 行 1101：第 7 欄「10000000000000000000…」超出數值範圍", "2330,台積電,"},
         {"C1 negative balance", ChipTag::C1, bytes(replaced(c1(), 8, withCell(c1()[8], 6, QStringLiteral("-12,090")))),
          "r 第 9 行 1101：第 7 欄「-12090」不可為負數", "2330,台積電,"},
-        {"C2 short row", ChipTag::C2, bytes(replaced(c2(), 3, withoutCells(c2()[3], 1))),
-         "r 第 4 行 6488：有 19 欄，不是已知的格式（應為 20 欄）", "5483,中美晶,"},
+        {"C2 short row", ChipTag::C2, bytes(replaced(c2(), 3, withoutCells(c2()[3], 2))),
+         "r 第 4 行 6488：有 18 欄，不是已知的格式（應至少 19 欄）", "5483,中美晶,"},
         {"F1 not a number", ChipTag::F1, bytes(replaced(f1(), 2, withCell(f1()[2], 3, QStringLiteral("--")))),
          "r 第 3 行 1101：第 4 欄「--」不是數字", "2330,台積電,"},
+        {"F1 past the number range", ChipTag::F1, bytes(replaced(f1(), 2, withCell(f1()[2], 5, QStringLiteral("1e400")))),
+         "r 第 3 行 1101：第 6 欄「1e400」超出數值範圍", "2330,台積電,"},
         {"T3 total off", ChipTag::T3, bytes(replaced(t3(), 2, withCell(t3()[2], 18, QStringLiteral("5,250,001")))),
          "r 第 3 行 2330：各項合計 5250000 與第 19 欄「5250001」不符", "1101,台泥,"},
         {"T3 unknown width", ChipTag::T3, bytes(replaced(t3(), 3, withoutCells(t3()[3], 1))),
-         "r 第 4 行 1101：有 19 欄，不是已知的格式（應為 20 或 17 欄）", "2330,台積電"},
+         "r 第 4 行 1101：有 18 欄，不是已知的格式（應為 19 或 16 欄）", "2330,台積電"},
         {"T3 warrant of any width", ChipTag::T3, bytes(replaced(t3(), 5, withoutCells(t3()[5], 1))), "",
          "030001,某某購01,"},
-        {"T2 total off", ChipTag::T2, bytes(replaced(t2(), 4, withCell(t2()[4], 23, QStringLiteral("-2,000")))),
-         "r 第 5 行 5483：各項合計 -1000 與第 24 欄「-2000」不符", "6488,環球晶,"},
+        {"T2 past the number range", ChipTag::T2, bytes(replaced(t2(), 4, withCell(t2()[4], 13, QStringLiteral("1e400")))),
+         "r 第 5 行 5483：第 14 欄「1e400」超出數值範圍", "6488,環球晶,"},
         {"T31 not a number", ChipTag::T31, bytes(replaced(t31(), 5, withCell(t31()[5], 3, QStringLiteral("--"))), 280),
          "r 第 6 行 外資及陸資(不含外資自營商)：第 4 欄「--」不是數字", "投信,"},
-        {"T21 extra cell", ChipTag::T21, bytes(replaced(t21(), 3, withCell(t21()[3], 4, QStringLiteral("0"), true)), 280),
-         "r 第 4 行 外資及陸資(不含自營商)：有 5 欄，不是已知的格式（應為 4 欄）", "投信,"},
+        {"T31 past the number range", ChipTag::T31,
+         bytes(replaced(t31(), 4, withCell(t31()[4], 1, QStringLiteral("9e99999"))), 280),
+         "r 第 5 行 投信：第 2 欄「9e99999」超出數值範圍", "自營商(避險),"},
+        {"T21 short row", ChipTag::T21, bytes(replaced(t21(), 3, withoutCells(t21()[3], 1)), 280),
+         "r 第 4 行 外資及陸資(不含自營商)：有 3 欄，不是已知的格式（應至少 4 欄）", "投信,"},
         {"F2 short row", ChipTag::F2,
          f2Bytes({QStringLiteral("<tr>\n<td>5483</td>\n<td>中美晶</td>\n<td>1,000</td>\n</tr>\n"), f2Good}),
          "r 第 17 行 5483：有 3 欄，不是已知的格式（應至少 7 欄）", "6488,435123456,"},
+        {"F2 past the number range", ChipTag::F2,
+         f2Bytes({f2Row({"5483", "中美晶", QStringLiteral("1") + QStringLiteral(",000").repeated(134), "1", "1", "1", "1"}),
+                  f2Good}),
+         "r 第 17 行 5483：第 3 欄「10000000000000000000…」超出數值範圍", "6488,435123456,"},
     };
     for (const Case& c : cases) {
         ChipReading r;

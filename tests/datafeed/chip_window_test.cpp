@@ -316,7 +316,7 @@ TEST_F(ChipWindow, ListedRowsOfEitherWidthComeThroughAndAnOddOneIsNamed) {
     EXPECT_EQ(w.pendingItems(), QStringList{"1050429    下載完成   已轉檔！"});
     const QStringList log = w.fetchLog();
     EXPECT_EQ(log.value(log.indexOf(QStringLiteral("1050429 下載市法人   OK.")) + 1),
-              QStringLiteral("　略過：1050429-T3.csv 第 5 行 1101：有 18 欄，不是已知的格式（應為 20 或 17 欄）"));
+              QStringLiteral("　略過：1050429-T3.csv 第 5 行 1101：有 17 欄，不是已知的格式（應為 19 或 16 欄）"));
     EXPECT_FLOAT_EQ(bar("2330", 1050429).ForeignNet, 5880.45f);
     EXPECT_FLOAT_EQ(bar("2330", 1050429).DealerNet, 91.348f);
     EXPECT_FLOAT_EQ(bar("1101", 1050429).TrustNet, before1101.TrustNet);

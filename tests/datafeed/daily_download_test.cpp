@@ -296,11 +296,13 @@ TEST_F(DailyDownloadWindow, FridayToTuesdayStopsOnMondayAndQueuesOnce) {
     // whole download.
     EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載"));
     EXPECT_EQ(dialogs.boxes[1].text,
-              QStringLiteral("下列興櫃行情資料列無法讀取，未加入日資料檔（其餘各列已加入）：\n\n"
+              QStringLiteral("下列興櫃行情資料列未加入日資料檔（其餘各列已加入）：\n\n"
                              "1031205 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
-                             "1031205 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）\n"
+                             "1031205 興櫃行情 第 7 行 6510：第 12 欄「1e400」超出數值範圍\n"
+                             "1031205 興櫃行情 第 8 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）\n"
                              "1031206 興櫃行情 第 6 行 8-YY：代號「8-YY」不正確\n"
-                             "1031206 興櫃行情 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"));
+                             "1031206 興櫃行情 第 7 行 6510：第 12 欄「1e400」超出數值範圍\n"
+                             "1031206 興櫃行情 第 8 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"));
     EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
     EXPECT_EQ(dialogs.boxes[2].icon(), rt::vbInformation);
     EXPECT_EQ(news, 1);
@@ -392,6 +394,42 @@ TEST_F(DailyDownloadWindow, ADayFileCutInALineIsNamedAndNotQueued) {
     QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
     EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 下載的檔案不完整（傳輸中斷），未列入待轉資料")});
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031208.txt")));
+}
+
+// A day file that comes out smaller than the whole one already in Down (a
+// file cut at a line end reads as whole) replaces it only when the user
+// says so; either way the day is queued.
+TEST_F(DailyDownloadWindow, AShorterDownloadReplacesADayFileOnlyWhenConfirmed) {
+    serve(kSheetPath, emergingSheetBytes());
+    serveDay(1031208, makerDay());
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(5, 1031205));
+    const QByteArray whole = dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,60.5,9000,5"),
+                                           QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                           QStringLiteral("2330,台積電,500,510,495,505,30000,1")},
+                                          60000);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), whole);
+    const QByteArray fresh = joinEmergingSheet(makerDay(), emergingSheetBytes()).dayFile;
+    ASSERT_LT(fresh.size(), whole.size());
+    DailyDataWindow& w = opener.openOn(1031208);
+    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031208"));
+    for (const int answer : {rt::vbNo, rt::vbYes}) {
+        SCOPED_TRACE(answer);
+        dialogs.boxes.clear();
+        dialogs.answers = {answer};
+        QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 3u); // the question, the sheet's odd rows, the end
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("下載"));
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。"
+                                                        "\n\n要以新下載的檔案取代嗎？")
+                                             .arg(fresh.size())
+                                             .arg(whole.size()));
+        EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
+        EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031208.txt")), answer == rt::vbYes ? fresh : whole);
+        EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    }
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/1031208-F3.txt")),
+              (QStringList{QStringLiteral("6508,80000000"), QStringLiteral("7402,15000000")}));
 }
 
 // What the user sees of an answer past the limit: the day named under

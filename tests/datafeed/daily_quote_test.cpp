@@ -37,7 +37,12 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,--,510,495,505,30000,1", LineFault::NotNumber, "", 0, 0},
         {"2330,台積電,500,510,495,505元,30000,1", LineFault::NotNumber, "", 0, 0},
         {"2330,台積電,500,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
-        {"2330,台積電,500,510,495,1e50,30000,1", LineFault::NotNumber, "", 0, 0},
+        // A figure no bar holds: the stock's line cannot be read, though it
+        // is a stock's.
+        {"2330,台積電,500,510,495,1e50,30000,1", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,500,510,495,505,1e400,1", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,500,510,495,505,30000,1e400", LineFault::OutOfRange, "", 0, 0},
+        {"2330,台積電,1e400,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
         {"   ", LineFault::Blank, "", 0, 0},
     };
     for (const LineCase& c : cases) {
@@ -87,37 +92,45 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
 
     // A file cut inside its last line is refused whatever that line's head
     // reads as, and so is one cut inside its last record and then given a
-    // line end: fewer fields than the record before, or its last one empty.
-    // A last line end of either kind after a whole record makes it whole.
+    // line end: fewer than seven fields, or its last one empty. Seven sound
+    // fields after a line of eight lack only the trades (read as 0): the
+    // file is whole, its last line named for the user to confirm. A last
+    // line end of either kind after a whole record makes it whole.
     struct CutCase {
         const char* tail;
-        const char* cut; // the line named, nullptr when the file is whole
+        const char* cut;      // the line named as cut, nullptr when the file is whole
+        bool withoutTrades;   // the last line lacks only its trades
     };
     const CutCase cuts[] = {
-        {"2317,鴻海,100,101,99,100.5,84137,3", "2317,鴻海,100,101,99,100.5,84137,3"}, // of "...,3715"
-        {"2317,鴻海,100,101", "2317,鴻海,100,101"},
-        {"2317,鴻", "2317,鴻"},
-        {"2317,鴻海,100,101,99,100.5,84137\r\n", "2317,鴻海,100,101,99,100.5,84137"},
-        {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,"},
-        {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101"}, // blank lines after it change nothing
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr},
-        {"2317,鴻海,100,101,99,100.5,84137,3715\r", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3", "2317,鴻海,100,101,99,100.5,84137,3", false}, // of "...,3715"
+        {"2317,鴻海,100,101", "2317,鴻海,100,101", false},
+        {"2317,鴻", "2317,鴻", false},
+        {"2317,鴻海,100,101,99,100.5\r\n", "2317,鴻海,100,101,99,100.5", false},
+        {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,", false},
+        {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101", false}, // blank lines after it change nothing
+        {"2317,鴻海,100,101,99,100.5,84137\r\n", nullptr, true},
+        {"2317,鴻海,100,101,99,100.5,84137", "2317,鴻海,100,101,99,100.5,84137", false}, // no line end
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr, false},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr, false},
+        {"2317,鴻海,100,101,99,100.5,84137,3715\r", nullptr, false},
         // A figure cut between its digits and given a line end reads as a
         // smaller figure: only the file's stock count can tell.
-        {"2317,鴻海,100,101,99,100.5,84137,3\r\n", nullptr},
+        {"2317,鴻海,100,101,99,100.5,84137,3\r\n", nullptr, false},
     };
     for (const CutCase& k : cuts) {
         SCOPED_TRACE(k.tail);
         const QByteArray whole = dayFileBytes(good);
         const QByteArray data = whole + rt::toCp950(QString::fromUtf8(k.tail));
+        const int lastLine = int(whole.count('\n')) + 1;
         EXPECT_EQ(cutLastLine(data), k.cut ? QString::fromUtf8(k.cut) : QString());
         const QuoteFileCheck c = checkDailyQuoteFile(data);
         EXPECT_EQ(c.ok, !k.cut);
+        EXPECT_EQ(c.withoutTrades.line, k.withoutTrades ? lastLine : 0);
+        EXPECT_EQ(lastLineWithoutTrades(data).line, k.withoutTrades ? lastLine : 0);
         if (!k.cut)
             continue;
         EXPECT_EQ(c.fault, LineFault::Cut);
-        EXPECT_EQ(c.line, int(whole.count('\n')) + 1);
+        EXPECT_EQ(c.line, lastLine);
         EXPECT_EQ(c.text, QString::fromUtf8(k.cut));
     }
     // Only a last line is judged against the record before it: the trades
@@ -129,9 +142,16 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 9, LineFault::Cut, QStringLiteral("2317,鴻海,1")),
               QStringLiteral("1031201.txt 第 9 行（最後一行不完整，檔案被截斷）：2317,鴻海,1"));
 
-    // Blank lines carry nothing and do not spoil a file.
+    // Blank lines carry nothing and do not spoil a file; a stock line with a
+    // figure past the number range is named, and the rest of the file used.
     QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
+    const QString huge = QStringLiteral("2317,鴻海,100,101,99,1") + QString(400, u'0') + QStringLiteral(",84137,3715");
+    const QuoteFileCheck c = checkDailyQuoteFile(dayFileBytes({good[0], huge, good[1]}));
+    EXPECT_TRUE(c.ok);
+    ASSERT_EQ(c.outOfRange.size(), 1u);
+    EXPECT_EQ(c.outOfRange[0].line, 3); // after the blank padding and good[0]
+    EXPECT_EQ(c.outOfRange[0].text, huge);
 }
 
 // A day is short against the day converted before it when it holds under
@@ -234,6 +254,45 @@ TEST(DailyEmergingSheet, FieldsAreBetweenQuotes) {
     EXPECT_EQ(e[5], QString());
 }
 
+// The sheet as the OTC exchange serves it, in its own column titles, with
+// and without the newer site's prefixes before each line's fields: a
+// traded row gives its day line and issued shares, an untraded row only
+// its issued shares, the total row and the title line (whose first field
+// begins with digits) nothing.
+TEST(DailyEmergingSheet, TheServedSheetGivesItsLines) {
+    const QStringList titles = {"證券代號", "證券名稱", "最後最佳報買價", "最後最佳報賣價", "日均價", "前日均價",
+                                "漲跌",     "漲跌幅",   "最高",           "最低",           "最後",   "成交量",
+                                "成交金額", "筆數",     "發行股數",       "上市櫃進度日期", "上市櫃進度"};
+    const QStringList traded = {"1260",  "富味鄉", "29.75", "31.20", "30.51",  "30.74",     "-0.23",      "-0.75", "31.20",
+                                "30.30", "31.20",  "50,050", "1,527,208", "33", "102,098,182", "0", ""};
+    const QStringList untraded = {"6499", "益安", "0.00", "0.00", "-", "25.10", "-", "-", "-",
+                                  "-",    "-",    "-",    "-",    "0", "51,234,000", "0", ""};
+    const QStringList total = {"合計", "", "", "", "", "", "", "", "", "", "", "50,050", "1,527,208", "33", "", "", ""};
+    auto quoted = [](const QStringList& f) {
+        QStringList q;
+        for (const QString& c : f)
+            q << u'"' + c + u'"';
+        return q.join(u',');
+    };
+    const struct {
+        const char* what;
+        const char *title, *date, *header, *body;
+    } forms[] = {{"plain", "", nullptr, "", ""}, {"prefixed", "TITLE,", "DATADATE,", "HEADER,", "BODY,"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        QStringList lines = {QString::fromUtf8(f.title) + QStringLiteral("\"115年10月02日 興櫃股票行情\"")};
+        if (f.date)
+            lines << QString::fromUtf8(f.date) + QStringLiteral("\"115/10/02\"");
+        lines << QString::fromUtf8(f.header) + quoted(titles);
+        for (const QStringList& row : {traded, untraded, total})
+            lines << QString::fromUtf8(f.body) + quoted(row);
+        const DayJoin j = joinEmergingSheet(QByteArray(), rt::toCp950(lines.join(QStringLiteral("\r\n"))));
+        EXPECT_EQ(rt::fromCp950(j.dayFile), QStringLiteral("1260,富味鄉,30.51,31.20,30.30,31.20,50.05,33\r\n"));
+        EXPECT_EQ(rt::fromCp950(j.issuedFile), QStringLiteral("1260,102098182\r\n6499,51234000\r\n"));
+        EXPECT_TRUE(j.leftOut.isEmpty()) << j.leftOut.join(u'\n').toStdString();
+    }
+}
+
 TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
     const QByteArray maker = rt::toCp950(QStringLiteral("1101,台泥,30,31,29,30.5,1000,10\r\n2330,台積電,500,510,495,505,30000,1"));
     const DayJoin j = joinEmergingSheet(maker, emergingSheetBytes());
@@ -250,7 +309,8 @@ TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
 }
 
 // The sheet read as every report is: rows that cannot be read are named,
-// the rest used; a sheet whose column titles are not known is refused.
+// the rest used; a stock listed twice is named and its last row used; a
+// sheet without the exchange's column titles is refused.
 TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
     const EmergingSheet fixture = readEmergingSheet(emergingSheetBytes(), QStringLiteral("s"));
     QStringList codes;
@@ -258,11 +318,13 @@ TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
         codes << r.code;
     EXPECT_EQ(codes, (QStringList{"6508", "7402", "6609"}));
     EXPECT_EQ(fixture.leftOut, (QStringList{"s 第 6 行 8-YY：代號「8-YY」不正確",
-                                            "s 第 7 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"}));
+                                            "s 第 7 行 6510：第 12 欄「1e400」超出數值範圍",
+                                            "s 第 8 行 6999：有 5 欄，不是已知的格式（應至少 17 欄）"}));
 
-    const QString head = QStringLiteral("\"興櫃股票行情\",\"103年12月01日\"\r\n\"代號\",\"名稱\",\"前日均價\",\"報買價\","
-                                        "\"開盤\",\"報賣價\",\"報賣量\",\"日均價\",\"最高\",\"最低\",\"收盤\",\"成交量\","
-                                        "\"漲跌\",\"筆數\",\"發行股數\",\"次日參考價\",\"備註\"\r\n");
+    const QString head = QStringLiteral("\"103年12月01日 興櫃股票行情\"\r\n\"證券代號\",\"證券名稱\",\"最後最佳報買價\","
+                                        "\"最後最佳報賣價\",\"日均價\",\"前日均價\",\"漲跌\",\"漲跌幅\",\"最高\",\"最低\","
+                                        "\"最後\",\"成交量\",\"成交金額\",\"筆數\",\"發行股數\",\"上市櫃進度日期\","
+                                        "\"上市櫃進度\"\r\n");
     auto row = [](const QString& code, const QString& name, const QString& close) {
         return QStringLiteral("%1,\"%2\",\"25\",\"25\",\"25\",\"25\",\"1\",\"25\",\"26\",\"24\",\"%3\",\"5,000\",\"0\","
                               "\"3\",\"1,000\",\"25\",\"\"\n")
@@ -279,8 +341,16 @@ TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
         {"comma in the name", head + row("\"6508\"", "惠,光", "25.5"), "惠，光", ""},
         {"close not a number", head + row("\"6508\"", "惠光", "--") + row("\"7402\"", "邑錡", "10"), "邑錡",
          "s 第 3 行 6508：第 11 欄「--」不是數字"},
-        {"titles moved", QString(head).replace(QStringLiteral("\"收盤\","), QString()) + row("\"6508\"", "惠光", "1"), "",
-         "s 第 2 行：欄位標題不是已知的格式（第 11 欄「成交量」應含「收盤」）"},
+        {"close past the number range", head + row("\"6508\"", "惠光", QStringLiteral("1") + QString(400, u'0')) +
+                                            row("\"7402\"", "邑錡", "10"),
+         "邑錡", "s 第 3 行 6508：第 11 欄「10000000000000000000…」超出數值範圍"},
+        {"listed twice", head + row("\"6508\"", "惠光", "25") + row("\"6508\"", "惠光二", "26"), "惠光二",
+         "s 第 3、4 行 6508：同一股票列出 2 次，以第 4 行為準"},
+        {"titles moved", QString(head).replace(QStringLiteral("\"最後\","), QString()) + row("\"6508\"", "惠光", "1"), "",
+         "s 第 2 行：欄位標題不是已知的格式（第 11 欄「成交量」應含「最後」）"},
+        {"titles of a made-up layout",
+         QString(head).replace(QStringLiteral("\"日均價\""), QStringLiteral("\"開盤\"")) + row("\"6508\"", "惠光", "1"), "",
+         "s 第 2 行：欄位標題不是已知的格式（第 5 欄「開盤」應含「日均價」）"},
         {"no rows", head, "", "s：沒有任何資料列（可能是錯誤訊息或空白報表）"},
     };
     for (const auto& c : cases) {

@@ -421,8 +421,8 @@ TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
         QString named;
     } cases[] = {
         {"no line end", QStringLiteral("1101,台泥,30,31,29,62,84137,3"), QStringLiteral("1101,台泥,30,31,29,62,84137,3")},
-        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,62,84137\r\n"),
-         QStringLiteral("1101,台泥,30,31,29,62,84137")},
+        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,62\r\n"),
+         QStringLiteral("1101,台泥,30,31,29,62")},
     };
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
     for (const auto& c : cases) {
@@ -460,12 +460,21 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
         lastDay << QStringLiteral("%1,股%1,10,11,9,10,100,1").arg(code);
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), dayFileBytes(lastDay));
     folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    // The last day queued renames 1101.
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), QByteArray(dayOf(62)).replace(rt::toCp950(QStringLiteral("台泥")),
+                                                                                          rt::toCp950(QStringLiteral("台泥新"))));
+    // What an earlier run left out (of a day no longer in Down).
+    folder.writeText(QStringLiteral("Down/未轉入股票.txt"), {QStringLiteral("1031201.txt 未轉入："), QStringLiteral("2001 股2001: 檔案損毀")});
+    int finished = 0, refills = 0;
+    QObject::connect(&appEvents(), &AppEvents::dailyUpdateFinished, &listener, [&] { ++finished; });
+    QObject::connect(&appEvents(), &AppEvents::stockListChanged, &listener, [&] { ++refills; });
     DailyDataWindow& w = opener.openOn(1031209);
+    const QStringList skipped = {QStringLiteral("1031201.txt 未轉入："), QStringLiteral("2001 股2001: 檔案損毀")};
     const QString counts = QStringLiteral("股票 3 檔，前一轉檔日 1031205.txt 有 20 檔");
     EXPECT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
     EXPECT_EQ(leftOut(w), (QStringList{QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認"),
-                                       QStringLiteral("1031209.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認")}));
+                                       QStringLiteral("1031209.txt: ") + counts + QStringLiteral("，可能不完整，轉檔時須確認")} +
+                           skipped));
     EXPECT_TRUE(dialogs.boxes.empty());
     // Each entry is read whole in the list, wrapped within its width.
     const auto* list = child<QListWidget>(w, "leftOutList");
@@ -477,6 +486,7 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     }
 
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    const QByteArray info = folder.readBytes(QStringLiteral("info.orv"));
     dialogs.answers = {rt::vbNo};
     QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     ASSERT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
@@ -486,6 +496,14 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
     EXPECT_TRUE(leftOut(w).contains(QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，未轉檔")));
     EXPECT_TRUE(restored(w));
+    // Declined, the run changed nothing: no name of the last day taken, no
+    // refill, no alert check, and what the last run left out still listed.
+    EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), info);
+    EXPECT_EQ(child<QListWidget>(w, "List3")->count(), 0);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(leftOut(w).mid(leftOut(w).size() - 2), skipped);
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), skipped);
 
     // Confirmed, the day converts (the run stopped on it left it selected:
     // the run goes up to it), and the next day compares with it.
@@ -496,6 +514,58 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     EXPECT_EQ(newest("1101").key(), 1031208);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031209.txt")});
     EXPECT_TRUE(leftOut(w).isEmpty()) << leftOut(w).join(u'\n').toStdString();
+    // Names from the last day queued, as after every conversion.
+    EXPECT_EQ(child<QListWidget>(w, "List3")->count(), 1);
+    EXPECT_EQ(finished, 1);
+}
+
+// A last line of seven sound fields lacks only its trades, or is a record
+// cut at its last comma: the day is queued and named, and converted (the
+// trades 0) only when the user confirms.
+TEST_F(DailyWindow, ALastLineWithoutTradesIsConvertedOnlyWhenConfirmed) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
+                      dayOf(61) + rt::toCp950(QStringLiteral("1102,亞泥,40,41,39,40.5,2000\r\n")));
+    DailyDataWindow& w = opener.openOn(1031208);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    const QString doubt = QStringLiteral("最後一行只有 7 欄（缺成交筆數）");
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: ") + doubt +
+                                      QStringLiteral("，可能不完整，轉檔時須確認：1102,亞泥,40,41,39,40.5,2000")});
+    const struct {
+        rt::MsgAnswer answer;
+        bool converted;
+    } answers[] = {{rt::vbNo, false}, {rt::vbYes, true}};
+    for (const auto& a : answers) {
+        dialogs.boxes.clear();
+        dialogs.answers = {a.answer};
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉檔確認"));
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：") + doubt + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
+        EXPECT_EQ(folder.exists(QStringLiteral("KD/1102.KD")), a.converted);
+        EXPECT_EQ(newest("0050").key(), a.converted ? 1031208 : 1031205);
+    }
+    EXPECT_FLOAT_EQ(newest("1102").Trades, 0);
+    EXPECT_FLOAT_EQ(newest("1102").Volume, 2000);
+}
+
+// A stock line with a figure past the number range is named with its line
+// under "未轉入" and left out; the rest of the day converts.
+TEST_F(DailyWindow, ALineWithAFigurePastTheRangeIsNamedAndTheRestConverted) {
+    const QString huge = QStringLiteral("1101,台泥,30,31,29,1e400,1000,10");
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
+                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), huge, QStringLiteral("6666,新秀,10,11,9,61,100,1")}));
+    const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    DailyDataWindow& w = opener.openOn(1031208);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+    // Line 1 is the blank padding of the fixture.
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 第 3 行數值超出範圍，該股不轉入：") + huge});
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列資料行無法讀取，未轉入：\n\n1031208.txt 第 3 行（數值超出範圍）：") + huge);
+    EXPECT_EQ(newest("0050").key(), 1031208);
+    EXPECT_EQ(newest("6666").key(), 1031208);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
 }
 
 // A stock listed twice in one day file is named with its lines; the later

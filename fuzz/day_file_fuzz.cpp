@@ -1,0 +1,24 @@
+// The day-file reader on any bytes, as the tail of a file large enough to
+// be checked whole: the check, the last-line and stock-count readings and
+// every line's reading tell what they find and never fail (a failure
+// escaping here ends the run as a crash).
+#include "datafeed/daily_quote.h"
+#include "runtime/text.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray tail(reinterpret_cast<const char*>(data), qsizetype(size));
+    // A blank head (it carries nothing) past the size of a whole day file.
+    checkDailyQuoteFile(QByteArray(kDayFileMinBytes, ' ') + "\r\n" + tail);
+    cutLastLine(tail);
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(tail));
+    countDayFile(lines, &lines);
+    for (const QString& l : lines) {
+        QuoteLine q;
+        if (parseQuoteLine(l, &q) == LineFault::None)
+            quoteBar(q, 105, 4, 29);
+    }
+    return 0;
+}
