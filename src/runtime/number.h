@@ -1,5 +1,5 @@
 #pragma once
-// Numbers as the Parts read and convert them.
+// Numbers as the program reads and converts them.
 #include <QStringView>
 #include <cstdint>
 #include <optional>
