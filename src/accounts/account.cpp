@@ -188,8 +188,13 @@ NameCheck checkAccountName(const QString& name, const QStringList& names, const 
         c.problem = NameProblem::Empty;
         return c;
     }
-    if (cleanFileName(name) != name || rt::fromCp950(rt::toCp950(name)) != name) {
-        c.problem = NameProblem::BadCharacter;
+    c.fileProblem = fileNameProblem(name);
+    if (c.fileProblem != FileNameProblem::None) {
+        c.problem = NameProblem::NotFileName;
+        return c;
+    }
+    if (rt::fromCp950(rt::toCp950(name)) != name) {
+        c.problem = NameProblem::NotCp950;
         return c;
     }
     if (!current.isEmpty() && name == current)

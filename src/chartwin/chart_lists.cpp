@@ -119,7 +119,8 @@ QString noteFilePath(const QString& noteDir, const QString& boxText) {
     name = cleanFileName(name);
     if (name.isEmpty())
         return QString();
-    return noteDir + name + QStringLiteral(".txt");
+    // A note whose name differs only in letter case is this stock's note.
+    return rt::resolvePath(noteDir, name + QStringLiteral(".txt"));
 }
 
 QString readNote(const QString& path) {

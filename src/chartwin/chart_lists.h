@@ -45,7 +45,8 @@ QStringList itemsOfRange(const TableRange& r);
 inline const QString kNoteGroup = QStringLiteral("私房筆記");
 
 // The note file of a browse-list text: every blank removed, made safe,
-// ".txt", in noteDir (ending in '/'). Empty when the text leaves no name.
+// ".txt", in noteDir (ending in '/'), matched without regard to case. Empty
+// when the text leaves no name.
 QString noteFilePath(const QString& noteDir, const QString& boxText);
 
 // A note file's text: cp950, or UTF-8 when the file starts with a UTF-8

@@ -7,6 +7,7 @@
 #include "runtime/text.h"
 #include "support/store.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -117,6 +118,13 @@ TEST(ChartLists, NoteFileNames) {
     EXPECT_EQ(noteFilePath("/n/", " / "), "");
     // The chart's notes clean their names as every other file name is cleaned.
     EXPECT_EQ(noteFilePath("/n/", ". .x"), "/n/x.txt");
+    // A note whose name differs only in letter case is the stock's note.
+    TempProgramFolder folder;
+    const QString dir = folder.path() + "Note/";
+    QDir().mkpath(dir);
+    folder.writeBytes("Note/00632r元大反1.txt", "x\r\n");
+    EXPECT_EQ(noteFilePath(dir, "00632R 元大反1"), dir + "00632r元大反1.txt");
+    EXPECT_EQ(noteFilePath(dir, "00631L 元大正2"), dir + "00631L元大正2.txt");
 }
 
 TEST(ChartLists, LogPeriodsAndItems) {
