@@ -198,6 +198,19 @@ TEST(Notes, SavedTextsReadBackWhole) {
         EXPECT_EQ(readNote(path), note) << text;
     }
     EXPECT_EQ(rt::toCp950(QStringLiteral("警覺")), QByteArray("\xC4\xB5\xC4\xB1"));
+    // User-defined characters (the user's own, in the area cp950 leaves for
+    // them) whose bytes are UTF-8 as well: c6 a1 alone, or after a standard
+    // character with which e5 a1 8e makes one UTF-8 character.
+    for (const QByteArray& bytes : {QByteArray("\xC6\xA1"), QByteArray("\xE5\xA1\x8E\x40"), QByteArray("x \xC6\xA1 y")}) {
+        const QString note = rt::fromCp950(bytes);
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        ASSERT_TRUE(rt::isUtf8Text(bytes));
+        ASSERT_TRUE(noteFitsCp950(note));
+        writeNote(path, note);
+        EXPECT_EQ(readNote(path), note);
+        writeNote(path, readNote(path));
+        EXPECT_EQ(rt::readAll(path), bytes + "\r\n"); // saved again, the same bytes
+    }
 }
 
 // A note that today's editors wrote (UTF-8 without a byte order mark) reads
