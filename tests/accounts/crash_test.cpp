@@ -223,6 +223,9 @@ TEST_F(CrashTest, AccountMadeAnewAfterTheCrashStartsEmpty) {
 // engine's journal of it) beside the accounts, never among them; the next
 // start, holding the folder, removes what it left.
 TEST_F(CrashTest, ANewAccountCutShortLeavesOnlyWhatTheNextStartRemoves) {
+    // The engine loaded, as the account book has it before its first account.
+    acc::createAccount("W", rates("W"));
+    acc::deleteAccount("W");
     ASSERT_TRUE(killedIn([] {
         if (!armKill(KillAt::NewAccountJournal, {}))
             _exit(3);
