@@ -174,7 +174,7 @@ TEST_F(StartUpTest, ALockThatNamesNoProgramHereIsTakenOverOrAskedAbout) {
         QByteArray lock;
         int answer; // 0: no question expected
         bool claimed;
-        QString machine; // as the question names it
+        QString machine = {}; // as the question names it
     } cases[] = {
         {"empty", QByteArray(), 0, true},
         {"garbage", "not a lock at all\n", 0, true},
