@@ -227,24 +227,20 @@ void examine(const QByteArray& path, Examined& ex, bool secondLook = true) {
 // crash leaves it as a temporary that the next holder removes.
 class NewLock {
 public:
-    explicit NewLock(const QByteArray& lockPath)
-        : lockPath_(lockPath),
-          path_(lockPath + '.' + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + rt::kTempSuffix) {
+    explicit NewLock(const QByteArray& lockPath) : lockPath_(lockPath) { make(); }
+    ~NewLock() { drop(); }
+
+    // Makes the file anew: the folder's holder, cleaning up at its start,
+    // may have removed it as a temporary of its own.
+    void make() {
+        drop();
+        path_ = lockPath_ + '.' + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + rt::kTempSuffix;
         fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0)
             return;
         tryFlock(fd_);
-        if (!writeLines(fd_)) {
-            ::close(fd_);
-            fd_ = -1;
-            ::unlink(path_.constData());
-        }
-    }
-    ~NewLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(path_.constData());
-        }
+        if (!writeLines(fd_))
+            drop();
     }
     NewLock(const NewLock&) = delete;
     NewLock& operator=(const NewLock&) = delete;
@@ -291,6 +287,13 @@ public:
     }
 
 private:
+    void drop() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.constData());
+            fd_ = -1;
+        }
+    }
     QByteArray lockPath_, path_;
     int fd_ = -1;
 };
@@ -366,6 +369,12 @@ FolderLock lockProgramFolder(const QString& folder) {
         const int e = mine.link();
         if (e == 0)
             return hold(dir, path, mine.adopt());
+        if (e == ENOENT) {
+            mine.make();
+            if (!mine.made())
+                return FolderLock::Unlockable;
+            continue;
+        }
         if (e != EEXIST) {
             if (!linksUnsupported(e))
                 return FolderLock::Unlockable;
