@@ -139,6 +139,9 @@ TEST_F(StartUpTest, OneProgramPerProgramFolder) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_TRUE(dialogs.last().text.contains(dir)) << dialogs.last().text.toStdString();
         EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("使用中")));
+        // Named with the machine and the lock file.
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("「") + machineHere() + QStringLiteral("」")));
+        EXPECT_TRUE(dialogs.last().text.contains(dir + QString::fromLatin1(kLockFileName)));
         CreateWorkFolders();
         EXPECT_TRUE(folder.exists(temp));
 
