@@ -188,8 +188,13 @@ NameCheck checkAccountName(const QString& name, const QStringList& names, const 
         c.problem = NameProblem::Empty;
         return c;
     }
-    if (cleanFileName(name) != name || rt::fromCp950(rt::toCp950(name)) != name) {
-        c.problem = NameProblem::BadCharacter;
+    c.fileProblem = fileNameProblem(name);
+    if (c.fileProblem != FileNameProblem::None) {
+        c.problem = NameProblem::NotFileName;
+        return c;
+    }
+    if (rt::fromCp950(rt::toCp950(name)) != name) {
+        c.problem = NameProblem::NotCp950;
         return c;
     }
     if (!current.isEmpty() && name == current)
@@ -262,9 +267,10 @@ void storeSettings(AccountDb& db, const std::vector<QVariant>& s) {
 
 void createAccount(const QString& name, const std::vector<QVariant>& settings) {
     const QString target = gMePath + name + QStringLiteral(".db");
-    // Built under a hidden name that the account list never shows.
+    // Built under a hidden name that the account list never shows, as a
+    // temporary that the next start removes when this is cut short.
     const QString temp = gMePath + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128) +
-                         QStringLiteral(".tmp");
+                         QLatin1String(rt::kTempSuffix);
     try {
         {
             AccountDb db = AccountDb::create(temp);
@@ -284,6 +290,8 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
             QFile::remove(f);
         throw;
     }
+    // The new name is on disk before the account is said to be made.
+    rt::syncFolderOf(target);
 }
 
 void writeSettings(const QString& name, const std::vector<QVariant>& settings) {
@@ -309,6 +317,7 @@ void renameAccount(const QString& oldName, const QString& newName, const std::ve
     if (!QFile::rename(from, to))
         rt::raise(rt::ErrPermissionDenied, QStringLiteral("無法更名帳戶檔案：") + QFileInfo(from).fileName());
     try {
+        rt::syncFolderOf(to);
         writeSettings(newName, settings);
     } catch (const rt::Failure& e) {
         const QString stays = moveBackAlone(to, from);

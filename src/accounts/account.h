@@ -4,6 +4,7 @@
 // notices and hold it for as long as they show it.
 #include "accounts/account_db.h"
 #include "accounts/entry.h"
+#include "core/file_names.h"
 
 #include <QObject>
 #include <QString>
@@ -128,16 +129,17 @@ private:
 QStringList accountNames();
 QString accountPath(const QString& name);
 
-enum class NameProblem { None, Empty, BadCharacter, Duplicate };
+enum class NameProblem { None, Empty, NotFileName, NotCp950, Duplicate };
 struct NameCheck {
     NameProblem problem = NameProblem::None;
-    int duplicateIndex = -1; // position in `names`
+    FileNameProblem fileProblem = FileNameProblem::None; // why, for NotFileName
+    int duplicateIndex = -1;                             // position in `names`
 };
 // A name for a new account, or the new name of `current`: not empty, a
-// plain file name as cleanFileName leaves it (no \ / : * ? " < > |, control
-// character, blank or "." at either end, no more than kMaxFileNameLength
-// characters), every character in cp950, and no other account of that name
-// in any case.
+// plain file name as it stands (fileNameProblem: no \ / : * ? " < > | or
+// control character, no blank or "." at either end, no more than
+// kMaxFileNameLength characters), every character in cp950, and no other
+// account of that name in any case.
 NameCheck checkAccountName(const QString& name, const QStringList& names, const QString& current = {});
 
 // The settings row: the name and the five rates, each the leading number of

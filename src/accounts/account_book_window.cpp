@@ -474,9 +474,13 @@ void AccountBookWindow::saveSettings() {
                    QStringLiteral("欄位空白"));
         accountBoxes[0]->setFocus();
         return;
-    case acc::NameProblem::BadCharacter:
+    case acc::NameProblem::NotFileName:
+    case acc::NameProblem::NotCp950:
+        // Each refusal says its own reason.
         rt::MsgBox(accountLabels[0]->text() +
-                       QStringLiteral("不能含有 \\ / : * ? \" < > | 或控制字元，不能以「.」開頭，且須為中文字集內的字！   "),
+                       (nc.problem == acc::NameProblem::NotCp950 ? QStringLiteral("須為中文字集內的字")
+                                                                 : fileNameRule(nc.fileProblem)) +
+                       QStringLiteral("！   "),
                    rt::vbExclamation, QStringLiteral("名稱錯誤"));
         accountBoxes[0]->setFocus();
         return;

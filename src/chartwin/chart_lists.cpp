@@ -119,7 +119,8 @@ QString noteFilePath(const QString& noteDir, const QString& boxText) {
     name = cleanFileName(name);
     if (name.isEmpty())
         return QString();
-    return noteDir + name + QStringLiteral(".txt");
+    // A note whose name differs only in letter case is this stock's note.
+    return rt::resolvePath(noteDir, name + QStringLiteral(".txt"));
 }
 
 QString readNote(const QString& path) {
@@ -131,11 +132,13 @@ QString readNote(const QString& path) {
         bytes.chop(2);
     // cp950 unless the file says otherwise. Many cp950 texts are valid
     // UTF-8 as well ("警覺" is c4 b5 c4 b1), so a note that reads as cp950
-    // stays cp950; one that does not, but reads whole as UTF-8, comes from
-    // an editor of today, which writes UTF-8 without a byte order mark.
+    // stays cp950, user-defined characters and all: every note this program
+    // saves reads back as it was written. One that does not, but reads
+    // whole as UTF-8, comes from an editor of today, which writes UTF-8
+    // without a byte order mark.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    if (!rt::isCp950Text(bytes) && rt::isUtf8Text(bytes))
+    if (!rt::isCp950Text(bytes, true) && rt::isUtf8Text(bytes))
         return QString::fromUtf8(bytes);
     return rt::fromCp950(bytes);
 }

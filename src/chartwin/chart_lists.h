@@ -45,12 +45,15 @@ QStringList itemsOfRange(const TableRange& r);
 inline const QString kNoteGroup = QStringLiteral("私房筆記");
 
 // The note file of a browse-list text: every blank removed, made safe,
-// ".txt", in noteDir (ending in '/'). Empty when the text leaves no name.
+// ".txt", in noteDir (ending in '/'), matched without regard to case. Empty
+// when the text leaves no name.
 QString noteFilePath(const QString& noteDir, const QString& boxText);
 
-// A note file's text: cp950, or UTF-8 when the file starts with a UTF-8
-// byte order mark or is not cp950 but reads whole as UTF-8; the line end a
-// save adds is dropped. A file of two bytes or less is an empty note.
+// A note file's text: cp950 (user-defined characters included, so that a
+// saved note reads back as it was written), or UTF-8 when the file starts
+// with a UTF-8 byte order mark or is not cp950 but reads whole as UTF-8; the
+// line end a save adds is dropped. A file of two bytes or less is an empty
+// note.
 QString readNote(const QString& path);
 // Whether the text can be stored in cp950 without losing a character.
 bool noteFitsCp950(const QString& text);

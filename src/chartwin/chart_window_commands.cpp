@@ -66,7 +66,7 @@ QStringList fileStems(const QString& dir, const QString& pattern, int extLength)
 // The path of a group file, kept inside its folder.
 QString groupPath(const QString& group) {
     const QString stem = cleanFileName(group);
-    return stem.isEmpty() ? QString() : gMePath + stem + QStringLiteral(".me");
+    return stem.isEmpty() ? QString() : rt::resolvePath(gMePath, stem + QStringLiteral(".me"));
 }
 
 } // namespace

@@ -53,11 +53,47 @@ void encode(BarRecord& h, const BarFileHeader& r) {
     h.Volume = float(r.count);
 }
 
-// A full ring's append writes the new bar over the oldest slot and then the
-// header. Killed in between, the slot after the newest holds a later date
-// than the newest: the header that completes that append.
-bool tornAppend(const BarFileHeader& h, const BarRecord& newest, const BarRecord& afterNewest) {
-    return h.count == gMaxBars && afterNewest.key() > newest.key();
+// An append writes the new bar and then the header, each in place and
+// unsynced: a conversion touches some two thousand files, and a sync each
+// would take it from a second to a minute on a disk. Cut short by a crash or
+// a power loss, either write may have reached the disk without the other:
+// - the bar without its header: on a full ring the slot after the newest
+//   holds a later date than the newest (Torn: the header that completes the
+//   append); on a ring that is not full the bar lies outside the span,
+//   where nothing reads it;
+// - the header without its bar: the newest slot still holds what it held
+//   before, a blank record, or on a ring that was full the oldest bar, older
+//   than the bars on either side (Lost: the header as it was before the
+//   append; the appended bar is gone).
+// Either way the file reads as before or after the append, never damaged.
+// (A slot that holds a bar dropped from the ring earlier cannot be told
+// from a bar of its own: such a file reads as it reads.)
+enum class Cut { None, Torn, Lost };
+
+// Settles h by the records it names; rec(n) gives record n.
+template <class Rec>
+Cut settleCut(BarFileHeader& h, const Rec& rec) {
+    if (h.count >= 2) {
+        const BarRecord slot = rec(h.newest);
+        // The oldest bar, still in the slot: older than the bars on either side.
+        const bool wasFull = h.count == gMaxBars && !slot.isBlank() &&
+                             slot.key() < rec(prevRec(h.newest)).key() && slot.key() < rec(nextRec(h.newest)).key();
+        if (slot.isBlank() || wasFull) {
+            BarFileHeader before;
+            before.newest = prevRec(h.newest);
+            before.oldest = wasFull ? h.newest : h.oldest;
+            before.count = wasFull ? gMaxBars : h.count - 1;
+            before.lostNewest = true;
+            h = before;
+            return Cut::Lost;
+        }
+    }
+    if (h.count == gMaxBars && rec(nextRec(h.newest)).key() > rec(h.newest).key()) {
+        h.newest = h.oldest;
+        h.oldest = nextRec(h.oldest);
+        return Cut::Torn;
+    }
+    return Cut::None;
 }
 
 void completeAppend(BarFileHeader& h) {
@@ -66,15 +102,15 @@ void completeAppend(BarFileHeader& h) {
 }
 
 // A file as read in one go, checked: absent, empty (0 bytes, or count 0:
-// no bars) or a whole ring in date order (a torn append completed in
-// memory, torn says so). Anything else raises the damaged-file failure
+// no bars) or a whole ring in date order (an append cut short settled in
+// memory, cut says how). Anything else raises the damaged-file failure
 // naming the file.
 struct Image {
     std::array<BarRecord, gHeaderRec> recs;
     bool present = false;
     qint64 length = 0;
     BarFileHeader h;
-    bool torn = false;
+    Cut cut = Cut::None; // how the header was settled (on disk it is not yet)
 
     const BarRecord& rec(int n) const { return recs[size_t(n - 1)]; }
 };
@@ -99,7 +135,7 @@ void readImageFrom(int fd, const QString& path, Image& img) {
     img.present = false;
     img.length = 0;
     img.h = {};
-    img.torn = false;
+    img.cut = Cut::None;
     if (fd < 0)
         return;
     img.present = true;
@@ -127,10 +163,7 @@ void readImageFrom(int fd, const QString& path, Image& img) {
     if (got != kFullLength)
         raiseDamagedBarFile(path);
     BarFileHeader h = decode(img.rec(gHeaderRec), path);
-    if (h.count == gMaxBars && tornAppend(h, img.rec(h.newest), img.rec(nextRec(h.newest)))) {
-        completeAppend(h);
-        img.torn = true;
-    }
+    img.cut = settleCut(h, [&](int n) -> const BarRecord& { return img.rec(n); });
     // Dates rise along the ring; a ring out of order is never followed.
     for (int i = 1, r = nextRec(h.oldest); i < h.count; ++i, r = nextRec(r))
         if (img.rec(r).key() <= img.rec(prevRec(r)).key())
@@ -203,9 +236,11 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     rt::writeAtomic(path_, data);
 }
 
-BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
+BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest) {
     Image& img = scratchImage();
     readImage(path_, img);
+    if (lostNewest)
+        *lostNewest = false;
     if (img.h.count < 1) {
         create(bar);
         return Created;
@@ -214,11 +249,13 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip) {
     const BarRecord last = img.rec(h.newest);
     BarRecord hrec = img.rec(gHeaderRec);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    if (img.torn) {
-        // Finish the interrupted append before adding to it.
+    if (img.cut != Cut::None) {
+        // Settle the interrupted append on disk before adding to it.
         encode(hrec, h);
         f.write(gHeaderRec, &hrec);
     }
+    if (lostNewest)
+        *lostNewest = h.lostNewest;
     if (bar.key() > last.key()) {
         if (h.count >= gMaxBars) {
             f.write(h.oldest, &bar);
@@ -312,23 +349,35 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
         return h;
     // The records up to the newest, oldest first (two reads when the span
     // wraps past record 480).
-    const int lo = h.newest - n + 1;
-    if (lo >= 1) {
-        readRecs(lo, n, out);
-    } else {
-        readRecs(lo + gMaxBars, 1 - lo, out);
-        readRecs(1, h.newest, out + (1 - lo));
-    }
-    if (h.count == gMaxBars) {
-        // The slot after the newest of a full ring is the oldest: it tells
-        // whether an append was cut short before its header.
-        BarRecord after;
-        readRecs(nextRec(h.newest), 1, &after);
-        if (tornAppend(h, out[n - 1], after)) {
-            completeAppend(h);
-            std::memmove(static_cast<void*>(out), out + 1, size_t(n - 1) * sizeof(BarRecord));
-            out[n - 1] = after;
+    auto readSpan = [&](const BarFileHeader& at, int k, BarRecord* to) {
+        const int lo = at.newest - k + 1;
+        if (lo >= 1) {
+            readRecs(lo, k, to);
+        } else {
+            readRecs(lo + gMaxBars, 1 - lo, to);
+            readRecs(1, at.newest, to + (1 - lo));
         }
+    };
+    readSpan(h, n, out);
+    // The slot after the newest of a full ring (the oldest) tells whether an
+    // append was cut short.
+    BarRecord after;
+    if (h.count == gMaxBars)
+        readRecs(nextRec(h.newest), 1, &after);
+    const BarFileHeader stored = h;
+    const auto rec = [&](int r) -> BarRecord {
+        if (r == stored.newest)
+            return out[n - 1];
+        if (r == nextRec(stored.newest) && stored.count == gMaxBars)
+            return after;
+        BarRecord b;
+        readRecs(r, 1, &b);
+        return b;
+    };
+    if (settleCut(h, rec) != Cut::None) {
+        // The bars the settled header names (a rare file, read once more).
+        n = std::min(n, h.count);
+        readSpan(h, n, out);
     }
     std::reverse(out, out + n);
     for (int i = 1; i < n; ++i)

@@ -7,9 +7,12 @@
 // checks it first. A file is either absent, empty (0 bytes, or a
 // count of 0: no bars, created anew by the next append), or sound: 481
 // records, three header slots that name the same span, dates rising along
-// the ring. A full ring whose slot after the newest holds
-// a later date is an append cut short before its header: it is completed
-// (in memory when reading, on disk by the next write) without a word.
+// the ring. An append cut short by a crash or a power loss, with one of its
+// two writes on disk, is settled (in memory when reading, on disk by the
+// next write): a full ring whose slot after the newest holds a later date
+// got its bar but not its header, and is completed; a header whose newest
+// slot holds a blank record, or on a full ring a bar older than those on
+// either side, got no bar, and is taken back, the header saying so (lostNewest).
 // Anything else is damaged: the failure "檔案損毀：<path>", and nothing is
 // written to the file.
 #include "core/records.h"
@@ -23,6 +26,9 @@ struct BarFileHeader {
     int newest = 0;
     int oldest = 0;
     int count = 0;
+    // The file's header named one bar more, whose record never reached the
+    // disk: that bar is lost, the others read as before it was appended.
+    bool lostNewest = false;
 };
 
 class BarFile {
@@ -50,7 +56,9 @@ public:
     // Adds a bar by date: creates a missing or empty file, appends a newer
     // bar, replaces the newest bar of the same date, skips an older one.
     // keepChip: a replaced bar keeps the chip fields of the stored one.
-    AppendResult append(const BarRecord& bar, bool keepChip = false);
+    // lostNewest, when given, tells whether the file had lost its newest bar
+    // to an earlier append cut short (BarFileHeader::lostNewest).
+    AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr);
 
     // The bars oldest first (none for an absent or empty file).
     std::vector<BarRecord> readInOrder() const;
@@ -64,10 +72,10 @@ public:
     // The n newest bars, newest first, into out[0 .. min(n, count) - 1]. Reads
     // only the header and the records asked for (and, on a full ring, the
     // slot after the newest): the length and the header are checked as every
-    // read checks them, a torn append is completed the same way, and the bars
-    // read must fall in date order; a ring out of order beyond them is left
-    // to the readers that walk it. The header (count 0 for an empty file), or
-    // nothing when the file is absent.
+    // read checks them, an append cut short is settled the same way, and the
+    // bars read must fall in date order; a ring out of order beyond them is
+    // left to the readers that walk it. The header (count 0 for an empty
+    // file), or nothing when the file is absent.
     std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
 
     // Finds the bar of a date (key) in the file read whole and checked, lets

@@ -61,7 +61,13 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
             r.repeated[size_t(m.repeated)].lines << n;
         }
         try {
-            BarFile(barFilePath(q.code, 1)).append(quoteBar(q, date.year, date.month, date.day), true);
+            const QString path = barFilePath(q.code, 1);
+            bool lost = false;
+            BarFile(path).append(quoteBar(q, date.year, date.month, date.day), true, &lost);
+            if (lost) {
+                const int16_t idx = FindCodeIndex(q.code);
+                r.lostNewest.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, path});
+            }
         } catch (const rt::Failure& e) {
             if (!skipsOneStock(e.number()))
                 return stop(q.code, e.description());

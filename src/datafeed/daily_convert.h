@@ -33,6 +33,10 @@ struct DayConversion {
     // Stocks whose file is damaged or locked: no bar for the day, the rest
     // of the file converted all the same.
     std::vector<SkippedStock> skipped;
+    // Stocks whose file had lost its newest bar to an earlier append cut
+    // short (a power loss): the day's bar went after the bar before it.
+    // why names the file.
+    std::vector<SkippedStock> lostNewest;
     // A line that stops the file (too few fields, a bar file that cannot be
     // written): what was written before it stays.
     bool failed = false;

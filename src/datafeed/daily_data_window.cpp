@@ -772,6 +772,15 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         rt::MsgBox(QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：") + kLf + kLf + messageList(text),
                    rt::vbExclamation, QStringLiteral("DataTranGo:"));
     }
+    if (!c.lostNewest.empty()) {
+        QStringList text;
+        for (const SkippedStock& s : c.lostNewest)
+            text << skippedEntry(s);
+        rt::MsgBox(QStringLiteral("下列股票的日線檔上次寫入時中斷（如停電），當時最新的一筆 K 線未寫入而遺失，"
+                                  "其餘 K 線完好：") +
+                       kLf + kLf + messageList(text),
+                   rt::vbExclamation, QStringLiteral("DataTranGo:"));
+    }
     noteSkipped(fileName, c.skipped);
     if (c.failed) {
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);

@@ -19,14 +19,15 @@ bool claimProgramFolder(const QString& folder) {
     const QString lockFile = QDir::toNativeSeparators(lockFilePath(folder));
     FolderLock got = lockProgramFolder(folder);
     if (got == FolderLock::OtherMachine) {
-        // Whether the program on the other machine still runs cannot be
+        // Whether the program that wrote the lock still runs cannot be
         // told from here: the user knows, and taking over a folder that
         // another program writes would spoil it.
         const int answer = rt::MsgBox(
-            QStringLiteral("程式資料夾 %1 的鎖定檔 %2 是另一台電腦「%3」上的 Lunvara 建立的。\n\n"
+            QStringLiteral("程式資料夾 %1 的鎖定檔 %2 是電腦「%3」上的 Lunvara 建立的，"
+                           "看不出是本機「%4」的。\n\n"
                            "若那台電腦上的 Lunvara 已經結束（或已當機），可以接管此資料夾；"
                            "若它仍在執行，兩個程式同時寫入會損壞資料。\n\n要接管此資料夾嗎？（選「否」本程式結束）   ")
-                .arg(shown, lockFile, lockFileMachine(folder)),
+                .arg(shown, lockFile, lockFileMachine(folder), machineHere()),
             rt::vbQuestion | rt::vbYesNo | rt::vbDefaultButton2);
         if (answer != rt::vbYes)
             return false;
@@ -44,9 +45,10 @@ bool claimProgramFolder(const QString& folder) {
                    rt::vbExclamation);
         return true;
     }
-    rt::MsgBox(QStringLiteral("程式資料夾 %1 正由另一個 Lunvara 使用中。\n"
+    const QString machine = lockFileMachine(folder);
+    rt::MsgBox(QStringLiteral("程式資料夾 %1 正由%2的另一個 Lunvara 使用中（鎖定檔 %3）。\n"
                               "同一個資料夾一次只能執行一個程式，本程式將結束。   ")
-                   .arg(shown),
+                   .arg(shown, machine.isEmpty() ? QString() : QStringLiteral("電腦「%1」上").arg(machine), lockFile),
                rt::vbExclamation);
     return false;
 }

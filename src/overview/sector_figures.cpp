@@ -3,6 +3,7 @@
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
+#include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -21,25 +22,28 @@ QString sectorNamesText() {
 
 namespace {
 
-// The six newest bars of an index file, oldest first (blank records for a
-// file of fewer bars, as the ring holds them); false when there is none.
+// The six newest bars of an index file, oldest first (blank records where
+// the file holds fewer); false when there is none. A damaged file counts as
+// missing, so that one bad index leaves its own column empty, not the chart.
 bool sixNewest(const QString& code, std::array<BarRecord, 6>& out) {
     const QString path = barFilePath(code, 1);
-    // A damaged file (any other length than a sound one) counts as missing,
-    // so that one bad index leaves its own column empty, not the chart.
-    if (rt::fileLength(path) != qint64(gHeaderRec) * kBarRecordSize)
+    if (!rt::fileExists(path))
         return false;
-    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadOnly);
-    BarRecord h;
-    f.read(gHeaderRec, &h);
-    int n = int(rt::roundHalfEven(h.Close));
-    if (n < 1 || n > gMaxBars)
+    std::array<BarRecord, 6> newestFirst;
+    std::optional<BarFileHeader> h;
+    try {
+        h = BarFile(path).readNewest(newestFirst.data(), 6);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
         return false;
-    for (int k = 5; k >= 0; --k) {
-        f.read(n, &out[size_t(k)]);
-        if (--n < 1)
-            n = gMaxBars;
     }
+    if (!h || h->count < 1)
+        return false;
+    const int n = std::min(6, h->count);
+    out.fill(BarRecord{});
+    for (int k = 0; k < n; ++k)
+        out[size_t(5 - k)] = newestFirst[size_t(k)];
     return true;
 }
 

@@ -319,12 +319,13 @@ void WatchGroupWindow::newGroup() {
     // any list.
     const QString name = typed.trimmed();
     QString refusal;
+    const QString had = model_.groupNamed(name);
     if (name.isEmpty())
         refusal = QStringLiteral("群組名稱不可只有空白！   ");
-    else if (name.size() > kMaxFileNameLength)
-        refusal = QStringLiteral("群組名稱最多 %1 個字，請縮短！   ").arg(kMaxFileNameLength);
-    else if (!WatchGroups::validGroupName(name))
-        refusal = QStringLiteral("群組名稱不可含 \\ / : * ? \" < > | 等字元，也不可以「.」開頭或結尾！   ");
+    else if (const FileNameProblem p = fileNameProblem(name); p != FileNameProblem::None)
+        refusal = QStringLiteral("群組名稱") + fileNameRule(p) + QStringLiteral("！   ");
+    else if (!had.isEmpty() && had != name)
+        refusal = listNameClashText(QStringLiteral("群組"), had);
     if (!refusal.isEmpty()) {
         rt::MsgBox(refusal, rt::vbExclamation, QStringLiteral("新增群組"));
         return;

@@ -18,7 +18,9 @@ QStringList WatchGroups::fixedGroups() { return {QStringLiteral("交易股"), QS
 
 QString WatchGroups::groupPath(const QString& name) { return rt::resolvePath(gMePath, name + QStringLiteral(".me")); }
 
-bool WatchGroups::validGroupName(const QString& name) { return !name.isEmpty() && cleanFileName(name) == name; }
+bool WatchGroups::validGroupName(const QString& name) { return fileNameProblem(name) == FileNameProblem::None; }
+
+QString WatchGroups::groupNamed(const QString& name) const { return listNameIn(name, groups_); }
 
 void WatchGroups::listGroups() {
     groups_.clear();
@@ -114,7 +116,10 @@ bool WatchGroups::import(const QString& path) {
 bool WatchGroups::newGroup(const QString& name) {
     if (!validGroupName(name))
         return false;
-    if (!groups_.contains(name)) {
+    const QString had = groupNamed(name);
+    if (!had.isEmpty() && had != name)
+        return false;
+    if (had.isEmpty()) {
         writeStockListFile(groupPath(name), {});
         insertSorted(groups_, name);
     }

@@ -13,15 +13,17 @@ public:
     // "交易股", "新股", "觀察股": listed even without a file.
     static QStringList fixedGroups();
     static QString groupPath(const QString& name);
-    // A name that stands as a file name as it is: not empty, no more than
-    // kMaxFileNameLength characters, none that a file name cannot hold
-    // (\ / : * ? " < > |, control characters), and no blank or "." at
-    // either end (a leading "." would hide the file).
+    // A name that stands as a file name as it is (fileNameProblem: not
+    // empty, no more than kMaxFileNameLength characters, none that a file
+    // name cannot hold, no blank or "." at either end).
     static bool validGroupName(const QString& name);
 
     // The group list: the fixed groups and every ".me" file of the Me folder.
     void listGroups();
     const QStringList& groups() const { return groups_; }
+    // The listed group that `name` names, its letter case aside (listNameIn);
+    // empty when none does.
+    QString groupNamed(const QString& name) const;
 
     const QString& openGroup() const { return open_; }
     const QStringList& entries() const { return entries_; }
@@ -50,7 +52,8 @@ public:
     bool import(const QString& path);
 
     // Creates the group's file (one empty line) when the group is new,
-    // then opens it. False for a name that cannot be a file name.
+    // then opens it. False for a name that cannot be a file name, or that
+    // another group has but for letter case (its file is that group's).
     bool newGroup(const QString& name);
     // Deletes the group's file; pending changes of the open group go with
     // it. A file that stays fails, naming it, and changes nothing.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -147,10 +148,6 @@ QByteArray readAll(const QString& path) {
     return f.readAll();
 }
 
-namespace {
-// Makes the rename that just happened in the file's folder last: until the
-// folder itself is on disk, a power loss may bring back the old entry, or
-// none.
 void syncFolderOf(const QString& path) {
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -164,7 +161,6 @@ void syncFolderOf(const QString& path) {
     if (r != 0 && e != EINVAL)
         raiseErrno(e, path);
 }
-} // namespace
 
 void writeAtomic(const QString& path, const QByteArray& data) {
     // The new content goes to a temporary beside the file and replaces it by
@@ -219,17 +215,23 @@ void removeFile(const QString& path) {
         raiseErrno(errno, path);
 }
 
-int removeLeftoverTemporaries(const QString& dir) {
+namespace {
+int removeTemporariesIn(const QDir& d) {
+    static const QRegularExpression temporary(
+        QStringLiteral("^(.*\\.lvtmp|\\.new-[0-9a-f]{32}\\.tmp)(-journal|-wal|-shm)?$"));
     int removed = 0;
-    QDir d(dir);
-    const QStringList pattern{QStringLiteral("*") + QLatin1String(kTempSuffix)};
-    for (const QString& name : d.entryList(pattern, QDir::Files | QDir::Hidden))
-        if (QFile::remove(d.filePath(name)))
+    for (const QString& name : d.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (temporary.match(name).hasMatch() && QFile::remove(d.filePath(name)))
             ++removed;
+    return removed;
+}
+} // namespace
+
+int removeLeftoverTemporaries(const QString& dir) {
+    const QDir d(dir);
+    int removed = removeTemporariesIn(d);
     for (const QString& sub : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (const QString& name : QDir(d.filePath(sub)).entryList(pattern, QDir::Files | QDir::Hidden))
-            if (QFile::remove(d.filePath(sub + u'/' + name)))
-                ++removed;
+        removed += removeTemporariesIn(QDir(d.filePath(sub)));
     return removed;
 }
 

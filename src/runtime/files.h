@@ -58,8 +58,16 @@ inline constexpr const char* kTempSuffix = ".lvtmp";
 // Removes a file. One that is not there counts as removed; one that stays
 // (no right to remove it, a folder of that name) fails, naming it.
 void removeFile(const QString& path);
-// Removes the temporaries an interrupted replacement left in a folder and
-// its subfolders; returns how many.
+// Makes a rename or removal that just happened in the folder of `path`
+// last: until the folder itself is on disk, a power loss may bring back the
+// old entry, or none. A folder that cannot be synced fails, naming it.
+void syncFolderOf(const QString& path);
+// Removes the temporaries that interrupted work left in a folder and its
+// subfolders: every "*.lvtmp" (a replacement, a download, a new account's
+// file under construction) with the companions a database engine keeps
+// beside a file ("-journal", "-wal", "-shm"), and the new accounts' files
+// under construction as earlier versions named them (".new-<32 hex
+// digits>.tmp"). Returns how many files went.
 int removeLeftoverTemporaries(const QString& dir);
 
 // cp950 text, one line per record. Reading accepts CR LF, LF or CR; writing

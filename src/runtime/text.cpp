@@ -46,14 +46,14 @@ QByteArray toCp950(QStringView text) {
     return encoder().encode(text);
 }
 
-bool isCp950Text(QByteArrayView bytes) {
+bool isCp950Text(QByteArrayView bytes, bool userDefined) {
     QStringDecoder dec("Big5", QStringDecoder::Flag::Stateless);
     const QString text = dec.decode(bytes);
     if (dec.hasError())
         return false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (u >= 0xE000 && u <= 0xF8FF))
+        if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (!userDefined && u >= 0xE000 && u <= 0xF8FF))
             return false;
     }
     return true;

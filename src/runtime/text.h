@@ -11,9 +11,10 @@ namespace rt {
 QString fromCp950(QByteArrayView bytes);
 QByteArray toCp950(QStringView text);
 // Whether the bytes are cp950 text through and through: every byte pair a
-// character of the table, no byte passed through as a control character or
-// into the user-defined area (which is what other encodings' bytes become).
-bool isCp950Text(QByteArrayView bytes);
+// character of the table, no byte passed through as a control character,
+// and, unless userDefined, none in the user-defined area (which is what other
+// encodings' bytes become, but also where a user's own characters live).
+bool isCp950Text(QByteArrayView bytes, bool userDefined = false);
 // Whether the bytes are UTF-8 through and through, a sequence cut at the
 // end included.
 bool isUtf8Text(QByteArrayView bytes);

@@ -691,10 +691,11 @@ void ScreeningWindow::saveSet() {
                              .trimmed();
     if (name.isEmpty())
         return;
-    if (const QString why = setNameRefusal(name); !why.isEmpty()) {
-        warn(why, QStringLiteral("錯誤"));
-        return;
-    }
+    for (const QString& why : {setNameRefusal(name), setNameTaken(name)})
+        if (!why.isEmpty()) {
+            warn(why, QStringLiteral("錯誤"));
+            return;
+        }
     try {
         writeSet(name, items(chosenList));
     } catch (const rt::Failure& f) {

@@ -259,7 +259,8 @@ SearchOutcome runSearch(const SearchSetup& setup, const SearchPlan& plan, const 
     const QString name = logFileName(out.referenceDate, plan.barsBack, out.periodsText, setup.setName,
                                      setup.chosen.isEmpty() ? QString() : setup.chosen.first());
     rt::makeDir(findFolder());
-    out.logPath = findFolder() + name;
+    // A log of the same name but for letter case is this search's log too.
+    out.logPath = logPath(name);
     writeStockListFile(out.logPath, out.resultLines);
     return out;
 }
@@ -272,21 +273,27 @@ Notice searchDoneNotice(const SearchOutcome& o) {
             rt::vbInformation, QStringLiteral("搜尋完畢")};
 }
 
-bool validSetName(const QString& name) { return !name.isEmpty() && cleanFileName(name) == name; }
+bool validSetName(const QString& name) { return fileNameProblem(name) == FileNameProblem::None; }
 
 QString setNameRefusal(const QString& name) {
-    if (validSetName(name))
-        return QString();
-    if (name.size() > kMaxFileNameLength)
-        return QStringLiteral("條件檔名稱最多 %1 個字，請縮短！   ").arg(kMaxFileNameLength);
-    return QStringLiteral("條件檔名稱不可含有 \\ / : * ? \" < > | 等字元，頭尾也不可為空白或「.」：") + name +
-           QStringLiteral("   ");
+    const FileNameProblem p = fileNameProblem(name);
+    if (p == FileNameProblem::TooLong)
+        return QStringLiteral("條件檔名稱") + fileNameRule(p) + QStringLiteral("！   ");
+    if (p != FileNameProblem::None)
+        return QStringLiteral("條件檔名稱") + fileNameRule(p) + QStringLiteral("：") + name + QStringLiteral("   ");
+    return QString();
 }
 
-QString setPath(const QString& name) { return findFolder() + name + QStringLiteral(".set"); }
+QString setNameTaken(const QString& name) {
+    const QString had = listNameIn(name, setNames());
+    return !had.isEmpty() && had != name ? listNameClashText(QStringLiteral("條件檔"), had) : QString();
+}
+
+QString setPath(const QString& name) { return rt::resolvePath(findFolder(), name + QStringLiteral(".set")); }
 
 QString logPath(const QString& name) {
-    return findFolder() + (name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".log"));
+    return rt::resolvePath(findFolder(),
+                           name.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".log"));
 }
 
 namespace {

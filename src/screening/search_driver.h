@@ -100,9 +100,14 @@ std::vector<ListFile> groupAndLogFiles();
 
 // Whether a typed set name can be a file name as it stands.
 bool validSetName(const QString& name);
-// Why a typed set name cannot be saved (it holds a character no file name
-// takes, or is too long); empty when it can.
+// Why a typed set name cannot stand as a file name (the first thing that
+// keeps it from it); empty when it can.
 QString setNameRefusal(const QString& name);
+// Why a set cannot be saved under a name: another set has it but for letter
+// case (named); empty when none does. A set of the very name is replaced.
+QString setNameTaken(const QString& name);
+// The files of a set and of a log, the name matched without regard to case:
+// names that differ only in case are the same set, the same log.
 QString setPath(const QString& name);
 QString logPath(const QString& name); // name with or without ".log"
 QStringList setNames();               // sorted, without ".set"

@@ -145,34 +145,45 @@ TEST_F(AccountTest, HandlesWriteOnlyToTheirOwnAccount) {
 
 TEST_F(AccountTest, AccountNamesAreCheckedBeforeAnyFileIsTouched) {
     const QStringList names{"Alpha", "Beta"};
+    using P = acc::NameProblem;
+    using F = FileNameProblem;
     struct Case {
         QString name;
         acc::NameProblem problem;
         int index;
+        FileNameProblem why = F::None; // the reason a file name is refused
     };
     const Case cases[] = {
-        {"", acc::NameProblem::Empty, -1},
-        {"a\\b", acc::NameProblem::BadCharacter, -1},
-        {"a/b", acc::NameProblem::BadCharacter, -1},
-        {"a:b", acc::NameProblem::BadCharacter, -1},
-        {"a*b", acc::NameProblem::BadCharacter, -1},
-        {"a?b", acc::NameProblem::BadCharacter, -1},
-        {"a\"b", acc::NameProblem::BadCharacter, -1},
-        {"a<b>", acc::NameProblem::BadCharacter, -1},
-        {"a|b", acc::NameProblem::BadCharacter, -1},
-        {QString("a") + QChar(9) + "b", acc::NameProblem::BadCharacter, -1},
-        {".hidden", acc::NameProblem::BadCharacter, -1},
-        {"😀", acc::NameProblem::BadCharacter, -1},
-        {"beta", acc::NameProblem::Duplicate, 1},
-        {"ALPHA", acc::NameProblem::Duplicate, 0},
-        {"it's; --", acc::NameProblem::None, -1},
-        {"長期投資", acc::NameProblem::None, -1},
+        {"", P::Empty, -1},
+        {"a\\b", P::NotFileName, -1, F::BadCharacter},
+        {"a/b", P::NotFileName, -1, F::BadCharacter},
+        {"a:b", P::NotFileName, -1, F::BadCharacter},
+        {"a*b", P::NotFileName, -1, F::BadCharacter},
+        {"a?b", P::NotFileName, -1, F::BadCharacter},
+        {"a\"b", P::NotFileName, -1, F::BadCharacter},
+        {"a<b>", P::NotFileName, -1, F::BadCharacter},
+        {"a|b", P::NotFileName, -1, F::BadCharacter},
+        {QString("a") + QChar(9) + "b", P::NotFileName, -1, F::BadCharacter},
+        // Each refusal has its own reason.
+        {".hidden", P::NotFileName, -1, F::LeadingDot},
+        {"x.", P::NotFileName, -1, F::TrailingDot},
+        {"x ", P::NotFileName, -1, F::OuterBlank},
+        {QString(81, u'x'), P::NotFileName, -1, F::TooLong},
+        {QString(80, u'x'), P::None, -1},
+        {"😀", P::NotCp950, -1},
+        {"beta", P::Duplicate, 1},
+        {"ALPHA", P::Duplicate, 0},
+        {"it's; --", P::None, -1},
+        {"長期投資", P::None, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const acc::NameCheck r = acc::checkAccountName(c.name, names);
         EXPECT_EQ(r.problem, c.problem);
         EXPECT_EQ(r.duplicateIndex, c.index);
+        if (c.problem == P::NotFileName) {
+            EXPECT_EQ(r.fileProblem, c.why);
+        }
     }
     // Renaming may keep the own name, or change only its case.
     EXPECT_EQ(acc::checkAccountName("Beta", names, "Beta").problem, acc::NameProblem::None);

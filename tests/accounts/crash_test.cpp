@@ -3,6 +3,8 @@
 // undo nor play it into another file.
 #include "accounts/account.h"
 #include "core/globals.h"
+#include "core/lock.h"
+#include "core/paths.h"
 #include "runtime/error.h"
 #include "support/store.h"
 
@@ -30,8 +32,10 @@ namespace {
 // the journal back into the file.
 // OpenNewName: the engine opening the file under the name it was renamed to.
 // NewNameWrite: the first write into the file after it opened under that name.
+// NewAccountJournal: a new account's file under construction getting its
+// journal, the account not yet in place.
 
-enum class KillAt { AccountWrite, JournalUnlink, OpenNewName, NewNameWrite };
+enum class KillAt { AccountWrite, JournalUnlink, OpenNewName, NewNameWrite, NewAccountJournal };
 KillAt gKillAt = KillAt::AccountWrite;
 ino_t gVictim = 0;
 QByteArray gJournal, gNewName;
@@ -68,6 +72,11 @@ int hookUnlink(const char* path) {
     return reinterpret_cast<int (*)(const char*)>(gReal[3])(path);
 }
 int hookOpen(const char* path, int flags, int mode) {
+    if (gKillAt == KillAt::NewAccountJournal && QByteArray(path).contains("/.new-") &&
+        QByteArray(path).endsWith("-journal")) {
+        reinterpret_cast<int (*)(const char*, int, int)>(gReal[4])(path, flags, mode);
+        kill(getpid(), SIGKILL);
+    }
     if (!gNewName.isEmpty() && QByteArray(path).endsWith(gNewName)) {
         if (gKillAt == KillAt::OpenNewName)
             kill(getpid(), SIGKILL);
@@ -80,10 +89,10 @@ int hookOpen(const char* path, int flags, int mode) {
 // a rename may move to `newPath`.
 bool armKill(KillAt at, const QString& path, const QString& newPath = {}) {
     struct stat st;
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (at != KillAt::NewAccountJournal && stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     gKillAt = at;
-    gVictim = st.st_ino;
+    gVictim = at == KillAt::NewAccountJournal ? 0 : st.st_ino;
     // The engine names the files by their full paths: matched by their ends.
     gJournal = QFile::encodeName("/" + QFileInfo(path).fileName() + "-journal");
     gNewName = newPath.isEmpty() ? QByteArray() : QFile::encodeName("/" + QFileInfo(newPath).fileName());
@@ -208,6 +217,27 @@ TEST_F(CrashTest, AccountMadeAnewAfterTheCrashStartsEmpty) {
         acc::deleteAccount("A");
         EXPECT_TRUE(meFiles().isEmpty());
     }
+}
+
+// A new account cut short leaves its file under construction (and the
+// engine's journal of it) beside the accounts, never among them; the next
+// start, holding the folder, removes what it left.
+TEST_F(CrashTest, ANewAccountCutShortLeavesOnlyWhatTheNextStartRemoves) {
+    // The engine loaded, as the account book has it before its first account.
+    acc::createAccount("W", rates("W"));
+    acc::deleteAccount("W");
+    ASSERT_TRUE(killedIn([] {
+        if (!armKill(KillAt::NewAccountJournal, {}))
+            _exit(3);
+        acc::createAccount("A", rates("A"));
+    }));
+    const QStringList left = meFiles();
+    EXPECT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(acc::accountNames().isEmpty());
+    ASSERT_EQ(lockProgramFolder(folder.path()), FolderLock::Held);
+    CreateWorkFolders();
+    releaseProgramFolder();
+    EXPECT_TRUE(meFiles().isEmpty()) << meFiles().join(' ').toStdString();
 }
 
 TEST_F(CrashTest, RenamedAccountKeepsWhatWasCommittedAndTheOldNameStartsEmpty) {

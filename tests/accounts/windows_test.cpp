@@ -116,6 +116,31 @@ TEST_F(AccountWindowsTest, NewAccountIsSavedAndStaleDefaultIsDropped) {
     EXPECT_EQ(boxes.last().title, "帳戶重複0");
 }
 
+// Each refusal of a new account's name says its own reason, and no file is
+// made.
+TEST_F(AccountWindowsTest, ANameIsRefusedWithItsOwnReason) {
+    const std::pair<QString, QString> cases[] = {
+        {QString(81, u'x'), "帳戶名稱：最多 80 個字，請縮短！   "},
+        {"x.", "帳戶名稱：不可以「.」結尾！   "},
+        {".x", "帳戶名稱：不可以「.」開頭！   "},
+        {"a/b", "帳戶名稱：不可含有 \\ / : * ? \" < > | 或控制字元！   "},
+        {"😀", "帳戶名稱：須為中文字集內的字！   "},
+    };
+    AccountBookWindow w;
+    w.show();
+    for (const auto& [name, refusal] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        boxes.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "newButton"), Qt::LeftButton);
+        child<QLineEdit>(w, "accountBox0")->setText(name);
+        QTest::mouseClick(child<QPushButton>(w, "saveButton"), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.last().text, refusal);
+        EXPECT_EQ(boxes.last().title, "名稱錯誤");
+        EXPECT_EQ(acc::accountNames(), QStringList{"長期"});
+    }
+}
+
 TEST_F(AccountWindowsTest, ClosingEndsTheWindowAndTheNextShowingOpensTheDefaultAgain) {
     AccountBookWindow& first = accountBookWindow();
     first.show();

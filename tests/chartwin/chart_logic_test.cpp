@@ -7,6 +7,7 @@
 #include "runtime/text.h"
 #include "support/store.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -117,6 +118,13 @@ TEST(ChartLists, NoteFileNames) {
     EXPECT_EQ(noteFilePath("/n/", " / "), "");
     // The chart's notes clean their names as every other file name is cleaned.
     EXPECT_EQ(noteFilePath("/n/", ". .x"), "/n/x.txt");
+    // A note whose name differs only in letter case is the stock's note.
+    TempProgramFolder folder;
+    const QString dir = folder.path() + "Note/";
+    QDir().mkpath(dir);
+    folder.writeBytes("Note/00632r元大反1.txt", "x\r\n");
+    EXPECT_EQ(noteFilePath(dir, "00632R 元大反1"), dir + "00632r元大反1.txt");
+    EXPECT_EQ(noteFilePath(dir, "00631L 元大正2"), dir + "00631L元大正2.txt");
 }
 
 TEST(ChartLists, LogPeriodsAndItems) {
@@ -190,6 +198,19 @@ TEST(Notes, SavedTextsReadBackWhole) {
         EXPECT_EQ(readNote(path), note) << text;
     }
     EXPECT_EQ(rt::toCp950(QStringLiteral("警覺")), QByteArray("\xC4\xB5\xC4\xB1"));
+    // User-defined characters (the user's own, in the area cp950 leaves for
+    // them) whose bytes are UTF-8 as well: c6 a1 alone, or after a standard
+    // character with which e5 a1 8e makes one UTF-8 character.
+    for (const QByteArray& bytes : {QByteArray("\xC6\xA1"), QByteArray("\xE5\xA1\x8E\x40"), QByteArray("x \xC6\xA1 y")}) {
+        const QString note = rt::fromCp950(bytes);
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        ASSERT_TRUE(rt::isUtf8Text(bytes));
+        ASSERT_TRUE(noteFitsCp950(note));
+        writeNote(path, note);
+        EXPECT_EQ(readNote(path), note);
+        writeNote(path, readNote(path));
+        EXPECT_EQ(rt::readAll(path), bytes + "\r\n"); // saved again, the same bytes
+    }
 }
 
 // A note that today's editors wrote (UTF-8 without a byte order mark) reads

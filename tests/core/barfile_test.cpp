@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -236,6 +238,68 @@ TEST_F(BarFileTest, AnAppendCutShortBeforeItsHeaderIsCompleted) {
     EXPECT_EQ(f.append(makeBar(1010101, 779)), BarFile::Replaced);
     EXPECT_EQ(f.header().newest, 101);
     EXPECT_EQ(+f.record(101).Close, 779);
+}
+
+// An append writes its bar and its header in place, unsynced: a power loss
+// may leave the header on disk without the bar. The file then reads as it
+// was before the append (the bar it never got is the only loss, and the
+// header says so), whatever reads it, and the next append goes on from there.
+TEST_F(BarFileTest, AHeaderOnDiskWithoutItsBarReadsAsBefore) {
+    struct Case {
+        const char* what;
+        int bars;  // held before the append
+        int extra; // appended after a full ring was made
+    } cases[] = {
+        {"one bar", 1, 0},
+        {"a short ring", 7, 0},
+        {"the append that fills the ring", 479, 0},
+        {"a full ring, the new bar into record 1", 480, 0},
+        {"a full ring, the new bar into record 100", 480, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        BarFile f(path);
+        const std::vector<BarRecord> days = makeDailyBars(c.bars + c.extra + 1, 1131204);
+        f.createFrom({days.begin(), days.begin() + c.bars});
+        for (int i = 0; i < c.extra; ++i)
+            f.append(days[size_t(c.bars + i)]);
+        const BarRecord lost = days.back();
+        const QByteArray before = rt::readAll(path);
+        const std::vector<BarRecord> bars = f.readInOrder();
+        const BarFileHeader h = f.header();
+        ASSERT_EQ(f.append(lost), BarFile::Appended);
+        const QByteArray after = rt::readAll(path);
+
+        // Before, with the header of after.
+        QByteArray cut = before;
+        std::memcpy(cut.data() + (gHeaderRec - 1) * kBarRecordSize, after.constData() + (gHeaderRec - 1) * kBarRecordSize,
+                    kBarRecordSize);
+        rt::writeAtomic(path, cut);
+        std::vector<int> want, got;
+        for (const BarRecord& b : bars)
+            want.push_back(b.key());
+        for (const BarRecord& b : f.readInOrder())
+            got.push_back(b.key());
+        EXPECT_EQ(got, want);
+        const BarFileHeader settled = f.header();
+        EXPECT_EQ(std::tuple(settled.newest, settled.oldest, settled.count), std::tuple(h.newest, h.oldest, h.count));
+        EXPECT_TRUE(settled.lostNewest);
+        EXPECT_EQ(f.newest().key(), bars.back().key());
+        BarRecord three[3];
+        ASSERT_TRUE(f.readNewest(three, 3));
+        for (int i = 0; i < std::min(3, int(bars.size())); ++i)
+            EXPECT_EQ(three[i].key(), bars[bars.size() - 1 - size_t(i)].key()) << i;
+        EXPECT_EQ(f.findByDate(lost.Year, lost.Month, lost.Day), 0);
+        EXPECT_EQ(rt::readAll(path), cut) << "reading writes nothing";
+
+        // The same append again makes the file it would have made.
+        bool wasLost = false;
+        EXPECT_EQ(f.append(lost, false, &wasLost), BarFile::Appended);
+        EXPECT_TRUE(wasLost);
+        EXPECT_EQ(rt::readAll(path), after);
+        EXPECT_FALSE(f.header().lostNewest);
+    }
 }
 
 TEST_F(BarFileTest, NewestBarsGoThroughTheSameChecks) {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -581,6 +582,35 @@ TEST_F(DailyWindow, AStockListedTwiceIsNamed) {
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：\n\n1031208.txt 第 3、5 行：1101 台泥"));
     EXPECT_FLOAT_EQ(newest("1101").Close, 31.5f);
     EXPECT_EQ(BarFile(barFilePath(QStringLiteral("1101"), 1)).header().count, 31);
+}
+
+// A power loss in the last conversion left 1101's header on disk without
+// its bar: the file reads as before, the day goes after its newest bar, and
+// the stock is named with its file, which lost that bar.
+TEST_F(DailyWindow, AFileThatLostItsNewestBarIsNamed) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
+                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10")}));
+    const QString path = barFilePath(QStringLiteral("1101"), 1);
+    const BarFile file(path);
+    const BarFileHeader h = file.header();
+    const int before = file.newest().key();
+    QByteArray cut = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    BarRecord header;
+    std::memcpy(&header, cut.constData() + (gHeaderRec - 1) * kBarRecordSize, sizeof header);
+    header.Close = float(h.newest + 1); // the header of an append whose bar never came
+    header.Volume = float(h.count + 1);
+    std::memcpy(cut.data() + (gHeaderRec - 1) * kBarRecordSize, &header, sizeof header);
+    folder.writeBytes(QStringLiteral("KD/1101.KD"), cut);
+
+    DailyDataWindow& w = opener.openOn(1031208);
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("最新的一筆 K 線未寫入而遺失")));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("1101 台泥: ") + path)) << dialogs.boxes[0].text.toStdString();
+    const std::vector<BarRecord> bars = file.readInOrder();
+    ASSERT_EQ(int(bars.size()), h.count + 1);
+    EXPECT_EQ(bars[bars.size() - 2].key(), before);
+    EXPECT_EQ(bars.back().key(), 1031208);
 }
 
 TEST_F(DailyWindow, DecliningToReconvertAReQueuedDaySkipsOnlyThatDay) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -138,6 +139,9 @@ TEST_F(StartUpTest, OneProgramPerProgramFolder) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_TRUE(dialogs.last().text.contains(dir)) << dialogs.last().text.toStdString();
         EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("使用中")));
+        // Named with the machine and the lock file.
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("「") + machineHere() + QStringLiteral("」")));
+        EXPECT_TRUE(dialogs.last().text.contains(dir + QString::fromLatin1(kLockFileName)));
         CreateWorkFolders();
         EXPECT_TRUE(folder.exists(temp));
 
@@ -153,25 +157,39 @@ TEST_F(StartUpTest, OneProgramPerProgramFolder) {
     releaseProgramFolder();
 }
 
-// A lock that names no running program on this machine: an empty one (the
-// program killed between making and writing it) or garbage is taken over
-// without a word; one written on another machine is named with that
-// machine and the lock file, and taken over only when the user says so.
+// A lock that no running program holds: this machine's (its program
+// killed), an empty one (killed between making and writing it) or garbage is
+// taken over without a word. One that cannot be told to be this machine's (by
+// its machine id, or by its host name where there is no id) is named with
+// its machine and the lock file, and taken over only when the user says so:
+// a host name alone proves nothing ("localhost", cloned machines).
 TEST_F(StartUpTest, ALockThatNamesNoProgramHereIsTakenOverOrAskedAbout) {
     const QString dir = folder.path();
     const QString lockPath = dir + QString::fromLatin1(kLockFileName);
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray id = QSysInfo::machineUniqueId();
+    ASSERT_FALSE(id.isEmpty());
+    const QByteArray otherId = QByteArray(id).replace(0, 4, id.startsWith("ffff") ? "0000" : "ffff");
+    const QByteArray gone = "2147483646\nlunvara\n"; // a process that does not run
     const QByteArray otherMachine = "4242\nLunvara\nother-pc\n";
     const struct {
         const char* what;
         QByteArray lock;
         int answer; // 0: no question expected
         bool claimed;
+        QString machine = {}; // as the question names it
     } cases[] = {
         {"empty", QByteArray(), 0, true},
         {"garbage", "not a lock at all\n", 0, true},
         {"binary", QByteArray("\0\xff\x01\x02", 4), 0, true},
-        {"another machine's, kept", otherMachine, rt::vbNo, false},
-        {"another machine's, taken over", otherMachine, rt::vbYes, true},
+        {"this machine's", gone + host + '\n' + id + "\nboot\n", 0, true},
+        {"this machine's, in an older file's three lines", gone + host + '\n', 0, true},
+        {"another machine's, kept", otherMachine, rt::vbNo, false, "「other-pc」"},
+        {"another machine's, taken over", otherMachine, rt::vbYes, true, "「other-pc」"},
+        {"another machine of this host name", gone + host + '\n' + otherId + '\n', rt::vbNo, false,
+         "「" + QString::fromUtf8(host) + "（機器識別碼 " + QString::fromLatin1(otherId) + "）」"},
+        {"another machine, its host name left empty", gone + '\n' + otherId + '\n', rt::vbYes, true,
+         "「不明（機器識別碼 " + QString::fromLatin1(otherId) + "）」"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,7 +203,7 @@ TEST_F(StartUpTest, ALockThatNamesNoProgramHereIsTakenOverOrAskedAbout) {
         if (c.answer) {
             ASSERT_EQ(dialogs.boxes.size(), 1u);
             const QString text = dialogs.last().text;
-            EXPECT_TRUE(text.contains(QStringLiteral("「other-pc」"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.machine)) << text.toStdString();
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(lockPath))) << text.toStdString();
             EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
         } else {

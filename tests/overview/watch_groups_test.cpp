@@ -308,7 +308,8 @@ TEST_F(WatchGroupsTest, NewGroupNamesAreTrimmedAndRefusedWithTheirLimit) {
         {"300 characters", QString(300, u'長'), QString(), QStringLiteral("最多 80 個字")},
         {"300 letters", QString(300, u'x'), QString(), QStringLiteral("最多 80 個字")},
         {"a path", QStringLiteral("a/b"), QString(), QStringLiteral("不可含")},
-        {"a hidden file", QStringLiteral(". .x"), QString(), QStringLiteral("不可含")},
+        {"a hidden file", QStringLiteral(". .x"), QString(), QStringLiteral("不可以「.」開頭")},
+        {"a dot at the end", QStringLiteral("x."), QString(), QStringLiteral("不可以「.」結尾")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,6 +338,37 @@ TEST_F(WatchGroupsTest, NewGroupNamesAreTrimmedAndRefusedWithTheirLimit) {
             }
         }
     }
+}
+
+// A new group whose name differs from an old one only in letter case would
+// take the old group's file: it is refused, naming the old group, and the
+// old group keeps its stocks. The very name opens the old group, as before.
+TEST_F(WatchGroupsTest, ANewGroupNamedAsAnOldOneButForCaseIsRefused) {
+    lvtest::ensureApplication();
+    const QStringList stocks{QStringLiteral("1101  台泥"), QStringLiteral("2317  鴻海"), QStringLiteral("2330  台積電")};
+    folder.writeText(QStringLiteral("Me/ABC.me"), stocks);
+    const QByteArray before = folder.readBytes(QStringLiteral("Me/ABC.me"));
+    rt::ScriptedDialogs dialogs;
+    WatchGroupWindow w;
+    w.show();
+    auto* groups = w.findChild<QListWidget*>(QStringLiteral("Combo1"));
+    for (const char* typed : {"abc", "Abc"}) {
+        SCOPED_TRACE(typed);
+        dialogs.inputs = {QString::fromLatin1(typed)};
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdSetDel_0")), Qt::LeftButton);
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("「ABC」"))) << dialogs.last().text.toStdString();
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(groups->findItems(QString::fromLatin1(typed), Qt::MatchExactly).size(), 0);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("Me/ABC.me")), before);
+        EXPECT_FALSE(folder.exists(QStringLiteral("Me/") + QString::fromLatin1(typed) + QStringLiteral(".me")));
+    }
+    g.listGroups();
+    EXPECT_FALSE(g.newGroup(QStringLiteral("abc"))); // the model keeps the same rule
+    dialogs.inputs = {QStringLiteral("ABC")};
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("cmdSetDel_0")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("群組新增完成！ 可開始選擇要加入的個股！   "));
+    EXPECT_EQ(w.groups().entries(), stocks);
 }
 
 TEST_F(WatchGroupsTest, AGroupWhoseFileStaysIsNotDeleted) {

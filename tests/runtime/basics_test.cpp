@@ -193,17 +193,30 @@ TEST(Files, AWriteThatStopsShortIsAFailureWithItsRealCause) {
     EXPECT_EQ(QDir(root).entryList({QStringLiteral("*") + QLatin1String(rt::kTempSuffix)}, QDir::Files).size(), 0);
 }
 
+// Every kind of temporary the program makes goes, with what a database
+// engine kept beside it; nothing else does.
 TEST(Files, LeftoverTemporariesAreRemoved) {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
     QDir().mkpath(root + QStringLiteral("Me"));
-    for (const char* name : {"info.orv.lvtmp", "Me/新股.me.lvtmp", "Me/keep.me", "keep.lvtmp.txt"})
+    const std::pair<const char*, bool> files[] = {
+        {"info.orv.lvtmp", true},
+        {"Me/新股.me.lvtmp", true},
+        {"Me/.new-0123456789abcdef0123456789abcdef.lvtmp", true},
+        {"Me/.new-0123456789abcdef0123456789abcdef.lvtmp-journal", true},
+        // A new account's file as earlier versions named it.
+        {"Me/.new-0123456789abcdef0123456789abcdef.tmp", true},
+        {"Me/.new-0123456789abcdef0123456789abcdef.tmp-wal", true},
+        {"Me/keep.me", false},
+        {"Me/長期.db-journal", false},
+        {"Me/.new-notours.tmp", false},
+        {"keep.lvtmp.txt", false},
+    };
+    for (const auto& [name, temporary] : files)
         QFile(root + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
-    EXPECT_EQ(rt::removeLeftoverTemporaries(root), 2);
-    EXPECT_FALSE(QFile::exists(root + QStringLiteral("info.orv.lvtmp")));
-    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Me/新股.me.lvtmp")));
-    EXPECT_TRUE(QFile::exists(root + QStringLiteral("Me/keep.me")));
-    EXPECT_TRUE(QFile::exists(root + QStringLiteral("keep.lvtmp.txt")));
+    EXPECT_EQ(rt::removeLeftoverTemporaries(root), 6);
+    for (const auto& [name, temporary] : files)
+        EXPECT_EQ(QFile::exists(root + QString::fromUtf8(name)), !temporary) << name;
 }
 
 TEST(Files, RecordFile) {

@@ -529,3 +529,23 @@ TEST_F(ScreeningWindowTest, ADeleteWhoseFileStaysNamesItAndKeepsItListed) {
     EXPECT_FALSE(folder.exists("Find/a.log"));
     EXPECT_EQ(logs->count(), 1);
 }
+
+// A set saved under the name of another but for letter case would be a
+// second set of that name: it is refused, naming the old set, which keeps
+// its lines. The very name replaces the set, as the question says.
+TEST_F(ScreeningWindowTest, ASetNamedAsAnotherButForCaseIsRefused) {
+    folder.writeText("Find/KD.set", {"012.KD黃金交叉：20"});
+    openActive();
+    clickItem(list("conditionList"), 11, true);
+    ASSERT_EQ(list("chosenList")->count(), 1);
+    dialogs.inputs = {"kd"};
+    click("saveSetButton");
+    EXPECT_TRUE(dialogs.last().text.contains("「KD」")) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(folder.readText("Find/KD.set"), QStringList{"012.KD黃金交叉：20"});
+    EXPECT_FALSE(folder.exists("Find/kd.set"));
+    dialogs.inputs = {"KD"};
+    click("saveSetButton");
+    EXPECT_EQ(dialogs.last().text, "存檔完成！   ");
+    EXPECT_EQ(folder.readText("Find/KD.set"), QStringList{"012.收盤價在MA1之上"});
+}

@@ -289,3 +289,21 @@ TEST_F(Driver, SetsCsvAndOldLogs) {
     EXPECT_EQ(deleteLogsOlderThan(ageDays("0.5個月"), now).removed, 1);
     EXPECT_EQ(logNames(), QStringList({"keep.log", "x.log"}));
 }
+
+// Names that differ only in letter case are one set, one log: a new set of
+// such a name is refused naming the old one (the very name replaces it),
+// and a search whose log name differs only in case rewrites that log.
+TEST_F(Driver, SetsAndLogsAreOneWhateverTheirCase) {
+    writeSet("KD", {"012.收盤價在MA1之上"});
+    EXPECT_TRUE(setNameTaken("kd").contains("「KD」")) << setNameTaken("kd").toStdString();
+    EXPECT_EQ(setNameTaken("KD"), "");
+    EXPECT_EQ(setNameTaken("MACD"), "");
+    EXPECT_EQ(setPath("kd"), setPath("KD"));
+
+    setup.periods[1] = true;
+    const SearchOutcome first = runSearch(setup, planSearch(setup, table));
+    setup.setName = "kd";
+    const SearchOutcome again = runSearch(setup, planSearch(setup, table));
+    EXPECT_EQ(QFileInfo(again.logPath).fileName(), "1131204_日週_KD.log");
+    EXPECT_EQ(logNames(), QStringList{QFileInfo(first.logPath).fileName()});
+}
