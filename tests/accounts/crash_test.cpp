@@ -333,8 +333,9 @@ TEST_F(CrashTest, DeletionRemovesTheFileWithEverySideFileOrNamesTheOneThatStays)
         ASSERT_NO_FATAL_FAILURE(crashDuringPosting());
         for (const QString& f : c.extra)
             folder.writeText("Me/" + f, {"x"});
-        if (!c.folderAt.isEmpty())
+        if (!c.folderAt.isEmpty()) {
             ASSERT_TRUE(QDir(gMePath).mkdir(c.folderAt));
+        }
         QString failure;
         try {
             acc::deleteAccount("A");
@@ -347,8 +348,9 @@ TEST_F(CrashTest, DeletionRemovesTheFileWithEverySideFileOrNamesTheOneThatStays)
             EXPECT_TRUE(failure.contains(c.folderAt)) << failure.toStdString();
         EXPECT_TRUE(acc::accountNames().isEmpty());
         EXPECT_EQ(QDir(gMePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), c.left);
-        if (!c.folderAt.isEmpty())
+        if (!c.folderAt.isEmpty()) {
             ASSERT_TRUE(QDir(gMePath + c.folderAt).removeRecursively());
+        }
     }
 }
 

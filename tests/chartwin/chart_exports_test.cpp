@@ -157,8 +157,9 @@ TEST_F(ChartExportsTest, PictureFiles) {
         EXPECT_TRUE(bytes.startsWith(c.magic)) << c.name;
         const QImage back = QImage::fromData(bytes);
         EXPECT_EQ(back.size(), picture.size()) << c.name;
-        if (c.magic == "GIF87a")
+        if (c.magic == "GIF87a") {
             EXPECT_EQ(back.pixel(900, 200) & 0xFFFFFF, imaging::cubePalette()[imaging::cubeIndex(picture.pixel(900, 200))] & 0xFFFFFF);
+        }
     }
 
     // Cancelling does nothing; a failed write says so and no success follows.

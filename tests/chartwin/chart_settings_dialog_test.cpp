@@ -114,8 +114,9 @@ TEST_F(SettingsDialogTest, PeriodBoxesStoreAtOnce) {
         type(e, QString::fromLatin1(c.text));
         EXPECT_EQ(*c.cell, c.stored) << c.name << c.index << " " << c.text;
         EXPECT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u) << c.name << c.index;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(e->text(), QString::number(c.stored)) << "the box shows the kept value";
+        }
     }
     EXPECT_EQ(gMAPeriods[1][0], 5) << "the day row is untouched";
     type(box("txtSAR", 1), "0.25");

@@ -197,8 +197,9 @@ TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
         }
         EXPECT_THROW(f.append(makeBar(1151231, 1)), rt::Failure) << c.what;
         EXPECT_THROW(f.writeRecord(2, makeBar(1000002, 1)), rt::Failure) << c.what;
-        if (c.image.size() == gHeaderRec * kBarRecordSize)
+        if (c.image.size() == gHeaderRec * kBarRecordSize) {
             EXPECT_THROW(f.dropNewest(1), rt::Failure) << c.what;
+        }
         EXPECT_EQ(rt::readAll(path), c.image) << c.what;
     }
 }

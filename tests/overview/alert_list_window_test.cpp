@@ -231,8 +231,9 @@ TEST_F(AlertWindowTest, KeysOnTheListAndNumbersThatOverflow) {
         if (c.click)
             QTest::mouseClick(w.findChild<QWidget*>(QString::fromLatin1(c.click)), Qt::LeftButton);
         EXPECT_EQ(dialogs.boxes.empty() ? QString() : dialogs.last().text, c.message);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(dialogs.boxes.size(), 1u);
+        }
         EXPECT_EQ(w.valueText(c.box), c.boxText);
         EXPECT_EQ(w.stockBoxText(), c.stockText);
     }

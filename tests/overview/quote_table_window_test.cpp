@@ -340,10 +340,12 @@ TEST_F(QuoteWindowTest, KeysOnTheRangeBoxesAndTheGrid) {
         ASSERT_TRUE(QApplication::focusWidget()) << c.start;
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus) << c.start << ' ' << (c.text ? c.text : "");
         EXPECT_EQ(int(modal.boxes.size()), c.boxes) << c.start << ' ' << (c.text ? c.text : "");
-        if (c.boxes > 0)
+        if (c.boxes > 0) {
             EXPECT_EQ(modal.last().text, "比較日數須在 1～100 的範圍內！  ");
-        if (c.firstColumn >= 0)
+        }
+        if (c.firstColumn >= 0) {
             EXPECT_EQ(grid.columnAt(0), c.firstColumn) << c.keys.size() << " keys";
+        }
     }
 }
 
@@ -460,8 +462,9 @@ TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCoun
         modal.boxes.clear();
         QTest::keyClick(box, c.key);
         EXPECT_EQ(modal.texts(), c.shown.isEmpty() ? QStringList() : QStringList{c.shown});
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_EQ(modal.last().title, c.title);
+        }
         EXPECT_EQ(box->text(), c.after);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);

@@ -108,12 +108,14 @@ TEST(WindowLayout, EachToolWindowFitsASmallScreenWithItsCaptionsWhole) {
         need += margin;
         const int width = (c <= 1 ? fixed : &quote->grid())->columnWidth(c);
         EXPECT_GE(width, need) << m.header()[c].toStdString();
-        if (c <= 1)
+        if (c <= 1) {
             EXPECT_GE(width, rt::toPixels(650));
+        }
         if (m.header()[c].endsWith(u'±'))
             EXPECT_GE(width - need, rt::toPixels(70)) << m.header()[c].toStdString();
-        else if (c > 1)
+        else if (c > 1) {
             EXPECT_LT(width - need, rt::toPixels(70)) << m.header()[c].toStdString();
+        }
     }
 }
 

@@ -136,8 +136,9 @@ TEST(FileReplace, EveryStepStoppedLeavesTheOldFileOrTheNewOne) {
         if (c.stop.act == Act::Kill) {
             EXPECT_TRUE(o.killed);
             // The temporary a crash leaves is the next start's to remove.
-            if (!c.tempLeft)
+            if (!c.tempLeft) {
                 EXPECT_FALSE(QFile::exists(temp));
+            }
         } else {
             EXPECT_FALSE(o.killed);
             EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, path));
