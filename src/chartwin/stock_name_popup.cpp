@@ -45,6 +45,29 @@ StockNamePopup::StockNamePopup(QWidget* parent) : QDialog(parent) {
 
     connect(searchBox_, &QLineEdit::textChanged, this, [this] { ReCheck(); });
     connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(it); });
+    searchBox_->installEventFilter(this);
+    matchList_->installEventFilter(this);
+}
+
+bool StockNamePopup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    // By keyboard: Down from the search text goes to the matches, the
+    // arrows move the choice there, and Enter or Space picks it as a click
+    // does.
+    if (watched == searchBox_ && key == Qt::Key_Down && matchList_->count() > 0) {
+        matchList_->setFocus(Qt::OtherFocusReason);
+        if (!matchList_->currentItem())
+            matchList_->setCurrentRow(0);
+        return true;
+    }
+    if (watched == matchList_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (QListWidgetItem* item = matchList_->currentItem())
+            List1_Click(item);
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void StockNamePopup::showWithCaret() {
@@ -52,6 +75,7 @@ void StockNamePopup::showWithCaret() {
         move(s->availableGeometry().center() - rect().center());
     show();
     raise();
+    activateWindow(); // the keys go on here
     searchBox_->setFocus();
     searchBox_->setCursorPosition(int(searchBox_->text().size()));
 }
