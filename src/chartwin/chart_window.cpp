@@ -695,12 +695,14 @@ static bool isAltF4(const QKeyEvent* k) { return k->key() == Qt::Key_F4 && (k->m
 bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     const bool inStockBox = watched == stockBox_ || watched == stockBox_->lineEdit();
     if (inStockBox && (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut)) {
-        // Alt pressed and let go alone pops up the indicator menu; Alt held
-        // for another key (Alt+F4 above all) does not.
-        const bool lone = altAlone_;
-        altAlone_ = false;
-        if (e->type() == QEvent::KeyRelease && lone && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Alt) {
-            int code = 18;
+        // Shift or Alt pressed and let go alone runs its command (the next
+        // panel, the indicator menu); held for another key (Shift+Tab,
+        // Alt+F4, a shifted character) it does not.
+        const int lone = loneModifier_;
+        loneModifier_ = 0;
+        if (e->type() == QEvent::KeyRelease && lone != 0 &&
+            commandKeyCode(static_cast<QKeyEvent*>(e)) == lone) {
+            int code = lone;
             Combo1_KeyDown(code, 0);
             return true;
         }
@@ -709,13 +711,15 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     if (inStockBox && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (isAltF4(k)) {
-            altAlone_ = false;
+            loneModifier_ = 0;
             close();
             return true;
         }
         int code = commandKeyCode(k);
-        altAlone_ = code == 18 && !k->isAutoRepeat();
-        if (code == 18)
+        const bool modifier = code == 16 || code == 18;
+        if (!k->isAutoRepeat())
+            loneModifier_ = modifier ? code : 0;
+        if (modifier)
             return true;
         if (code != 0) {
             Combo1_KeyDown(code, 0);
