@@ -20,10 +20,27 @@ void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acr
         return;
     }
     const QRect a = scr->availableGeometry();
-    size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(window.minimumSizeHint());
+    size = size.boundedTo(a.size() - frameAllowance()).expandedTo(window.minimumSizeHint());
     window.resize(size);
-    window.move(a.x() + std::max(0, a.width() - window.width()) / acrossDivisor,
-                a.y() + std::max(0, a.height() - window.height()) / downDivisor);
+    // The free room is what the window and its frame leave: move() places
+    // the frame, which a window manager adds around the window.
+    const QSize framed = window.size() + frameAllowance();
+    window.move(a.x() + std::max(0, a.width() - framed.width()) / acrossDivisor,
+                a.y() + std::max(0, a.height() - framed.height()) / downDivisor);
+}
+
+void centreOver(QWidget& window, const QRect& area) {
+    QRect r = window.frameGeometry();
+    if (r == window.geometry())
+        r.setSize(r.size() + frameAllowance());
+    r.moveCenter(area.center());
+    QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (scr) {
+        const QRect a = scr->availableGeometry();
+        r.moveLeft(std::max(a.left(), std::min(r.left(), a.right() + 1 - r.width())));
+        r.moveTop(std::max(a.top(), std::min(r.top(), a.bottom() + 1 - r.height())));
+    }
+    window.move(r.topLeft());
 }
 
 void showMaximizedOnScreen(QWidget& window) {

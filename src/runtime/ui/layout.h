@@ -29,11 +29,20 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
     return place(w, x, y, width, height);
 }
 
+// The room a window manager's frame (title bar and edges) takes around a
+// window, beyond the window's own size. Before a window is first shown its
+// frame is not known, so windows that size and place themselves leave this.
+inline QSize frameAllowance() { return QSize(16, 40); }
+
 // Gives a top-level window its size in twips, but never larger than the
 // screen (room left for the window frame) nor smaller than its controls
 // need, and places it a 1/acrossDivisor share of the free width from the
 // left and a 1/downDivisor share of the free height down.
 void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
+
+// Places a top-level window centred over `area`, with its frame (the
+// allowance while it is not yet known) on the screen's free area.
+void centreOver(QWidget& window, const QRect& area);
 
 // The tool windows' Esc: closes the window when the key is Esc (a key a
 // control of the window did not take). True when it did.
