@@ -4,12 +4,15 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <vector>
 
 namespace rt {
@@ -101,6 +104,17 @@ public:
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         d.setProxyModel(new ProgramLanguageFileList(&d));
+        // The toolkit sizes the date column for its own shorter form: the
+        // program's dates stand whole.
+        if (auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            const QString widest = QLocale().toString(QDateTime(QDate(2088, 8, 28), QTime(20, 28)),
+                                                      QString::fromLatin1(kFileDialogDateFormat));
+            const int need = std::max(view->fontMetrics().horizontalAdvance(widest) + 16,
+                                      view->header()->fontMetrics().horizontalAdvance(
+                                          d.proxyModel()->headerData(3, Qt::Horizontal).toString()) + 24);
+            if (view->header()->sectionSize(3) < need)
+                view->header()->resizeSection(3, need);
+        }
         if (!selected.isEmpty())
             d.selectNameFilter(selected);
         // The toolkit names file types in the default locale's language. It
