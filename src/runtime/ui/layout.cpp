@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
 
 namespace rt {
 
@@ -43,6 +45,29 @@ void centreOver(QWidget& window, const QRect& area) {
     window.move(r.topLeft());
 }
 
+namespace {
+// The toolkit makes a shown window's native window anew when a control in
+// it first needs OpenGL (the embedded page view does), and the new one comes
+// up with no state for the window manager: it sits at the screen's size
+// below its title bar. This puts the maximised state back on it.
+class MaximizedKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WinIdChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, w, [w] {
+                QWindow* h = w->windowHandle();
+                if (h && w->isVisible() && (w->windowState() & Qt::WindowMaximized) &&
+                    !(h->windowStates() & Qt::WindowMaximized))
+                    h->setWindowStates(h->windowStates() | Qt::WindowMaximized);
+            });
+        }
+        return false;
+    }
+};
+} // namespace
+
 void showMaximizedOnScreen(QWidget& window) {
     QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (scr && !window.isVisible()) {
@@ -50,6 +75,12 @@ void showMaximizedOnScreen(QWidget& window) {
         // move() places the frame, setGeometry() would place the inside.
         window.resize(a.size());
         window.move(a.topLeft());
+    }
+    // Once per window (the class has no meta-object of its own to be found by).
+    static const char* const kKept = "lunvaraKeepsMaximized";
+    if (!window.property(kKept).toBool()) {
+        window.setProperty(kKept, true);
+        window.installEventFilter(new MaximizedKeeper(&window));
     }
     window.showMaximized();
 }

@@ -48,9 +48,10 @@ void centreOver(QWidget& window, const QRect& area);
 // control of the window did not take). True when it did.
 bool closeOnEscape(QWidget& window, const QKeyEvent& key);
 
-// Shows a window maximised. Until the window manager maximises it, and where
-// none runs, it covers the screen's free area with its frame inside it, so
-// that its title bar never starts above the screen.
+// Shows a window maximised, and keeps it so when the toolkit makes its
+// native window anew. Until the window manager maximises it, and where none
+// runs, it covers the screen's free area with its frame inside it, so that
+// its title bar never starts above the screen.
 void showMaximizedOnScreen(QWidget& window);
 
 // Widens the grid's columns (all of them when none are named) whose texts,
