@@ -237,16 +237,25 @@ void ChartWindow::buildPriceStrip() {
         setTextColour(priceLabels_[i], rt::QBColor(8)); // readable on either background
     }
     // Left to right: date, then open, high, low, close and volume in their
-    // brackets, the change, and the chart type at the end. The prices are
-    // wide enough for an index of five digits and two decimals.
+    // brackets, the change, the average of the closes and the chart type at
+    // the end. The prices and the average are wide enough for an index of
+    // five digits and two decimals in the window's font, the volume, the
+    // change and its ratio for their largest figures.
     struct Place {
         int index, width;
-    } order[] = {{1, 1300}, {0, 330}, {2, 900}, {12, 480}, {3, 900}, {13, 480}, {4, 900}, {14, 660}, {5, 900},
-                 {15, 480}, {6, 1100}, {16, 150}, {7, 300}, {8, 720}, {9, 840}, {11, 960}, {10, 1500}};
+        const char* widest;
+    } order[] = {{1, 1300, ""},         {0, 330, ""},  {2, 900, "00000.00"},  {12, 480, ""},
+                 {3, 900, "00000.00"},  {13, 480, ""}, {4, 900, "00000.00"},  {14, 660, ""},
+                 {5, 900, "00000.00"},  {15, 480, ""}, {6, 1100, "0000000.00"},         {16, 150, ""},
+                 {7, 300, ""},          {8, 720, "0000.00"}, {9, 840, "-00.00 %"}, {11, 960, "00000.00"},
+                 {10, 1500, ""}};
     int x = 1150;
     for (const Place& p : order) {
-        priceLabels_[p.index]->setGeometry(px(x), px(45), px(p.width), px(255));
-        x += p.width;
+        QLabel* l = priceLabels_[p.index];
+        const int need = l->fontMetrics().horizontalAdvance(QString::fromLatin1(p.widest)) + 2;
+        const int width = need > px(p.width) ? twips(need) : p.width;
+        l->setGeometry(px(x), px(45), px(width), px(255));
+        x += width;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -234,18 +235,55 @@ TEST_F(ChartReadingTest, BoxStatisticsBesideThePanelWithTheirButtons) {
         expectReadable(child(QString::fromLatin1(name)));
 }
 
+// The price strip's figures are readable on both schemes: an open equal to
+// the previous close (shown in the level colour, light cyan on black) takes
+// the darker cyan on white.
+TEST_F(ChartReadingTest, PriceStripReadableOnBothSchemes) {
+    std::vector<BarRecord> bars = makeDailyBars(60, 1131202, 500, 1.5f);
+    for (size_t i = 1; i < bars.size(); ++i)
+        bars[i].Open = bars[i - 1].Close;
+    store.writeBars("2330", 1, bars);
+    showStock("2330  台積電");
+    for (const char* scheme : {"black", "white"}) {
+        SCOPED_TRACE(scheme);
+        if (scheme[0] == 'w')
+            click(QStringLiteral("cmdBaoTa_0"));
+        moveTo(xOf(40), 2000);
+        moveTo(xOf(50), 2000);
+        ASSERT_EQ(w->cursorBar(), 50);
+        for (int i : {2, 3, 4, 5, 6, 7, 8, 9})
+            expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    }
+    EXPECT_EQ(rt::fromQColor(child(QStringLiteral("Label1_2"))->palette().color(QPalette::WindowText)), rt::QBColor(3));
+}
+
+// In the program's type and in a larger one (a screen of more dots per
+// inch), every figure of the strip stands whole.
 TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
     std::vector<BarRecord> bars;
     for (int i = 0; i < 60; ++i)
         bars.push_back(makeBar(1131001 + i % 28 + 100 * (i / 28), 18773.24f + float(i), 5000000, 18700.5f, 18999.99f,
                                18650.01f));
     store.writeBars("0000", 1, bars);
-    showStock("0000  加權指");
-    moveTo(xOf(59), 2000);
-    ASSERT_EQ(w->cursorBar(), 59);
-    EXPECT_EQ(w->priceLabelText(5), "18831.24");
-    for (int i : {2, 3, 4, 5, 6})
-        expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    const QFont programs = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(programs); });
+    for (double scale : {1.0, 1.25}) {
+        SCOPED_TRACE(scale);
+        QFont type = programs;
+        type.setPointSizeF(programs.pointSizeF() * scale);
+        QApplication::setFont(type);
+        closeWindow();
+        w = &chartWindow();
+        showOnScreen(QSize(1920, 1080));
+        showStock("0000  加權指");
+        moveTo(xOf(59), 2000);
+        ASSERT_GE(w->cursorBar(), 59);
+        EXPECT_EQ(w->priceLabelText(5), rt::Format(w->data().bars[size_t(w->cursorBar())].Close, u"0.00"));
+        // The figures after the volume too: the change, its ratio and the
+        // average of the closes.
+        for (int i : {2, 3, 4, 5, 6, 8, 9, 11})
+            expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    }
 }
 
 // The picture buttons of the top strip use the program's font, as the main
