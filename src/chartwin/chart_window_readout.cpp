@@ -330,14 +330,18 @@ void ChartWindow::applyReadout(const Readout& r) {
     }
     if (dateLabels_[0]->isHidden()) // hidden while no stock was shown
         dateLabels_[0]->show();
+    // On the white ground the light colours take their darker counterparts,
+    // as the legends do.
+    const rt::ColorRef ground = colours_.chart[0];
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
+        const rt::ColorRef back = s.mark == Mark::LimitUp     ? stripColours_[4]
+                                  : s.mark == Mark::LimitDown ? stripColours_[5]
+                                                              : ground;
         showText(l, s.text);
-        tint(l, colourOf(s.tone, colours_.chart[4]));
-        fill(l, s.mark == Mark::LimitUp     ? stripColours_[4]
-                : s.mark == Mark::LimitDown ? stripColours_[5]
-                                            : colours_.chart[0]);
+        tint(l, legendInk(colourOf(s.tone, colours_.chart[4]), back));
+        fill(l, back);
     }
     showText(priceLabels_[6], r.volume);
     tint(priceLabels_[6], colours_.chart[4]);
@@ -345,7 +349,7 @@ void ChartWindow::applyReadout(const Readout& r) {
     showText(priceLabels_[8], r.change);
     showText(priceLabels_[9], r.ratio);
     for (int i : {7, 8, 9})
-        tint(priceLabels_[i], colourOf(r.markerTone, colours_.chart[4]));
+        tint(priceLabels_[i], legendInk(colourOf(r.markerTone, colours_.chart[4]), ground));
     if (r.holdAverage.text)
         showText(priceLabels_[11], *r.holdAverage.text);
     for (int i = 0; i < 21; ++i) {
