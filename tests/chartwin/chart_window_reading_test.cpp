@@ -1,6 +1,7 @@
 // What a user reads on the shown chart window: the crosshair's labels, the
 // side panel on both schemes, the box statistics and the layout on wide
 // screens, all driven by real mouse events.
+#include "chart/colors.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/volume_profile.h"
 #include "chartwin/volume_profile_window.h"
@@ -283,6 +284,44 @@ TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
         // average of the closes.
         for (int i : {2, 3, 4, 5, 6, 8, 9, 11})
             expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    }
+}
+
+// The bottom panel of an index on both schemes: KD's caption "J:" stands
+// whole at the window's left edge (the hook of its "J" is not cut), and an
+// eight-character momentum figure ends before the panel's frame.
+TEST_F(ChartReadingTest, BottomPanelCaptionsAndFiguresStayInside) {
+    store.writeBars("0000", 1, makeDailyBars(60, 1131202, 20000, -102.188f));
+    showStock("0000  加權指");
+    for (const char* scheme : {"black", "white"}) {
+        SCOPED_TRACE(scheme);
+        if (scheme[0] == 'w')
+            click(QStringLiteral("cmdBaoTa_0"));
+        const QImage& image = w->canvas().image();
+        const QRgb ground = rt::toQColor(w->colours().chart[0]).rgb();
+        const auto ink = [&](int x, int y) { return image.pixel(x, y) != ground; };
+
+        pickFromChartMenu(17); // KD
+        const int top = rt::toPixels(cellY(25)), bottom = rt::toPixels(cellY(26));
+        bool atEdge = false, inRow = false;
+        for (int y = top; y < bottom; ++y) {
+            atEdge = atEdge || ink(0, y);
+            for (int x = 0; x < rt::toPixels(240); ++x)
+                inRow = inRow || ink(x, y);
+        }
+        EXPECT_TRUE(inRow);
+        EXPECT_FALSE(atEdge);
+
+        pickFromChartMenu(23); // MTM: the newest figure is -1021.88
+        // Neither on the frame's left line (the frame's colour, crossed by
+        // the 50 line) nor touching it from the left.
+        const int line = rt::toPixels(w->frame().edges.plotLeft);
+        const QRgb frameColour = rt::toQColor(w->colours().chart[5]).rgb();
+        const QRgb level = rt::toQColor(rt::QBColor(7)).rgb();
+        for (int y = rt::toPixels(5130) + 1; y < rt::toPixels(6340); ++y) {
+            ASSERT_TRUE(image.pixel(line, y) == frameColour || image.pixel(line, y) == level) << y;
+            ASSERT_FALSE(ink(line - 1, y)) << y;
+        }
     }
 }
 
