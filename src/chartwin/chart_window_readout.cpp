@@ -410,17 +410,25 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     skipFailing([&] {
         // Each value of the panel's rows 21..25 follows its caption: the
         // usual column when the caption ends before it, else right after the
-        // caption, whose whole text stays.
+        // caption, whose whole text stays. It ends before the panel's frame:
+        // a figure too long for the room left (an index's "-1021.88" after
+        // "Mtm") is written that much smaller.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
+        const double frameLeft = frame_.edges.plotLeft - 2 * pixel;
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
             g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
             if (!r.panelRows[size_t(k)].text)
                 continue;
+            const QString& value = *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
             g.CurrentY = cellY(row);
-            g.Print(*r.panelRows[size_t(k)].text);
+            const double room = frameLeft - g.CurrentX, size = g.FontSize;
+            while (g.TextWidth(value) > room && g.FontSize > 5)
+                g.FontSize -= 0.25;
+            g.Print(value);
+            g.FontSize = size;
         }
     });
     if (r.macd) {
