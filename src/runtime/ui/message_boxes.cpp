@@ -1,5 +1,6 @@
 #include "runtime/ui/message_boxes.h"
 #include "runtime/dialogs.h"
+#include "runtime/ui/layout.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -9,6 +10,9 @@
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -114,6 +118,22 @@ public:
                                           d.proxyModel()->headerData(3, Qt::Horizontal).toString()) + 24);
             if (view->header()->sectionSize(3) < need)
                 view->header()->resizeSection(3, need);
+            // And, once shown and laid out, wide enough to show every column
+            // without scrolling sideways, beside the upright scroll bar a
+            // long folder shows.
+            QTimer::singleShot(0, &d, [&d, view] {
+                int columns = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 4;
+                for (int c = 0; c < view->header()->count(); ++c)
+                    if (!view->header()->isSectionHidden(c))
+                        columns += view->header()->sectionSize(c);
+                const int extra = columns - view->viewport()->width();
+                if (extra <= 0)
+                    return;
+                int wanted = d.width() + extra;
+                if (const QScreen* scr = d.screen())
+                    wanted = std::min(wanted, scr->availableGeometry().width() - frameAllowance().width());
+                d.resize(std::max(d.width(), wanted), d.height());
+            });
         }
         if (!selected.isEmpty())
             d.selectNameFilter(selected);

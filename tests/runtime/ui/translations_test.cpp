@@ -68,6 +68,11 @@ TEST(QtTranslations, FileDialogSpeaksTraditionalChinese) {
         const QString time = written.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
         EXPECT_GT(view->columnWidth(3), view->fontMetrics().horizontalAdvance(time) + 4);
         EXPECT_GT(view->columnWidth(3), view->header()->fontMetrics().horizontalAdvance(seen[0]) + 8);
+        // Every column is in view without scrolling sideways.
+        int columns = 0;
+        for (int c = 0; c < view->header()->count(); ++c)
+            columns += view->header()->isSectionHidden(c) ? 0 : view->header()->sectionSize(c);
+        EXPECT_LE(columns, view->viewport()->width());
         dialog->reject();
     });
     EXPECT_TRUE(rt::GetOpenFileName(QStringLiteral("開啟"), QStringLiteral("所有檔案 (*.*)|*.*"), 1,
