@@ -197,6 +197,7 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        g->setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
         g->setWordWrap(false);
         g->horizontalHeader()->setSectionsClickable(true);
         g->horizontalHeader()->setHighlightSections(false);
@@ -308,14 +309,15 @@ void QuoteTableWindow::buildTopBar() {
     r1->addWidget(endBox_);
     for (QLineEdit* e : {dayCountBox_, startBox_, endBox_})
         e->installEventFilter(this);
+    // Enter passes the focus on as Tab does (生成 framed, ready for the next Enter).
     connect(dayCountBox_, &QLineEdit::returnPressed, this, [this] {
         if (dayCountValue(dayCountBox_->text()))
-            generateButton_->setFocus();
+            rt::passFocus(generateButton_);
         else
             rt::MsgBox(QString::fromUtf8(kDayCountMessage), rt::vbExclamation, QString::fromUtf8(kDayCountTitle));
     });
-    connect(startBox_, &QLineEdit::returnPressed, this, [this] { endBox_->setFocus(); });
-    connect(endBox_, &QLineEdit::returnPressed, this, [this] { generateButton_->setFocus(); });
+    connect(startBox_, &QLineEdit::returnPressed, this, [this] { rt::passFocus(endBox_); });
+    connect(endBox_, &QLineEdit::returnPressed, this, [this] { rt::passFocus(generateButton_); });
 
     generateButton_ = button(QStringLiteral("生成"), QStringLiteral("產生指定區間之行情表"), "generateButton");
     connect(generateButton_, &QPushButton::clicked, this, [this] { generate(); });

@@ -284,6 +284,7 @@ void DcaBacktestWindow::buildControls() {
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
         g->verticalHeader()->hide();
         g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
         g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -361,8 +362,9 @@ void DcaBacktestWindow::buildControls() {
     }
     connect(singleOption, &QRadioButton::clicked, this, [this] { stockBox->setFocus(); });
     connect(stockBox->lineEdit(), &QLineEdit::returnPressed, this, &DcaBacktestWindow::findInStockBox);
+    // Enter passes the focus on as Tab does (開始測試 framed).
     for (QComboBox* c : {amountBox, buysBox})
-        connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { startButton->setFocus(); });
+        connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { rt::passFocus(startButton); });
     stockBox->installEventFilter(this);
     stockBox->lineEdit()->installEventFilter(this);
     groupList->installEventFilter(this);
@@ -653,7 +655,7 @@ void DcaBacktestWindow::findInStockBox() {
     for (int i = 0; i < stockBox->count(); ++i) {
         if (stockBox->itemText(i).startsWith(text)) {
             stockBox->setCurrentIndex(i);
-            startButton->setFocus();
+            rt::passFocus(startButton);
             return;
         }
     }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QStyle>
 #include <QScreen>
 #include <QPushButton>
@@ -574,4 +575,33 @@ TEST_F(QuoteWindowTest, TypedCodeKeepsEveryKeyAndSpaceSortsTheCurrentColumn) {
     QTest::keyClick(&grid, Qt::Key_Space);
     EXPECT_EQ(cell(0, close), "9.00");
     EXPECT_FALSE(popup->isVisible());
+}
+
+// By keyboard from the end date: Enter shows the focus on 生成 (framed as
+// after Tab), Enter there makes the table; Tab then goes round the window
+// through the grid, once, and back.
+TEST_F(QuoteWindowTest, EnterFromTheEndDateGeneratesAndTabReachesTheGrid) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    auto* end = w->findChild<QLineEdit*>("endBox");
+    auto* generate = w->findChild<QPushButton*>("generateButton");
+    end->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = generate->grab().toImage();
+    QTest::keyClick(end, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), generate);
+    EXPECT_NE(generate->grab().toImage(), unfocused); // the focus shows
+    QTest::keyClick(generate, Qt::Key_Return);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    EXPECT_EQ(QApplication::focusWidget(), &w->grid()); // the table takes it
+
+    generate->setFocus(Qt::TabFocusReason);
+    QStringList ring;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ring << QApplication::focusWidget()->objectName();
+        if (QApplication::focusWidget() == generate)
+            break;
+    }
+    ASSERT_EQ(ring.last(), "generateButton") << ring.join(' ').toStdString();
+    EXPECT_EQ(ring.count("quoteGrid"), 1) << ring.join(" ").toStdString();
 }

@@ -127,6 +127,11 @@ void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
     }
 }
 
+void passFocus(QWidget* to) {
+    to->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    to->setFocus(Qt::TabFocusReason);
+}
+
 bool closeOnEscape(QWidget& window, const QKeyEvent& key) {
     if (key.key() != Qt::Key_Escape)
         return false;

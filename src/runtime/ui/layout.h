@@ -44,6 +44,10 @@ void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acr
 // allowance while it is not yet known) on the screen's free area.
 void centreOver(QWidget& window, const QRect& area);
 
+// Moves the focus to `to` as Tab does, so that the control shows it has it
+// (a button framed): for keys that pass the focus on, such as Enter in a box.
+void passFocus(QWidget* to);
+
 // The tool windows' Esc: closes the window when the key is Esc (a key a
 // control of the window did not take). True when it did.
 bool closeOnEscape(QWidget& window, const QKeyEvent& key);
