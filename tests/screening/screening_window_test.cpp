@@ -164,7 +164,7 @@ TEST_F(ScreeningWindowTest, EditedValuesAreWrittenBackOnCloseOnly) {
 TEST_F(ScreeningWindowTest, EnterOnAnAvailableConditionAddsIt) {
     openActive();
     QListWidget* conditions = list("conditionList");
-    conditions->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), conditions); // where the window opens
     const auto downTo = [&](int row) {
         for (int i = 0; i < 300 && conditions->currentRow() != row; ++i)
             QTest::keyClick(QApplication::focusWidget(), row > conditions->currentRow() ? Qt::Key_Down : Qt::Key_Up);
