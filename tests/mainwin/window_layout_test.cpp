@@ -77,10 +77,11 @@ void checkWindow(QWidget* window, const QRect& screen, QStringList& faults) {
     if (!screen.contains(frame))
         faults << wname + QStringLiteral("/(window): %1,%2 %3×%4 off the screen")
                               .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
-    // A window manager adds its frame below the place the window was given:
-    // a window that places itself leaves it room on the screen.
-    if (!window->isMaximized() && frame == window->geometry() &&
-        !screen.contains(QRect(frame.topLeft(), frame.size() + rt::frameAllowance())))
+    // A window manager adds its frame (title bar and edges, more than the
+    // test platform's) below the place the window was given: a window that
+    // places itself leaves it room on the screen.
+    if (!window->isMaximized() &&
+        !screen.contains(QRect(frame.topLeft(), window->size() + rt::frameAllowance())))
         faults << wname + QStringLiteral("/(window): %1,%2 %3×%4 leaves no room for a frame")
                               .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
     for (QWidget* c : window->findChildren<QWidget*>()) {
