@@ -10,6 +10,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/web_pages.h"
 #include "runtime/ui/single_window.h"
 
@@ -325,7 +326,10 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
             EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
         } else {
             EXPECT_TRUE(screen.contains(w->frameGeometry()));
-            EXPECT_NE(w->frameGeometry().topLeft(), screen.topLeft());
+            // At the screen's corner only when it needs the whole height,
+            // with room for a window manager's frame.
+            if (w->frameGeometry().topLeft() == screen.topLeft())
+                EXPECT_GE(w->height() + rt::frameAllowance().height(), screen.height());
         }
         // Once: a second opening brings the same window up.
         w->hide();

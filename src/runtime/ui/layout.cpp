@@ -33,14 +33,14 @@ void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acr
 
 void centreOver(QWidget& window, const QRect& area) {
     QRect r = window.frameGeometry();
-    if (r == window.geometry())
-        r.setSize(r.size() + frameAllowance());
     r.moveCenter(area.center());
     QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (scr) {
+        // Moved in where the frame would pass the screen's edge.
+        const QSize framed = r.size().expandedTo(window.size() + frameAllowance());
         const QRect a = scr->availableGeometry();
-        r.moveLeft(std::max(a.left(), std::min(r.left(), a.right() + 1 - r.width())));
-        r.moveTop(std::max(a.top(), std::min(r.top(), a.bottom() + 1 - r.height())));
+        r.moveLeft(std::max(a.left(), std::min(r.left(), a.right() + 1 - framed.width())));
+        r.moveTop(std::max(a.top(), std::min(r.top(), a.bottom() + 1 - framed.height())));
     }
     window.move(r.topLeft());
 }

@@ -40,8 +40,8 @@ inline QSize frameAllowance() { return QSize(16, 40); }
 // left and a 1/downDivisor share of the free height down.
 void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
 
-// Places a top-level window centred over `area`, with its frame (the
-// allowance while it is not yet known) on the screen's free area.
+// Places a top-level window centred over `area`, moved in where its frame
+// (at least the allowance) would pass the edge of the screen's free area.
 void centreOver(QWidget& window, const QRect& area);
 
 // Moves the focus to `to` as Tab does, so that the control shows it has it
