@@ -79,7 +79,7 @@ AccountBookWindow::AccountBookWindow(QWidget* parent) : QWidget(parent) {
     root->setSizeConstraint(QLayout::SetNoConstraint);
     QSize size(1280, 820);
     if (const QScreen* scr = QGuiApplication::primaryScreen())
-        size = size.boundedTo(scr->availableGeometry().size() - QSize(16, 40));
+        size = size.boundedTo(scr->availableGeometry().size() - rt::frameAllowance());
     resize(size);
 }
 

@@ -76,6 +76,14 @@ void patterns(const QString& p1, const QString& p2, const QString& p3, const QSt
 void text(rt::TwipsCanvas& g, float row, float col, rt::ColorRef colour, const QString& t) {
     SetForeColor(legendInk(colour, g.BackColor), g);
     MoveToCell(row, col, g);
+    // A caption at the window's left edge whose first glyph reaches left of
+    // where it is written (the hook of "J") starts that much further in, so
+    // that the edge does not cut it.
+    if (g.CurrentX <= 0) {
+        const double reach = g.TextLeftReach(t);
+        if (reach > 0)
+            g.CurrentX = reach;
+    }
     g.Print(t);
     // The readout writes the values of rows 21..25 after their captions.
     if (row == std::floor(row) && row >= 21 && row <= 25) {

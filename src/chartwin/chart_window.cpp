@@ -237,16 +237,25 @@ void ChartWindow::buildPriceStrip() {
         setTextColour(priceLabels_[i], rt::QBColor(8)); // readable on either background
     }
     // Left to right: date, then open, high, low, close and volume in their
-    // brackets, the change, and the chart type at the end. The prices are
-    // wide enough for an index of five digits and two decimals.
+    // brackets, the change, the average of the closes and the chart type at
+    // the end. The prices and the average are wide enough for an index of
+    // five digits and two decimals in the window's font, the volume, the
+    // change and its ratio for their largest figures.
     struct Place {
         int index, width;
-    } order[] = {{1, 1300}, {0, 330}, {2, 900}, {12, 480}, {3, 900}, {13, 480}, {4, 900}, {14, 660}, {5, 900},
-                 {15, 480}, {6, 1100}, {16, 150}, {7, 300}, {8, 720}, {9, 840}, {11, 960}, {10, 1500}};
+        const char* widest;
+    } order[] = {{1, 1300, ""},         {0, 330, ""},  {2, 900, "00000.00"},  {12, 480, ""},
+                 {3, 900, "00000.00"},  {13, 480, ""}, {4, 900, "00000.00"},  {14, 660, ""},
+                 {5, 900, "00000.00"},  {15, 480, ""}, {6, 1100, "0000000.00"},         {16, 150, ""},
+                 {7, 300, ""},          {8, 720, "0000.00"}, {9, 840, "-00.00 %"}, {11, 960, "00000.00"},
+                 {10, 1500, ""}};
     int x = 1150;
     for (const Place& p : order) {
-        priceLabels_[p.index]->setGeometry(px(x), px(45), px(p.width), px(255));
-        x += p.width;
+        QLabel* l = priceLabels_[p.index];
+        const int need = l->fontMetrics().horizontalAdvance(QString::fromLatin1(p.widest)) + 2;
+        const int width = need > px(p.width) ? twips(need) : p.width;
+        l->setGeometry(px(x), px(45), px(width), px(255));
+        x += width;
     }
 }
 
@@ -695,12 +704,14 @@ static bool isAltF4(const QKeyEvent* k) { return k->key() == Qt::Key_F4 && (k->m
 bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     const bool inStockBox = watched == stockBox_ || watched == stockBox_->lineEdit();
     if (inStockBox && (e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusOut)) {
-        // Alt pressed and let go alone pops up the indicator menu; Alt held
-        // for another key (Alt+F4 above all) does not.
-        const bool lone = altAlone_;
-        altAlone_ = false;
-        if (e->type() == QEvent::KeyRelease && lone && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Alt) {
-            int code = 18;
+        // Shift or Alt pressed and let go alone runs its command (the next
+        // panel, the indicator menu); held for another key (Shift+Tab,
+        // Alt+F4, a shifted character) it does not.
+        const int lone = loneModifier_;
+        loneModifier_ = 0;
+        if (e->type() == QEvent::KeyRelease && lone != 0 &&
+            commandKeyCode(static_cast<QKeyEvent*>(e)) == lone) {
+            int code = lone;
             Combo1_KeyDown(code, 0);
             return true;
         }
@@ -709,13 +720,15 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* e) {
     if (inStockBox && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (isAltF4(k)) {
-            altAlone_ = false;
+            loneModifier_ = 0;
             close();
             return true;
         }
         int code = commandKeyCode(k);
-        altAlone_ = code == 18 && !k->isAutoRepeat();
-        if (code == 18)
+        const bool modifier = code == 16 || code == 18;
+        if (!k->isAutoRepeat())
+            loneModifier_ = modifier ? code : 0;
+        if (modifier)
             return true;
         if (code != 0) {
             Combo1_KeyDown(code, 0);

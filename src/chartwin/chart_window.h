@@ -329,7 +329,7 @@ private:
     void notePictureFailure(int picture, const std::exception& e);
     void paintWaitingPictures();
     bool firstLayoutDone_ = false;
-    bool altAlone_ = false; // Alt is down in the stock box and no other key came since
+    int loneModifier_ = 0; // 16 Shift or 18 Alt: down in the stock box and no other key came since
     bool zoomChanged_ = false;
 };
 

@@ -330,14 +330,18 @@ void ChartWindow::applyReadout(const Readout& r) {
     }
     if (dateLabels_[0]->isHidden()) // hidden while no stock was shown
         dateLabels_[0]->show();
+    // On the white ground the light colours take their darker counterparts,
+    // as the legends do.
+    const rt::ColorRef ground = colours_.chart[0];
     for (int i = 0; i < 4; ++i) {
         const StripPrice& s = r.prices[size_t(i)];
         QLabel* l = priceLabels_[2 + i];
+        const rt::ColorRef back = s.mark == Mark::LimitUp     ? stripColours_[4]
+                                  : s.mark == Mark::LimitDown ? stripColours_[5]
+                                                              : ground;
         showText(l, s.text);
-        tint(l, colourOf(s.tone, colours_.chart[4]));
-        fill(l, s.mark == Mark::LimitUp     ? stripColours_[4]
-                : s.mark == Mark::LimitDown ? stripColours_[5]
-                                            : colours_.chart[0]);
+        tint(l, legendInk(colourOf(s.tone, colours_.chart[4]), back));
+        fill(l, back);
     }
     showText(priceLabels_[6], r.volume);
     tint(priceLabels_[6], colours_.chart[4]);
@@ -345,7 +349,7 @@ void ChartWindow::applyReadout(const Readout& r) {
     showText(priceLabels_[8], r.change);
     showText(priceLabels_[9], r.ratio);
     for (int i : {7, 8, 9})
-        tint(priceLabels_[i], colourOf(r.markerTone, colours_.chart[4]));
+        tint(priceLabels_[i], legendInk(colourOf(r.markerTone, colours_.chart[4]), ground));
     if (r.holdAverage.text)
         showText(priceLabels_[11], *r.holdAverage.text);
     for (int i = 0; i < 21; ++i) {
@@ -406,17 +410,25 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     skipFailing([&] {
         // Each value of the panel's rows 21..25 follows its caption: the
         // usual column when the caption ends before it, else right after the
-        // caption, whose whole text stays.
+        // caption, whose whole text stays. It ends before the panel's frame:
+        // a figure too long for the room left (an index's "-1021.88" after
+        // "Mtm") is written that much smaller.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
+        const double frameLeft = frame_.edges.plotLeft - 2 * pixel;
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
             g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
             if (!r.panelRows[size_t(k)].text)
                 continue;
+            const QString& value = *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
             g.CurrentY = cellY(row);
-            g.Print(*r.panelRows[size_t(k)].text);
+            const double room = frameLeft - g.CurrentX, size = g.FontSize;
+            while (g.TextWidth(value) > room && g.FontSize > 5)
+                g.FontSize -= 0.25;
+            g.Print(value);
+            g.FontSize = size;
         }
     });
     if (r.macd) {

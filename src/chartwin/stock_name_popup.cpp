@@ -4,7 +4,9 @@
 #include "runtime/text.h"
 #include "runtime/ui/single_window.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,9 +14,20 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 int px(double twips) { return rt::toPixels(twips); }
+
+// The width a title bar needs to show `caption` whole: its text in a bold
+// face somewhat larger than the program's, as window managers write it,
+// beside the window's icon and up to four buttons.
+int captionRoom(const QString& caption) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    return fm.horizontalAdvance(caption) * 5 / 4 + 5 * (fm.height() + 4) + 16;
+}
 } // namespace
 
 StockNamePopup::StockNamePopup(QWidget* parent) : QDialog(parent) {
@@ -22,29 +35,55 @@ StockNamePopup::StockNamePopup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("股票名稱"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(px(1680), px(3135));
+    // Wide enough for the window manager to write the caption whole beside
+    // its icon and title-bar buttons; the controls take the width there is.
+    setFixedSize(std::max(px(1680), captionRoom(windowTitle())), px(3135));
+    const int extra = width() - px(1680);
 
     queryLabel_ = new QLabel(QStringLiteral("查詢:"), this);
     queryLabel_->setObjectName(QStringLiteral("Label1"));
     queryLabel_->setGeometry(px(60), px(60), px(480), px(300));
     searchBox_ = new QLineEdit(this);
     searchBox_->setObjectName(QStringLiteral("Text1"));
-    searchBox_->setGeometry(px(540), px(60), px(1020), px(300));
+    searchBox_->setGeometry(px(540), px(60), px(1020) + extra, px(300));
     countLabel_ = new QLabel(QStringLiteral("0"), this);
     countLabel_->setObjectName(QStringLiteral("Label2"));
     countLabel_->setStyleSheet(QStringLiteral("color: red"));
-    countLabel_->setGeometry(px(60), px(420), px(1500), px(240));
+    countLabel_->setGeometry(px(60), px(420), px(1500) + extra, px(240));
     matchList_ = new QListWidget(this);
     matchList_->setObjectName(QStringLiteral("List1"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     matchList_->setFont(fixed);
-    matchList_->setGeometry(px(60), px(700), px(1560), px(2300));
+    matchList_->setGeometry(px(60), px(700), px(1560) + extra, px(2300));
     lastIndexLabel_ = new QLabel(this);
     lastIndexLabel_->setObjectName(QStringLiteral("Label3"));
     lastIndexLabel_->hide();
 
     connect(searchBox_, &QLineEdit::textChanged, this, [this] { ReCheck(); });
     connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { List1_Click(it); });
+    searchBox_->installEventFilter(this);
+    matchList_->installEventFilter(this);
+}
+
+bool StockNamePopup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    // By keyboard: Down from the search text goes to the matches, the
+    // arrows move the choice there, and Enter or Space picks it as a click
+    // does.
+    if (watched == searchBox_ && key == Qt::Key_Down && matchList_->count() > 0) {
+        matchList_->setFocus(Qt::OtherFocusReason);
+        if (!matchList_->currentItem())
+            matchList_->setCurrentRow(0);
+        return true;
+    }
+    if (watched == matchList_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (QListWidgetItem* item = matchList_->currentItem())
+            List1_Click(item);
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void StockNamePopup::showWithCaret() {
@@ -52,6 +91,7 @@ void StockNamePopup::showWithCaret() {
         move(s->availableGeometry().center() - rect().center());
     show();
     raise();
+    activateWindow(); // the keys go on here
     searchBox_->setFocus();
     searchBox_->setCursorPosition(int(searchBox_->text().size()));
 }

@@ -537,6 +537,10 @@ void MainWindow::cmdME_Click(int index) {
             refreshWatchLists();
             watchListChooser->show();
             watchListChooser->raise();
+            // Open for the keys too: the arrows choose, Enter takes, Esc closes.
+            watchListChooser->setFocus(Qt::OtherFocusReason);
+            if (!watchListChooser->currentItem() && watchListChooser->count() > 0)
+                watchListChooser->setCurrentRow(0);
         } else {
             watchListChooser->hide();
         }
@@ -683,6 +687,22 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {
+    // Keys the watch-list chooser leaves: Esc closes it, Enter takes the
+    // list chosen as a click does.
+    if (watchListChooser->isVisible()) {
+        if (e->key() == Qt::Key_Escape) {
+            const bool hadFocus = watchListChooser->hasFocus();
+            watchListChooser->hide();
+            if (hadFocus)
+                watchListButtons[0]->setFocus();
+            return;
+        }
+        const QListWidgetItem* item = watchListChooser->currentItem();
+        if (watchListChooser->hasFocus() && item && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+            File1_Click(item->text());
+            return;
+        }
+    }
     // A key that reaches the window itself belongs in the stock box: the box
     // takes the focus and the key itself, and typing starts a new entry in
     // place of the old text ("2317" typed reads 2317).

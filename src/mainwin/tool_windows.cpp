@@ -7,6 +7,7 @@
 #include "datafeed/code_maintenance_window.h"
 #include "mainwin/main_window.h"
 #include "overview/quote_table_window.h"
+#include "runtime/ui/layout.h"
 #include "overview/watch_group_window.h"
 #include "overview/alert_list_window.h"
 #include "overview/sector_comparison_window.h"
@@ -27,11 +28,8 @@ void bringUp(QWidget& w) {
             over = mainWindow().frameGeometry();
         else if (QScreen* scr = QGuiApplication::primaryScreen())
             over = scr->availableGeometry();
-        if (over.isValid()) {
-            QRect r = w.frameGeometry();
-            r.moveCenter(over.center());
-            w.move(r.topLeft());
-        }
+        if (over.isValid())
+            rt::centreOver(w, over);
     }
     w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     w.show();

@@ -105,6 +105,22 @@ public:
         findBox_->setFocus();
     }
 
+    // A key typed on the grid while the popup is open goes on in the text:
+    // the grid still has the keys that come before the window system has
+    // moved the focus to the popup.
+    void takeTyping(QEvent* e) {
+        if (e->type() == QEvent::InputMethod) {
+            const auto* m = static_cast<QInputMethodEvent*>(e);
+            QInputMethodEvent copy(m->preeditString(), m->attributes());
+            copy.setCommitString(m->commitString(), m->replacementStart(), m->replacementLength());
+            QCoreApplication::sendEvent(findBox_, &copy);
+            return;
+        }
+        const auto* k = static_cast<QKeyEvent*>(e);
+        QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
+        QCoreApplication::sendEvent(findBox_, &copy);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape)
@@ -181,6 +197,7 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        g->setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
         g->setWordWrap(false);
         g->horizontalHeader()->setSectionsClickable(true);
         g->horizontalHeader()->setHighlightSections(false);
@@ -292,14 +309,15 @@ void QuoteTableWindow::buildTopBar() {
     r1->addWidget(endBox_);
     for (QLineEdit* e : {dayCountBox_, startBox_, endBox_})
         e->installEventFilter(this);
+    // Enter passes the focus on as Tab does (生成 framed, ready for the next Enter).
     connect(dayCountBox_, &QLineEdit::returnPressed, this, [this] {
         if (dayCountValue(dayCountBox_->text()))
-            generateButton_->setFocus();
+            rt::passFocus(generateButton_);
         else
             rt::MsgBox(QString::fromUtf8(kDayCountMessage), rt::vbExclamation, QString::fromUtf8(kDayCountTitle));
     });
-    connect(startBox_, &QLineEdit::returnPressed, this, [this] { endBox_->setFocus(); });
-    connect(endBox_, &QLineEdit::returnPressed, this, [this] { generateButton_->setFocus(); });
+    connect(startBox_, &QLineEdit::returnPressed, this, [this] { rt::passFocus(endBox_); });
+    connect(endBox_, &QLineEdit::returnPressed, this, [this] { rt::passFocus(generateButton_); });
 
     generateButton_ = button(QStringLiteral("生成"), QStringLiteral("產生指定區間之行情表"), "generateButton");
     connect(generateButton_, &QPushButton::clicked, this, [this] { generate(); });
@@ -316,7 +334,9 @@ void QuoteTableWindow::buildTopBar() {
     r1->addStretch(1);
     // On the first row, where there is room: the second one holds the
     // buttons and the export frame, and at 1366 pixels nothing more.
-    r1->addWidget(label(QStringLiteral("點各欄位標題可依該欄位排序！")));
+    QLabel* sortHint = label(QStringLiteral("點各欄位標題可依該欄位排序！"));
+    sortHint->setToolTip(QStringLiteral("在表格內按空白鍵，依目前欄位排序"));
+    r1->addWidget(sortHint);
 
     r2->addWidget(label(QStringLiteral("範圍:")));
     auto* scopeGroup = new QButtonGroup(bar);
@@ -469,6 +489,10 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
                         watched == fixedGrid_->viewport();
     if (!onGrid)
         return QWidget::eventFilter(watched, event);
+    if (findPopup_->isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        findPopup_->takeTyping(event);
+        return true;
+    }
     switch (event->type()) {
     case QEvent::Wheel: {
         // One row per wheel message, whatever its size.
@@ -500,6 +524,11 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Delete:
             deleteSelectedRows();
+            return true;
+        case Qt::Key_Space:
+            // The keyboard's title click: sorts by the current cell's column.
+            if (grid_->currentIndex().isValid())
+                sortByTitle(grid_->currentIndex().column());
             return true;
         case Qt::Key_Up:
             scrollRows(-1);

@@ -151,6 +151,8 @@ void DcaBacktestWindow::buildControls() {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(true);
+        // A figure to read (and to copy with the mouse), no stop of Tab.
+        e->setFocusPolicy(Qt::ClickFocus);
         e->setStyleSheet(QStringLiteral("color: red;"));
         e->setFixedWidth(56);
         return e;
@@ -282,6 +284,7 @@ void DcaBacktestWindow::buildControls() {
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
         g->verticalHeader()->hide();
         g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
         g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -359,15 +362,28 @@ void DcaBacktestWindow::buildControls() {
     }
     connect(singleOption, &QRadioButton::clicked, this, [this] { stockBox->setFocus(); });
     connect(stockBox->lineEdit(), &QLineEdit::returnPressed, this, &DcaBacktestWindow::findInStockBox);
+    // Enter passes the focus on as Tab does (開始測試 framed).
     for (QComboBox* c : {amountBox, buysBox})
-        connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { startButton->setFocus(); });
+        connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { rt::passFocus(startButton); });
     stockBox->installEventFilter(this);
     stockBox->lineEdit()->installEventFilter(this);
     groupList->installEventFilter(this);
 }
 
 bool DcaBacktestWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Working in the stock box or the group list makes it the target: a
+    // click into it or a key other than the ones that pass on. Passing
+    // through it with Tab changes nothing.
+    bool working = false;
     if (e->type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        working = r != Qt::TabFocusReason && r != Qt::BacktabFocusReason && r != Qt::ActiveWindowFocusReason;
+    } else if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        working = key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape && key != Qt::Key_Shift &&
+                  key != Qt::Key_Control && key != Qt::Key_Alt;
+    }
+    if (working) {
         if (watched == stockBox || watched == stockBox->lineEdit())
             targetOptions->button(SingleStock)->setChecked(true);
         else if (watched == groupList)
@@ -446,7 +462,7 @@ void DcaBacktestWindow::startTest() {
     }
     const std::optional<int> buyLimit = dcaBuyLimit(buysBox->currentText());
     if (!buyLimit) {
-        refuseTyped(buysBox, QStringLiteral("投資次數須為 0 到 32767 的整數 (0 代表不限)："), QStringLiteral("Error"));
+        refuseTyped(buysBox, QStringLiteral("投資次數須為 0 到 32767 的數字，小數四捨六入五成雙 (0 代表不限)："), QStringLiteral("Error"));
         return;
     }
     p.buyLimit = *buyLimit;
@@ -639,7 +655,7 @@ void DcaBacktestWindow::findInStockBox() {
     for (int i = 0; i < stockBox->count(); ++i) {
         if (stockBox->itemText(i).startsWith(text)) {
             stockBox->setCurrentIndex(i);
-            startButton->setFocus();
+            rt::passFocus(startButton);
             return;
         }
     }

@@ -350,6 +350,7 @@ void ScreeningWindow::buildControls() {
 
     connect(conditionList, &QListWidget::itemClicked, this, &ScreeningWindow::pickCondition);
     connect(conditionList, &QListWidget::itemDoubleClicked, this, &ScreeningWindow::addCondition);
+    conditionList->installEventFilter(this);
     connect(chosenList, &QListWidget::itemDoubleClicked, this, &ScreeningWindow::removeCondition);
     connect(valueBox, &QLineEdit::returnPressed, this, &ScreeningWindow::enterValue);
     connect(enterButton, &QPushButton::clicked, this, &ScreeningWindow::enterValue);
@@ -451,6 +452,19 @@ void ScreeningWindow::closeEvent(QCloseEvent* e) {
     // The next opening makes a new window, even before this one is deleted.
     rt::releaseSingleWindow(this);
     QWidget::closeEvent(e);
+}
+
+bool ScreeningWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Enter on a line of the available conditions adds it, as a double click
+    // does.
+    if (watched == conditionList && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addCondition();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void ScreeningWindow::keyPressEvent(QKeyEvent* e) {

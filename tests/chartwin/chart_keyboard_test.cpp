@@ -1,7 +1,8 @@
 // The chart window by keyboard, as a user works it: typing a code over the
-// one shown, Tab through the controls with Space and Enter, Alt and Alt+F4;
+// one shown, Tab through the controls with Space and Enter, Alt, Shift and Alt+F4;
 // and what the window shows for an empty entry and the volume-by-price
 // window's first drawing.
+#include "chartwin/chart_commands.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/handoff.h"
 #include "chartwin/stock_name_popup.h"
@@ -165,6 +166,37 @@ TEST_F(ChartKeyboardTest, AltAlonePopsUpTheMenuAndAltF4Closes) {
         w = nullptr;
         menu = nullptr;
     }
+}
+
+// Shift let go alone switches the bottom panel; Shift held for another key
+// (Shift+Tab back to the last button, a shifted character) never does. Each
+// key goes where the focus is when it is pressed or let go.
+TEST_F(ChartKeyboardTest, ShiftAloneSwitchesThePanelShiftWithAKeyNever) {
+    openOnAll();
+    const auto key = [](bool press, int code, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QTest::simulateEvent(focused(), press, code, mods, text, false);
+    };
+    const int first = gPanelType;
+    key(true, Qt::Key_Shift, Qt::ShiftModifier);
+    key(true, Qt::Key_Backtab, Qt::ShiftModifier);
+    key(false, Qt::Key_Backtab, Qt::ShiftModifier);
+    key(false, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(gPanelType, first);
+    EXPECT_EQ(focusedName(), QStringLiteral("cmdBaoTa_5"));
+
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), box());
+    key(true, Qt::Key_Shift, Qt::ShiftModifier);
+    key(true, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+    key(false, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+    key(false, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(gPanelType, first);
+
+    key(true, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(gPanelType, first); // not before Shift is let go
+    key(false, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(gPanelType, nextPanel(first));
+    EXPECT_EQ(focused(), box());
 }
 
 TEST_F(ChartKeyboardTest, AnEmptyEntryShowsNoStockAndStartsNoSearch) {

@@ -1,6 +1,7 @@
 // What a user reads on the shown chart window: the crosshair's labels, the
 // side panel on both schemes, the box statistics and the layout on wide
 // screens, all driven by real mouse events.
+#include "chart/colors.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/volume_profile.h"
 #include "chartwin/volume_profile_window.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -234,18 +236,93 @@ TEST_F(ChartReadingTest, BoxStatisticsBesideThePanelWithTheirButtons) {
         expectReadable(child(QString::fromLatin1(name)));
 }
 
+// The price strip's figures are readable on both schemes: an open equal to
+// the previous close (shown in the level colour, light cyan on black) takes
+// the darker cyan on white.
+TEST_F(ChartReadingTest, PriceStripReadableOnBothSchemes) {
+    std::vector<BarRecord> bars = makeDailyBars(60, 1131202, 500, 1.5f);
+    for (size_t i = 1; i < bars.size(); ++i)
+        bars[i].Open = bars[i - 1].Close;
+    store.writeBars("2330", 1, bars);
+    showStock("2330  台積電");
+    for (const char* scheme : {"black", "white"}) {
+        SCOPED_TRACE(scheme);
+        if (scheme[0] == 'w')
+            click(QStringLiteral("cmdBaoTa_0"));
+        moveTo(xOf(40), 2000);
+        moveTo(xOf(50), 2000);
+        ASSERT_EQ(w->cursorBar(), 50);
+        for (int i : {2, 3, 4, 5, 6, 7, 8, 9})
+            expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    }
+    EXPECT_EQ(rt::fromQColor(child(QStringLiteral("Label1_2"))->palette().color(QPalette::WindowText)), rt::QBColor(3));
+}
+
+// In the program's type and in a larger one (a screen of more dots per
+// inch), every figure of the strip stands whole.
 TEST_F(ChartReadingTest, PriceStripShowsIndexPricesWhole) {
     std::vector<BarRecord> bars;
     for (int i = 0; i < 60; ++i)
         bars.push_back(makeBar(1131001 + i % 28 + 100 * (i / 28), 18773.24f + float(i), 5000000, 18700.5f, 18999.99f,
                                18650.01f));
     store.writeBars("0000", 1, bars);
+    const QFont programs = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(programs); });
+    for (double scale : {1.0, 1.25}) {
+        SCOPED_TRACE(scale);
+        QFont type = programs;
+        type.setPointSizeF(programs.pointSizeF() * scale);
+        QApplication::setFont(type);
+        closeWindow();
+        w = &chartWindow();
+        showOnScreen(QSize(1920, 1080));
+        showStock("0000  加權指");
+        moveTo(xOf(59), 2000);
+        ASSERT_GE(w->cursorBar(), 59);
+        EXPECT_EQ(w->priceLabelText(5), rt::Format(w->data().bars[size_t(w->cursorBar())].Close, u"0.00"));
+        // The figures after the volume too: the change, its ratio and the
+        // average of the closes.
+        for (int i : {2, 3, 4, 5, 6, 8, 9, 11})
+            expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    }
+}
+
+// The bottom panel of an index on both schemes: KD's caption "J:" stands
+// whole at the window's left edge (the hook of its "J" is not cut), and an
+// eight-character momentum figure ends before the panel's frame.
+TEST_F(ChartReadingTest, BottomPanelCaptionsAndFiguresStayInside) {
+    store.writeBars("0000", 1, makeDailyBars(60, 1131202, 20000, -102.188f));
     showStock("0000  加權指");
-    moveTo(xOf(59), 2000);
-    ASSERT_EQ(w->cursorBar(), 59);
-    EXPECT_EQ(w->priceLabelText(5), "18831.24");
-    for (int i : {2, 3, 4, 5, 6})
-        expectReadable(child(QStringLiteral("Label1_%1").arg(i)));
+    for (const char* scheme : {"black", "white"}) {
+        SCOPED_TRACE(scheme);
+        if (scheme[0] == 'w')
+            click(QStringLiteral("cmdBaoTa_0"));
+        const QImage& image = w->canvas().image();
+        const QRgb ground = rt::toQColor(w->colours().chart[0]).rgb();
+        const auto ink = [&](int x, int y) { return image.pixel(x, y) != ground; };
+
+        pickFromChartMenu(17); // KD
+        const int top = rt::toPixels(cellY(25)), bottom = rt::toPixels(cellY(26));
+        bool atEdge = false, inRow = false;
+        for (int y = top; y < bottom; ++y) {
+            atEdge = atEdge || ink(0, y);
+            for (int x = 0; x < rt::toPixels(240); ++x)
+                inRow = inRow || ink(x, y);
+        }
+        EXPECT_TRUE(inRow);
+        EXPECT_FALSE(atEdge);
+
+        pickFromChartMenu(23); // MTM: the newest figure is -1021.88
+        // Neither on the frame's left line (the frame's colour, crossed by
+        // the 50 line) nor touching it from the left.
+        const int line = rt::toPixels(w->frame().edges.plotLeft);
+        const QRgb frameColour = rt::toQColor(w->colours().chart[5]).rgb();
+        const QRgb level = rt::toQColor(rt::QBColor(7)).rgb();
+        for (int y = rt::toPixels(5130) + 1; y < rt::toPixels(6340); ++y) {
+            ASSERT_TRUE(image.pixel(line, y) == frameColour || image.pixel(line, y) == level) << y;
+            ASSERT_FALSE(ink(line - 1, y)) << y;
+        }
+    }
 }
 
 // The picture buttons of the top strip use the program's font, as the main

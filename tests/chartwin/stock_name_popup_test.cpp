@@ -4,9 +4,12 @@
 #include "support/store.h"
 #include "support/application.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,3 +75,35 @@ TEST_F(StockNamePopupTest, EmptyTextListsEveryStockAndIndexCodesStayWhole) {
 }
 
 } // namespace
+
+// Worked by keyboard, as shown after a name with several matches: Tab or
+// Down reaches the matches, the arrows move the choice, Enter or Space picks
+// it; Esc closes the popup and hands nothing over.
+TEST_F(StockNamePopupTest, KeysPickAMatchAndEscClosesThePopup) {
+    StockNamePopup& p = stockNamePopup();
+    const struct {
+        std::vector<Qt::Key> keys;
+        const char* handed;
+    } cases[] = {
+        {{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}, "1102"},
+        {{Qt::Key_Down, Qt::Key_Return}, "1101"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}, "1101"},
+        {{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Enter}, "1102"},
+        {{Qt::Key_Tab, Qt::Key_Escape}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handed ? c.handed : "Esc");
+        handed.clear();
+        QString t = QStringLiteral("泥");
+        ASSERT_EQ(LookupStock(t), -9999);
+        // The popup takes the keys (the offscreen platform activates a
+        // window only the first time it is shown).
+        QApplication::setActiveWindow(&p);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ASSERT_EQ(QApplication::focusWidget(), p.findChild<QLineEdit*>(QStringLiteral("Text1")));
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_EQ(handed, c.handed ? QStringList{QString::fromLatin1(c.handed)} : QStringList());
+        EXPECT_FALSE(p.isVisible());
+    }
+}

@@ -10,6 +10,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/ui/graphics.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/web_pages.h"
 #include "runtime/ui/single_window.h"
 
@@ -231,6 +232,43 @@ TEST_F(StockBoxTest, WatchListReplacesTheBoxAndShowsItsFirstStock) {
     EXPECT_EQ(stockBox(f)->currentIndex(), -1);
 }
 
+// By keyboard: 自 opens the chooser with the focus in it, Esc closes it
+// back to the button, Down and Enter take a list as a click does.
+TEST_F(StockBoxTest, WatchListChooserClosesWithEscAndTakesAListWithEnter) {
+    MainWindow& f = start();
+    folder.writeText(QStringLiteral("Me/a.me"), {QStringLiteral("1101  台泥")});
+    folder.writeText(QStringLiteral("Me/b.me"), {QStringLiteral("2330  台積電"), QStringLiteral("2303  聯電")});
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QPushButton* button = watchListButton(f, 0);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(watchListChooser(f)->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), watchListChooser(f));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(stockBox(f)->count(), 4);
+
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(watchListChooser(f)->isVisible());
+    ASSERT_EQ(watchListChooser(f)->count(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(watchListChooser(f)->currentItem()->text(), QStringLiteral("b.me"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
+    ASSERT_EQ(stockBox(f)->count(), 2);
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2330  台積電"));
+
+    // Esc with the focus elsewhere in the window closes it as well.
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(watchListChooser(f)->isVisible());
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_TRUE(watchListChooser(f)->isHidden());
+    f.hide();
+}
+
 TEST_F(StockBoxTest, WatchListOfUnderFourBytesIsReportedAndTheBoxStays) {
     MainWindow& f = start();
     for (const char* bytes : {"", "1", "12\r"}) {
@@ -288,7 +326,10 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
             EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
         } else {
             EXPECT_TRUE(screen.contains(w->frameGeometry()));
-            EXPECT_NE(w->frameGeometry().topLeft(), screen.topLeft());
+            // At the screen's corner only when it needs the whole height,
+            // with room for a window manager's frame.
+            if (w->frameGeometry().topLeft() == screen.topLeft())
+                EXPECT_GE(w->height() + rt::frameAllowance().height(), screen.height());
         }
         // Once: a second opening brings the same window up.
         w->hide();

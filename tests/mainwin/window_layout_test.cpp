@@ -1,11 +1,13 @@
 // Every tool window fits the screens users have. Each window is opened as
 // the main window opens it, on an offscreen screen of 1366×768 and one of
-// 1920×1080, and must lie on the screen, hold every control inside itself
-// and show every label's text whole (measured with the label's own font).
+// 1920×1080, and must lie on the screen with room for a window manager's
+// frame, hold every control inside itself and show every label's text whole
+// (measured with the label's own font).
 // The screen size is fixed when the application object is made, so each
 // size runs in a child process of this binary.
 #include "mainwin/tool_windows.h"
 #include "mainwin_fixture.h"
+#include "runtime/ui/layout.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -74,6 +76,13 @@ void checkWindow(QWidget* window, const QRect& screen, QStringList& faults) {
     const QRect frame = window->frameGeometry();
     if (!screen.contains(frame))
         faults << wname + QStringLiteral("/(window): %1,%2 %3×%4 off the screen")
+                              .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    // A window manager adds its frame (title bar and edges, more than the
+    // test platform's) below the place the window was given: a window that
+    // places itself leaves it room on the screen.
+    if (!window->isMaximized() &&
+        !screen.contains(QRect(frame.topLeft(), window->size() + rt::frameAllowance())))
+        faults << wname + QStringLiteral("/(window): %1,%2 %3×%4 leaves no room for a frame")
                               .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
     for (QWidget* c : window->findChildren<QWidget*>()) {
         if (!c->isVisibleTo(window) || c->isWindow())

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QStyle>
 #include <QScreen>
 #include <QPushButton>
@@ -582,4 +583,75 @@ TEST_F(QuoteWindowTest, TabGoesFromGenerateThroughTheFirstRowThenTheSecond) {
         order << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(order, QStringList({"dayCountBox", "startBox", "endBox", "scopeOption0", "tradePlanButton"}));
+}
+
+// By keyboard on the grid: a code typed quickly keeps every key, also those
+// that reach the grid before the find popup has the focus, and Enter finds it
+// there rather than opening the chart; Space sorts by the current column as
+// a click on its title does.
+TEST_F(QuoteWindowTest, TypedCodeKeepsEveryKeyAndSpaceSortsTheCurrentColumn) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    QTableView& grid = w->grid();
+    auto* popup = w->findChild<QWidget*>("OverKey");
+    auto* box = popup->findChild<QLineEdit*>("findBox");
+    // (keys on the grid, keys in the popup, code found)
+    const struct {
+        const char* onGrid;
+        const char* inPopup;
+        const char* found;
+    } cases[] = {{"2319", "", "2319"}, {"23", "21", "2321"}, {"2", "308", "2308"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
+        grid.setFocus();
+        grid.setCurrentIndex(w->model().index(0, 2));
+        QTest::keyClicks(&grid, QString::fromLatin1(c.onGrid));
+        ASSERT_TRUE(popup->isVisible());
+        QTest::keyClicks(box, QString::fromLatin1(c.inPopup));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.onGrid) + QString::fromLatin1(c.inPopup));
+        QTest::keyClick(QString::fromLatin1(c.inPopup).isEmpty() ? static_cast<QWidget*>(&grid) : box, Qt::Key_Return);
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(cell(grid.currentIndex().row(), 0), QString::fromLatin1(c.found));
+    }
+    EXPECT_EQ(loadedChartWindow(), nullptr);
+
+    const int close = int(w->model().header().indexOf("收盤"));
+    grid.setFocus();
+    grid.setCurrentIndex(w->model().index(5, close));
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(cell(0, close), "99.50"); // descending first
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(cell(0, close), "9.00");
+    EXPECT_FALSE(popup->isVisible());
+}
+
+// By keyboard from the end date: Enter shows the focus on 生成 (framed as
+// after Tab), Enter there makes the table; Tab then goes round the window
+// through the grid, once, and back.
+TEST_F(QuoteWindowTest, EnterFromTheEndDateGeneratesAndTabReachesTheGrid) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    auto* end = w->findChild<QLineEdit*>("endBox");
+    auto* generate = w->findChild<QPushButton*>("generateButton");
+    end->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = generate->grab().toImage();
+    QTest::keyClick(end, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), generate);
+    EXPECT_NE(generate->grab().toImage(), unfocused); // the focus shows
+    QTest::keyClick(generate, Qt::Key_Return);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    EXPECT_EQ(QApplication::focusWidget(), &w->grid()); // the table takes it
+
+    generate->setFocus(Qt::TabFocusReason);
+    QStringList ring;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ring << QApplication::focusWidget()->objectName();
+        if (QApplication::focusWidget() == generate)
+            break;
+    }
+    ASSERT_EQ(ring.last(), "generateButton") << ring.join(' ').toStdString();
+    EXPECT_EQ(ring.count("quoteGrid"), 1) << ring.join(" ").toStdString();
 }

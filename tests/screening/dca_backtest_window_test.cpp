@@ -152,7 +152,7 @@ TEST_F(DcaWindow, WrongInputIsReportedAndNothingRuns) {
         const char* title;
     } cases[] = {
         {"50", "24", "singleStockOption", "2330", "每次投資金額至少 100 ！   ", "金額錯誤"},
-        {"5000", "abc", "singleStockOption", "2330", "投資次數須為 0 到 32767 的整數 (0 代表不限)：abc   ", "Error"},
+        {"5000", "abc", "singleStockOption", "2330", "投資次數須為 0 到 32767 的數字，小數四捨六入五成雙 (0 代表不限)：abc   ", "Error"},
         {"5000", "24", "singleStockOption", "23", "尚未輸入個股！ ", "個股"},
         {"5000", "24", "singleStockOption", "../x 台泥", "股票代號不正確：\"../x\"", "Error"},
         {"5000", "24", "groupsOption", "", "尚未選擇群組或所選擇之群組無資料！  ", "Error"},
@@ -186,7 +186,7 @@ TEST_F(DcaWindow, RefusedBoxesSayWhatTheyTakeAndKeepTheFocus) {
     folder.writeBars("2330", 1, {makeBar(1131206, 11)});
     typeInto(child<QComboBox>("stockBox"), "2330 台積電");
     const QString amountRule = "溢位：每次金額須為 100 到 2147483647 元：%1   ";
-    const QString buysRule = "投資次數須為 0 到 32767 的整數 (0 代表不限)：%1   ";
+    const QString buysRule = "投資次數須為 0 到 32767 的數字，小數四捨六入五成雙 (0 代表不限)：%1   ";
     const struct {
         const char* box;
         QString typed;
@@ -232,6 +232,35 @@ TEST_F(DcaWindow, RefusedBoxesSayWhatTheyTakeAndKeepTheFocus) {
         ASSERT_EQ(grid()->model()->rowCount(), 1);
         EXPECT_EQ(cell(0, 6), buys) << typed;
     }
+}
+
+// From the top, nine Tabs reach 開始測試 over the target's controls without
+// changing the target, and Enter runs the single-stock test the window opens
+// with. The ring never stops in the read-only summary boxes.
+TEST_F(DcaWindow, TabToTheStartButtonAndEnterRunsTheDefaultTest) {
+    delete w.data();
+    openTheWindow();
+    QPushButton* start = child<QPushButton>("startButton");
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    EXPECT_TRUE(child<QRadioButton>("singleStockOption")->isChecked());
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join('|').toStdString();
+    ASSERT_EQ(grid()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), "0050");
+
+    QStringList ring;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == start)
+            break;
+        ring << QApplication::focusWidget()->objectName();
+    }
+    for (const char* box : {"longestBox", "rowsBox", "positiveBox", "positiveRateBox", "totalReturnBox"})
+        EXPECT_FALSE(ring.contains(QString::fromLatin1(box))) << box;
+    EXPECT_TRUE(ring.contains("groupList"));
+    EXPECT_TRUE(child<QRadioButton>("singleStockOption")->isChecked());
 }
 
 // Esc closes the window wherever the focus is, as it closes the other tool

@@ -158,6 +158,32 @@ TEST_F(ScreeningWindowTest, EditedValuesAreWrittenBackOnCloseOnly) {
     EXPECT_EQ(lines[4], "005.漲幅大於(%)： 8");
 }
 
+// By keyboard: Down to a line of the available conditions and Enter adds
+// it, as a double click does; a slot that is no condition is refused there
+// too.
+TEST_F(ScreeningWindowTest, EnterOnAnAvailableConditionAddsIt) {
+    openActive();
+    QListWidget* conditions = list("conditionList");
+    ASSERT_EQ(QApplication::focusWidget(), conditions); // where the window opens
+    const auto downTo = [&](int row) {
+        for (int i = 0; i < 300 && conditions->currentRow() != row; ++i)
+            QTest::keyClick(QApplication::focusWidget(), row > conditions->currentRow() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(conditions->currentRow(), row);
+    };
+    downTo(11);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QListWidget* chosen = list("chosenList");
+    ASSERT_EQ(chosen->count(), 1);
+    EXPECT_EQ(chosen->item(0)->text().left(3), "012");
+    EXPECT_EQ(QApplication::focusWidget(), conditions);
+
+    downTo(31);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(dialogs.last().text, "32及59項僅作為取樣日數之設定，不可列為搜尋條件！   ");
+    EXPECT_EQ(chosen->count(), 1);
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(ScreeningWindowTest, SearchListsTheStocksAndKeepsTheLog) {
     open();
     QListWidget* conditions = list("conditionList");

@@ -986,6 +986,15 @@ double TwipsCanvas::TextWidth(const QString& text) const {
 
 double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }
 
+double TwipsCanvas::TextLeftReach(const QString& text) const {
+    if (text.isEmpty())
+        return 0;
+    const QFontMetricsF& fm = *cachedFont().metrics;
+    // The glyph's ink, which its drawn edge may pass by a fraction of a pixel.
+    const double left = std::min(fm.leftBearing(text.at(0)), fm.boundingRect(text.at(0)).left());
+    return toTwips(left < 0 ? std::ceil(-left) + 1 : 0.0);
+}
+
 QColor TwipsCanvas::pixelAt(double x, double y) const {
     const QPoint c = pxPoint(x, y);
     if (!QRect(QPoint(0, 0), imgSize_).contains(c))

@@ -87,6 +87,10 @@ public:
     void Print(const QString& text);
     double TextWidth(const QString& text) const;
     double TextHeight(const QString& text) const;
+    // How far the text's first glyph reaches left of where the text is
+    // written (the hook of a "J"), in whole pixels as twips, with a pixel
+    // for the edge of its ink; 0 when it does not.
+    double TextLeftReach(const QString& text) const;
 
     // The pixel colour at a twips position (tests).
     QColor pixelAt(double x, double y) const;

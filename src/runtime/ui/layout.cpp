@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
 
 namespace rt {
 
@@ -20,11 +22,51 @@ void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acr
         return;
     }
     const QRect a = scr->availableGeometry();
-    size = size.boundedTo(a.size() - QSize(16, 40)).expandedTo(window.minimumSizeHint());
+    size = size.boundedTo(a.size() - frameAllowance()).expandedTo(window.minimumSizeHint());
     window.resize(size);
-    window.move(a.x() + std::max(0, a.width() - window.width()) / acrossDivisor,
-                a.y() + std::max(0, a.height() - window.height()) / downDivisor);
+    // The free room is what the window and its frame leave: move() places
+    // the frame, which a window manager adds around the window.
+    const QSize framed = window.size() + frameAllowance();
+    window.move(a.x() + std::max(0, a.width() - framed.width()) / acrossDivisor,
+                a.y() + std::max(0, a.height() - framed.height()) / downDivisor);
 }
+
+void centreOver(QWidget& window, const QRect& area) {
+    QRect r = window.frameGeometry();
+    r.moveCenter(area.center());
+    QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (scr) {
+        // Moved in where the frame would pass the screen's edge.
+        const QSize framed = r.size().expandedTo(window.size() + frameAllowance());
+        const QRect a = scr->availableGeometry();
+        r.moveLeft(std::max(a.left(), std::min(r.left(), a.right() + 1 - framed.width())));
+        r.moveTop(std::max(a.top(), std::min(r.top(), a.bottom() + 1 - framed.height())));
+    }
+    window.move(r.topLeft());
+}
+
+namespace {
+// The toolkit makes a shown window's native window anew when a control in
+// it first needs OpenGL (the embedded page view does), and the new one comes
+// up with no state for the window manager: it sits at the screen's size
+// below its title bar. This puts the maximised state back on it.
+class MaximizedKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WinIdChange) {
+            auto* w = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, w, [w] {
+                QWindow* h = w->windowHandle();
+                if (h && w->isVisible() && (w->windowState() & Qt::WindowMaximized) &&
+                    !(h->windowStates() & Qt::WindowMaximized))
+                    h->setWindowStates(h->windowStates() | Qt::WindowMaximized);
+            });
+        }
+        return false;
+    }
+};
+} // namespace
 
 void showMaximizedOnScreen(QWidget& window) {
     QScreen* scr = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -33,6 +75,12 @@ void showMaximizedOnScreen(QWidget& window) {
         // move() places the frame, setGeometry() would place the inside.
         window.resize(a.size());
         window.move(a.topLeft());
+    }
+    // Once per window (the class has no meta-object of its own to be found by).
+    static const char* const kKept = "lunvaraKeepsMaximized";
+    if (!window.property(kKept).toBool()) {
+        window.setProperty(kKept, true);
+        window.installEventFilter(new MaximizedKeeper(&window));
     }
     window.showMaximized();
 }
@@ -77,6 +125,11 @@ void widenColumnsToText(QTableView* view, std::initializer_list<int> columns) {
         if (need > view->columnWidth(c))
             view->setColumnWidth(c, need);
     }
+}
+
+void passFocus(QWidget* to) {
+    to->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    to->setFocus(Qt::TabFocusReason);
 }
 
 bool closeOnEscape(QWidget& window, const QKeyEvent& key) {

@@ -29,19 +29,33 @@ template <class W> W* place(W* w, const char* name, double x, double y, double w
     return place(w, x, y, width, height);
 }
 
+// The room a window manager's frame (title bar and edges) takes around a
+// window, beyond the window's own size. Before a window is first shown its
+// frame is not known, so windows that size and place themselves leave this.
+inline QSize frameAllowance() { return QSize(16, 40); }
+
 // Gives a top-level window its size in twips, but never larger than the
 // screen (room left for the window frame) nor smaller than its controls
 // need, and places it a 1/acrossDivisor share of the free width from the
 // left and a 1/downDivisor share of the free height down.
 void fitToScreen(QWidget& window, double widthTwips, double heightTwips, int acrossDivisor, int downDivisor);
 
+// Places a top-level window centred over `area`, moved in where its frame
+// (at least the allowance) would pass the edge of the screen's free area.
+void centreOver(QWidget& window, const QRect& area);
+
+// Moves the focus to `to` as Tab does, so that the control shows it has it
+// (a button framed): for keys that pass the focus on, such as Enter in a box.
+void passFocus(QWidget* to);
+
 // The tool windows' Esc: closes the window when the key is Esc (a key a
 // control of the window did not take). True when it did.
 bool closeOnEscape(QWidget& window, const QKeyEvent& key);
 
-// Shows a window maximised. Until the window manager maximises it, and where
-// none runs, it covers the screen's free area with its frame inside it, so
-// that its title bar never starts above the screen.
+// Shows a window maximised, and keeps it so when the toolkit makes its
+// native window anew. Until the window manager maximises it, and where none
+// runs, it covers the screen's free area with its frame inside it, so that
+// its title bar never starts above the screen.
 void showMaximizedOnScreen(QWidget& window);
 
 // Widens the grid's columns (all of them when none are named) whose texts,

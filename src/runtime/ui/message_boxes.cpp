@@ -1,15 +1,22 @@
 #include "runtime/ui/message_boxes.h"
 #include "runtime/dialogs.h"
+#include "runtime/ui/layout.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <vector>
 
 namespace rt {
@@ -101,6 +108,33 @@ public:
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         d.setProxyModel(new ProgramLanguageFileList(&d));
+        // The toolkit sizes the date column for its own shorter form: the
+        // program's dates stand whole.
+        if (auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            const QString widest = QLocale().toString(QDateTime(QDate(2088, 8, 28), QTime(20, 28)),
+                                                      QString::fromLatin1(kFileDialogDateFormat));
+            const int need = std::max(view->fontMetrics().horizontalAdvance(widest) + 16,
+                                      view->header()->fontMetrics().horizontalAdvance(
+                                          d.proxyModel()->headerData(3, Qt::Horizontal).toString()) + 24);
+            if (view->header()->sectionSize(3) < need)
+                view->header()->resizeSection(3, need);
+            // And, once shown and laid out, wide enough to show every column
+            // without scrolling sideways, beside the upright scroll bar a
+            // long folder shows.
+            QTimer::singleShot(0, &d, [&d, view] {
+                int columns = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 4;
+                for (int c = 0; c < view->header()->count(); ++c)
+                    if (!view->header()->isSectionHidden(c))
+                        columns += view->header()->sectionSize(c);
+                const int extra = columns - view->viewport()->width();
+                if (extra <= 0)
+                    return;
+                int wanted = d.width() + extra;
+                if (const QScreen* scr = d.screen())
+                    wanted = std::min(wanted, scr->availableGeometry().width() - frameAllowance().width());
+                d.resize(std::max(d.width(), wanted), d.height());
+            });
+        }
         if (!selected.isEmpty())
             d.selectNameFilter(selected);
         // The toolkit names file types in the default locale's language. It

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +43,27 @@ TEST(WidenColumnsToText, OnlyColumnsTooNarrowForTheirTextsGrow) {
     rt::widenColumnsToText(&view, {2});
     EXPECT_EQ(view.columnWidth(0), 30);
     EXPECT_GT(view.columnWidth(2), 30);
+}
+
+// A window shown maximised stays maximised, for the window manager too, when
+// the toolkit makes its native window anew (as it does when a page view in
+// it first needs OpenGL).
+TEST(ShowMaximized, StaysMaximisedWhenItsNativeWindowIsMadeAnew) {
+    lvtest::ensureApplication();
+    struct Window : QWidget {
+        QWidget inside{this}; // a window with controls, as the program's are
+        void remake() {
+            destroy();
+            create();
+        }
+    } w;
+    rt::showMaximizedOnScreen(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const WId before = w.winId();
+    w.remake();
+    ASSERT_NE(w.winId(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->windowStates() & Qt::WindowMaximized; }, 500));
+    EXPECT_TRUE(w.isMaximized());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,7 +32,8 @@ TEST(QtTranslations, DialogButtonsReadInTraditionalChinese) {
 }
 
 // The real file dialog, as the user sees it: its captions in Traditional
-// Chinese, a folder called a folder, file times in the program's form.
+// Chinese, a folder called a folder, file times in the program's form and
+// whole in their column.
 TEST(QtTranslations, FileDialogSpeaksTraditionalChinese) {
     lvtest::ensureApplication();
     if (!rt::installQtTranslations())
@@ -62,6 +64,15 @@ TEST(QtTranslations, FileDialogSpeaksTraditionalChinese) {
                                                   : m->index(r, 3, root).data().toString());
         }
         seen << dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+        // The file time and the column's caption stand whole in the column.
+        const QString time = written.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        EXPECT_GT(view->columnWidth(3), view->fontMetrics().horizontalAdvance(time) + 4);
+        EXPECT_GT(view->columnWidth(3), view->header()->fontMetrics().horizontalAdvance(seen[0]) + 8);
+        // Every column is in view without scrolling sideways.
+        int columns = 0;
+        for (int c = 0; c < view->header()->count(); ++c)
+            columns += view->header()->isSectionHidden(c) ? 0 : view->header()->sectionSize(c);
+        EXPECT_LE(columns, view->viewport()->width());
         dialog->reject();
     });
     EXPECT_TRUE(rt::GetOpenFileName(QStringLiteral("開啟"), QStringLiteral("所有檔案 (*.*)|*.*"), 1,
