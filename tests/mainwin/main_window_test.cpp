@@ -328,8 +328,9 @@ TEST_F(CommandsTest, MenuItemsAndFunctionKeysOpenTheirWindows) {
             EXPECT_TRUE(screen.contains(w->frameGeometry()));
             // At the screen's corner only when it needs the whole height,
             // with room for a window manager's frame.
-            if (w->frameGeometry().topLeft() == screen.topLeft())
+            if (w->frameGeometry().topLeft() == screen.topLeft()) {
                 EXPECT_GE(w->height() + rt::frameAllowance().height(), screen.height());
+            }
         }
         // Once: a second opening brings the same window up.
         w->hide();
