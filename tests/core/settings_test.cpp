@@ -120,8 +120,9 @@ TEST_F(SettingsTest, ABadLineFallsBackAndReadingGoesOn) {
             << notices[0].text.toStdString();
         EXPECT_TRUE(notices[0].text.endsWith(QStringLiteral("改用預設值。")));
         EXPECT_EQ(gMAPeriods[1][0], 8) << c.bad;
-        if (c.cell)
+        if (c.cell) {
             EXPECT_EQ(*c.cell, c.builtIn) << c.bad;
+        }
         EXPECT_FLOAT_EQ(gBollParams[1][0], 20) << c.bad;
         EXPECT_FLOAT_EQ(gBollParams[1][1], 2) << c.bad;
         EXPECT_EQ(gHome, QStringLiteral("0")) << c.bad;
