@@ -8,12 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # Only whether clang takes the tree matters here, so no optimisation and no
-# debug info: the build costs least that way. The fuzz targets need clang;
-# until the tree has them, the variable is unused and the label finds no test.
+# debug info: the build costs least that way. The fuzz targets need clang.
 cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
-  -DLUNVARA_FUZZ=ON --no-warn-unused-cli
+  -DLUNVARA_FUZZ=ON
 cmake --build build-clang -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-ctest --test-dir build-clang -L fuzz --no-tests=ignore --output-on-failure -j "$(nproc)"
+ctest --test-dir build-clang -L fuzz --output-on-failure -j "$(nproc)"
