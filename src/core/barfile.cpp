@@ -53,6 +53,12 @@ void encode(BarRecord& h, const BarFileHeader& r) {
     h.Volume = float(r.count);
 }
 
+// The header of a full ring once the bar over its oldest slot is in.
+void completeAppend(BarFileHeader& h) {
+    h.newest = h.oldest;
+    h.oldest = nextRec(h.oldest);
+}
+
 // An append writes the new bar and then the header, each in place and
 // unsynced: a conversion touches some two thousand files, and a sync each
 // would take it from a second to a minute on a disk. Cut short by a crash or
@@ -89,16 +95,10 @@ Cut settleCut(BarFileHeader& h, const Rec& rec) {
         }
     }
     if (h.count == gMaxBars && rec(nextRec(h.newest)).key() > rec(h.newest).key()) {
-        h.newest = h.oldest;
-        h.oldest = nextRec(h.oldest);
+        completeAppend(h);
         return Cut::Torn;
     }
     return Cut::None;
-}
-
-void completeAppend(BarFileHeader& h) {
-    h.newest = h.oldest;
-    h.oldest = nextRec(h.oldest);
 }
 
 // A file as read in one go, checked: absent, empty (0 bytes, or count 0:
@@ -113,6 +113,14 @@ struct Image {
     Cut cut = Cut::None; // how the header was settled (on disk it is not yet)
 
     const BarRecord& rec(int n) const { return recs[size_t(n - 1)]; }
+};
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 // Opens the file for reading; -1 when it is missing (it holds no bars). A
@@ -170,14 +178,6 @@ void readImageFrom(int fd, const QString& path, Image& img) {
             raiseDamagedBarFile(path);
     img.h = h;
 }
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 void readImage(const QString& path, Image& img) {
     const FdCloser file{openForReading(path)};
@@ -313,13 +313,10 @@ std::vector<BarRecord> BarFile::readInOrder() const {
 }
 
 std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
-    const int fd = openForReading(path_);
+    const FdCloser file{openForReading(path_)};
+    const int fd = file.fd;
     if (fd < 0)
         return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st;
     if (::fstat(fd, &st) != 0)
         rt::raiseFor(rt::ErrPathFileAccess, path_);
