@@ -82,7 +82,7 @@ QString lockPathIn(const QString& dir) { return QDir(dir).filePath(QString::from
 struct Owner {
     bool readable = false; // a process id leads it
     qint64 pid = 0;
-    QString program, host;
+    QString host;
     QByteArray machineId, bootId;
 };
 
@@ -92,7 +92,6 @@ Owner parseOwner(const QByteArray& bytes) {
     bool ok = false;
     o.pid = lines.value(0).trimmed().toLongLong(&ok);
     o.readable = ok && o.pid > 0;
-    o.program = QString::fromUtf8(lines.value(1));
     o.host = QString::fromUtf8(lines.value(2));
     o.machineId = lines.value(3).trimmed();
     o.bootId = lines.value(4).trimmed();
