@@ -46,9 +46,9 @@ bool claimProgramFolder(const QString& folder) {
         return true;
     }
     const QString machine = lockFileMachine(folder);
-    rt::MsgBox(QStringLiteral("程式資料夾 %1 正由%2的另一個 Lunvara 使用中（鎖定檔 %3）。\n"
+    rt::MsgBox(QStringLiteral("程式資料夾 %1 正由%2另一個 Lunvara 使用中（鎖定檔 %3）。\n"
                               "同一個資料夾一次只能執行一個程式，本程式將結束。   ")
-                   .arg(shown, machine.isEmpty() ? QString() : QStringLiteral("電腦「%1」上").arg(machine), lockFile),
+                   .arg(shown, machine.isEmpty() ? QString() : QStringLiteral("電腦「%1」上的").arg(machine), lockFile),
                rt::vbExclamation);
     return false;
 }

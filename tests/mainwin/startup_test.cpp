@@ -232,7 +232,9 @@ TEST_F(StartUpTest, ARunningHoldersLockIsKeptWhateverItReads) {
     lock.close();
     EXPECT_FALSE(claimProgramFolder(dir));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("使用中")));
+    // No machine to name: the sentence stands whole without one.
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("正由另一個 Lunvara 使用中")))
+        << dialogs.last().text.toStdString();
     EXPECT_TRUE(folder.exists(QString::fromLatin1(kLockFileName)));
 }
 
