@@ -494,8 +494,8 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
     // shares they hold, the room left in percent, the holding in percent;
     // a last column may follow.
     form.check = [](QStringList& c) {
-        if (c.size() < 7)
-            return QStringLiteral("有 %1 欄，不是已知的格式（應至少 7 欄）").arg(c.size());
+        if (const QString why = leastWidthReason(int(c.size()), 7); !why.isEmpty())
+            return why;
         for (int k : {2, 4, 6})
             c[k] = cleanCell(c[k]);
         return figuresReason(c, {2, 4, 6}, false);
