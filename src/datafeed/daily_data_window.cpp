@@ -706,7 +706,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
                    QStringLiteral("轉換中止"));
         return FileResult::Stopped;
     }
-    const QStringList lines = rt::readTextLines(path);
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
     const double step = lines.isEmpty() ? 0 : double(kProgressTrackTwips - 60) / double(lines.size());
     const ItemDate date = itemDate(dateText);
     // A day that cannot be a trading day would put a bar in the wrong place
