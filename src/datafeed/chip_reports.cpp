@@ -257,14 +257,10 @@ std::vector<int> columnsFrom(int first, int end) {
 }
 
 // A stock row: at least the fields its merge reads, and those figures.
-std::function<QString(QStringList&)> stockRow(int least, std::vector<int> counts, std::vector<int> nets) {
+std::function<QString(QStringList&)> stockRow(int least, std::vector<int> counts) {
     return [=](QStringList& c) {
-        QString why = leastWidthReason(dataWidth(c), least);
-        if (why.isEmpty())
-            why = figuresReason(c, counts, false);
-        if (why.isEmpty())
-            why = figuresReason(c, nets, true);
-        return why;
+        const QString why = leastWidthReason(dataWidth(c), least);
+        return why.isEmpty() ? figuresReason(c, counts, false) : why;
     };
 }
 
@@ -334,18 +330,18 @@ RowForm chipForm(ChipTag tag) {
     switch (tag) {
     case ChipTag::C1: // margin balance 6, short balance 12, offset 14
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(15, {6, 12, 14}, {});
+        f.check = stockRow(15, {6, 12, 14});
         break;
     case ChipTag::C2: // margin balance 6, short balance 14, offset 18
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(19, {6, 14, 18}, {});
+        f.check = stockRow(19, {6, 14, 18});
         break;
     case ChipTag::F1: // issued 3, held 5, percent 7
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(11, {3, 5, 7}, {});
+        f.check = stockRow(11, {3, 5, 7});
         break;
     case ChipTag::F2: // the text of the page: code, issued, held, percent
-        f.check = stockRow(4, {1, 2, 3}, {});
+        f.check = stockRow(4, {1, 2, 3});
         break;
     case ChipTag::T3: // code, name, 17 figures, total
         f.titles = {{0, words({"代號"})},
@@ -498,8 +494,8 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
     // shares they hold, the room left in percent, the holding in percent;
     // a last column may follow.
     form.check = [](QStringList& c) {
-        if (c.size() < 7)
-            return QStringLiteral("有 %1 欄，不是已知的格式（應至少 7 欄）").arg(c.size());
+        if (const QString why = leastWidthReason(int(c.size()), 7); !why.isEmpty())
+            return why;
         for (int k : {2, 4, 6})
             c[k] = cleanCell(c[k]);
         return figuresReason(c, {2, 4, 6}, false);

@@ -500,20 +500,16 @@ void DailyDataWindow::cmdData_Click() {
                 continue;
             }
             const DayFetchResult r = fetchDayFile(d);
-            bool store = r.outcome == DayFetch::Downloaded;
-            if (r.outcome == DayFetch::Shorter) {
-                // A day file cut at a line end reads as whole: the one in
-                // Down is replaced only when the user says so.
-                store = rt::MsgBox(name + QStringLiteral("：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。")
-                                              .arg(r.join.dayFile.size())
-                                              .arg(r.keptBytes) +
-                                       kLf + kLf + QStringLiteral("要以新下載的檔案取代嗎？"),
-                                   rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2,
-                                   QStringLiteral("下載")) == rt::vbYes;
-                if (store)
-                    storeDayFile(d, r.join);
-            }
-            if (store || r.outcome == DayFetch::Shorter) {
+            // A day file cut at a line end reads as whole: the one in Down
+            // is replaced by a smaller one only when the user says so.
+            if (r.outcome == DayFetch::Shorter &&
+                rt::MsgBox(name + QStringLiteral("：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。")
+                                      .arg(r.join.dayFile.size())
+                                      .arg(r.keptBytes) +
+                               kLf + kLf + QStringLiteral("要以新下載的檔案取代嗎？"),
+                           rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("下載")) == rt::vbYes)
+                storeDayFile(d, r.join);
+            if (r.outcome == DayFetch::Downloaded || r.outcome == DayFetch::Shorter) {
                 forgetIncompleteDayFile(name); // an incomplete file of an earlier try is replaced
                 queueDayFile(name, checkDailyQuoteFilePath(downFile(name)));
             } else if (r.outcome == DayFetch::TooLarge) {
@@ -710,7 +706,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
                    QStringLiteral("轉換中止"));
         return FileResult::Stopped;
     }
-    const QStringList lines = rt::readTextLines(path);
+    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
     const double step = lines.isEmpty() ? 0 : double(kProgressTrackTwips - 60) / double(lines.size());
     const ItemDate date = itemDate(dateText);
     // A day that cannot be a trading day would put a bar in the wrong place
