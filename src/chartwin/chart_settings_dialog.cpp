@@ -327,11 +327,7 @@ std::optional<double> boxNumber(const QString& text) {
         return 0.0;
     if (!rt::startsWithNumber(text))
         return std::nullopt;
-    try {
-        return rt::Val(text);
-    } catch (const rt::Failure&) {
-        return std::nullopt;
-    }
+    return rt::finiteVal(text);
 }
 
 QString rangeMessage(const QString& boxName, const SettingRange& range) {
