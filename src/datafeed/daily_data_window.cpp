@@ -502,13 +502,16 @@ void DailyDataWindow::cmdData_Click() {
             const DayFetchResult r = fetchDayFile(d);
             // A day file cut at a line end reads as whole: the one in Down
             // is replaced by a smaller one only when the user says so.
+            bool stored = r.outcome == DayFetch::Downloaded;
             if (r.outcome == DayFetch::Shorter &&
                 rt::MsgBox(name + QStringLiteral("：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。")
                                       .arg(r.join.dayFile.size())
                                       .arg(r.keptBytes) +
                                kLf + kLf + QStringLiteral("要以新下載的檔案取代嗎？"),
-                           rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("下載")) == rt::vbYes)
+                           rt::vbExclamation | rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("下載")) == rt::vbYes) {
                 storeDayFile(d, r.join);
+                stored = true;
+            }
             if (r.outcome == DayFetch::Downloaded || r.outcome == DayFetch::Shorter) {
                 forgetIncompleteDayFile(name); // an incomplete file of an earlier try is replaced
                 queueDayFile(name, checkDailyQuoteFilePath(downFile(name)));
@@ -524,7 +527,10 @@ void DailyDataWindow::cmdData_Click() {
             } else if (r.outcome == DayFetch::SheetNotForm) {
                 rejectedFiles_ << r.sheetFault;
             }
-            sheetLeftOut << r.sheetLeftOut;
+            // Sheet rows left out of a download that was not kept were left
+            // out of no day file.
+            if (stored)
+                sheetLeftOut << r.sheetLeftOut;
         }
         reportRejectedFiles();
         if (!sheetLeftOut.isEmpty())

@@ -417,14 +417,20 @@ TEST_F(DailyDownloadWindow, AShorterDownloadReplacesADayFileOnlyWhenConfirmed) {
         dialogs.boxes.clear();
         dialogs.answers = {answer};
         QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
-        ASSERT_EQ(dialogs.boxes.size(), 3u); // the question, the sheet's odd rows, the end
+        // The question, the sheet's odd rows only when the download is kept
+        // (declined, no row of it went into a day file), the end.
+        ASSERT_EQ(dialogs.boxes.size(), answer == rt::vbYes ? 3u : 2u);
         EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("下載"));
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：新下載的檔案（%1 位元組）比已下載的（%2 位元組）小，可能不完整。"
                                                         "\n\n要以新下載的檔案取代嗎？")
                                              .arg(fresh.size())
                                              .arg(whole.size()));
         EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
-        EXPECT_EQ(dialogs.boxes[2].title, QStringLiteral("下載完畢"));
+        if (answer == rt::vbYes) {
+            EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載"));
+            EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("下列興櫃行情資料列未加入日資料檔")));
+        }
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("下載完畢"));
         EXPECT_EQ(folder.readBytes(QStringLiteral("Down/1031208.txt")), answer == rt::vbYes ? fresh : whole);
         EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     }
