@@ -337,13 +337,14 @@ void DailyDataWindow::queueDayFile(const QString& name, const QuoteFileCheck& ch
     // A day that may be incomplete (markedly fewer stocks than the day
     // before it, a last line that may be cut at its last comma) is queued,
     // and named until the user has confirmed it at the conversion; a stock
-    // line that cannot be read is named with its line.
+    // line left out (a figure that cannot be read, prices that cannot be a
+    // day's trading) is named with its line and why.
     QStringList notes;
     if (const QStringList doubts = dayDoubts(name, check.withoutTrades); !doubts.isEmpty())
         notes << doubts.join(QStringLiteral("；")) + kShortDay +
                      (check.withoutTrades.line > 0 ? QStringLiteral("：") + check.withoutTrades.text.left(60) : QString());
-    for (const FileLine& l : check.outOfRange)
-        notes << QStringLiteral("第 %1 行數值超出範圍，該股不轉入：%2").arg(l.line).arg(l.text.left(60));
+    for (const RejectedLine& l : check.leftOut)
+        notes << QStringLiteral("第 %1 行%2，該股不轉入：%3").arg(l.line).arg(lineFaultText(l.fault), l.text.left(60));
     if (!notes.isEmpty())
         noteDayFile(name, notes.join(QStringLiteral("；")));
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
@@ -764,7 +765,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         QStringList text;
         for (const RejectedLine& r : c.rejected)
             text << describeRejectedLine(fileName, r.line, r.fault, r.text);
-        rt::MsgBox(QStringLiteral("下列資料行無法讀取，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
+        rt::MsgBox(QStringLiteral("下列資料行無法讀取或數值不合理，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
     }
     if (!c.repeated.empty()) {

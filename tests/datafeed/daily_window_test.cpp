@@ -25,12 +25,13 @@ namespace {
 
 const QString kWeb = QStringLiteral("https://web.example/");
 
-// A day's quote lines for the stocks of the fixture and one new listing.
+// A day's quote lines for the stocks of the fixture and one new listing,
+// every price of the day the close.
 QByteArray dayOf(float close) {
     const QString c = QString::number(close);
-    return dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,%1,9000,5").arg(c),
-                         QStringLiteral("1101,台泥,30,31,29,%1,1000,10").arg(c),
-                         QStringLiteral("6666,新秀,10,11,9,%1,100,1").arg(c)});
+    return dayFileBytes({QStringLiteral("0050,台灣50,%1,%1,%1,%1,9000,5").arg(c),
+                         QStringLiteral("1101,台泥,%1,%1,%1,%1,1000,10").arg(c),
+                         QStringLiteral("6666,新秀,%1,%1,%1,%1,100,1").arg(c)});
 }
 
 class DailyWindow : public ::testing::Test {
@@ -211,8 +212,8 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     // A short line stops the file with its code in the title (as the last
     // line it would be a line cut: see the cut-file test).
     dialogs.boxes.clear();
-    const QByteArray bad = dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,71,9000,5"), QStringLiteral("1101,台泥,30,31,29"),
-                                         QStringLiteral("6666,新秀,10,11,9,71,100,1")});
+    const QByteArray bad = dayFileBytes({QStringLiteral("0050,台灣50,70,72,70,71,9000,5"), QStringLiteral("1101,台泥,30,31,29"),
+                                         QStringLiteral("6666,新秀,70,72,70,71,100,1")});
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
     child<QPushButton>(w, "cmdTranGo")->click(); // queued while it was sound
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
@@ -421,9 +422,9 @@ TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
         QString tail; // after the whole lines
         QString named;
     } cases[] = {
-        {"no line end", QStringLiteral("1101,台泥,30,31,29,62,84137,3"), QStringLiteral("1101,台泥,30,31,29,62,84137,3")},
-        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,62\r\n"),
-         QStringLiteral("1101,台泥,30,31,29,62")},
+        {"no line end", QStringLiteral("1101,台泥,30,31,29,30.5,84137,3"), QStringLiteral("1101,台泥,30,31,29,30.5,84137,3")},
+        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,30.5\r\n"),
+         QStringLiteral("1101,台泥,30,31,29,30.5")},
     };
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
     for (const auto& c : cases) {
@@ -549,24 +550,36 @@ TEST_F(DailyWindow, ALastLineWithoutTradesIsConvertedOnlyWhenConfirmed) {
     EXPECT_FLOAT_EQ(newest("1102").Volume, 2000);
 }
 
-// A stock line with a figure past the number range is named with its line
-// under "未轉入" and left out; the rest of the day converts.
-TEST_F(DailyWindow, ALineWithAFigurePastTheRangeIsNamedAndTheRestConverted) {
-    const QString huge = QStringLiteral("1101,台泥,30,31,29,1e400,1000,10");
+// A stock line with a figure past the number range, or with prices that
+// cannot be a day's trading, is named with its line and why under "未轉入"
+// and left out; the rest of the day converts.
+TEST_F(DailyWindow, LinesThatCannotBeADaysTradingAreNamedAndTheRestConverted) {
+    const QString tooHigh = QStringLiteral("1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812");
+    const QString huge = QStringLiteral("2317,鴻海,100,101,99,1e400,84137,3715");
+    const QString negative = QStringLiteral("2330,台積電,-500,510,495,505,30000,1");
     folder.writeBytes(QStringLiteral("Down/1031208.txt"),
-                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), huge, QStringLiteral("6666,新秀,10,11,9,61,100,1")}));
-    const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+                      dayFileBytes({huge, tooHigh, QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), negative,
+                                    QStringLiteral("6667,新秀二,0,0,0,0,0,0")}));
+    const QByteArray kd1101 = folder.readBytes(QStringLiteral("KD/1101.KD"));
     DailyDataWindow& w = opener.openOn(1031208);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     // Line 1 is the blank padding of the fixture.
-    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 第 3 行數值超出範圍，該股不轉入：") + huge});
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 第 2 行數值超出範圍，該股不轉入：") + huge +
+                                      QStringLiteral("；第 3 行開盤或收盤價不在最低價與最高價之間，該股不轉入：") + tooHigh +
+                                      QStringLiteral("；第 5 行價格為負數，該股不轉入：") + negative});
     QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列資料行無法讀取，未轉入：\n\n1031208.txt 第 3 行（數值超出範圍）：") + huge);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列資料行無法讀取或數值不合理，未轉入：\n\n"
+                                                    "1031208.txt 第 2 行（數值超出範圍）：") + huge +
+                                         QStringLiteral("\n1031208.txt 第 3 行（開盤或收盤價不在最低價與最高價之間）：") + tooHigh +
+                                         QStringLiteral("\n1031208.txt 第 5 行（價格為負數）：") + negative);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd1101);
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/2317.KD")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/2330.KD")));
+    // The rest converted, a stock without trades (a line of zeros) too.
     EXPECT_EQ(newest("0050").key(), 1031208);
-    EXPECT_EQ(newest("6666").key(), 1031208);
-    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
+    EXPECT_EQ(newest("6667").key(), 1031208);
 }
 
 // A stock listed twice in one day file is named with its lines; the later
