@@ -120,6 +120,7 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
         {"2317,鴻", "2317,鴻", false},
         {"2317,鴻海,100,101,99,100.5\r\n", "2317,鴻海,100,101,99,100.5", false},
         {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,", false},
+        {"2317,鴻海,100,101,99,100.5,\r\n", "2317,鴻海,100,101,99,100.5,", false}, // seven fields, the volume empty
         {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101", false}, // blank lines after it change nothing
         {"2317,鴻海,100,101,99,100.5,84137\r\n", nullptr, true},
         // Prices that cannot be a day's trading leave out the stock, and say
