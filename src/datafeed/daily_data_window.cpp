@@ -602,6 +602,31 @@ void DailyDataWindow::cmdTranGo_Click() {
         if (closeWhenIdle_ && std::uncaught_exceptions() > 0)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
+    // Once the run has begun, the window lists and Down keeps the same
+    // stocks left out, however the run ends (a failure included): the list
+    // in Down is what the next opening shows and offers again.
+    QStringList previousSkipped;
+    bool started = false, settled = false, convertedAny = false;
+    const auto settleLeftOut = [&] {
+        if (!started || settled)
+            return;
+        settled = true;
+        // A run that converted no day leaves the days before it as they
+        // were: what the last run left out is still missing, ahead of what
+        // this one left out.
+        if (!convertedAny)
+            skippedStocks_ = previousSkipped + skippedStocks_;
+        showLeftOut();
+        writeSkippedStocks(skippedStocks_);
+    };
+    // After a failure: the list settled, or why it could not be.
+    const auto settleAfterFailure = [&] {
+        try {
+            settleLeftOut();
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        }
+    };
     try {
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
@@ -615,9 +640,10 @@ void DailyDataWindow::cmdTranGo_Click() {
         } else {
             newCodeCountLabel->clear();
             // What the previous run left out is superseded by this one,
-            // unless the run changes nothing.
-            const QStringList previousSkipped = skippedStocks_;
+            // unless the run converts no day.
+            previousSkipped = skippedStocks_;
             skippedStocks_.clear();
+            started = true;
             showLeftOut();
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
@@ -625,7 +651,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.back();
-            bool converted = false, convertedAny = false;
+            bool converted = false;
             QString declined; // the day the user declined, which changes nothing
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
@@ -657,8 +683,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             if (!declined.isEmpty() && !convertedAny) {
                 // Declined before any day was converted: the run changed
                 // nothing, and nothing follows it.
-                skippedStocks_ = previousSkipped;
-                showLeftOut();
+                settleLeftOut();
             } else {
                 // Names from the day file listed last, however far the run went,
                 // unless it is the day declined.
@@ -670,11 +695,12 @@ void DailyDataWindow::cmdTranGo_Click() {
                 // The stocks left out stay listed (and in Down) until the next
                 // conversion: their days are missing although the calendar
                 // stock moved on.
+                const QStringList ownLeftOut = skippedStocks_;
+                settleLeftOut();
                 const QStringList leftOut = skippedStocks_;
-                writeSkippedStocks(leftOut);
-                if (!leftOut.isEmpty())
+                if (!ownLeftOut.isEmpty())
                     rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
-                                   messageList(leftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
+                                   messageList(ownLeftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
                                    QString::fromUtf8(kSkippedStocksFile),
                                rt::vbExclamation, QStringLiteral("日線轉換"));
                 if (converted) {
@@ -689,6 +715,11 @@ void DailyDataWindow::cmdTranGo_Click() {
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        settleAfterFailure();
+    } catch (...) {
+        // Told by the application once this run has let it go.
+        settleAfterFailure();
+        throw;
     }
     restore.dismiss();
     restoreAfterConversion();

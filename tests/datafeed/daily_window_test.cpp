@@ -15,6 +15,7 @@
 #include "support/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <cstring>
@@ -411,6 +412,53 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     child<QPushButton>(again, "cmdTranGo")->click();
     EXPECT_EQ(leftOut(again), QStringList());
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+}
+
+// However a run ends, a failure included, Down keeps what the window lists
+// as left out: what this run left out (no file when it left nothing out),
+// and, when the run converted no day, what the last run left out as well.
+TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsThisRunsHoweverItEnds) {
+    const QStringList earlier = {QStringLiteral("1031201.txt 未轉入："), QStringLiteral("2001 股2001: 檔案損毀")};
+    const QString entry = QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1);
+    const struct {
+        const char* what;
+        bool damaged;   // 1101's bar file cut short: the day leaves it out
+        bool groupFails; // the new listing 6666 cannot join "新股.me": the run stops after the day
+        bool cutFirst;   // the day file cut after it was queued: the run stops before converting it
+        QStringList listed;
+    } cases[] = {
+        {"a failure after a day left nothing out", false, true, false, {}},
+        {"a failure after a day left 1101 out", true, true, false, {QStringLiteral("1031208.txt 未轉入："), entry}},
+        {"stopped before any day", false, false, true, earlier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        calendarUntil(1031205);
+        if (c.damaged)
+            folder.writeBytes(QStringLiteral("KD/1101.KD"), folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000));
+        QDir(folder.path()).mkpath(QStringLiteral("Me/新股.me"));
+        if (!c.groupFails)
+            QDir(folder.path()).rmdir(QStringLiteral("Me/新股.me"));
+        folder.writeText(QStringLiteral("Down/未轉入股票.txt"), earlier);
+        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+        DailyDataWindow& w = opener.openOn(1031208);
+        ASSERT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+        ASSERT_EQ(leftOut(w), earlier);
+        if (c.cutFirst)
+            folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + "1101,x,30,31,29,30.5,84137,3");
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_EQ(dialogs.last().title, (c.cutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
+        EXPECT_EQ(newest("0050").key(), c.cutFirst ? 1031205 : 1031208);
+        // The window shows it (after the entry of the cut file, if any).
+        EXPECT_EQ(leftOut(w).mid(c.cutFirst ? 1 : 0), c.listed);
+        EXPECT_EQ(folder.exists(QStringLiteral("Down/未轉入股票.txt")), !c.listed.isEmpty());
+        if (!c.listed.isEmpty()) {
+            EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), c.listed);
+        }
+        EXPECT_TRUE(restored(w));
+        delete &w;
+    }
 }
 
 // A day file cut in its last line, whether or not a line end follows the
