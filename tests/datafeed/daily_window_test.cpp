@@ -542,6 +542,7 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     ASSERT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
     EXPECT_EQ(dialogs.last().text, QStringLiteral("1031208.txt：") + counts + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
     EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
+    EXPECT_TRUE(dialogs.last().style & rt::vbDefaultButton2) << "否 is the default: Enter converts nothing";
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
     EXPECT_TRUE(leftOut(w).contains(QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，未轉檔")));
@@ -591,6 +592,8 @@ TEST_F(DailyWindow, ALastLineWithoutTradesIsConvertedOnlyWhenConfirmed) {
         ASSERT_FALSE(dialogs.boxes.empty());
         EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉檔確認"));
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：") + doubt + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
+        EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_TRUE(dialogs.boxes[0].style & rt::vbDefaultButton2) << "否 is the default: Enter converts nothing";
         EXPECT_EQ(folder.exists(QStringLiteral("KD/1102.KD")), a.converted);
         EXPECT_EQ(newest("0050").key(), a.converted ? 1031208 : 1031205);
     }
