@@ -1,7 +1,8 @@
 // The day-file reader on any bytes, as the tail of a file large enough to
 // be checked whole: the check, the last-line and stock-count readings and
 // every line's reading tell what they find and never fail (a failure
-// escaping here ends the run as a crash).
+// escaping here ends the run as a crash), and no line read as a stock has
+// prices that cannot be a day's trading.
 #include "datafeed/daily_quote.h"
 #include "runtime/text.h"
 
@@ -17,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     countDayFile(lines, &lines);
     for (const QString& l : lines) {
         QuoteLine q;
-        if (parseQuoteLine(l, &q) == LineFault::None)
-            quoteBar(q, 105, 4, 29);
+        if (parseQuoteLine(l, &q) != LineFault::None)
+            continue;
+        const BarRecord b = quoteBar(q, 105, 4, 29);
+        const float open = b.Open, high = b.High, low = b.Low, close = b.Close;
+        if (open < 0 || high < 0 || low < 0 || close < 0)
+            __builtin_trap();
+        if (high > 0 && low > 0 && !(low <= open && open <= high && low <= close && close <= high))
+            __builtin_trap();
     }
     return 0;
 }

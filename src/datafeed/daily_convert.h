@@ -17,12 +17,6 @@ struct NewCode {
     QString code, name, closeText, volumeText;
 };
 
-struct RejectedLine {
-    int line = 0;
-    LineFault fault = LineFault::None;
-    QString text;
-};
-
 struct DayConversion {
     int written = 0;                  // lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line

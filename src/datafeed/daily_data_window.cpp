@@ -337,13 +337,14 @@ void DailyDataWindow::queueDayFile(const QString& name, const QuoteFileCheck& ch
     // A day that may be incomplete (markedly fewer stocks than the day
     // before it, a last line that may be cut at its last comma) is queued,
     // and named until the user has confirmed it at the conversion; a stock
-    // line that cannot be read is named with its line.
+    // line left out (a figure that cannot be read, prices that cannot be a
+    // day's trading) is named with its line and why.
     QStringList notes;
     if (const QStringList doubts = dayDoubts(name, check.withoutTrades); !doubts.isEmpty())
         notes << doubts.join(QStringLiteral("；")) + kShortDay +
                      (check.withoutTrades.line > 0 ? QStringLiteral("：") + check.withoutTrades.text.left(60) : QString());
-    for (const FileLine& l : check.outOfRange)
-        notes << QStringLiteral("第 %1 行數值超出範圍，該股不轉入：%2").arg(l.line).arg(l.text.left(60));
+    for (const RejectedLine& l : check.leftOut)
+        notes << QStringLiteral("第 %1 行%2，該股不轉入：%3").arg(l.line).arg(lineFaultText(l.fault), l.text.left(60));
     if (!notes.isEmpty())
         noteDayFile(name, notes.join(QStringLiteral("；")));
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
@@ -601,6 +602,31 @@ void DailyDataWindow::cmdTranGo_Click() {
         if (closeWhenIdle_ && std::uncaught_exceptions() > 0)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
+    // Once the run has begun, the window lists and Down keeps the same
+    // stocks left out, however the run ends (a failure included): the list
+    // in Down is what the next opening shows and offers again.
+    QStringList previousSkipped;
+    bool started = false, settled = false, convertedAny = false;
+    const auto settleLeftOut = [&] {
+        if (!started || settled)
+            return;
+        settled = true;
+        // A run that converted no day leaves the days before it as they
+        // were: what the last run left out is still missing, ahead of what
+        // this one left out.
+        if (!convertedAny)
+            skippedStocks_ = previousSkipped + skippedStocks_;
+        showLeftOut();
+        writeSkippedStocks(skippedStocks_);
+    };
+    // After a failure: the list settled, or why it could not be.
+    const auto settleAfterFailure = [&] {
+        try {
+            settleLeftOut();
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        }
+    };
     try {
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
@@ -614,9 +640,10 @@ void DailyDataWindow::cmdTranGo_Click() {
         } else {
             newCodeCountLabel->clear();
             // What the previous run left out is superseded by this one,
-            // unless the run changes nothing.
-            const QStringList previousSkipped = skippedStocks_;
+            // unless the run converts no day.
+            previousSkipped = skippedStocks_;
             skippedStocks_.clear();
+            started = true;
             showLeftOut();
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
@@ -624,7 +651,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.back();
-            bool converted = false, convertedAny = false;
+            bool converted = false;
             QString declined; // the day the user declined, which changes nothing
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
@@ -656,8 +683,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             if (!declined.isEmpty() && !convertedAny) {
                 // Declined before any day was converted: the run changed
                 // nothing, and nothing follows it.
-                skippedStocks_ = previousSkipped;
-                showLeftOut();
+                settleLeftOut();
             } else {
                 // Names from the day file listed last, however far the run went,
                 // unless it is the day declined.
@@ -669,11 +695,12 @@ void DailyDataWindow::cmdTranGo_Click() {
                 // The stocks left out stay listed (and in Down) until the next
                 // conversion: their days are missing although the calendar
                 // stock moved on.
+                const QStringList ownLeftOut = skippedStocks_;
+                settleLeftOut();
                 const QStringList leftOut = skippedStocks_;
-                writeSkippedStocks(leftOut);
-                if (!leftOut.isEmpty())
+                if (!ownLeftOut.isEmpty())
                     rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
-                                   messageList(leftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
+                                   messageList(ownLeftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
                                    QString::fromUtf8(kSkippedStocksFile),
                                rt::vbExclamation, QStringLiteral("日線轉換"));
                 if (converted) {
@@ -688,6 +715,11 @@ void DailyDataWindow::cmdTranGo_Click() {
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        settleAfterFailure();
+    } catch (...) {
+        // Told by the application once this run has let it go.
+        settleAfterFailure();
+        throw;
     }
     restore.dismiss();
     restoreAfterConversion();
@@ -764,7 +796,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         QStringList text;
         for (const RejectedLine& r : c.rejected)
             text << describeRejectedLine(fileName, r.line, r.fault, r.text);
-        rt::MsgBox(QStringLiteral("下列資料行無法讀取，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
+        rt::MsgBox(QStringLiteral("下列資料行無法讀取或數值不合理，未轉入：") + kLf + kLf + messageList(text), rt::vbExclamation,
                    QStringLiteral("DataTranGo:"));
     }
     if (!c.repeated.empty()) {

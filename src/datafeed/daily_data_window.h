@@ -118,7 +118,7 @@ private:
     // converted: short against the day before, a last line without trades.
     QStringList dayDoubts(const QString& name, const FileLine& withoutTrades) const;
     // Adds a whole day file to the queue (once), naming it when it may be
-    // incomplete or has lines that cannot be read (check: the file's check).
+    // incomplete or has stock lines left out (check: the file's check).
     void queueDayFile(const QString& name, const QuoteFileCheck& check);
     void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
     void showLeftOut();

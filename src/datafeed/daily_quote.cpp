@@ -66,11 +66,26 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     }
     if (fault != LineFault::None)
         return fault;
+    // Figures that no day's trading gives: the bar would carry them into
+    // every average and scale of the chart.
+    if (q.open < 0 || q.high < 0 || q.low < 0 || q.close < 0)
+        return LineFault::NegativePrice;
+    const auto within = [&q](float price) { return q.low <= price && price <= q.high; };
+    if (q.high > 0 && q.low > 0 && !(within(q.open) && within(q.close)))
+        return LineFault::OutsideHighLow;
     q.closeText = f[5];
     q.volumeText = f[6];
     if (out)
         *out = std::move(q);
     return LineFault::None;
+}
+
+bool leavesOutItsStock(LineFault f) {
+    return f == LineFault::OutOfRange || f == LineFault::NegativePrice || f == LineFault::OutsideHighLow;
+}
+
+bool hasStockLineForm(LineFault f) {
+    return f == LineFault::None || f == LineFault::NegativePrice || f == LineFault::OutsideHighLow;
 }
 
 BarRecord quoteBar(const QuoteLine& q, int year, int month, int day) {
@@ -120,13 +135,15 @@ LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
     // that line's is not, is the head of a record cut at a line end; one
     // that lacks only the trades may be whole.
     for (qsizetype before = last - 1; before >= 0; --before) {
-        if (parseQuoteLine(lines[before]) != LineFault::None)
+        if (!hasStockLineForm(parseQuoteLine(lines[before])))
             continue;
         const QStringList a = lines[last].split(u',');
         const QStringList b = lines[before].split(u',');
         const bool fewer = a.size() < b.size();
         const bool emptied = a.size() == b.size() && isBlank(a.back()) && !isBlank(b.back());
-        if (fewer && a.size() == 7 && b.size() == 8 && parseQuoteLine(lines[last]) == LineFault::None)
+        // Prices that cannot be a day's trading leave out the stock, not
+        // the file: whether the line is whole is told by its form alone.
+        if (fewer && a.size() == 7 && b.size() == 8 && hasStockLineForm(parseQuoteLine(lines[last])))
             r.withoutTrades = last;
         else if (fewer || emptied)
             r.cut = last;
@@ -158,13 +175,13 @@ QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     const LastLine last = judgeLastLine(lines, endsInsideLine(data));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LineFault f = i == last.cut ? LineFault::Cut : parseQuoteLine(lines[i]);
-        if (f == LineFault::OutOfRange) {
-            r.outOfRange.push_back({int(i + 1), lines[i]});
+        if (leavesOutItsStock(f)) {
+            r.leftOut.push_back({int(i + 1), f, lines[i]});
         } else if (f != LineFault::None && f != LineFault::Blank) {
             r.line = int(i + 1);
             r.fault = f;
             r.text = lines[i];
-            r.outOfRange.clear();
+            r.leftOut.clear();
             return r;
         }
     }
@@ -192,6 +209,8 @@ QString lineFaultText(LineFault f) {
     case LineFault::BadCode: return QStringLiteral("代號不正確");
     case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
     case LineFault::OutOfRange: return QStringLiteral("數值超出範圍");
+    case LineFault::NegativePrice: return QStringLiteral("價格為負數");
+    case LineFault::OutsideHighLow: return QStringLiteral("開盤或收盤價不在最低價與最高價之間");
     case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
     }
     return QString();
@@ -409,8 +428,10 @@ QString emergingQuoteLine(const EmergingRow& row) {
     const QString trades = QString::number(qint64(rt::roundHalfEven(row.trades)));
     const QString line = QStringList{row.code, row.name, row.open, row.high, row.low, row.close, volume, trades}.join(u',');
     // A row that would not read back as a stock (odd code, a name with a
-    // comma, a price that is not a number) stays out of the day file.
-    if (parseQuoteLine(line) != LineFault::None)
+    // comma, a price that is not a number) stays out of the day file; one
+    // whose prices cannot be a day's trading goes in, where the day file's
+    // check names it as it does a line of the maker's.
+    if (!hasStockLineForm(parseQuoteLine(line)))
         return QString();
     return line;
 }

@@ -41,12 +41,26 @@ enum class LineFault {
     NotNumber,    // a price, volume or trades field is not a number
     OutOfRange,   // a figure past the range of a single: a stock whose line
                   // cannot be read, left out of a file that is used
+    // Every figure read, but they cannot be a day's trading (a damaged or
+    // hand-edited file): the stock is left out of a file that is used, as
+    // with OutOfRange. A line of zeros (no trade) is none of these.
+    NegativePrice,   // a price below 0
+    OutsideHighLow,  // high and low above 0, and the open or the close
+                     // outside them (or the high below the low)
     Cut,          // the file's last line is not whole: it has no line end, or it
                   // stops short of the fields the lines before it have
 };
 
 // Reads a line; `out` is filled only when the line is a stock (None).
 LineFault parseQuoteLine(const QString& line, QuoteLine* out = nullptr);
+
+// Whether a line with this fault is a stock's that is left out and named,
+// the rest of its file used (a figure past the range, prices that cannot
+// be a day's trading).
+bool leavesOutItsStock(LineFault f);
+// Whether a line has the form of a whole stock line, every field a figure,
+// whether or not they can be a day's trading.
+bool hasStockLineForm(LineFault f);
 
 // The bar of a line for a day (ROC year); chip fields 0.
 BarRecord quoteBar(const QuoteLine& q, int year, int month, int day);
@@ -57,6 +71,13 @@ struct FileLine {
     QString text;
 };
 
+// A line that is not converted, and why.
+struct RejectedLine {
+    int line = 0;
+    LineFault fault = LineFault::None;
+    QString text;
+};
+
 // Result of checking a whole file.
 struct QuoteFileCheck {
     bool ok = false;
@@ -64,10 +85,10 @@ struct QuoteFileCheck {
     int line = 0;          // first line that is not a stock (1-based), 0 when none
     LineFault fault = LineFault::None;
     QString text;          // that line
-    // Of a file that is used: the stock lines that cannot be read (a figure
-    // past the number range), left out, and the last line when it lacks
-    // the trades field the line before it has (lastLineWithoutTrades).
-    std::vector<FileLine> outOfRange;
+    // Of a file that is used: the stock lines left out (leavesOutItsStock),
+    // and the last line when it lacks the trades field the line before it
+    // has (lastLineWithoutTrades).
+    std::vector<RejectedLine> leftOut;
     FileLine withoutTrades;
 };
 
@@ -92,7 +113,8 @@ FileLine lastLineWithoutTrades(const QByteArray& data);
 // Whether the bytes have the form of a complete day file: larger than
 // kDayFileMinBytes, its last line whole (cutLastLine), and every line that
 // is not blank a stock. Blank lines are allowed (they carry nothing), and
-// so are stock lines with a figure past the number range, which are named.
+// so are stock lines that are left out (a figure past the number range,
+// prices that cannot be a day's trading), which are named.
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
 QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 

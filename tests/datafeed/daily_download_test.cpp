@@ -426,6 +426,7 @@ TEST_F(DailyDownloadWindow, AShorterDownloadReplacesADayFileOnlyWhenConfirmed) {
                                              .arg(fresh.size())
                                              .arg(whole.size()));
         EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_TRUE(dialogs.boxes[0].style & rt::vbDefaultButton2) << "否 is the default: Enter keeps the larger file";
         if (answer == rt::vbYes) {
             EXPECT_EQ(dialogs.boxes[1].title, QStringLiteral("下載"));
             EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("下列興櫃行情資料列未加入日資料檔")));

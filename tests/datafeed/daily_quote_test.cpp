@@ -26,7 +26,7 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,500,510,495,505,30000,", LineFault::None, "2330", 505, 0},  // empty trades
         {" 2330 ,台積電,500,510,495,505,30000,1", LineFault::None, "2330", 505, 1}, // code trimmed
         {"00001,櫃買指,100,101,99,100.5,3000,1", LineFault::None, "00001", 100.5f, 1},
-        {"91011C,Ａ股,1,1,1,1.25,3,1", LineFault::None, "91011C", 1.25f, 1},
+        {"91011C,Ａ股,1.25,1.25,1,1.25,3,1", LineFault::None, "91011C", 1.25f, 1},
         {"2330,台積電,500,510,495,505", LineFault::TooFewFields, "", 0, 0},
         {"<html><head><title>404 Not Found</title></head>", LineFault::TooFewFields, "", 0, 0},
         {"23 30,台積電,500,510,495,505,30000,1", LineFault::BadCode, "", 0, 0},
@@ -44,6 +44,19 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,500,510,495,505,30000,1e400", LineFault::OutOfRange, "", 0, 0},
         {"2330,台積電,1e400,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
         {"   ", LineFault::Blank, "", 0, 0},
+        // Prices that no day's trading gives. A line of zeros (no trade), or
+        // a close without a high and low, is a stock's all the same.
+        {"1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812", LineFault::OutsideHighLow, "", 0, 0},
+        {"2330,台積電,500,510,495,510.01,30000,1", LineFault::OutsideHighLow, "", 0, 0},
+        {"2330,台積電,494.9,510,495,505,30000,1", LineFault::OutsideHighLow, "", 0, 0},
+        {"2330,台積電,500,495,510,500,30000,1", LineFault::OutsideHighLow, "", 0, 0}, // high below low
+        {"2330,台積電,0,510,495,505,30000,1", LineFault::OutsideHighLow, "", 0, 0},
+        {"2330,台積電,500,510,495,-505,30000,1", LineFault::NegativePrice, "", 0, 0},
+        {"2330,台積電,0,0,-1,0,0,0", LineFault::NegativePrice, "", 0, 0},
+        {"2330,台積電,495,510,495,510,30000,1", LineFault::None, "2330", 510, 1}, // on the bounds
+        {"2330,台積電,0,0,0,0,0,0", LineFault::None, "2330", 0, 0},
+        {"2330,台積電,0,0,0,505,0", LineFault::None, "2330", 505, 0},
+        {"2330,台積電,500,510,0,505,30000,1", LineFault::None, "2330", 505, 1}, // no low to judge by
     };
     for (const LineCase& c : cases) {
         QuoteLine q;
@@ -107,8 +120,12 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
         {"2317,鴻", "2317,鴻", false},
         {"2317,鴻海,100,101,99,100.5\r\n", "2317,鴻海,100,101,99,100.5", false},
         {"2317,鴻海,100,101,99,100.5,84137,\r\n", "2317,鴻海,100,101,99,100.5,84137,", false},
+        {"2317,鴻海,100,101,99,100.5,\r\n", "2317,鴻海,100,101,99,100.5,", false}, // seven fields, the volume empty
         {"2317,鴻海,100,101\r\n\r\n", "2317,鴻海,100,101", false}, // blank lines after it change nothing
         {"2317,鴻海,100,101,99,100.5,84137\r\n", nullptr, true},
+        // Prices that cannot be a day's trading leave out the stock, and say
+        // nothing of a cut.
+        {"2317,鴻海,100,101,99,200,84137\r\n", nullptr, true},
         {"2317,鴻海,100,101,99,100.5,84137", "2317,鴻海,100,101,99,100.5,84137", false}, // no line end
         {"2317,鴻海,100,101,99,100.5,84137,3715\r\n", nullptr, false},
         {"2317,鴻海,100,101,99,100.5,84137,3715\n", nullptr, false},
@@ -142,16 +159,45 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 9, LineFault::Cut, QStringLiteral("2317,鴻海,1")),
               QStringLiteral("1031201.txt 第 9 行（最後一行不完整，檔案被截斷）：2317,鴻海,1"));
 
-    // Blank lines carry nothing and do not spoil a file; a stock line with a
-    // figure past the number range is named, and the rest of the file used.
+    // Blank lines carry nothing and do not spoil a file.
     QByteArray blanks = "\r\n" + dayFileBytes(good) + "\r\n\r\n";
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
+}
+
+// A stock line with a figure past the number range, or with prices that
+// cannot be a day's trading, is named with its line and why, and the rest
+// of the file used: here in a file of a real day's size.
+TEST(DailyQuoteFile, StockLinesThatCannotBeADaysTradingAreNamedAndLeftOut) {
+    QStringList lines;
+    for (int code = 2001; code <= 3900; ++code)
+        lines << QStringLiteral("%1,股%1,10.5,11,10,10.8,1234,56").arg(code);
     const QString huge = QStringLiteral("2317,鴻海,100,101,99,1") + QString(400, u'0') + QStringLiteral(",84137,3715");
-    const QuoteFileCheck c = checkDailyQuoteFile(dayFileBytes({good[0], huge, good[1]}));
+    const QString tooHigh = QStringLiteral("1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812");
+    const QString negative = QStringLiteral("1102,亞泥,40,41,39,-40.5,2000,3");
+    lines.insert(100, huge);
+    lines.insert(1000, tooHigh);
+    lines.insert(1500, negative);
+    QByteArray data;
+    for (const QString& l : lines)
+        data += rt::toCp950(l) + "\r\n";
+    ASSERT_GT(data.size(), kDayFileMinBytes);
+    const QuoteFileCheck c = checkDailyQuoteFile(data);
     EXPECT_TRUE(c.ok);
-    ASSERT_EQ(c.outOfRange.size(), 1u);
-    EXPECT_EQ(c.outOfRange[0].line, 3); // after the blank padding and good[0]
-    EXPECT_EQ(c.outOfRange[0].text, huge);
+    ASSERT_EQ(c.leftOut.size(), 3u);
+    const struct {
+        int line;
+        LineFault fault;
+        const QString& text;
+    } want[] = {{101, LineFault::OutOfRange, huge}, {1001, LineFault::OutsideHighLow, tooHigh}, {1501, LineFault::NegativePrice, negative}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.leftOut[i].line, want[i].line);
+        EXPECT_EQ(c.leftOut[i].fault, want[i].fault);
+        EXPECT_EQ(c.leftOut[i].text, want[i].text);
+    }
+    EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 1001, LineFault::OutsideHighLow, tooHigh),
+              QStringLiteral("1031201.txt 第 1001 行（開盤或收盤價不在最低價與最高價之間）：") + tooHigh);
+    // The stock count leaves them out too.
+    EXPECT_EQ(countDayFile(lines, nullptr).all, 1900);
 }
 
 // A day is short against the day converted before it when it holds under
@@ -306,6 +352,11 @@ TEST(DailyEmergingSheet, JoinAppendsUsedRows) {
     EXPECT_EQ(rt::fromCp950(j.issuedFile), QStringLiteral("6508,80000000\r\n7402,15000000\r\n"));
     EXPECT_EQ(j.quoteLines, 2);
     EXPECT_EQ(j.issuedLines, 2);
+    // The exchange's rows are a day's trading: the day file's check passes
+    // every line they give.
+    const QuoteFileCheck check = checkDailyQuoteFile(dayFileBytes(rt::splitTextLines(rt::fromCp950(j.dayFile))));
+    EXPECT_TRUE(check.ok);
+    EXPECT_TRUE(check.leftOut.empty());
 }
 
 // The sheet read as every report is: rows that cannot be read are named,
@@ -377,6 +428,11 @@ TEST(DailyEmergingSheet, RowThatWouldSpoilTheDayFileIsLeftOut) {
     r.name = QStringLiteral("惠光");
     r.close = QStringLiteral("---");
     EXPECT_EQ(emergingQuoteLine(r), QString());
+    // Prices that cannot be a day's trading go in: the day file's check
+    // names the line, as it does one of the maker's.
+    r.close = QStringLiteral("99");
+    EXPECT_EQ(emergingQuoteLine(r), QStringLiteral("6508,惠光,25,25,25,99,5,0"));
+    EXPECT_EQ(parseQuoteLine(emergingQuoteLine(r)), LineFault::OutsideHighLow);
 }
 
 } // namespace

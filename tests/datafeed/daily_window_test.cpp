@@ -15,6 +15,7 @@
 #include "support/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <cstring>
@@ -25,12 +26,13 @@ namespace {
 
 const QString kWeb = QStringLiteral("https://web.example/");
 
-// A day's quote lines for the stocks of the fixture and one new listing.
+// A day's quote lines for the stocks of the fixture and one new listing,
+// every price of the day the close.
 QByteArray dayOf(float close) {
     const QString c = QString::number(close);
-    return dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,%1,9000,5").arg(c),
-                         QStringLiteral("1101,台泥,30,31,29,%1,1000,10").arg(c),
-                         QStringLiteral("6666,新秀,10,11,9,%1,100,1").arg(c)});
+    return dayFileBytes({QStringLiteral("0050,台灣50,%1,%1,%1,%1,9000,5").arg(c),
+                         QStringLiteral("1101,台泥,%1,%1,%1,%1,1000,10").arg(c),
+                         QStringLiteral("6666,新秀,%1,%1,%1,%1,100,1").arg(c)});
 }
 
 class DailyWindow : public ::testing::Test {
@@ -211,8 +213,8 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     // A short line stops the file with its code in the title (as the last
     // line it would be a line cut: see the cut-file test).
     dialogs.boxes.clear();
-    const QByteArray bad = dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,71,9000,5"), QStringLiteral("1101,台泥,30,31,29"),
-                                         QStringLiteral("6666,新秀,10,11,9,71,100,1")});
+    const QByteArray bad = dayFileBytes({QStringLiteral("0050,台灣50,70,72,70,71,9000,5"), QStringLiteral("1101,台泥,30,31,29"),
+                                         QStringLiteral("6666,新秀,70,72,70,71,100,1")});
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
     child<QPushButton>(w, "cmdTranGo")->click(); // queued while it was sound
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
@@ -412,6 +414,53 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
 }
 
+// However a run ends, a failure included, Down keeps what the window lists
+// as left out: what this run left out (no file when it left nothing out),
+// and, when the run converted no day, what the last run left out as well.
+TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsThisRunsHoweverItEnds) {
+    const QStringList earlier = {QStringLiteral("1031201.txt 未轉入："), QStringLiteral("2001 股2001: 檔案損毀")};
+    const QString entry = QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1);
+    const struct {
+        const char* what;
+        bool damaged;   // 1101's bar file cut short: the day leaves it out
+        bool groupFails; // the new listing 6666 cannot join "新股.me": the run stops after the day
+        bool cutFirst;   // the day file cut after it was queued: the run stops before converting it
+        QStringList listed;
+    } cases[] = {
+        {"a failure after a day left nothing out", false, true, false, {}},
+        {"a failure after a day left 1101 out", true, true, false, {QStringLiteral("1031208.txt 未轉入："), entry}},
+        {"stopped before any day", false, false, true, earlier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        calendarUntil(1031205);
+        if (c.damaged)
+            folder.writeBytes(QStringLiteral("KD/1101.KD"), folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000));
+        QDir(folder.path()).mkpath(QStringLiteral("Me/新股.me"));
+        if (!c.groupFails)
+            QDir(folder.path()).rmdir(QStringLiteral("Me/新股.me"));
+        folder.writeText(QStringLiteral("Down/未轉入股票.txt"), earlier);
+        folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+        DailyDataWindow& w = opener.openOn(1031208);
+        ASSERT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
+        ASSERT_EQ(leftOut(w), earlier);
+        if (c.cutFirst)
+            folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + "1101,x,30,31,29,30.5,84137,3");
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_EQ(dialogs.last().title, (c.cutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
+        EXPECT_EQ(newest("0050").key(), c.cutFirst ? 1031205 : 1031208);
+        // The window shows it (after the entry of the cut file, if any).
+        EXPECT_EQ(leftOut(w).mid(c.cutFirst ? 1 : 0), c.listed);
+        EXPECT_EQ(folder.exists(QStringLiteral("Down/未轉入股票.txt")), !c.listed.isEmpty());
+        if (!c.listed.isEmpty()) {
+            EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), c.listed);
+        }
+        EXPECT_TRUE(restored(w));
+        delete &w;
+    }
+}
+
 // A day file cut in its last line, whether or not a line end follows the
 // cut, is kept out of the queue and named; cut after it was queued, it is
 // refused at the conversion.
@@ -421,9 +470,9 @@ TEST_F(DailyWindow, ADayFileCutInItsLastLineIsNeitherQueuedNorConverted) {
         QString tail; // after the whole lines
         QString named;
     } cases[] = {
-        {"no line end", QStringLiteral("1101,台泥,30,31,29,62,84137,3"), QStringLiteral("1101,台泥,30,31,29,62,84137,3")},
-        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,62\r\n"),
-         QStringLiteral("1101,台泥,30,31,29,62")},
+        {"no line end", QStringLiteral("1101,台泥,30,31,29,30.5,84137,3"), QStringLiteral("1101,台泥,30,31,29,30.5,84137,3")},
+        {"cut at a field, then a line end", QStringLiteral("1101,台泥,30,31,29,30.5\r\n"),
+         QStringLiteral("1101,台泥,30,31,29,30.5")},
     };
     const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
     for (const auto& c : cases) {
@@ -493,6 +542,7 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     ASSERT_EQ(titles(), QStringList{QStringLiteral("轉檔確認")});
     EXPECT_EQ(dialogs.last().text, QStringLiteral("1031208.txt：") + counts + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
     EXPECT_EQ(dialogs.last().buttons(), rt::vbYesNo);
+    EXPECT_TRUE(dialogs.last().style & rt::vbDefaultButton2) << "否 is the default: Enter converts nothing";
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/6666.KD")));
     EXPECT_TRUE(leftOut(w).contains(QStringLiteral("1031208.txt: ") + counts + QStringLiteral("，可能不完整，未轉檔")));
@@ -542,6 +592,8 @@ TEST_F(DailyWindow, ALastLineWithoutTradesIsConvertedOnlyWhenConfirmed) {
         ASSERT_FALSE(dialogs.boxes.empty());
         EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("轉檔確認"));
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("1031208.txt：") + doubt + QStringLiteral("，檔案可能不完整。\n\n確定要轉檔嗎？"));
+        EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbYesNo);
+        EXPECT_TRUE(dialogs.boxes[0].style & rt::vbDefaultButton2) << "否 is the default: Enter converts nothing";
         EXPECT_EQ(folder.exists(QStringLiteral("KD/1102.KD")), a.converted);
         EXPECT_EQ(newest("0050").key(), a.converted ? 1031208 : 1031205);
     }
@@ -549,24 +601,36 @@ TEST_F(DailyWindow, ALastLineWithoutTradesIsConvertedOnlyWhenConfirmed) {
     EXPECT_FLOAT_EQ(newest("1102").Volume, 2000);
 }
 
-// A stock line with a figure past the number range is named with its line
-// under "未轉入" and left out; the rest of the day converts.
-TEST_F(DailyWindow, ALineWithAFigurePastTheRangeIsNamedAndTheRestConverted) {
-    const QString huge = QStringLiteral("1101,台泥,30,31,29,1e400,1000,10");
+// A stock line with a figure past the number range, or with prices that
+// cannot be a day's trading, is named with its line and why under "未轉入"
+// and left out; the rest of the day converts.
+TEST_F(DailyWindow, LinesThatCannotBeADaysTradingAreNamedAndTheRestConverted) {
+    const QString tooHigh = QStringLiteral("1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812");
+    const QString huge = QStringLiteral("2317,鴻海,100,101,99,1e400,84137,3715");
+    const QString negative = QStringLiteral("2330,台積電,-500,510,495,505,30000,1");
     folder.writeBytes(QStringLiteral("Down/1031208.txt"),
-                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), huge, QStringLiteral("6666,新秀,10,11,9,61,100,1")}));
-    const QByteArray kd = folder.readBytes(QStringLiteral("KD/1101.KD"));
+                      dayFileBytes({huge, tooHigh, QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), negative,
+                                    QStringLiteral("6667,新秀二,0,0,0,0,0,0")}));
+    const QByteArray kd1101 = folder.readBytes(QStringLiteral("KD/1101.KD"));
     DailyDataWindow& w = opener.openOn(1031208);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
     // Line 1 is the blank padding of the fixture.
-    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 第 3 行數值超出範圍，該股不轉入：") + huge});
+    EXPECT_EQ(leftOut(w), QStringList{QStringLiteral("1031208.txt: 第 2 行數值超出範圍，該股不轉入：") + huge +
+                                      QStringLiteral("；第 3 行開盤或收盤價不在最低價與最高價之間，該股不轉入：") + tooHigh +
+                                      QStringLiteral("；第 5 行價格為負數，該股不轉入：") + negative});
     QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列資料行無法讀取，未轉入：\n\n1031208.txt 第 3 行（數值超出範圍）：") + huge);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列資料行無法讀取或數值不合理，未轉入：\n\n"
+                                                    "1031208.txt 第 2 行（數值超出範圍）：") + huge +
+                                         QStringLiteral("\n1031208.txt 第 3 行（開盤或收盤價不在最低價與最高價之間）：") + tooHigh +
+                                         QStringLiteral("\n1031208.txt 第 5 行（價格為負數）：") + negative);
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd1101);
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/2317.KD")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("KD/2330.KD")));
+    // The rest converted, a stock without trades (a line of zeros) too.
     EXPECT_EQ(newest("0050").key(), 1031208);
-    EXPECT_EQ(newest("6666").key(), 1031208);
-    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd);
+    EXPECT_EQ(newest("6667").key(), 1031208);
 }
 
 // A stock listed twice in one day file is named with its lines; the later
