@@ -12,15 +12,28 @@ namespace {
 
 bool used(const RowForm& form, const QStringList& cells) { return !form.used || form.used(cells); }
 
+// A title as the readers compare it whole: without blanks and line ends
+// of any kind (a page breaks its long titles over lines).
+QString titleText(const QString& cell) {
+    QString t;
+    for (QChar c : cell)
+        if (!c.isSpace())
+            t += c;
+    return t;
+}
+
+bool titleFits(const QString& cell, const TitleAt& t) {
+    for (const QString& w : t.words)
+        if (t.whole ? titleText(cell) == w : cell.contains(w))
+            return true;
+    return false;
+}
+
 // Whether the row's cells carry the titles the form knows; `missing` gets
 // the first title that is not there.
 bool carriesTitles(const QStringList& cells, const RowForm& form, const TitleAt** missing) {
     for (const TitleAt& t : form.titles) {
-        bool found = false;
-        if (t.column < cells.size())
-            for (const QString& w : t.words)
-                found = found || cells[t.column].contains(w);
-        if (!found) {
+        if (t.column >= cells.size() || !titleFits(cells[t.column], t)) {
             *missing = &t;
             return false;
         }
@@ -32,7 +45,7 @@ QString titleWords(const TitleAt& t) {
     QStringList q;
     for (const QString& w : t.words)
         q << u'「' + w + u'」';
-    return q.join(QStringLiteral("或"));
+    return (t.whole ? QStringLiteral("為") : QStringLiteral("含")) + q.join(QStringLiteral("或"));
 }
 
 } // namespace
@@ -42,6 +55,14 @@ void refuseReport(const QString& fileName, int line, const QString& why) {
     if (line > 0)
         where += QStringLiteral(" 第 %1 行").arg(line);
     rt::raise(rt::ErrDamagedFile, where + QStringLiteral("：") + why);
+}
+
+void refuseLayout(const QString& fileName, int line, const QString& why) {
+    try {
+        refuseReport(fileName, line, why);
+    } catch (const rt::Failure& e) {
+        throw LayoutRefused(e.number(), e.description());
+    }
 }
 
 int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form) {
@@ -60,30 +81,52 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     // by; a report whose titles the reader does not know is not read at
     // all. The row named when they are wrong is the one that begins as the
     // titles do.
+    int layoutWidth = 0;
     if (!form.titles.empty()) {
-        bool known = false;
+        const ReportRow* titles = nullptr;
         const ReportRow* candidate = nullptr;
         const TitleAt* candidateMissing = nullptr;
-        for (int i = 0; i < first && !known; ++i) {
+        for (int i = 0; i < first && !titles; ++i) {
             const TitleAt* missing = nullptr;
-            known = carriesTitles(rows[size_t(i)].cells, form, &missing);
-            if (!known && !candidate && missing != &form.titles.front()) {
+            if (carriesTitles(rows[size_t(i)].cells, form, &missing))
+                titles = &rows[size_t(i)];
+            else if (!candidate && missing != &form.titles.front()) {
                 candidate = &rows[size_t(i)];
                 candidateMissing = missing;
             }
         }
-        if (!known) {
+        if (!titles) {
             if (!candidate)
-                refuseReport(fileName, rows[size_t(first)].line,
-                             QStringLiteral("資料列之上找不到欄位標題列（應含%1）").arg(titleWords(form.titles.front())));
+                refuseLayout(fileName, rows[size_t(first)].line,
+                             QStringLiteral("資料列之上找不到欄位標題列（應%1）").arg(titleWords(form.titles.front())));
             const TitleAt& t = *candidateMissing;
             const QString title = t.column < candidate->cells.size() ? candidate->cells[t.column] : QString();
-            refuseReport(fileName, candidate->line,
-                         QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應含%3）")
+            refuseLayout(fileName, candidate->line,
+                         QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）")
                              .arg(t.column + 1)
                              .arg(title, titleWords(t)));
         }
+        // Titles in their places over a column more or less: another layout.
+        if (!form.widths.empty()) {
+            for (int w : form.widths)
+                if (hasWidth(titles->cells, w))
+                    layoutWidth = w;
+            if (layoutWidth == 0)
+                refuseLayout(fileName, titles->line,
+                             QStringLiteral("欄位標題") + widthReason(dataWidth(titles->cells), form.widths));
+        }
     }
+    // Of the rows of figures, one of another width than the layout's is
+    // none of its rows.
+    auto widthFault = [&](const QStringList& cells) {
+        if (form.widths.empty())
+            return QString();
+        const std::vector<int> known = layoutWidth ? std::vector<int>{layoutWidth} : form.widths;
+        for (int w : known)
+            if (hasWidth(cells, w))
+                return QString();
+        return widthReason(dataWidth(cells), known);
+    };
 
     RowsRead out;
     out.rows.reserve(rows.size());
@@ -92,7 +135,9 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     for (ReportRow& r : rows) {
         if (!r.cells.isEmpty() && form.isDataRow(r.cells) && used(form, r.cells)) {
             const QString code = r.cells[0];
-            const QString why = form.check ? form.check(r.cells) : QString();
+            QString why = widthFault(r.cells);
+            if (why.isEmpty() && form.check)
+                why = form.check(r.cells);
             if (!why.isEmpty()) {
                 out.leftOut.push_back({r.line, code, why});
                 continue;
@@ -185,6 +230,10 @@ double leadingNumber(QStringView cell) {
 
 int dataWidth(const QStringList& cells) {
     return int(cells.size()) - (!cells.isEmpty() && cells.last().isEmpty() ? 1 : 0);
+}
+
+bool hasWidth(const QStringList& cells, int width) {
+    return cells.size() == width || (cells.size() == width + 1 && cells.last().isEmpty());
 }
 
 QString widthReason(int width, const std::vector<int>& known) {
