@@ -645,7 +645,22 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
     ChipReading out;
     if (tag == ChipTag::C1) {
         // The market summary above the stock rows: its balance column gives
-        // the listed index its margin figures.
+        // the listed index its margin figures. Its own titles, over its
+        // first row, tell its layout.
+        int summaryTitles = -1;
+        for (int i = 0; i < headingEnd; ++i) {
+            const QString name = reportRowName(rows[size_t(i)].cells[0]);
+            if (name == u"項目") {
+                summaryTitles = i;
+            } else if (name.startsWith(u"融資") || name.startsWith(u"融券")) {
+                if (summaryTitles < 0)
+                    refuseLayout(fileName, i + 1, QStringLiteral("信用交易統計之上找不到欄位標題列（應為「項目」）"));
+                const QString why = titlesReason(rows[size_t(summaryTitles)].cells, {titled(5, {"今日餘額"})}, {6});
+                if (!why.isEmpty())
+                    refuseLayout(fileName, summaryTitles + 1, why);
+                break;
+            }
+        }
         for (int i = headingEnd - 1; i >= 0; --i) {
             const QStringList& c = rows[size_t(i)].cells;
             const QString name = reportRowName(c[0]);

@@ -41,6 +41,13 @@ bool carriesTitles(const QStringList& cells, const RowForm& form, const TitleAt*
     return true;
 }
 
+QString titleWords(const TitleAt& t);
+
+QString titleReason(const QStringList& cells, const TitleAt& t) {
+    const QString title = t.column < cells.size() ? cells[t.column] : QString();
+    return QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）").arg(t.column + 1).arg(title, titleWords(t));
+}
+
 QString titleWords(const TitleAt& t) {
     QStringList q;
     for (const QString& w : t.words)
@@ -99,22 +106,14 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
             if (!candidate)
                 refuseLayout(fileName, rows[size_t(first)].line,
                              QStringLiteral("資料列之上找不到欄位標題列（應%1）").arg(titleWords(form.titles.front())));
-            const TitleAt& t = *candidateMissing;
-            const QString title = t.column < candidate->cells.size() ? candidate->cells[t.column] : QString();
-            refuseLayout(fileName, candidate->line,
-                         QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）")
-                             .arg(t.column + 1)
-                             .arg(title, titleWords(t)));
+            refuseLayout(fileName, candidate->line, titleReason(candidate->cells, *candidateMissing));
         }
         // Titles in their places over a column more or less: another layout.
-        if (!form.widths.empty()) {
-            for (int w : form.widths)
-                if (hasWidth(titles->cells, w))
-                    layoutWidth = w;
-            if (layoutWidth == 0)
-                refuseLayout(fileName, titles->line,
-                             QStringLiteral("欄位標題") + widthReason(dataWidth(titles->cells), form.widths));
-        }
+        if (const QString why = titlesReason(titles->cells, {}, form.widths); !why.isEmpty())
+            refuseLayout(fileName, titles->line, why);
+        for (int w : form.widths)
+            if (hasWidth(titles->cells, w))
+                layoutWidth = w;
     }
     // Of the rows of figures, one of another width than the layout's is
     // none of its rows.
@@ -250,6 +249,18 @@ QString leastWidthReason(int width, int least) {
     if (width >= least)
         return QString();
     return QStringLiteral("有 %1 欄，不是已知的格式（應至少 %2 欄）").arg(width).arg(least);
+}
+
+QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths) {
+    for (const TitleAt& t : titles)
+        if (t.column >= cells.size() || !titleFits(cells[t.column], t))
+            return titleReason(cells, t);
+    if (widths.empty())
+        return QString();
+    for (int w : widths)
+        if (hasWidth(cells, w))
+            return QString();
+    return QStringLiteral("欄位標題") + widthReason(dataWidth(cells), widths);
 }
 
 QString quotedCell(const QString& cell) { return cell.size() > 24 ? cell.left(20) + QStringLiteral("…") : cell; }

@@ -138,6 +138,11 @@ QString widthReason(int width, const std::vector<int>& known);
 // The same for a layout of at least `least` fields: "（應至少 15 欄）".
 QString leastWidthReason(int width, int least);
 
+// The reason a row of column titles is not the layout of `titles` and
+// `widths` (see RowForm), empty when it is: "欄位標題不是已知的格式（第 7 欄
+// 「前日餘額」應為「今日餘額」）", "欄位標題有 17 欄，…".
+QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths);
+
 // The reason a figure cell cannot be read, empty when it can: a number
 // within the range of a single (the bars hold singles), and not negative
 // unless `mayBeNegative`. `column` is 0-based.

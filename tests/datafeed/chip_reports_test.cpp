@@ -319,6 +319,15 @@ TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
         EXPECT_EQ(read(renamed).toStdString(), std::string("r") + c.renamedTo);
     }
 
+    // The listed margin report's market summary has titles of its own, over
+    // the balances the listed index gets.
+    QStringList summaryMoved = c1();
+    for (int i = 1; i <= 4; ++i)
+        summaryMoved[i] = withCell(c1()[i], 1, i == 1 ? QStringLiteral("新欄") : QStringLiteral("0"), true);
+    EXPECT_EQ(layoutFailureOf([&] { parseChipReport(ChipTag::C1, bytes(summaryMoved), kDay, QStringLiteral("r")); })
+                  .toStdString(),
+              "r 第 2 行：欄位標題不是已知的格式（第 6 欄「前日餘額」應為「今日餘額」）");
+
     // The disclosure page: its titles are cells of a row of the table.
     const QStringList row = {"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05",
                              "100.00", "100.00", "", "105/04/20"};
