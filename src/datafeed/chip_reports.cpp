@@ -385,26 +385,24 @@ RowForm chipForm(ChipTag tag) {
     return f;
 }
 
-// The named rows the market total line of a totals report is made of,
-// each with the names that may stand for it in the layouts the exchange
-// has served: a report without one of them would give a total of 0 for a
-// figure it does not hold.
-struct NeededRow {
-    std::vector<QStringList> alternatives; // each a set of names all present
-};
+// A named row the market total line of a totals report is made of: the
+// sets of names that stand for it in the layouts the exchange has served
+// (one set whole is enough). A report without it would give a total of 0
+// for a figure it does not hold.
+using NeededRow = std::vector<QStringList>;
 
 void checkNeededRows(ChipTag tag, const RowForm& form, const RowsRead& read, const QString& fileName) {
     std::vector<NeededRow> needed;
     QStringList known; // every name such a row may have
     if (tag == ChipTag::T31) {
-        needed = {{{words({"外資及陸資(不含外資自營商)", "外資自營商"}), words({"外資及陸資"}), words({"外資"})}},
-                  {{words({"投信"})}},
-                  {{words({"自營商(自行買賣)", "自營商(避險)"}), words({"自營商"})}}};
+        needed = {{words({"外資及陸資(不含外資自營商)", "外資自營商"}), words({"外資及陸資"}), words({"外資"})},
+                  {words({"投信"})},
+                  {words({"自營商(自行買賣)", "自營商(避險)"}), words({"自營商"})}};
         known = words({"外資及陸資(不含外資自營商)", "外資自營商", "外資及陸資", "外資", "投信", "自營商(自行買賣)",
                        "自營商(避險)", "自營商"});
     } else if (tag == ChipTag::T21) {
         for (const QString& n : {kOtcForeign, kOtcTrust, kOtcDealers, kOtcAll})
-            needed.push_back({{QStringList{n}}});
+            needed.push_back({QStringList{n}});
     } else {
         return;
     }
@@ -421,7 +419,7 @@ void checkNeededRows(ChipTag tag, const RowForm& form, const RowsRead& read, con
     for (const NeededRow& n : needed) {
         const QStringList* best = nullptr;
         int bestCount = -1;
-        for (const QStringList& alt : n.alternatives) {
+        for (const QStringList& alt : n) {
             int count = 0;
             for (const QString& name : alt)
                 count += present.contains(name) ? 1 : 0;

@@ -41,13 +41,6 @@ bool carriesTitles(const QStringList& cells, const RowForm& form, const TitleAt*
     return true;
 }
 
-QString titleWords(const TitleAt& t);
-
-QString titleReason(const QStringList& cells, const TitleAt& t) {
-    const QString title = t.column < cells.size() ? cells[t.column] : QString();
-    return QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）").arg(t.column + 1).arg(title, titleWords(t));
-}
-
 QString titleWords(const TitleAt& t) {
     QStringList q;
     for (const QString& w : t.words)
@@ -55,21 +48,34 @@ QString titleWords(const TitleAt& t) {
     return (t.whole ? QStringLiteral("為") : QStringLiteral("含")) + q.join(QStringLiteral("或"));
 }
 
-} // namespace
+QString titleReason(const QStringList& cells, const TitleAt& t) {
+    const QString title = t.column < cells.size() ? cells[t.column] : QString();
+    return QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）").arg(t.column + 1).arg(title, titleWords(t));
+}
 
-void refuseReport(const QString& fileName, int line, const QString& why) {
+// The one of `widths` a row has, 0 when it has none of them.
+int knownWidth(const QStringList& cells, const std::vector<int>& widths) {
+    for (int w : widths)
+        if (hasWidth(cells, w))
+            return w;
+    return 0;
+}
+
+QString refusalText(const QString& fileName, int line, const QString& why) {
     QString where = fileName;
     if (line > 0)
         where += QStringLiteral(" 第 %1 行").arg(line);
-    rt::raise(rt::ErrDamagedFile, where + QStringLiteral("：") + why);
+    return where + QStringLiteral("：") + why;
+}
+
+} // namespace
+
+void refuseReport(const QString& fileName, int line, const QString& why) {
+    rt::raise(rt::ErrDamagedFile, refusalText(fileName, line, why));
 }
 
 void refuseLayout(const QString& fileName, int line, const QString& why) {
-    try {
-        refuseReport(fileName, line, why);
-    } catch (const rt::Failure& e) {
-        throw LayoutRefused(e.number(), e.description());
-    }
+    throw LayoutRefused(rt::ErrDamagedFile, refusalText(fileName, line, why));
 }
 
 int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form) {
@@ -111,20 +117,13 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
         // Titles in their places over a column more or less: another layout.
         if (const QString why = titlesReason(titles->cells, {}, form.widths); !why.isEmpty())
             refuseLayout(fileName, titles->line, why);
-        for (int w : form.widths)
-            if (hasWidth(titles->cells, w))
-                layoutWidth = w;
+        layoutWidth = knownWidth(titles->cells, form.widths);
     }
     // Of the rows of figures, one of another width than the layout's is
     // none of its rows.
+    const std::vector<int> rowWidths = layoutWidth ? std::vector<int>{layoutWidth} : form.widths;
     auto widthFault = [&](const QStringList& cells) {
-        if (form.widths.empty())
-            return QString();
-        const std::vector<int> known = layoutWidth ? std::vector<int>{layoutWidth} : form.widths;
-        for (int w : known)
-            if (hasWidth(cells, w))
-                return QString();
-        return widthReason(dataWidth(cells), known);
+        return rowWidths.empty() || knownWidth(cells, rowWidths) ? QString() : widthReason(dataWidth(cells), rowWidths);
     };
 
     RowsRead out;
@@ -255,11 +254,8 @@ QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& title
     for (const TitleAt& t : titles)
         if (t.column >= cells.size() || !titleFits(cells[t.column], t))
             return titleReason(cells, t);
-    if (widths.empty())
+    if (widths.empty() || knownWidth(cells, widths))
         return QString();
-    for (int w : widths)
-        if (hasWidth(cells, w))
-            return QString();
     return QStringLiteral("欄位標題") + widthReason(dataWidth(cells), widths);
 }
 
