@@ -256,12 +256,9 @@ std::vector<int> columnsFrom(int first, int end) {
     return out;
 }
 
-// A stock row: at least the fields its merge reads, and those figures.
-std::function<QString(QStringList&)> stockRow(int least, std::vector<int> counts) {
-    return [=](QStringList& c) {
-        const QString why = leastWidthReason(dataWidth(c), least);
-        return why.isEmpty() ? figuresReason(c, counts, false) : why;
-    };
+// A stock row of its layout's width: the figures its merge reads.
+std::function<QString(QStringList&)> stockRow(std::vector<int> counts) {
+    return [=](QStringList& c) { return figuresReason(c, counts, false); };
 }
 
 // The institutional rows. The listed report, as the exchange serves it,
@@ -290,21 +287,14 @@ QString listedNetRow(QStringList& c) {
 }
 
 QString otcNetRow(QStringList& c) {
-    if (isMarketTotalLine(ChipTag::T2, c)) {
-        const QString why = widthReason(dataWidth(c), {24});
-        return why.isEmpty() ? figuresReason(c, columnsFrom(2, 24), true) : why;
-    }
-    if (const QString why = leastWidthReason(dataWidth(c), 23); !why.isEmpty())
-        return why;
+    if (isMarketTotalLine(ChipTag::T2, c))
+        return figuresReason(c, columnsFrom(2, 24), true);
     return figuresReason(c, {4, 13, 22}, true);
 }
 
 // The named rows of the two totals reports: name, buying, selling, net.
 std::function<QString(QStringList&)> totalsRow(const QString& netOnly) {
     return [=](QStringList& c) {
-        const QString why = leastWidthReason(dataWidth(c), 4);
-        if (!why.isEmpty())
-            return why;
         const QString name = reportRowName(c[0]);
         const bool onlyNet = name.startsWith(netOnly);
         return figuresReason(c, onlyNet ? std::vector<int>{3} : std::vector<int>{1, 2, 3}, true);
@@ -318,30 +308,46 @@ QStringList words(std::initializer_list<const char*> w) {
     return out;
 }
 
-// How each report's text is read. Only the listed institutional report
-// (T3) was checked against files as the exchange serves them: its column
-// titles tell its layout. The others are known by the fields their merge
-// and the capital update read: at least that many fields, those figures
-// numbers.
+// A title the layout has at a column the merge reads, as the exchange
+// writes it (one of its wordings).
+TitleAt titled(int column, std::initializer_list<const char*> w) { return TitleAt{column, words(w), true}; }
+
+// How each report's text is read. Each knows the layouts the exchanges
+// have served: the column titles over the fields its merge and the capital
+// update read, and the number of columns. Only the listed institutional
+// report (T3) has rows of two widths under one row of titles; its titles
+// are known by the words they hold, as served files show them over the
+// years.
 RowForm chipForm(ChipTag tag) {
     RowForm f;
     f.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
     f.stock = [](const QStringList& c) { return c[0]; };
     switch (tag) {
     case ChipTag::C1: // margin balance 6, short balance 12, offset 14
+        f.titles = {titled(0, {"代號", "股票代號"}), titled(6, {"今日餘額"}), titled(12, {"今日餘額"}),
+                    titled(14, {"資券互抵"})};
+        f.widths = {16};
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(15, {6, 12, 14});
+        f.check = stockRow({6, 12, 14});
         break;
     case ChipTag::C2: // margin balance 6, short balance 14, offset 18
+        f.titles = {titled(0, {"代號"}), titled(6, {"資餘額"}), titled(14, {"券餘額"}), titled(18, {"資券相抵(張)"})};
+        f.widths = {20};
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(19, {6, 14, 18});
+        f.check = stockRow({6, 14, 18});
         break;
-    case ChipTag::F1: // issued 3, held 5, percent 7
+    case ChipTag::F1: // issued 3, held 5, percent 7; before 2009-10 without
+                      // the mainland ceiling (column 9), the rest in place
+        f.titles = {titled(0, {"證券代號"}), titled(3, {"發行股數"}),
+                    titled(5, {"全體外資及陸資持有股數", "全體外資持有股數"}),
+                    titled(7, {"全體外資及陸資持股比率", "全體外資持股比率"})};
+        f.widths = {12, 11};
         f.used = takenByMarginOrForeign;
-        f.check = stockRow(11, {3, 5, 7});
+        f.check = stockRow({3, 5, 7});
         break;
     case ChipTag::F2: // the text of the page: code, issued, held, percent
-        f.check = stockRow(4, {1, 2, 3});
+        f.widths = {4};
+        f.check = stockRow({1, 2, 3});
         break;
     case ChipTag::T3: // code, name, 17 figures, total
         f.titles = {{0, words({"代號"})},
@@ -352,22 +358,91 @@ RowForm chipForm(ChipTag tag) {
         f.used = takenByListedNet;
         f.check = listedNetRow;
         break;
-    case ChipTag::T2: // foreign net 4, trust net 13, dealer net 22
+    case ChipTag::T2: // foreign net 4, trust net 13, dealer net 22, total 23
+        f.titles = {titled(0, {"代號"}), titled(4, {"外資及陸資(不含外資自營商)-買賣超股數"}),
+                    titled(13, {"投信-買賣超股數"}), titled(22, {"自營商-買賣超股數"}),
+                    titled(23, {"三大法人買賣超股數合計"})};
+        f.widths = {24};
         f.used = takenByOtcNet;
         f.check = otcNetRow;
         break;
     case ChipTag::T31:
+        f.titles = {titled(0, {"單位名稱"}), titled(1, {"買進金額"}), titled(2, {"賣出金額"}), titled(3, {"買賣差額"})};
+        f.widths = {4};
         f.isDataRow = [](const QStringList& c) { return isListedTotalRow(c[0]); };
         f.stock = nullptr; // foreign investors and foreign dealers both begin "外資"
         f.check = totalsRow(QStringLiteral("自營"));
         break;
     case ChipTag::T21:
+        f.titles = {titled(0, {"單位名稱"}), titled(1, {"買進金額(元)"}), titled(2, {"賣出金額(元)"}),
+                    titled(3, {"買賣超(元)"})};
+        f.widths = {4};
         f.isDataRow = [](const QStringList& c) { return isOtcTotalRow(c[0]); };
         f.stock = nullptr;
         f.check = totalsRow(kOtcAll);
         break;
     }
     return f;
+}
+
+// A named row the market total line of a totals report is made of: the
+// sets of names that stand for it in the layouts the exchange has served
+// (one set whole is enough). A report without it would give a total of 0
+// for a figure it does not hold.
+using NeededRow = std::vector<QStringList>;
+
+void checkNeededRows(ChipTag tag, const RowForm& form, const RowsRead& read, const QString& fileName) {
+    std::vector<NeededRow> needed;
+    QStringList known; // every name such a row may have
+    if (tag == ChipTag::T31) {
+        needed = {{words({"外資及陸資(不含外資自營商)", "外資自營商"}), words({"外資及陸資"}), words({"外資"})},
+                  {words({"投信"})},
+                  {words({"自營商(自行買賣)", "自營商(避險)"}), words({"自營商"})}};
+        known = words({"外資及陸資(不含外資自營商)", "外資自營商", "外資及陸資", "外資", "投信", "自營商(自行買賣)",
+                       "自營商(避險)", "自營商"});
+    } else if (tag == ChipTag::T21) {
+        for (const QString& n : {kOtcForeign, kOtcTrust, kOtcDealers, kOtcAll})
+            needed.push_back({QStringList{n}});
+    } else {
+        return;
+    }
+    QStringList present;
+    for (const ReportRow& r : read.rows) {
+        if (r.cells.isEmpty() || !form.isDataRow(r.cells))
+            continue;
+        const QString name = reportRowName(r.cells[0]);
+        // Another row of the kinds the total adds up would be added to it.
+        if (!known.isEmpty() && !known.contains(name))
+            refuseLayout(fileName, r.line, QStringLiteral("「%1」不是已知的列名").arg(name));
+        present << name;
+    }
+    for (const NeededRow& n : needed) {
+        const QStringList* best = nullptr;
+        int bestCount = -1;
+        for (const QStringList& alt : n) {
+            int count = 0;
+            for (const QString& name : alt)
+                count += present.contains(name) ? 1 : 0;
+            if (count == alt.size()) {
+                best = nullptr;
+                break;
+            }
+            if (count > bestCount) {
+                best = &alt;
+                bestCount = count;
+            }
+        }
+        if (!best)
+            continue;
+        QString missing;
+        for (const QString& name : *best)
+            if (missing.isEmpty() && !present.contains(name))
+                missing = name;
+        for (const LeftOutRow& l : read.leftOut)
+            if (reportRowName(l.code) == missing)
+                refuseReport(fileName, l.line, QStringLiteral("「%1」列無法讀取（%2）").arg(missing, l.reason));
+        refuseLayout(fileName, 0, QStringLiteral("找不到「%1」列").arg(missing));
+    }
 }
 
 } // namespace
@@ -484,18 +559,18 @@ std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
 }
 
 // The page's rows (tableRows) read: the stock lines with their total line,
-// and the rows left out. No page as the site serves it was at hand: a row
-// is known by its cells, not by the titles above it.
+// and the rows left out.
 ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
     RowForm form;
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
     form.stock = [](const QStringList& c) { return c[0]; };
     // Code, name, issued shares, shares foreign investors may still buy,
-    // shares they hold, the room left in percent, the holding in percent;
-    // a last column may follow.
+    // shares they hold, the room left in percent, the holding in percent,
+    // the two ceilings, the reason of a change and the date last filed.
+    form.titles = {titled(0, {"證券代號"}), titled(2, {"發行股數"}), titled(4, {"全體外資及陸資持有股數"}),
+                   titled(6, {"全體外資及陸資持股比率"})};
+    form.widths = {11};
     form.check = [](QStringList& c) {
-        if (const QString why = leastWidthReason(int(c.size()), 7); !why.isEmpty())
-            return why;
         for (int k : {2, 4, 6})
             c[k] = cleanCell(c[k]);
         return figuresReason(c, {2, 4, 6}, false);
@@ -568,7 +643,22 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
     ChipReading out;
     if (tag == ChipTag::C1) {
         // The market summary above the stock rows: its balance column gives
-        // the listed index its margin figures.
+        // the listed index its margin figures. Its own titles, over its
+        // first row, tell its layout.
+        int summaryTitles = -1;
+        for (int i = 0; i < headingEnd; ++i) {
+            const QString name = reportRowName(rows[size_t(i)].cells[0]);
+            if (name == u"項目") {
+                summaryTitles = i;
+            } else if (name.startsWith(u"融資") || name.startsWith(u"融券")) {
+                if (summaryTitles < 0)
+                    refuseLayout(fileName, i + 1, QStringLiteral("信用交易統計之上找不到欄位標題列（應為「項目」）"));
+                const QString why = titlesReason(rows[size_t(summaryTitles)].cells, {titled(5, {"今日餘額"})}, {6});
+                if (!why.isEmpty())
+                    refuseLayout(fileName, summaryTitles + 1, why);
+                break;
+            }
+        }
         for (int i = headingEnd - 1; i >= 0; --i) {
             const QStringList& c = rows[size_t(i)].cells;
             const QString name = reportRowName(c[0]);
@@ -582,6 +672,7 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
         }
     }
     const RowsRead read = readReportRows(std::move(rows), form, fileName);
+    checkNeededRows(tag, form, read, fileName);
     out.lines.reserve(qsizetype(read.rows.size()));
     for (const ReportRow& r : read.rows)
         out.lines << lineOf(r.cells, marked[size_t(r.line - 1)]);

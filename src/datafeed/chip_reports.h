@@ -11,9 +11,10 @@
 // out and named, a stock listed twice is named and read from its last row,
 // and the rest of the report is used. A report is refused, with a failure
 // naming the file and the line, when it is an error page, of another date,
-// cut short, without a usable row, or (the listed institutional report, the
-// one checked against served files) without the column titles it is known
-// by.
+// cut short or without a usable row; and as a LayoutRefused when its layout
+// is not one its reader knows: other column titles over the fields the
+// merge reads, another number of columns, or (the two totals reports) a
+// row the market total is made of missing or named otherwise.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>

@@ -474,6 +474,10 @@ void DailyDataWindow::cmdData_Click() {
     try {
         cmdOK_Click();
         QStringList sheetLeftOut; // named once, after the last day
+        // Days refused because the emerging sheet's columns changed, and
+        // whether any day failed for another reason.
+        QStringList sheetChanged;
+        bool otherFailure = false;
         const QDate today = dailyToday();
         for (const QDate& d : daysOf(startDate, endDate, true)) {
             if (d > today)
@@ -498,6 +502,7 @@ void DailyDataWindow::cmdData_Click() {
             if (!fetchEmergingSheet(d, [] { rt::DoEvents(); }, &refusal)) {
                 if (!refusal.isEmpty())
                     addIncompleteDayFile(name, QStringLiteral("興櫃行情：") + refusal, true);
+                otherFailure = true;
                 continue;
             }
             const DayFetchResult r = fetchDayFile(d);
@@ -527,7 +532,12 @@ void DailyDataWindow::cmdData_Click() {
                 rejectedFiles_ << describeRejectedLine(name, r.check.line, r.check.fault, r.check.text);
             } else if (r.outcome == DayFetch::SheetNotForm) {
                 rejectedFiles_ << r.sheetFault;
+            } else if (r.outcome == DayFetch::SheetChanged) {
+                sheetChanged << r.sheetFault;
             }
+            if (r.outcome != DayFetch::Downloaded && r.outcome != DayFetch::Shorter &&
+                r.outcome != DayFetch::SheetChanged)
+                otherFailure = true;
             // Sheet rows left out of a download that was not kept were left
             // out of no day file.
             if (stored)
@@ -538,12 +548,23 @@ void DailyDataWindow::cmdData_Click() {
             rt::MsgBox(QStringLiteral("下列興櫃行情資料列未加入日資料檔（其餘各列已加入）：") + kLf + kLf +
                            messageList(sheetLeftOut),
                        rt::vbExclamation, QStringLiteral("下載"));
+        // A sheet of changed columns is refused every time: said as such,
+        // and when it is the only reason nothing came, as the reason.
+        const QString changed = QStringLiteral("興櫃行情的欄位已變更，本程式無法讀取，下列日期未下載：") + kLf + kLf +
+                                messageList(sheetChanged);
+        const bool onlySheetChanged = !sheetChanged.isEmpty() && !otherFailure;
+        if (!sheetChanged.isEmpty() && !(queueList->count() == 0 && onlySheetChanged))
+            rt::MsgBox(changed, rt::vbExclamation, QStringLiteral("下載"));
         if (queueList->count() == 0) {
             queueCountLabel->setText(QStringLiteral("尚無"));
-            rt::MsgBox(QStringLiteral("可能原因：") + kCrLf + kCrLf +
-                           QStringLiteral("興櫃行情尚未產生／日資料尚未上傳／起訖日期錯誤／其它...   ") + kCrLf + kCrLf +
-                           QStringLiteral("若<興櫃行情>已產生，請到<Facebook粉絲團>通知版主確認！"),
-                       rt::vbExclamation, QStringLiteral("下載失敗"));
+            if (onlySheetChanged)
+                rt::MsgBox(changed + kLf + kLf + QStringLiteral("請到<Facebook粉絲團>通知版主！"), rt::vbExclamation,
+                           QStringLiteral("下載失敗"));
+            else
+                rt::MsgBox(QStringLiteral("可能原因：") + kCrLf + kCrLf +
+                               QStringLiteral("興櫃行情尚未產生／日資料尚未上傳／起訖日期錯誤／其它...   ") + kCrLf +
+                               kCrLf + QStringLiteral("若<興櫃行情>已產生，請到<Facebook粉絲團>通知版主確認！"),
+                           rt::vbExclamation, QStringLiteral("下載失敗"));
             rt::openUrl(emergingPageUrl());
             queueCountLabel->clear();
             exitButton->setFocus();

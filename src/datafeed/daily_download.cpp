@@ -1,5 +1,6 @@
 #include "datafeed/daily_download.h"
 #include "core/paths.h"
+#include "datafeed/report_rows.h"
 #include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -106,6 +107,10 @@ DayFetchResult fetchDayFile(const QDate& day) {
     DayJoin j;
     try {
         j = joinEmergingSheet(r.body, sheet, rt::rocText(day) + QStringLiteral(" 興櫃行情"));
+    } catch (const LayoutRefused& e) {
+        res.outcome = DayFetch::SheetChanged;
+        res.sheetFault = e.description();
+        return res;
     } catch (const rt::Failure& e) {
         res.outcome = DayFetch::SheetNotForm;
         res.sheetFault = e.description();

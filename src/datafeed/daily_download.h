@@ -46,6 +46,8 @@ enum class DayFetch {
                   // file's last line is not whole (check.text): no new day file
     SheetNotForm, // the emerging sheet is not one this program reads (sheetFault):
                   // no new day file
+    SheetChanged, // the emerging sheet's columns are not the ones this program
+                  // knows (sheetFault names the title): no new day file
     TooLarge,     // an answer larger than kDayFileMaxBytes, refused while it
                   // came: no new day file
     Shorter,      // a whole day file, but smaller than the whole one already in

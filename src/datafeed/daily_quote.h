@@ -185,7 +185,8 @@ struct EmergingRow {
 // figure past the number range) is left out and named, and so is a line of
 // a stock code with fewer fields; a stock listed twice is named and its
 // last row used. Raises, naming `name` and the line, when the sheet has no
-// row or not the column titles of the sheet.
+// row, and a LayoutRefused naming the title that differs when it has not
+// the column titles of the sheet (the exchange changed its columns).
 struct EmergingSheet {
     std::vector<EmergingRow> rows;
     QStringList leftOut;

@@ -12,15 +12,28 @@ namespace {
 
 bool used(const RowForm& form, const QStringList& cells) { return !form.used || form.used(cells); }
 
+// A title as the readers compare it whole: without blanks and line ends
+// of any kind (a page breaks its long titles over lines).
+QString titleText(const QString& cell) {
+    QString t;
+    for (QChar c : cell)
+        if (!c.isSpace())
+            t += c;
+    return t;
+}
+
+bool titleFits(const QString& cell, const TitleAt& t) {
+    for (const QString& w : t.words)
+        if (t.whole ? titleText(cell) == w : cell.contains(w))
+            return true;
+    return false;
+}
+
 // Whether the row's cells carry the titles the form knows; `missing` gets
 // the first title that is not there.
 bool carriesTitles(const QStringList& cells, const RowForm& form, const TitleAt** missing) {
     for (const TitleAt& t : form.titles) {
-        bool found = false;
-        if (t.column < cells.size())
-            for (const QString& w : t.words)
-                found = found || cells[t.column].contains(w);
-        if (!found) {
+        if (t.column >= cells.size() || !titleFits(cells[t.column], t)) {
             *missing = &t;
             return false;
         }
@@ -32,16 +45,37 @@ QString titleWords(const TitleAt& t) {
     QStringList q;
     for (const QString& w : t.words)
         q << u'「' + w + u'」';
-    return q.join(QStringLiteral("或"));
+    return (t.whole ? QStringLiteral("為") : QStringLiteral("含")) + q.join(QStringLiteral("或"));
+}
+
+QString titleReason(const QStringList& cells, const TitleAt& t) {
+    const QString title = t.column < cells.size() ? cells[t.column] : QString();
+    return QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應%3）").arg(t.column + 1).arg(title, titleWords(t));
+}
+
+// The one of `widths` a row has, 0 when it has none of them.
+int knownWidth(const QStringList& cells, const std::vector<int>& widths) {
+    for (int w : widths)
+        if (hasWidth(cells, w))
+            return w;
+    return 0;
+}
+
+QString refusalText(const QString& fileName, int line, const QString& why) {
+    QString where = fileName;
+    if (line > 0)
+        where += QStringLiteral(" 第 %1 行").arg(line);
+    return where + QStringLiteral("：") + why;
 }
 
 } // namespace
 
 void refuseReport(const QString& fileName, int line, const QString& why) {
-    QString where = fileName;
-    if (line > 0)
-        where += QStringLiteral(" 第 %1 行").arg(line);
-    rt::raise(rt::ErrDamagedFile, where + QStringLiteral("：") + why);
+    rt::raise(rt::ErrDamagedFile, refusalText(fileName, line, why));
+}
+
+void refuseLayout(const QString& fileName, int line, const QString& why) {
+    throw LayoutRefused(rt::ErrDamagedFile, refusalText(fileName, line, why));
 }
 
 int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form) {
@@ -60,30 +94,37 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     // by; a report whose titles the reader does not know is not read at
     // all. The row named when they are wrong is the one that begins as the
     // titles do.
+    int layoutWidth = 0;
     if (!form.titles.empty()) {
-        bool known = false;
+        const ReportRow* titles = nullptr;
         const ReportRow* candidate = nullptr;
         const TitleAt* candidateMissing = nullptr;
-        for (int i = 0; i < first && !known; ++i) {
+        for (int i = 0; i < first && !titles; ++i) {
             const TitleAt* missing = nullptr;
-            known = carriesTitles(rows[size_t(i)].cells, form, &missing);
-            if (!known && !candidate && missing != &form.titles.front()) {
+            if (carriesTitles(rows[size_t(i)].cells, form, &missing))
+                titles = &rows[size_t(i)];
+            else if (!candidate && missing != &form.titles.front()) {
                 candidate = &rows[size_t(i)];
                 candidateMissing = missing;
             }
         }
-        if (!known) {
+        if (!titles) {
             if (!candidate)
-                refuseReport(fileName, rows[size_t(first)].line,
-                             QStringLiteral("資料列之上找不到欄位標題列（應含%1）").arg(titleWords(form.titles.front())));
-            const TitleAt& t = *candidateMissing;
-            const QString title = t.column < candidate->cells.size() ? candidate->cells[t.column] : QString();
-            refuseReport(fileName, candidate->line,
-                         QStringLiteral("欄位標題不是已知的格式（第 %1 欄「%2」應含%3）")
-                             .arg(t.column + 1)
-                             .arg(title, titleWords(t)));
+                refuseLayout(fileName, rows[size_t(first)].line,
+                             QStringLiteral("資料列之上找不到欄位標題列（應%1）").arg(titleWords(form.titles.front())));
+            refuseLayout(fileName, candidate->line, titleReason(candidate->cells, *candidateMissing));
         }
+        // Titles in their places over a column more or less: another layout.
+        if (const QString why = titlesReason(titles->cells, {}, form.widths); !why.isEmpty())
+            refuseLayout(fileName, titles->line, why);
+        layoutWidth = knownWidth(titles->cells, form.widths);
     }
+    // Of the rows of figures, one of another width than the layout's is
+    // none of its rows.
+    const std::vector<int> rowWidths = layoutWidth ? std::vector<int>{layoutWidth} : form.widths;
+    auto widthFault = [&](const QStringList& cells) {
+        return rowWidths.empty() || knownWidth(cells, rowWidths) ? QString() : widthReason(dataWidth(cells), rowWidths);
+    };
 
     RowsRead out;
     out.rows.reserve(rows.size());
@@ -92,7 +133,9 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     for (ReportRow& r : rows) {
         if (!r.cells.isEmpty() && form.isDataRow(r.cells) && used(form, r.cells)) {
             const QString code = r.cells[0];
-            const QString why = form.check ? form.check(r.cells) : QString();
+            QString why = widthFault(r.cells);
+            if (why.isEmpty() && form.check)
+                why = form.check(r.cells);
             if (!why.isEmpty()) {
                 out.leftOut.push_back({r.line, code, why});
                 continue;
@@ -187,6 +230,10 @@ int dataWidth(const QStringList& cells) {
     return int(cells.size()) - (!cells.isEmpty() && cells.last().isEmpty() ? 1 : 0);
 }
 
+bool hasWidth(const QStringList& cells, int width) {
+    return cells.size() == width || (cells.size() == width + 1 && cells.last().isEmpty());
+}
+
 QString widthReason(int width, const std::vector<int>& known) {
     for (int w : known)
         if (width == w)
@@ -201,6 +248,15 @@ QString leastWidthReason(int width, int least) {
     if (width >= least)
         return QString();
     return QStringLiteral("有 %1 欄，不是已知的格式（應至少 %2 欄）").arg(width).arg(least);
+}
+
+QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths) {
+    for (const TitleAt& t : titles)
+        if (t.column >= cells.size() || !titleFits(cells[t.column], t))
+            return titleReason(cells, t);
+    if (widths.empty() || knownWidth(cells, widths))
+        return QString();
+    return QStringLiteral("欄位標題") + widthReason(dataWidth(cells), widths);
 }
 
 QString quotedCell(const QString& cell) { return cell.size() > 24 ? cell.left(20) + QStringLiteral("…") : cell; }

@@ -7,10 +7,13 @@
 // it never uses whatever their form, and leaves out a row it needs but
 // cannot read (a figure past the number range included), naming it; a
 // stock listed twice is named and read once, from its last row. The whole
-// report is refused only when its column titles are not ones the reader
-// knows or no usable row is left. Column titles are checked only where a
-// served file or the site's own column list shows them; elsewhere a row is
-// known by its width and its figures.
+// report is refused when its layout is not one the reader knows (the
+// column titles over the fields it reads, the number of columns) or no
+// usable row is left: an exchange that inserts or drops a column moves
+// every later figure, and such a report read by position would put the
+// wrong figures into the bars without a word.
+#include "runtime/error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,16 +27,23 @@ struct ReportRow {
 };
 
 // A title the known column-title row carries: the title of `column` holds
-// one of `words`.
+// one of `words`, or, when `whole`, is one of them (blanks anywhere in the
+// title aside: a served title may be broken over lines).
 struct TitleAt {
     int column;
     QStringList words;
+    bool whole = false;
 };
 
 // What a reader knows of its report's rows.
 struct RowForm {
     // The column-title row; empty when the reader checks no titles.
     std::vector<TitleAt> titles;
+    // The numbers of columns of the layouts the reader knows. The
+    // column-title row (or, without titles, the first row of figures) has
+    // one of them, and a row of figures of another width is left out.
+    // Empty when each row's check judges its own width.
+    std::vector<int> widths;
     // A row of figures (a stock's, or a named row of a totals report).
     std::function<bool(const QStringList& cells)> isDataRow;
     // Of those, the rows the program uses; the others are passed over
@@ -69,10 +79,18 @@ struct RowsRead {
     int usedRows = 0;                // rows used and readable, each stock once
 };
 
+// A report refused for its layout: titles or a number of columns the
+// reader does not know.
+class LayoutRefused : public rt::Failure {
+public:
+    using rt::Failure::Failure;
+};
+
 // Sorts a report's rows as its form says. Raises, naming the file and the
-// line, when the report has no row of figures at all, when no row above the
-// first one carries the titles the form knows, or when no used row can be
-// read.
+// line, when the report has no row of figures at all, or when no used row
+// can be read; raises LayoutRefused when no row above the first one carries
+// the titles the form knows, or the layout has a width the form does not
+// know.
 RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const QString& fileName);
 
 // The index of the first row of figures, -1 when there is none.
@@ -87,6 +105,8 @@ QStringList namedRows(const QString& fileName, const RowsRead& read);
 
 // Refuses a report: "<file> 第 <line> 行：<why>" (no line when it is 0).
 [[noreturn]] void refuseReport(const QString& fileName, int line, const QString& why);
+// The same as a LayoutRefused.
+[[noreturn]] void refuseLayout(const QString& fileName, int line, const QString& why);
 
 // --- Pieces of the readers' forms ---
 
@@ -108,12 +128,20 @@ double leadingNumber(QStringView cell);
 // The cells of a row that hold its fields: all but a final empty cell, so
 // that a row ending in a comma reads as the same row without it.
 int dataWidth(const QStringList& cells);
+// Whether a row has `width` fields: a final empty cell may be the row's
+// end (a comma after the last field) or its last field left empty.
+bool hasWidth(const QStringList& cells, int width);
 
 // The reason a row of `width` fields has no known layout, empty when
 // `known` holds its width: "有 17 欄，不是已知的格式（應為 19 或 16 欄）".
 QString widthReason(int width, const std::vector<int>& known);
 // The same for a layout of at least `least` fields: "（應至少 15 欄）".
 QString leastWidthReason(int width, int least);
+
+// The reason a row of column titles is not the layout of `titles` and
+// `widths` (see RowForm), empty when it is: "欄位標題不是已知的格式（第 7 欄
+// 「前日餘額」應為「今日餘額」）", "欄位標題有 17 欄，…".
+QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths);
 
 // The reason a figure cell cannot be read, empty when it can: a number
 // within the range of a single (the bars hold singles), and not negative

@@ -94,6 +94,9 @@ TEST_F(ChipDownload, APageWithAnEmptyRowComesDown) {
 }
 
 TEST_F(ChipDownload, AReportBelowItsSizeIsNotDelivered) {
+    // The listed totals in their earlier rows, small enough for the limit.
+    const QStringList t31Short = {t31()[0], t31()[1], csv({"自營商", "1", "1", "0"}, true),
+                                  csv({"投信", "1", "1", "0"}, true), csv({"外資", "1", "1", "0"}, true)};
     struct Case {
         ChipTag tag;
         QStringList lines;
@@ -102,8 +105,8 @@ TEST_F(ChipDownload, AReportBelowItsSizeIsNotDelivered) {
     } cases[] = {
         {ChipTag::C1, c1(), 4000, true},
         {ChipTag::C1, c1(), 3999, false},
-        {ChipTag::T31, {t31()[0], t31()[1], t31()[5]}, 280, true},
-        {ChipTag::T31, {t31()[0], t31()[1], t31()[5]}, 279, false},
+        {ChipTag::T31, t31Short, 280, true},
+        {ChipTag::T31, t31Short, 279, false},
     };
     for (const Case& c : cases) {
         for (const QString& dir : {root(), gDownPath}) {

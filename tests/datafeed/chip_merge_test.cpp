@@ -177,7 +177,7 @@ TEST_F(ChipMerge, ARowThatCannotBeReadIsLeftOutAndTheRestMerged) {
     const Chip before5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
     const ChipMergeResult r = merge();
     EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
-    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 5 行 5483：有 4 欄，不是已知的格式（應至少 19 欄）")});
+    EXPECT_EQ(r.leftOut, QStringList{QStringLiteral("1050429-C2.txt 第 5 行 5483：有 4 欄，不是已知的格式（應為 20 欄）")});
     // 5483 keeps its margin figures; its other reports and every other stock are merged.
     const Chip after5483 = chipOf(barOf(QStringLiteral("5483"), kDay));
     EXPECT_EQ(after5483.margin, before5483.margin);

@@ -223,17 +223,17 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
         {"cut inside a quoted field", ChipTag::C1, cut, " 第 10 行：引號未結束"},
         {"cut after a field", ChipTag::F1, cutAfterQuote, " 第 4 行：檔案在此行中斷"},
         {"no row readable", ChipTag::C2, bytes(c2Short),
-         "：沒有可用的資料列（2 列無法讀取，第一列：第 4 行 6488：有 18 欄，不是已知的格式（應至少 19 欄））"},
+         "：沒有可用的資料列（2 列無法讀取，第一列：第 4 行 6488：有 18 欄，不是已知的格式（應為 20 欄））"},
         {"another date", ChipTag::T3, bytes(t3(QStringLiteral("1050428"))),
          " 第 1 行：報表日期是 105/04/28，不是 105/04/29"},
         {"another date, OTC", ChipTag::T21, bytes(t21(QStringLiteral("1050428")), 280),
          " 第 2 行：報表日期是 105/04/28"},
-        {"another date, page", ChipTag::F2, rt::toCp950(f2Page(QStringLiteral("1050502"))), " 第 5 行：報表日期是 105/05/02"},
+        {"another date, page", ChipTag::F2, rt::toCp950(f2Page(QStringLiteral("1050502"))), " 第 6 行：報表日期是 105/05/02"},
         {"page without rows", ChipTag::F2,
          rt::toCp950(QStringLiteral("<html><body><p>查詢無資料</p></body></html>")), "：沒有任何資料列"},
         {"page row short", ChipTag::F2,
          rt::toCp950(f2Page(kDate, {QStringLiteral("<tr>\n<td>6488</td>\n<td>環球晶</td>\n<td>1,000</td>\n</tr>\n")})),
-         "：沒有可用的資料列（1 列無法讀取，第一列：第 17 行 6488：有 3 欄，不是已知的格式（應至少 7 欄））"},
+         "：沒有可用的資料列（1 列無法讀取，第一列：第 20 行 6488：有 3 欄，不是已知的格式（應為 11 欄））"},
         {"totals without rows", ChipTag::T31, bytes({csv({rocTitle(kDate)}, false)}, 280), "：沒有任何資料列"},
     };
     for (const Case& c : cases) {
@@ -242,49 +242,130 @@ TEST(ChipReports, UnsoundReportsAreRefusedNamingFileAndLine) {
     }
 }
 
-// The listed institutional report was checked against files as the
-// exchange serves them: its column titles tell the layout its rows are
-// read by, and a report whose titles it does not know is not read, the
-// titles' line named with the title that differs.
-TEST(ChipReports, UnknownColumnTitlesRefuseTheListedInstitutionalReport) {
-    using namespace chipfx;
-    QStringList t3NoTitles = t3();
-    t3NoTitles.removeAt(1);
-    const struct {
-        QByteArray raw;
-        const char* expect; // the failure text after "r"
-    } cases[] = {
-        // A column added in front of the ones read moves them all.
-        {bytes(replaced(t3(), 1, withCell(t3()[1], 5, QStringLiteral("新欄"), true))),
-         " 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」應含「投信買賣超」）"},
-        {bytes(t3NoTitles), " 第 2 行：資料列之上找不到欄位標題列（應含「代號」）"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T3, c.raw, kDay, QStringLiteral("r")); }),
-                  QStringLiteral("r") + QString::fromUtf8(c.expect));
+// The failure text of a call refused for its layout; another failure is
+// given as "(not a layout) <text>", and none as "".
+template <class F> QString layoutFailureOf(F&& f) {
+    try {
+        f();
+    } catch (const LayoutRefused& e) {
+        return e.description();
+    } catch (const rt::Failure& e) {
+        return QStringLiteral("(not a layout) ") + e.description();
+    }
+    return QString();
 }
 
-// The other reports were made after published layouts, not served files:
-// they are read by the fields their merge reads, whatever titles stand
-// above their rows, and a line's final empty cell (a line ending in a
-// comma) or its absence changes nothing of what is read.
-TEST(ChipReports, ReportsWithoutServedTitlesAreReadByTheirFields) {
+QString withoutCell(const QString& line, int column) {
+    bool comma = false;
+    QStringList cells = csvCells(line, &comma);
+    cells.removeAt(column);
+    return chipfx::csv(cells, comma);
+}
+
+// Each reader knows the layouts the exchanges serve: the titles over the
+// fields its merge reads and the number of columns. The report with a
+// column put in or taken out in front of a field read, or a title read
+// renamed, is refused whole, naming the report, the line of the titles and
+// what differs: read by position, each would put other figures into the
+// bars.
+TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
     using namespace chipfx;
-    // Every cell of the titles' line renamed; the comma after every line
-    // added where it is not and taken away where it is.
-    auto retitled = [](QStringList lines, int titles) {
-        bool comma = false;
-        QStringList cells = csvCells(lines[titles], &comma);
-        for (QString& c : cells)
-            c = QStringLiteral("欄");
-        lines[titles] = csv(cells, comma);
-        return lines;
+    struct Case {
+        ChipTag tag;
+        QStringList lines;
+        int titles, last; // 0-based lines of the titles and of the last row
+        int column;       // where a column is put in or taken out
+        int renamed;      // a title the merge reads
+        const char *inserted, *removed, *renamedTo; // the failure after "r"
+    } cases[] = {
+        {ChipTag::C1, c1(), 7, 10, 5, 14, " 第 8 行：欄位標題不是已知的格式（第 7 欄「前日餘額」應為「今日餘額」）",
+         " 第 8 行：欄位標題不是已知的格式（第 7 欄「限額」應為「今日餘額」）",
+         " 第 8 行：欄位標題不是已知的格式（第 15 欄「改名」應為「資券互抵」）"},
+        {ChipTag::C2, c2(), 2, 5, 5, 18, " 第 3 行：欄位標題不是已知的格式（第 7 欄「現償」應為「資餘額」）",
+         " 第 3 行：欄位標題不是已知的格式（第 7 欄「資屬證金」應為「資餘額」）",
+         " 第 3 行：欄位標題不是已知的格式（第 19 欄「改名」應為「資券相抵(張)」）"},
+        {ChipTag::F1, f1(), 1, 3, 4, 7,
+         " 第 2 行：欄位標題不是已知的格式（第 6 欄「外資及陸資尚可投資股數」應為「全體外資及陸資持有股數」或「全體外資持有股數」）",
+         " 第 2 行：欄位標題不是已知的格式（第 6 欄「外資及陸資尚可投資比率」應為「全體外資及陸資持有股數」或「全體外資持有股數」）",
+         " 第 2 行：欄位標題不是已知的格式（第 8 欄「改名」應為「全體外資及陸資持股比率」或「全體外資持股比率」）"},
+        {ChipTag::T3, t3Real(), 1, 3, 5, 10, " 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」應含「投信買賣超」）",
+         " 第 2 行：欄位標題不是已知的格式（第 11 欄「自營商買賣超股數」應含「投信買賣超」）",
+         " 第 2 行：欄位標題不是已知的格式（第 11 欄「改名」應含「投信買賣超」）"},
+        {ChipTag::T2, t2(), 2, 5, 5, 22, " 第 3 行：欄位標題不是已知的格式（第 14 欄「投信-賣出股數」應為「投信-買賣超股數」）",
+         " 第 3 行：欄位標題不是已知的格式（第 14 欄「自營商(自行買賣)-買進股數」應為「投信-買賣超股數」）",
+         " 第 3 行：欄位標題不是已知的格式（第 23 欄「改名」應為「自營商-買賣超股數」）"},
+        {ChipTag::T31, t31(), 1, 7, 2, 3, " 第 2 行：欄位標題不是已知的格式（第 3 欄「新欄」應為「賣出金額」）",
+         " 第 2 行：欄位標題不是已知的格式（第 3 欄「買賣差額」應為「賣出金額」）",
+         " 第 2 行：欄位標題不是已知的格式（第 4 欄「改名」應為「買賣差額」）"},
+        {ChipTag::T21, t21Indented(), 2, 10, 2, 3, " 第 3 行：欄位標題不是已知的格式（第 3 欄「新欄」應為「賣出金額(元)」）",
+         " 第 3 行：欄位標題不是已知的格式（第 3 欄「買賣超(元)」應為「賣出金額(元)」）",
+         " 第 3 行：欄位標題不是已知的格式（第 4 欄「改名」應為「買賣超(元)」）"},
     };
-    auto commasToggled = [](QStringList lines) {
-        for (QString& l : lines)
-            l = l.endsWith(u',') ? l.chopped(1) : l + u',';
-        return lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        const QDate day = c.tag == ChipTag::T21 ? QDate(2023, 1, 30) : kDay;
+        auto read = [&](const QStringList& lines) {
+            return layoutFailureOf([&] { parseChipReport(c.tag, bytes(lines), day, QStringLiteral("r")); });
+        };
+        EXPECT_EQ(read(c.lines).toStdString(), "");
+        QStringList inserted = c.lines, removed = c.lines, renamed = c.lines;
+        for (int i = c.titles; i <= c.last; ++i) {
+            inserted[i] = withCell(c.lines[i], c.column, i == c.titles ? QStringLiteral("新欄") : QStringLiteral("0"), true);
+            removed[i] = withoutCell(c.lines[i], c.column);
+        }
+        renamed[c.titles] = withCell(c.lines[c.titles], c.renamed, QStringLiteral("改名"));
+        EXPECT_EQ(read(inserted).toStdString(), std::string("r") + c.inserted);
+        EXPECT_EQ(read(removed).toStdString(), std::string("r") + c.removed);
+        EXPECT_EQ(read(renamed).toStdString(), std::string("r") + c.renamedTo);
+    }
+
+    // The listed margin report's market summary has titles of its own, over
+    // the balances the listed index gets.
+    QStringList summaryMoved = c1();
+    for (int i = 1; i <= 4; ++i)
+        summaryMoved[i] = withCell(c1()[i], 1, i == 1 ? QStringLiteral("新欄") : QStringLiteral("0"), true);
+    EXPECT_EQ(layoutFailureOf([&] { parseChipReport(ChipTag::C1, bytes(summaryMoved), kDay, QStringLiteral("r")); })
+                  .toStdString(),
+              "r 第 2 行：欄位標題不是已知的格式（第 6 欄「前日餘額」應為「今日餘額」）");
+
+    // The disclosure page: its titles are cells of a row of the table.
+    const QStringList row = {"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05",
+                             "100.00", "100.00", "", "105/04/20"};
+    auto page = [&](QStringList titles, QStringList cells, int column, int change) {
+        if (change > 0) {
+            titles.insert(column, QStringLiteral("新欄"));
+            cells.insert(column, QStringLiteral("0"));
+        } else if (change < 0) {
+            titles.removeAt(column);
+            cells.removeAt(column);
+        }
+        return rt::toCp950(f2Page(kDate, {f2Cells(cells)}, titles));
     };
+    QStringList renamedTitles = kF2Titles;
+    renamedTitles[4] = QStringLiteral("外資持有股數");
+    const struct {
+        QByteArray raw;
+        const char* failure;
+    } pages[] = {
+        {page(kF2Titles, row, 0, 0), ""},
+        {page(kF2Titles, row, 3, +1), " 第 7 行：欄位標題不是已知的格式（第 5 欄「外資及陸資 尚可投資股數」應為「全體外資及陸資持有股數」）"},
+        {page(kF2Titles, row, 3, -1), " 第 7 行：欄位標題不是已知的格式（第 5 欄「外資及陸資 尚可投資比率」應為「全體外資及陸資持有股數」）"},
+        {page(renamedTitles, row, 0, 0), " 第 7 行：欄位標題不是已知的格式（第 5 欄「外資持有股數」應為「全體外資及陸資持有股數」）"},
+        // Titles in their places over a column more at the end.
+        {page(kF2Titles, row, 11, +1), " 第 7 行：欄位標題有 12 欄，不是已知的格式（應為 11 欄）"},
+    };
+    for (const auto& p : pages)
+        EXPECT_EQ(layoutFailureOf([&] { parseChipReport(ChipTag::F2, p.raw, kDay, QStringLiteral("r")); }).toStdString(),
+                  *p.failure ? std::string("r") + p.failure : std::string());
+}
+
+// The layouts and wordings the exchanges have served read alike: the
+// listed margin report's older titles (股票代號, 限額) and newer ones (代號,
+// 次一營業日限額); the foreign-holding report of before 2009-10, a column
+// fewer, whose fields read stand where they stand now; and a line's final
+// empty cell (a line ending in a comma) or its absence changes nothing.
+TEST(ChipReports, KnownLayoutsAndWordingsReadAlike) {
+    using namespace chipfx;
     // A text line as the merge reads it by position: its fields, without
     // the end marker and the empty fields at its end.
     auto fields = [](QStringList lines) {
@@ -295,35 +376,104 @@ TEST(ChipReports, ReportsWithoutServedTitlesAreReadByTheirFields) {
         }
         return lines;
     };
+    auto read = [](ChipTag tag, const QStringList& lines) {
+        return parseChipReport(tag, bytes(lines, 0), kDay, QStringLiteral("r"));
+    };
+    auto commasToggled = [](QStringList lines) {
+        for (QString& l : lines)
+            l = l.endsWith(u',') ? l.chopped(1) : l + u',';
+        return lines;
+    };
     const struct {
         ChipTag tag;
         QStringList lines;
-        int titles; // the line of the column titles
+    } reports[] = {{ChipTag::C1, c1()},   {ChipTag::C2, c2()},   {ChipTag::F1, f1()},   {ChipTag::T3, t3Real()},
+                   {ChipTag::T2, t2()},   {ChipTag::T31, t31()}, {ChipTag::T21, t21()}};
+    for (const auto& r : reports) {
+        SCOPED_TRACE(chipTagName(r.tag).toStdString());
+        const ChipReading plain = read(r.tag, r.lines);
+        EXPECT_TRUE(plain.leftOut.isEmpty()) << plain.leftOut.join(u'\n').toStdString();
+        const ChipReading other = read(r.tag, commasToggled(r.lines));
+        EXPECT_EQ(other.leftOut, plain.leftOut);
+        EXPECT_EQ(fields(other.lines), fields(plain.lines));
+    }
+
+    QStringList newer = c1();
+    newer[7] = csv({"代號", "名稱", "買進", "賣出", "現金償還", "前日餘額", "今日餘額", "次一營業日限額", "買進",
+                    "賣出", "現券償還", "前日餘額", "今日餘額", "次一營業日限額", "資券互抵", "註記"},
+                   true);
+    QStringList a = read(ChipTag::C1, newer).lines, b = read(ChipTag::C1, c1()).lines;
+    a.removeAt(7);
+    b.removeAt(7);
+    EXPECT_EQ(a, b);
+
+    QStringList older = {csv({rocTitle(kDate) + QStringLiteral(" 外資投資持股統計")}, false),
+                         csv({"證券代號", "證券名稱", "國際證券編碼", "發行股數", "外資尚可投資股數", "全體外資持有股數",
+                              "外資尚可投資比率", "全體外資持股比率", "法令投資上限比率", "與前日異動原因",
+                              "最近一次上市公司申報外資持股異動日期"},
+                             true)};
+    for (int i = 2; i < f1().size(); ++i)
+        older << withoutCell(f1()[i], 9);
+    const QStringList olderLines = read(ChipTag::F1, older).lines, nowLines = read(ChipTag::F1, f1()).lines;
+    ASSERT_EQ(olderLines.size(), nowLines.size());
+    for (int i = 2; i < nowLines.size(); ++i)
+        for (int k : {0, 3, 5, 7})
+            EXPECT_EQ(chipFields(olderLines[i])[k], chipFields(nowLines[i])[k]) << i << " " << k;
+}
+
+// The two totals reports give the market total line from named rows: each
+// row it is made of must be there under a name the exchange has used, and
+// no other row of the kinds it adds up; else the report is refused rather
+// than its total read as 0 or as too much.
+TEST(ChipReports, TotalsReportsNeedEveryRowTheirTotalIsMadeOf) {
+    using namespace chipfx;
+    auto without = [](QStringList lines, const char* name) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const QString& l) {
+                                       return l.startsWith(u'"' + QString::fromUtf8(name) + u'"') ||
+                                              l.startsWith(QStringLiteral("\"　") + QString::fromUtf8(name) + u'"');
+                                   }),
+                    lines.end());
+        return lines;
+    };
+    auto renamed = [](QStringList lines, const char* from, const char* to) {
+        for (QString& l : lines)
+            l.replace(u'"' + QString::fromUtf8(from) + u'"', u'"' + QString::fromUtf8(to) + u'"');
+        return lines;
+    };
+    QStringList t31Old = {t31()[0], t31()[1], csv({"自營商", "3,000,000,000", "3,400,000,000", "-400,000,000"}, true),
+                          t31()[4], csv({"外資", "30,100,000,000", "25,050,000,000", "5,050,000,000"}, true), t31()[7]};
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QStringList lines;
+        const char* outcome; // the total line, or the failure after "r"
     } cases[] = {
-        {ChipTag::C1, c1(), 7},  {ChipTag::C2, c2(), 2},   {ChipTag::F1, f1(), 1},       {ChipTag::T2, t2(), 2},
-        {ChipTag::T31, t31(), 1}, {ChipTag::T21, t21(), 2}, {ChipTag::T3, t3Real(), -1}, // T3: the commas alone
+        {"listed, today's rows", ChipTag::T31, t31(), "0000,大盤,301000,250500,50500,0,0,0,15000,10000,5000,-4000,0,0,|"},
+        {"listed, earlier rows", ChipTag::T31, t31Old, "0000,大盤,301000,250500,50500,0,0,0,15000,10000,5000,-4000,0,0,|"},
+        {"listed, earlier foreign name", ChipTag::T31, renamed(t31Old, "外資", "外資及陸資"),
+         "0000,大盤,301000,250500,50500,0,0,0,15000,10000,5000,-4000,0,0,|"},
+        {"listed, no foreign dealers", ChipTag::T31, without(t31(), "外資自營商"), "：找不到「外資自營商」列"},
+        {"listed, foreign row named otherwise", ChipTag::T31,
+         renamed(t31(), "外資及陸資(不含外資自營商)", "外國投資人"), "：找不到「外資及陸資(不含外資自營商)」列"},
+        {"listed, no trusts", ChipTag::T31, without(t31(), "投信"), "：找不到「投信」列"},
+        {"listed, one dealer row", ChipTag::T31, without(t31(), "自營商(避險)"), "：找不到「自營商(避險)」列"},
+        {"listed, a row of a kind added", ChipTag::T31,
+         QStringList(t31()) << csv({"自營商(其他)", "1", "1", "0"}, true), " 第 9 行：「自營商(其他)」不是已知的列名"},
+        {"listed, foreign net no number", ChipTag::T31,
+         replaced(t31(), 5, withCell(t31()[5], 3, QStringLiteral("--"))),
+         " 第 6 行：「外資及陸資(不含外資自營商)」列無法讀取（第 4 欄「--」不是數字）"},
+        {"OTC, foreign row named otherwise", ChipTag::T21, renamed(t21(), "外資及陸資(不含自營商)", "外資及陸資"),
+         "：找不到「外資及陸資(不含自營商)」列"},
+        {"OTC, no total", ChipTag::T21, without(t21(), "三大法人合計*"), "：找不到「三大法人合計*」列"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(chipTagName(c.tag).toStdString());
-        const ChipReading plain = parseChipReport(c.tag, bytes(c.lines, 0), kDay, QStringLiteral("r"));
-        EXPECT_TRUE(plain.leftOut.isEmpty()) << plain.leftOut.join(u'\n').toStdString();
-        QStringList variant = commasToggled(c.lines);
-        if (c.titles >= 0)
-            variant = retitled(variant, c.titles);
-        const ChipReading other = parseChipReport(c.tag, bytes(variant, 0), kDay, QStringLiteral("r"));
-        EXPECT_EQ(other.leftOut, plain.leftOut);
-        QStringList a = fields(plain.lines), b = fields(other.lines);
-        if (c.titles >= 0) {
-            a.removeAt(c.titles);
-            b.removeAt(c.titles);
-        }
-        EXPECT_EQ(b, a) << b.join(u'\n').toStdString();
+        QStringList lines;
+        const QString f = failureOf([&] { lines = parseChipReport(c.tag, bytes(c.lines, 280), kDay, QStringLiteral("r")).lines; });
+        const QString got = f.isEmpty() ? listedTotalLine(lines) : f;
+        const QString want = QString::fromUtf8(c.outcome);
+        EXPECT_EQ(got, want.startsWith(u"0000") ? want : QStringLiteral("r") + want) << c.what;
     }
-    // The disclosure page with other titles.
-    QString page = f2Page();
-    page.replace(QStringLiteral("<th>發行股數</th>"), QStringLiteral("<th>股數</th>"));
-    EXPECT_EQ(parseChipReport(ChipTag::F2, rt::toCp950(page), kDay, QStringLiteral("r")).lines,
-              parseChipReport(ChipTag::F2, f2Bytes(), kDay, QStringLiteral("r")).lines);
 }
 
 // A row of no cells (a spacer row, a row begun inside a comment) on the
@@ -376,13 +526,13 @@ TEST(ChipReports, AStockListedTwiceIsNamedAndReadOnce) {
         {ChipTag::T3, bytes(t3() << withCell(t3()[3], 1, QStringLiteral("台泥二"))),
          "r 第 4、7 行 1101：同一股票列出 2 次，以第 7 行為準", "1101,台泥二,"},
         {ChipTag::T2, bytes(t2() << t2()[4]), "r 第 5、7 行 5483：同一股票列出 2 次，以第 7 行為準", "5483,中美晶,"},
-        {ChipTag::F2, f2Twice, "r 第 17、27 行 6488：同一股票列出 2 次，以第 27 行為準", "6488,435123456,1000,0.01"},
+        {ChipTag::F2, f2Twice, "r 第 20、33 行 6488：同一股票列出 2 次，以第 33 行為準", "6488,435123456,1000,0.01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(chipTagName(c.tag).toStdString());
         ChipReading r;
         ASSERT_EQ(failureOf([&] { r = parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); }), QString());
-        EXPECT_EQ(r.leftOut, QStringList{QString::fromUtf8(c.named)});
+        EXPECT_EQ(r.leftOut.join(u'\n').toStdString(), c.named);
         const QString code = QString::fromUtf8(c.kept).section(u',', 0, 0) + u',';
         const QStringList lines = r.lines.filter(QRegularExpression(QStringLiteral("^") + code));
         ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
@@ -411,16 +561,19 @@ TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
         const char* kept;    // the start of a row still used
     } cases[] = {
         {"C1 short row", ChipTag::C1, bytes(replaced(c1(), 8, withoutCells(c1()[8], 2))),
-         "r 第 9 行 1101：有 14 欄，不是已知的格式（應至少 15 欄）", "2330,台積電,"},
+         "r 第 9 行 1101：有 14 欄，不是已知的格式（應為 16 欄）", "2330,台積電,"},
         {"C1 past the number range", ChipTag::C1,
          bytes(replaced(c1(), 8, withCell(c1()[8], 6, QStringLiteral("1") + QString(400, u'0')))),
          "r 第 9 行 1101：第 7 欄「10000000000000000000…」超出數值範圍", "2330,台積電,"},
         {"C1 negative balance", ChipTag::C1, bytes(replaced(c1(), 8, withCell(c1()[8], 6, QStringLiteral("-12,090")))),
          "r 第 9 行 1101：第 7 欄「-12090」不可為負數", "2330,台積電,"},
         {"C2 short row", ChipTag::C2, bytes(replaced(c2(), 3, withoutCells(c2()[3], 2))),
-         "r 第 4 行 6488：有 18 欄，不是已知的格式（應至少 19 欄）", "5483,中美晶,"},
+         "r 第 4 行 6488：有 18 欄，不是已知的格式（應為 20 欄）", "5483,中美晶,"},
         {"F1 not a number", ChipTag::F1, bytes(replaced(f1(), 2, withCell(f1()[2], 3, QStringLiteral("--")))),
          "r 第 3 行 1101：第 4 欄「--」不是數字", "2330,台積電,"},
+        // A row of fewer fields than the layout's, all figures read there.
+        {"F1 row of 9 fields", ChipTag::F1, bytes(replaced(f1(), 2, withoutCells(f1()[2], 3))),
+         "r 第 3 行 1101：有 9 欄，不是已知的格式（應為 12 欄）", "2330,台積電,"},
         {"F1 past the number range", ChipTag::F1, bytes(replaced(f1(), 2, withCell(f1()[2], 5, QStringLiteral("1e400")))),
          "r 第 3 行 1101：第 6 欄「1e400」超出數值範圍", "2330,台積電,"},
         {"T3 total off", ChipTag::T3, bytes(replaced(t3(), 2, withCell(t3()[2], 18, QStringLiteral("5,250,001")))),
@@ -431,27 +584,25 @@ TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
          "030001,某某購01,"},
         {"T2 past the number range", ChipTag::T2, bytes(replaced(t2(), 4, withCell(t2()[4], 13, QStringLiteral("1e400")))),
          "r 第 5 行 5483：第 14 欄「1e400」超出數值範圍", "6488,環球晶,"},
-        {"T31 not a number", ChipTag::T31, bytes(replaced(t31(), 5, withCell(t31()[5], 3, QStringLiteral("--"))), 280),
-         "r 第 6 行 外資及陸資(不含外資自營商)：第 4 欄「--」不是數字", "投信,"},
-        {"T31 past the number range", ChipTag::T31,
-         bytes(replaced(t31(), 4, withCell(t31()[4], 1, QStringLiteral("9e99999"))), 280),
-         "r 第 5 行 投信：第 2 欄「9e99999」超出數值範圍", "自營商(避險),"},
-        {"T21 short row", ChipTag::T21, bytes(replaced(t21(), 3, withoutCells(t21()[3], 1)), 280),
-         "r 第 4 行 外資及陸資(不含自營商)：有 3 欄，不是已知的格式（應至少 4 欄）", "投信,"},
+        {"T2 foreign net past the number range", ChipTag::T2,
+         bytes(replaced(t2(), 4, withCell(t2()[4], 4, QStringLiteral("1e400")))),
+         "r 第 5 行 5483：第 5 欄「1e400」超出數值範圍", "6488,環球晶,"},
+        {"T2 dealer net not a number", ChipTag::T2, bytes(replaced(t2(), 4, withCell(t2()[4], 22, QStringLiteral("--")))),
+         "r 第 5 行 5483：第 23 欄「--」不是數字", "6488,環球晶,"},
         {"F2 short row", ChipTag::F2,
          f2Bytes({QStringLiteral("<tr>\n<td>5483</td>\n<td>中美晶</td>\n<td>1,000</td>\n</tr>\n"), f2Good}),
-         "r 第 17 行 5483：有 3 欄，不是已知的格式（應至少 7 欄）", "6488,435123456,"},
+         "r 第 20 行 5483：有 3 欄，不是已知的格式（應為 11 欄）", "6488,435123456,"},
         {"F2 past the number range", ChipTag::F2,
          f2Bytes({f2Row({"5483", "中美晶", QStringLiteral("1") + QStringLiteral(",000").repeated(134), "1", "1", "1", "1"}),
                   f2Good}),
-         "r 第 17 行 5483：第 3 欄「10000000000000000000…」超出數值範圍", "6488,435123456,"},
+         "r 第 20 行 5483：第 3 欄「10000000000000000000…」超出數值範圍", "6488,435123456,"},
     };
     for (const Case& c : cases) {
         ChipReading r;
         const QString f = failureOf([&] { r = parseChipReport(c.tag, c.raw, kDay, QStringLiteral("r")); });
         ASSERT_TRUE(f.isEmpty()) << c.what << ": " << f.toStdString();
         const QString leftOut = QString::fromUtf8(c.leftOut);
-        EXPECT_EQ(r.leftOut, leftOut.isEmpty() ? QStringList() : QStringList{leftOut}) << c.what;
+        EXPECT_EQ(r.leftOut.join(u'\n').toStdString(), c.leftOut) << c.what;
         const QString kept = QString::fromUtf8(c.kept);
         EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const QString& l) { return l.startsWith(kept); }))
             << c.what;

@@ -221,17 +221,28 @@ inline QStringList t21Indented() {
 
 // --- The disclosure site's OTC foreign-holding page. ---
 
+// The page's eleven column titles, some broken over lines as the page does.
+inline const QStringList kF2Titles = {
+    "證券代號", "證券名稱", "發行股數", "外資及陸資<br>尚可投資股數", "全體外資及陸資<br>持有股數",
+    "外資及陸資<br>尚可投資比率", "全體外資及陸資<br>持股比率", "外資及陸資共用法令<br>投資上限比率",
+    "陸資法令<br>投資上限比率", "與前日異動原因(註)", "最近一次上櫃公司申報<br>外資持股異動日期"};
+
 struct F2Row {
     QString code, name, issued, room, held, roomPct, heldPct;
 };
-inline QString f2Row(const F2Row& r) {
+// A row's eleven cells: the seven given, the two ceilings, no change and
+// a filing date.
+inline QString f2Cells(const QStringList& cells) {
     QString s = QStringLiteral("<tr class=\"even\">\n");
-    for (const QString& c : {r.code, r.name, r.issued, r.room, r.held, r.roomPct, r.heldPct})
+    for (const QString& c : cells)
         s += QStringLiteral("<td align=\"right\">") + c + QStringLiteral("&nbsp;</td>\n");
-    s += QStringLiteral("<td>100.00&nbsp;</td>\n</tr>\n");
-    return s;
+    return s + QStringLiteral("</tr>\n");
 }
-inline QString f2Page(const QString& d = kDate, const QStringList& rows = {}) {
+inline QString f2Row(const F2Row& r) {
+    return f2Cells({r.code, r.name, r.issued, r.room, r.held, r.roomPct, r.heldPct, "100.00", "100.00", "",
+                    "105/04/20"});
+}
+inline QString f2Page(const QString& d = kDate, const QStringList& rows = {}, const QStringList& titles = kF2Titles) {
     QStringList body = rows;
     if (body.isEmpty())
         body = {f2Row({"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05"}),
@@ -239,11 +250,12 @@ inline QString f2Page(const QString& d = kDate, const QStringList& rows = {}) {
     QString page = QStringLiteral(
         "<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\n"
         "<title>外資及陸資投資持股統計</title></head>\n<body>\n"
-        "<table class=\"noBorder\"><tr><td>資料日期：%1</td></tr></table>\n"
-        "<table class=\"hasBorder\">\n<tr class=\"tblHead\">\n<th>證券代號</th>\n<th>證券名稱</th>\n<th>發行股數</th>\n"
-        "<th>外資及陸資尚可投資股數</th>\n<th>全體外資及陸資持有股數</th>\n<th>外資及陸資尚可投資比率</th>\n"
-        "<th>全體外資及陸資持股比率</th>\n<th>法令投資上限比率</th>\n</tr>\n")
-                       .arg(rocTitle(d));
+        "<table class=\"hasBorder\">\n<tr class=\"tblHead\"><th colspan=\"11\">%1　外資及陸資投資持股統計</th></tr>\n"
+        "<tr class=\"tblHead\">\n")
+                       .arg(rocSlash(d));
+    for (const QString& t : titles)
+        page += QStringLiteral("<th>") + t + QStringLiteral("</th>\n");
+    page += QStringLiteral("</tr>\n");
     page += body.join(QString());
     page += QStringLiteral("</table>\n<p>註：本表資料由各公司申報。</p>\n");
     while (rt::cp950Length(page) < 4100)

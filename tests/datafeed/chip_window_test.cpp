@@ -278,25 +278,53 @@ TEST_F(ChipWindow, SitesThatGiveNothingAreNamedInOneMessage) {
 }
 
 // A report whose layout this program does not know fails its date, and the
-// window says why once: in the log under the report, and in the status.
+// window says why once: in the log under the report, and in the status;
+// nothing of the date is merged.
 TEST_F(ChipWindow, AReportOfAnUnknownLayoutSaysWhy) {
-    barsMissing(1);
-    serveAll(root());
     QStringList t3Moved = t3();
     t3Moved[1].replace(QStringLiteral("\"外資自營商買進股數\","), QStringLiteral("\"新欄\",\"外資自營商買進股數\","));
-    serveReport(root(), ChipTag::T3, kDate, bytes(t3Moved));
-    ChipDataWindow& w = open();
-    QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+    // A column put in the listed margin report, in front of its balances.
+    QStringList c1Moved = c1();
+    for (int i = 7; i < c1Moved.size(); ++i)
+        c1Moved[i].replace(QStringLiteral("\",\"現金償還\",\""), QStringLiteral("\",\"現金償還\",\"新欄\",\""))
+            .replace(QStringLiteral("\",\"10\",\"12,000\""), QStringLiteral("\",\"10\",\"0\",\"12,000\""))
+            .replace(QStringLiteral("\",\"0\",\"25,000\""), QStringLiteral("\",\"0\",\"0\",\"25,000\""))
+            .replace(QStringLiteral("\",\"0\",\"5\",\"5\""), QStringLiteral("\",\"0\",\"0\",\"5\",\"5\""));
+    const struct {
+        ChipTag tag;
+        QStringList lines;
+        const char* fetching;
+        const char* why;
+    } cases[] = {
+        {ChipTag::T3, t3Moved, "下載市法人",
+         "1050429-T3.csv 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」應含「投信買賣超」）"},
+        {ChipTag::C1, c1Moved, "下載市資券",
+         "1050429-C1.csv 第 8 行：欄位標題不是已知的格式（第 7 欄「前日餘額」應為「今日餘額」）"},
+    };
+    barsMissing(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        serveAll(root());
+        serveReport(root(), c.tag, kDate, bytes(c.lines));
+        const BarRecord before = bar("2330", 1050429);
+        shell.calls.clear();
+        ChipDataWindow& w = open();
+        QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
 
-    EXPECT_EQ(w.pendingItems(), QStringList{"1050429    　失敗　"});
-    EXPECT_EQ(w.statusText(), QStringLiteral("報表格式不符！ 原因見下方記錄"));
-    const QString why = QStringLiteral("　格式不符：1050429-T3.csv 第 2 行：欄位標題不是已知的格式（第 11 欄「投信賣出股數」"
-                                       "應含「投信買賣超」）");
-    const QStringList log = w.fetchLog();
-    EXPECT_EQ(log.count(why), 1);
-    EXPECT_EQ(log.value(log.indexOf(why) - 1), QStringLiteral("1050429 下載市法人   失敗！"));
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(shell.urls(), QStringList{chipReferencePage(ChipTag::T3)});
+        EXPECT_EQ(w.pendingItems(), QStringList{"1050429    　失敗　"});
+        EXPECT_EQ(w.statusText(), QStringLiteral("報表格式不符！ 原因見下方記錄"));
+        const QString why = QStringLiteral("　格式不符：") + QString::fromUtf8(c.why);
+        const QStringList log = w.fetchLog();
+        EXPECT_EQ(log.count(why), 1) << log.join(u'\n').toStdString();
+        EXPECT_EQ(log.value(log.indexOf(why) - 1),
+                  QStringLiteral("1050429 ") + QString::fromUtf8(c.fetching) + QStringLiteral("   失敗！"));
+        EXPECT_FALSE(log.contains(QStringLiteral("1050429 ") + QString::fromUtf8(c.fetching) + QStringLiteral("   OK.")));
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(shell.urls(), QStringList{chipReferencePage(c.tag)});
+        const BarRecord after = bar("2330", 1050429);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        delete &w;
+    }
 }
 
 // The listed report as served, rows of both widths and one the program

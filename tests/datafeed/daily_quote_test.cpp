@@ -402,6 +402,15 @@ TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
         {"titles of a made-up layout",
          QString(head).replace(QStringLiteral("\"日均價\""), QStringLiteral("\"開盤\"")) + row("\"6508\"", "惠光", "1"), "",
          "s 第 2 行：欄位標題不是已知的格式（第 5 欄「開盤」應含「日均價」）"},
+        {"a column put in", QString(head).replace(QStringLiteral("\"漲跌\","), QStringLiteral("\"漲跌\",\"新欄\",")) +
+                                row("\"6508\"", "惠光", "1"),
+         "", "s 第 2 行：欄位標題不是已知的格式（第 9 欄「漲跌幅」應含「最高」）"},
+        {"volume renamed", QString(head).replace(QStringLiteral("\"成交量\""), QStringLiteral("\"成交股數\"")) +
+                               row("\"6508\"", "惠光", "1"),
+         "", "s 第 2 行：欄位標題不是已知的格式（第 12 欄「成交股數」應含「成交量」）"},
+        {"issued shares renamed", QString(head).replace(QStringLiteral("\"發行股數\""), QStringLiteral("\"股數\"")) +
+                                      row("\"6508\"", "惠光", "1"),
+         "", "s 第 2 行：欄位標題不是已知的格式（第 15 欄「股數」應含「發行股數」）"},
         {"no rows", head, "", "s：沒有任何資料列（可能是錯誤訊息或空白報表）"},
     };
     for (const auto& c : cases) {
