@@ -389,6 +389,7 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
     // read is still searched, and fails only when its bar is to be written.
     int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
     const bool writable = fd >= 0;
+    const int whyNotWritable = writable ? 0 : errno;
     if (!writable)
         fd = openForReading(path_);
     const FdCloser file{fd};
@@ -405,10 +406,8 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
         if (!edit(bar, img.h, after))
             return false;
         if (!writable)
-            rt::raiseFor(rt::ErrPermissionDenied, path_);
-        const ssize_t n = ::pwrite(file.fd, &bar, kBarRecordSize, off_t(r - 1) * kBarRecordSize);
-        if (n != kBarRecordSize)
-            rt::raiseFor(rt::ErrPathFileAccess, path_);
+            rt::raiseForErrno(whyNotWritable, path_);
+        rt::writeAt(file.fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path_);
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,19 @@ constexpr SettingRange kBandMultiple{0, 100, false, false, "0 到 100 的數字"
 // box, read as 0) is allowed as well.
 constexpr SettingRange kPlay{0.1, 3600, false, true, "0.1 到 3600 秒（空白或 0 為預設的 2 秒）"};
 
+// A figure of a settings line, read the leading-number way. "inf" and "nan"
+// (as a program that printed such a float writes them) stand for a figure
+// no setting can hold: rather than reading as 0 like any word, they drop
+// their line like a figure past the number range.
+double figure(QStringView text) {
+    static const QRegularExpression nonFinite(QStringLiteral("^[+-]?(inf(inity)?|nan)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (nonFinite.match(text.trimmed()).hasMatch())
+        rt::raise(rt::ErrTypeMismatch, QStringLiteral("%1 不是有效的數字").arg(text.trimmed()));
+    return rt::Val(text);
+}
+int16_t wholeFigure(QStringView text) { return rt::toInt16(figure(text)); }
+
 // Raises the failure that drops the line when `value` (written as `text`)
 // is outside `range`.
 void holdToRange(double value, const QString& text, const SettingRange& range) {
@@ -94,27 +108,27 @@ void readLine(const QString& line) {
         return;
     }
     if (key == u"WARN") {
-        gWarn = rt::wholeNumber(field(f, 1));
+        gWarn = wholeFigure(field(f, 1));
         return;
     }
     if (key == u"UPDATE") {
-        gUpdate = rt::wholeNumber(field(f, 1));
+        gUpdate = wholeFigure(field(f, 1));
         return;
     }
     if (key == u"KODI") {
-        gKodi = rt::wholeNumber(field(f, 1));
+        gKodi = wholeFigure(field(f, 1));
         return;
     }
     if (key == u"PLAY") {
         // Held to the dialog's range: an interval a float cannot hold would
         // overflow the timer's count.
-        const double seconds = rt::Val(field(f, 1));
+        const double seconds = figure(field(f, 1));
         holdToRange(seconds, f[1], kPlay);
         gPlaySpeed[0] = float(seconds);
         return;
     }
     if (key == u"BAOTA") {
-        (void)rt::Val(field(f, 1));
+        (void)figure(field(f, 1));
         return;
     }
     if (key == u"SORT") {
@@ -122,7 +136,7 @@ void readLine(const QString& line) {
         const int n = int(f.size()) - 1;
         for (int i = 1; i <= n; ++i) {
             slotCheck(i, 20);
-            gPanelOrder[0][i] = keys[i] = rt::wholeNumber(f[i]);
+            gPanelOrder[0][i] = keys[i] = wholeFigure(f[i]);
         }
         ApplySortKeys(keys, n);
         return;
@@ -130,14 +144,14 @@ void readLine(const QString& line) {
     if (key == u"MAC") {
         for (int i = 1; i < f.size(); ++i) {
             slotCheck(i - 1, 10);
-            gMAColors[i - 1] = rt::ColorRef(rt::toInt32(rt::Val(f[i])));
+            gMAColors[i - 1] = rt::ColorRef(rt::toInt32(figure(f[i])));
         }
         return;
     }
     if (int p = periodOf(key, "SAR")) {
         for (int i = 1; i < f.size(); ++i) {
             slotCheck(i - 1, 3);
-            const double v = rt::Val(f[i]);
+            const double v = figure(f[i]);
             holdToRange(v, f[i], settingRange(SettingTable::Sar, i - 1));
             gSarParams[p][i - 1] = float(v);
         }
@@ -158,7 +172,7 @@ void readLine(const QString& line) {
             for (int i = 1; i < f.size(); ++i) {
                 const int slot = t.first + t.step * (i - 1);
                 slotCheck(slot, t.width);
-                const int16_t v = rt::wholeNumber(f[i]);
+                const int16_t v = wholeFigure(f[i]);
                 holdToRange(v, f[i], settingRange(t.table, slot));
                 row[slot] = v;
             }

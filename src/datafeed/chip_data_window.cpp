@@ -369,12 +369,18 @@ void ChipDataWindow::merge() {
     statusLabel->setText(QStringLiteral("轉檔中..."));
     int written = 0;
     QString capitalDate;
-    QStringList skipped, noData, refused, damaged;
+    QStringList skipped, noData, refused, damaged, unwritten;
+    QString stoppedBy; // why the bar folder took no more: the run ends there
     for (int i = 0; i < pendingList->count(); ++i) {
         QListWidgetItem* item = pendingList->item(i);
         pendingList->setCurrentItem(item);
         const QString head = item->text().left(15);
         const QString d = head.left(7).trimmed();
+        if (!stoppedBy.isEmpty()) {
+            item->setText(head + kThreeBlanks + QStringLiteral("未轉檔"));
+            unwritten << d;
+            continue;
+        }
         const std::optional<ChipDate> date = chipDate(d);
         if (!date || failedDates_.contains(d)) {
             item->setText(head + kThreeBlanks + QStringLiteral("未轉檔"));
@@ -409,6 +415,15 @@ void ChipDataWindow::merge() {
             refused << d;
             rt::MsgBox(r.failure, rt::vbExclamation, r.failureTitle);
             break;
+        case ChipMergeResult::Unwritable:
+            // Not done: the date stays to be merged again once the folder
+            // takes writes. The dates after it would fail alike.
+            item->setText(head + kThreeBlanks + QStringLiteral("寫入失敗"));
+            logLine(d + QStringLiteral(" 寫入失敗"));
+            written += r.barsWritten;
+            unwritten << d;
+            stoppedBy = r.failure;
+            break;
         }
         for (const QString& row : r.leftOut)
             logLine(QStringLiteral("　略過：") + row);
@@ -420,7 +435,9 @@ void ChipDataWindow::merge() {
     }
 
     capitalList->clear();
-    if (!capitalDate.isEmpty()) {
+    // After a stop nothing more is written: the stock list would meet the
+    // same full disk, and the capital is updated by the run that completes.
+    if (!capitalDate.isEmpty() && stoppedBy.isEmpty()) {
         logLine(QStringLiteral("股本更新中..."));
         try {
             capitalList->addItems(UpdateCap(capitalDate));
@@ -431,8 +448,13 @@ void ChipDataWindow::merge() {
     }
 
     QStringList lines;
-    lines << (written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("沒有寫入任何資料！"))
-          << QStringLiteral("共寫入 %1 筆日線資料。").arg(written);
+    if (!stoppedBy.isEmpty())
+        lines << QStringLiteral("日線檔無法寫入，轉檔中止！") << stoppedBy;
+    else
+        lines << (written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("沒有寫入任何資料！"));
+    lines << QStringLiteral("共寫入 %1 筆日線資料。").arg(written);
+    if (!unwritten.isEmpty())
+        lines << QStringLiteral("未轉檔：") + unwritten.join(QStringLiteral("、"));
     if (!skipped.isEmpty())
         lines << QStringLiteral("下載不完整，未轉檔：") + skipped.join(QStringLiteral("、"));
     if (!noData.isEmpty())
@@ -441,9 +463,12 @@ void ChipDataWindow::merge() {
         lines << QStringLiteral("資料有誤，未轉檔：") + refused.join(QStringLiteral("、"));
     if (!damaged.isEmpty())
         lines << QStringLiteral("下列線圖檔無法寫入，未轉入：") << damaged;
-    statusLabel->setText(written > 0 ? QStringLiteral("轉檔完畢！") : QStringLiteral("無資料可轉檔！"));
+    statusLabel->setText(!stoppedBy.isEmpty() ? QStringLiteral("轉檔中止！")
+                         : written > 0        ? QStringLiteral("轉檔完畢！")
+                                              : QStringLiteral("無資料可轉檔！"));
     rt::MsgBox(lines.join(u'\n') + QStringLiteral("   "),
-               written > 0 && damaged.isEmpty() ? rt::vbInformation : rt::vbExclamation, QStringLiteral("資券法人"));
+               written > 0 && damaged.isEmpty() && stoppedBy.isEmpty() ? rt::vbInformation : rt::vbExclamation,
+               QStringLiteral("資券法人"));
 }
 
 ChipDataWindow& chipDataWindow() { return rt::singleWindow<ChipDataWindow>(); }

@@ -12,6 +12,7 @@
 #include "runtime/number.h"
 #include "runtime/text.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <cmath>
 #include <cstring>
@@ -208,8 +209,9 @@ struct OtcTotals {
 
 // Writes a stock's updates into b, its bar of the date and the k-th bar
 // from the oldest (k = 1: the oldest bar the file holds); true when it
-// changed it.
-bool applyUpdates(const StockPlan& s, BarRecord& b, int k, OtcTotals& totals) {
+// changed it. An OTC stock's balances go into `counted`, for the OTC
+// index's totals once its bar is written.
+bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& totals, OtcTotals& counted) {
     bool wrote = false;
     for (const Update& u : s.updates) {
         switch (u.kind) {
@@ -220,8 +222,8 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, OtcTotals& totals) {
             b.ShortBal = u.v[1];
             b.DayTradeVol = u.v[2];
             if (u.fromOtc) {
-                totals.margin += rt::roundHalfEven(b.MarginBal);
-                totals.shortBal += rt::roundHalfEven(b.ShortBal);
+                counted.margin += rt::roundHalfEven(b.MarginBal);
+                counted.shortBal += rt::roundHalfEven(b.ShortBal);
             }
             wrote = true;
             break;
@@ -261,12 +263,25 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, OtcTotals& totals) {
 // length, a header that names no ring, bars out of date order anywhere in
 // the ring: "檔案損毀"), so that no file the chart would refuse is written
 // into. Only the chip fields of that one bar are rewritten in place.
+// An OTC stock counts towards the OTC index's totals only once its bar is
+// on disk: the index holds the sum of what the stocks' bars hold.
 bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
     const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
-    return BarFile(barFilePath(s.code, 1)).rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
-        return applyUpdates(s, b, h.count - after, totals);
-    });
+    OtcTotals counted;
+    const bool wrote =
+        BarFile(barFilePath(s.code, 1)).rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
+            return applyUpdates(s, b, h.count - after, totals, counted);
+        });
+    if (wrote) {
+        totals.margin += counted.margin;
+        totals.shortBal += counted.shortBal;
+    }
+    return wrote;
 }
+
+// The folder of a stock's daily bar file, as a failure of the whole folder
+// names it.
+QString barFolderOf(const QString& code) { return QFileInfo(barFilePath(code, 1)).absolutePath(); }
 
 // The stock table by code (trailing blanks removed): the exact code search
 // of every line, done once per merge.
@@ -327,16 +342,41 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         (s.code == QStringLiteral("0000") || s.code == QStringLiteral("00001") ? indexes : order).push_back(&s);
     order.insert(order.end(), indexes.begin(), indexes.end());
     int sinceYield = 0;
+    QStringList denied; // bar files this user may not write
+    QString deniedFolder;
     for (const StockPlan* s : order) {
         try {
             if (applyToStock(*s, date, totals))
                 ++res.barsWritten;
         } catch (const rt::Failure& e) {
-            res.damaged << e.description();
+            if (e.number() == rt::ErrDiskFull) {
+                // Every bar after this one would fail alike: the date
+                // stops here, and the folder is named once.
+                res.outcome = ChipMergeResult::Unwritable;
+                res.failure = rt::Failure::describe(rt::ErrDiskFull, barFolderOf(s->code));
+                break;
+            }
+            if (e.number() == rt::ErrPermissionDenied) {
+                denied << e.description();
+                if (deniedFolder.isEmpty())
+                    deniedFolder = barFolderOf(s->code);
+            } else {
+                res.damaged << e.description();
+            }
         }
         if (progress.yield && ++sinceYield == 50) {
             sinceYield = 0;
             progress.yield();
+        }
+    }
+    if (!denied.isEmpty()) {
+        // None written: the folder is closed to this user, said once. Some
+        // written: the few files refused are named like damaged ones.
+        if (res.outcome == ChipMergeResult::Merged && res.barsWritten == 0) {
+            res.outcome = ChipMergeResult::Unwritable;
+            res.failure = rt::Failure::describe(rt::ErrPermissionDenied, deniedFolder);
+        } else {
+            res.damaged << denied;
         }
     }
     if (res.barsWritten > 0)

@@ -21,12 +21,18 @@ struct ChipMergeResult {
         Merged,  // at least one text was there and was written
         NoData,  // none of the date's texts is in Down
         Refused, // a text is not sound: nothing of the date was written
+        // The bar folder took no more: its disk is full, or no bar could be
+        // written for want of permission. The date is not done; bars
+        // written before the stop stay written.
+        Unwritable,
     } outcome = NoData;
     int barsWritten = 0;
     QStringList texts;   // the texts merged ("1050429-C1.txt", ...)
-    QString failure;     // Refused: what is wrong, naming the file and line
+    // Refused: what is wrong, naming the file and line; Unwritable: the
+    // cause, naming the folder ("磁碟空間不足：<folder>").
+    QString failure;
     QString failureTitle;
-    QStringList damaged; // bar files that could not be read or written (skipped)
+    QStringList damaged; // bar files that could not be read or written (skipped), each named
     QStringList leftOut; // rows of the texts that could not be read, each named (skipped)
 };
 
@@ -37,8 +43,11 @@ struct ChipMergeProgress {
 
 // Merges the texts of one date. Every text is read and checked before the
 // first bar is touched, so a date with an unsound text changes nothing; a
-// row that cannot be read is left out and named, the rest merged.
-// Merging a date again writes the same values again.
+// row that cannot be read is left out and named, the rest merged. A bar
+// file that cannot be read or written is named and passed over; a full
+// disk, or a folder where no bar may be written, ends the date (Unwritable)
+// and is named once by its folder. Merging a date again writes the same
+// values again.
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
 
 // The capital update from the date's "-F1.txt" (listed), "-F2.txt" (OTC)

@@ -15,8 +15,7 @@
 
 namespace rt {
 
-namespace {
-[[noreturn]] void raiseErrno(int e, const QString& path) {
+void raiseForErrno(int e, const QString& path) {
     switch (e) {
     case ENOENT: raiseFor(ErrFileNotFound, path);
     case EACCES:
@@ -31,6 +30,8 @@ namespace {
     }
 }
 
+namespace {
+
 // Writes all of data at offset (or at the end, offset -1). A write that
 // stops short is tried again for the rest: the call after a short write
 // says why (no space, ...); a write of nothing without a reason is a
@@ -44,7 +45,7 @@ void writeFully(int fd, const char* data, size_t bytes, off_t offset, const QStr
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            raiseErrno(errno, path);
+            raiseForErrno(errno, path);
         if (n == 0)
             raiseFor(ErrDiskFull, path);
         done += size_t(n);
@@ -62,6 +63,10 @@ QString matchEntry(const QString& dir, const QString& name) {
     return name;
 }
 } // namespace
+
+void writeAt(int fd, const void* data, size_t bytes, qint64 offset, const QString& path) {
+    writeFully(fd, static_cast<const char*>(data), bytes, off_t(offset), path);
+}
 
 QString resolvePath(const QString& dir, const QString& name) {
     QString path = dir;
@@ -96,7 +101,7 @@ void RecordFile::open(const QString& path, int recordSize, Mode mode) {
         flags |= O_CREAT;
     fd_ = ::open(p.constData(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0)
-        raiseErrno(errno, path);
+        raiseForErrno(errno, path);
     size_ = recordSize;
     path_ = path;
 }
@@ -113,7 +118,7 @@ qint64 RecordFile::length() const {
         raise(ErrBadFileName);
     struct stat st {};
     if (fstat(fd_, &st) != 0)
-        raiseErrno(errno, path_);
+        raiseForErrno(errno, path_);
     return st.st_size;
 }
 
@@ -126,7 +131,7 @@ void RecordFile::read(int n, void* buf) const {
         raiseFor(ErrBadRecordLength, path_);
     const ssize_t got = ::pread(fd_, buf, size_t(size_), off_t(n - 1) * size_);
     if (got < 0)
-        raiseErrno(errno, path_);
+        raiseForErrno(errno, path_);
     if (got < size_) // past the end reads zeros
         std::memset(static_cast<char*>(buf) + got, 0, size_t(size_ - got));
 }
@@ -152,14 +157,14 @@ void syncFolderOf(const QString& path) {
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        raiseErrno(errno, path);
+        raiseForErrno(errno, path);
     const int r = ::fsync(fd);
     const int e = errno;
     ::close(fd);
     // A file system that cannot sync a folder (EINVAL) keeps its entries by
     // its own means.
     if (r != 0 && e != EINVAL)
-        raiseErrno(e, path);
+        raiseForErrno(e, path);
 }
 
 void writeAtomic(const QString& path, const QByteArray& data) {
@@ -176,7 +181,7 @@ void writeAtomic(const QString& path, const QByteArray& data) {
         const int e = errno;
         if (e == ENOENT)
             raiseFor(ErrPathNotFound, path);
-        raiseErrno(e, path);
+        raiseForErrno(e, path);
     }
     try {
         writeFully(fd, data.constData(), size_t(data.size()), -1, path);
@@ -193,26 +198,26 @@ void writeAtomic(const QString& path, const QByteArray& data) {
         const int e = errno;
         ::close(fd);
         ::unlink(t.constData());
-        raiseErrno(e, path);
+        raiseForErrno(e, path);
     }
     // A late write error (a network or full disk) may only show here. The
     // descriptor is gone whatever close answers, so it is never retried.
     if (::close(fd) != 0 && errno != EINTR) {
         const int e = errno;
         ::unlink(t.constData());
-        raiseErrno(e, path);
+        raiseForErrno(e, path);
     }
     if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
         const int e = errno;
         ::unlink(t.constData());
-        raiseErrno(e, path);
+        raiseForErrno(e, path);
     }
     syncFolderOf(path);
 }
 
 void removeFile(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        raiseErrno(errno, path);
+        raiseForErrno(errno, path);
 }
 
 namespace {
@@ -249,7 +254,7 @@ void writeTextLines(const QString& path, const QStringList& lines) {
 void appendTextLine(const QString& path, const QString& line) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
-        raiseErrno(errno, path);
+        raiseForErrno(errno, path);
     const QByteArray data = toCp950(line) + "\r\n";
     try {
         writeFully(fd, data.constData(), size_t(data.size()), -1, path);

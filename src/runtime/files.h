@@ -48,6 +48,14 @@ private:
     QString path_;
 };
 
+// The failure of a file call that failed with errno e, naming the file: the
+// cause as the user can act on it (no such file, no permission, disk full),
+// "路徑/檔案存取錯誤" only for what has no name of its own.
+[[noreturn]] void raiseForErrno(int e, const QString& path);
+// Writes all of data at offset in the file open as fd. A write that stops
+// short is a failure, never success, and says why (disk full, ...).
+void writeAt(int fd, const void* data, size_t bytes, qint64 offset, const QString& path);
+
 // Whole-file reads and writes.
 QByteArray readAll(const QString& path);                 // fails with "找不到檔案：<path>"
 // Replaces the file as a whole through a temporary beside it (the name and

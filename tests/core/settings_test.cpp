@@ -159,6 +159,13 @@ TEST_F(SettingsTest, ValuesOutsideTheDialogsRangesGiveWayToTheirDefaults) {
         {"MA,-1", [] { return gMAPeriods[1][0]; }, 5},
         {"MTM2,10,-1", [] { return gMomPeriods[2][1]; }, 10},
         {"WILM3,12,24,-1", [] { return gMacdPeriods[3][5]; }, 0},
+        // Infinity and not-a-number as a printed float spells them: no
+        // figure, though a word would read as 0.
+        {"PLAY,inf", [] { return gPlaySpeed[0]; }, 2},
+        {"MA,nan", [] { return gMAPeriods[1][0]; }, 5},
+        {"SAR2,0.02,-INF", [] { return gSarParams[2][1]; }, 0.2f},
+        {"KODI, NaN", [] { return gKodi; }, 1},
+        {"MAC,Infinity", [] { return gMAColors[0]; }, 65535},
         {"KD,9,0", [] { return gOscPeriods[1][5]; }, 14},
     };
     for (const Case& c : refused) {
@@ -172,6 +179,8 @@ TEST_F(SettingsTest, ValuesOutsideTheDialogsRangesGiveWayToTheirDefaults) {
         EXPECT_EQ(gWarn, 2) << c.line;
     }
     EXPECT_EQ(notices[0].text, QStringLiteral("Orvw.ini 第 1 行「KD,9,0」：0 超出範圍，應為 1 到 32767 的數字，此欄不可設 0，改用預設值。"));
+    load({"MA,nan"});
+    EXPECT_EQ(notices[0].text, QStringLiteral("Orvw.ini 第 1 行「MA,nan」：nan 不是有效的數字，改用預設值。"));
     load({"PLAY,1e39"});
     EXPECT_EQ(notices[0].text,
               QStringLiteral("Orvw.ini 第 1 行「PLAY,1e39」：1e39 超出範圍，應為 0.1 到 3600 秒（空白或 0 為預設的 2 秒），改用預設值。"));

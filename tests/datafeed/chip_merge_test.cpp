@@ -10,6 +10,8 @@
 #include "datafeed/chip_reports.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "support/disk_limit.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -63,20 +65,7 @@ protected:
         for (const char* c : {"0000", "00001", "00632R", "030001", "1101", "2330", "5483", "6488"})
             folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, kDay));
     }
-    // The texts of a date as the download leaves them in Down.
-    void writeTexts(const QString& d = kDate) {
-        const QDate day = chipDate(d)->date;
-        auto put = [&](const char* suffix, const QStringList& lines) {
-            folder.writeText(QStringLiteral("Down/") + d + QString::fromLatin1(suffix), lines);
-        };
-        auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")).lines; };
-        put("-C1.txt", parse(ChipTag::C1, bytes(c1(d))));
-        put("-C2.txt", parse(ChipTag::C2, bytes(c2(d))));
-        put("-F1.txt", parse(ChipTag::F1, bytes(f1(d))));
-        put("-F2.txt", parse(ChipTag::F2, f2Bytes(d)));
-        put("-T3.txt", parse(ChipTag::T3, bytes(t3(d))) << listedTotalLine(parse(ChipTag::T31, bytes(t31(d), 280))));
-        put("-T2.txt", parse(ChipTag::T2, bytes(t2(d))) << otcTotalLine(parse(ChipTag::T21, bytes(t21(d), 280))));
-    }
+    void writeTexts(const QString& d = kDate) { writeChipTexts(d); }
     std::map<QString, QByteArray> barBytes() const {
         std::map<QString, QByteArray> m;
         for (const QString& f : QDir(folder.path() + QStringLiteral("KD")).entryList(QDir::Files))
@@ -291,6 +280,92 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
         EXPECT_EQ(r.damaged[0], QStringLiteral("檔案損毀：") + path);
         EXPECT_EQ(folder.readBytes(QStringLiteral("KD/6488.KD")), damaged);
         EXPECT_EQ(r.barsWritten, 6);
+    }
+}
+
+// A bar folder that takes no writes: the date is not merged, and what
+// stopped it is said once, naming the folder, not once per stock.
+TEST_F(ChipMerge, AFolderThatTakesNoWritesStopsTheDateNamingTheFolder) {
+    writeTexts();
+    const QString kd = folder.path() + QStringLiteral("KD");
+    const struct {
+        const char* what;
+        QString failure;
+        std::function<ChipMergeResult()> run;
+    } cases[] = {
+        {"no permission", QStringLiteral("沒有使用權限：") + kd,
+         [&] {
+             FilesAsNobody::allow(folder.path(), false);
+             FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
+             FilesAsNobody::readOnly(kd);
+             FilesAsNobody nobody;
+             return merge();
+         }},
+        // Every bar of the date lies past the limit.
+        {"full disk", QStringLiteral("磁碟空間不足：") + kd,
+         [&] {
+             DiskLimit full(700);
+             return merge();
+         }},
+    };
+    const auto before = barBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChipMergeResult r = c.run();
+        EXPECT_EQ(r.outcome, ChipMergeResult::Unwritable);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.barsWritten, 0);
+        EXPECT_TRUE(r.damaged.isEmpty()) << r.damaged.join(u'\n').toStdString();
+        EXPECT_EQ(barBytes(), before);
+    }
+}
+
+// The OTC index holds the sum of the OTC stocks' balances as their bars
+// hold them: a stock whose bar was not written is not in it.
+TEST_F(ChipMerge, AStockWhoseBarIsNotWrittenIsNotInTheOtcTotals) {
+    const QString path5483 = barFilePath(QStringLiteral("5483"), 1);
+    {
+        // Only 5483's file is closed to the user: the rest is merged, and
+        // the index counts 6488 alone (1000 lots, 30 lots).
+        writeTexts();
+        const QByteArray before5483 = folder.readBytes(QStringLiteral("KD/5483.KD"));
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        for (const QString& f : QDir(folder.path() + QStringLiteral("KD")).entryList(QDir::Files)) {
+            const bool closed = f == QStringLiteral("5483.KD");
+            ASSERT_TRUE(QFile::setPermissions(folder.path() + QStringLiteral("KD/") + f, closed ? readable : readable | writable));
+        }
+        FilesAsNobody::allow(folder.path(), false);
+        FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
+        FilesAsNobody::allow(folder.path() + QStringLiteral("KD"), false);
+        ChipMergeResult r;
+        {
+            FilesAsNobody nobody;
+            r = merge();
+        }
+        EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+        EXPECT_EQ(r.damaged, QStringList{QStringLiteral("沒有使用權限：") + path5483});
+        EXPECT_EQ(r.barsWritten, 6);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("KD/5483.KD")), before5483);
+        expectChip("00001", {1, 0.3f, 0, 200000, 20, 10, 2, -1});
+    }
+    {
+        // The disk fills at 5483, whose bar of the date lies further into
+        // its file than the others': the merge stops there, and the index,
+        // written last, is left as it was.
+        folder.writeBars(QStringLiteral("5483"), 1, makeDailyBars(40, kDay));
+        for (const char* c : {"00001", "6488"})
+            folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, kDay));
+        const QByteArray beforeIndex = folder.readBytes(QStringLiteral("KD/00001.KD"));
+        ChipMergeResult r;
+        {
+            DiskLimit full(2000);
+            r = merge();
+        }
+        EXPECT_EQ(r.outcome, ChipMergeResult::Unwritable);
+        EXPECT_EQ(r.failure, QStringLiteral("磁碟空間不足：") + folder.path() + QStringLiteral("KD"));
+        EXPECT_EQ(folder.readBytes(QStringLiteral("KD/00001.KD")), beforeIndex);
+        EXPECT_EQ(chipOf(barOf(QStringLiteral("6488"), kDay)).margin, 1000); // written before the stop
     }
 }
 

@@ -271,7 +271,9 @@ inline QByteArray f2Bytes(const QString& d = kDate) {
 } // namespace chipfx
 
 // --- Serving the reports from the local test server. ---
+#include "core/paths.h"
 #include "datafeed/chip_download.h"
+#include "datafeed/chip_reports.h"
 #include "datafeed/daily_download.h"
 #include "runtime/files.h"
 
@@ -293,6 +295,22 @@ inline QByteArray report(ChipTag tag, const QString& d = kDate) {
     case ChipTag::T21: return bytes(t21(d), 280);
     }
     return {};
+}
+
+// The texts of a date as the download leaves them in Down: each report
+// made as its site serves it, read by the program's own reader.
+inline void writeChipTexts(const QString& d = kDate) {
+    const QDate day = chipDate(d)->date;
+    auto put = [&](const char* suffix, const QStringList& lines) {
+        rt::writeTextLines(downFile(d + QString::fromLatin1(suffix)), lines);
+    };
+    auto parse = [&](ChipTag t, const QByteArray& b) { return parseChipReport(t, b, day, QStringLiteral("r")).lines; };
+    put("-C1.txt", parse(ChipTag::C1, bytes(c1(d))));
+    put("-C2.txt", parse(ChipTag::C2, bytes(c2(d))));
+    put("-F1.txt", parse(ChipTag::F1, bytes(f1(d))));
+    put("-F2.txt", parse(ChipTag::F2, f2Bytes(d)));
+    put("-T3.txt", parse(ChipTag::T3, bytes(t3(d))) << listedTotalLine(parse(ChipTag::T31, report(ChipTag::T31, d))));
+    put("-T2.txt", parse(ChipTag::T2, bytes(t2(d))) << otcTotalLine(parse(ChipTag::T21, report(ChipTag::T21, d))));
 }
 
 // The lines as a report of exactly n bytes (a note line makes up the rest).

@@ -15,6 +15,8 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "support/application.h"
+#include "support/disk_limit.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 #include "support/test_server.h"
 #include "support/widgets.h"
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -251,6 +254,57 @@ TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
     EXPECT_EQ(mentions, 1);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("下列線圖檔無法寫入，未轉入：\n") + damaged));
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+}
+
+// "轉檔" on a bar folder that takes no writes: the date is not marked done,
+// one box says what stopped it and names the folder, and nothing else is
+// written (the capital update waits for a run that completes).
+TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
+    const QString kd = folder.path() + QStringLiteral("KD");
+    const struct {
+        const char* what;
+        QString cause;
+        std::function<void(const std::function<void()>&)> within;
+    } cases[] = {
+        {"no permission", QStringLiteral("沒有使用權限：") + kd,
+         [&](const std::function<void()>& act) {
+             FilesAsNobody::allow(folder.path(), false);
+             FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
+             FilesAsNobody::readOnly(kd);
+             FilesAsNobody nobody;
+             act();
+         }},
+        // The bars of the date lie past the limit.
+        {"full disk", QStringLiteral("磁碟空間不足：") + kd,
+         [&](const std::function<void()>& act) {
+             DiskLimit full(1000);
+             act();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        barsMissing(1);
+        writeChipTexts();
+        const QByteArray info = folder.readBytes(QStringLiteral("info.orv"));
+        const QByteArray before = folder.readBytes(QStringLiteral("KD/00001.KD"));
+        ChipDataWindow& w = open();
+        ASSERT_EQ(w.pendingItems(), QStringList{kDate});
+        dialogs.boxes.clear();
+        c.within([&] { QTest::mouseClick(child<QPushButton>("cmdDownGo"), Qt::LeftButton); });
+
+        EXPECT_EQ(w.pendingItems(), QStringList{"1050429   寫入失敗"});
+        EXPECT_EQ(w.statusText(), QStringLiteral("轉檔中止！"));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("資券法人"));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("日線檔無法寫入，轉檔中止！\n") + c.cause +
+                                           QStringLiteral("\n共寫入 0 筆日線資料。\n未轉檔：1050429   "));
+        EXPECT_EQ(w.fetchLog(), QStringList{"1050429 寫入失敗"});
+        EXPECT_EQ(folder.readBytes(QStringLiteral("KD/00001.KD")), before);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), info);
+        EXPECT_TRUE(w.escapeCloses());
+        delete &w;
+    }
 }
 
 // "下載" with sites that give nothing: one message in the user's language
