@@ -5,8 +5,8 @@
 #include "core/stocklist.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
-#include "support/store.h"
 #include "support/application.h"
+#include "support/store.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -469,6 +470,82 @@ TEST_F(AccountWindowsTest, EscClosesTheTradeRecordsAndTheBankLedger) {
         EXPECT_TRUE(gone.isNull());
     }
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+}
+
+// Passing through the query row with Tab and Shift+Tab chooses neither
+// 自訂 nor 股票代號: a sale posted afterwards is shown at once, with no
+// message.
+TEST_F(AccountBookKeysTest, TabThroughTheQueryRowLeavesItsChoiceAndASaleIsShownWhenSaved) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    auto* allDates = child<QRadioButton>(*w, "dateOption0");
+    auto* allStocks = child<QRadioButton>(*w, "allStocksOption");
+    auto* query = child<QPushButton>(*w, "queryButton");
+    QTest::mouseClick(allDates, Qt::LeftButton);
+    ASSERT_TRUE(allDates->hasFocus());
+    QStringList walk;
+    for (QWidget* end : {static_cast<QWidget*>(query), static_cast<QWidget*>(allDates)}) {
+        const Qt::KeyboardModifiers shift = end == query ? Qt::NoModifier : Qt::ShiftModifier;
+        for (int i = 0; i < 10 && QApplication::focusWidget() != end; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+            walk << QApplication::focusWidget()->objectName();
+        }
+    }
+    ASSERT_TRUE(walk.contains("dayBox1") && walk.contains("codeBox")) << walk.join(' ').toStdString();
+    EXPECT_TRUE(allDates->isChecked());
+    EXPECT_TRUE(allStocks->isChecked());
+
+    boxes.boxes.clear();
+    postByKeys("1031202", "2330", "2", "1", "55");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(child<QTableView>(*w, "tradeGrid")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QLabel>(*w, "countLabel")->text(), "2");
+}
+
+// A query row left unfinished (a custom range or a code begun and left) is
+// refused by 查詢, yet never made the message of a trade that was saved or
+// deleted: the list then shows all dates or all stocks, and the options say
+// so.
+TEST_F(AccountBookKeysTest, ATradeSavedOrDeletedIsShownWhateverTheQueryRowHolds) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 500000);
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        const char* option; // chosen by leaving the row so
+        const char* shown;  // chosen once the trade is shown
+        QString refusal;    // 查詢's own message
+    } cases[] = {
+        {"an empty custom range", [&] { QTest::mouseClick(box("dayBox0"), Qt::LeftButton); }, "dateOption4",
+         "dateOption0", "自訂之日期格式錯誤！須為民國'年月日'(6個數字).   "},
+        {"a code begun", [&] { typeInto(box("codeBox"), "23"); }, "codeOption", "allStocksOption", "股票代號錯誤！   "},
+    };
+    int trades = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        ASSERT_TRUE(child<QRadioButton>(*w, c.option)->isChecked());
+        boxes.boxes.clear();
+        click("queryButton");
+        EXPECT_EQ(boxes.texts(), QStringList{c.refusal});
+        EXPECT_EQ(grid->model()->rowCount(), trades); // the rows of the last query stay
+
+        boxes.boxes.clear();
+        postByKeys("1031201", "2330", "1", "1", "50");
+        ++trades;
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(grid->model()->rowCount(), trades);
+        EXPECT_TRUE(child<QRadioButton>(*w, c.shown)->isChecked());
+    }
+
+    // A deletion likewise: only its question is asked.
+    QTest::mouseClick(box("dayBox0"), Qt::LeftButton);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    boxes.boxes.clear();
+    click("deleteTradeButton");
+    EXPECT_EQ(boxes.texts(), QStringList{"確定要刪除此筆記錄嗎？    "});
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(w->account()->trades().rows.size(), 1u);
 }
 
 } // namespace
