@@ -548,4 +548,30 @@ TEST_F(AccountBookKeysTest, ATradeSavedOrDeletedIsShownWhateverTheQueryRowHolds)
     EXPECT_EQ(w->account()->trades().rows.size(), 1u);
 }
 
+// Tab and Shift+Tab leave the trade grid for the controls beside it; the
+// arrows stay in it.
+TEST_F(AccountBookKeysTest, TabAndShiftTabLeaveTheTradeGrid) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    postByKeys("1031202", "2330", "1", "1", "51");
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* focus;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "bankGrid"},
+        {Qt::Key_Tab, Qt::ShiftModifier, "printButton"},
+        {Qt::Key_Right, Qt::NoModifier, "tradeGrid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, c.key, c.modifiers);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+    }
+}
+
 } // namespace
