@@ -51,6 +51,32 @@ bool movesWithinWindow(Qt::FocusReason r) {
     return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
+// The account list follows the arrow keys as it follows a click: a key that
+// cannot move on (the only account, or the first or last one reached)
+// chooses the account it stands on, which the list showed as current but
+// not chosen.
+class AccountList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QListWidget::keyPressEvent(e);
+        switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (QListWidgetItem* it = currentItem(); it && !it->isSelected())
+                setCurrentItem(it, QItemSelectionModel::ClearAndSelect);
+            break;
+        default: break;
+        }
+    }
+};
+
 QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -90,7 +116,7 @@ void AccountBookWindow::buildAccountSide() {
     auto* choice = new QGroupBox(QStringLiteral("帳戶選擇"), this);
     auto* cl = new QGridLayout(choice);
     cl->addWidget(new QLabel(QStringLiteral("點選要處理的帳戶"), choice), 0, 0, 1, 2);
-    accountList = new QListWidget(choice);
+    accountList = new AccountList(choice);
     accountList->setObjectName(QStringLiteral("accountList"));
     accountList->setSortingEnabled(true);
     cl->addWidget(accountList, 1, 0, 5, 1);

@@ -574,4 +574,37 @@ TEST_F(AccountBookKeysTest, TabAndShiftTabLeaveTheTradeGrid) {
     }
 }
 
+// The account list follows the arrow keys as it follows a click, also when
+// it holds one account: 開啟帳戶 opens the account the keys chose.
+TEST_F(AccountWindowsTest, ArrowKeysChooseTheAccountThatOpens) {
+    acc::removeDefaultAccount();
+    const struct {
+        bool two; // a second account, 短線, sorted before 長期
+        std::vector<Qt::Key> keys;
+        const char* opens;
+    } cases[] = {
+        {false, {Qt::Key_Down}, "長期"},
+        {false, {Qt::Key_Up}, "長期"},
+        {true, {Qt::Key_Down}, "長期"},
+        {true, {Qt::Key_Down, Qt::Key_Up}, "短線"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.opens) + (c.two ? " of two" : " alone"));
+        if (c.two && !folder.exists("Me/短線.db"))
+            acc::createAccount("短線", acc::settingsRow("短線", {"1.425", "3", "2.5", "1", "0.8"}));
+        AccountBookWindow win;
+        win.show();
+        QApplication::setActiveWindow(&win);
+        auto* list = child<QListWidget>(win, "accountList");
+        // The window opens with the focus in the list, as Tab brings it there.
+        ASSERT_TRUE(list->hasFocus());
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(list, k);
+        boxes.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(win, "openButton"), Qt::LeftButton);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(child<QLineEdit>(win, "openAccountBox")->text(), c.opens);
+    }
+}
+
 } // namespace
