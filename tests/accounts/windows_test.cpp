@@ -607,4 +607,38 @@ TEST_F(AccountWindowsTest, ArrowKeysChooseTheAccountThatOpens) {
     }
 }
 
+// The deposit's date box starts with the year: a date typed whole after it
+// is the date typed, as is a month and day; Enter goes on to the amount,
+// then to 確  定, which posts the row.
+TEST_F(AccountBookKeysTest, ADepositDateTypedWholeOrAfterTheYearIsTakenAndEnterPostsIt) {
+    click("bankButton");
+    BankLedgerWindow& ledger = bankLedgerWindow();
+    QApplication::setActiveWindow(&ledger);
+    auto* rows = child<QTableView>(ledger, "ledgerGrid")->model();
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"1031128", "103-11-28"}, {"1129", "103-11-29"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(child<QPushButton>(ledger, "actionButton0"), Qt::LeftButton);
+        auto* date = child<QLineEdit>(ledger, "dateBox");
+        ASSERT_TRUE(date->hasFocus());
+        boxes.boxes.clear();
+        QTest::keyClicks(date, c.typed);
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>(ledger, "amountBox"));
+        QTest::keyClicks(QApplication::focusWidget(), "5000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), child<QPushButton>(ledger, "okButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        ASSERT_GT(rows->rowCount(), 0);
+        EXPECT_EQ(rows->index(rows->rowCount() - 1, 0).data().toString(), c.stored);
+    }
+    EXPECT_EQ(ledger.balanceText(), "10,000");
+    ledger.close();
+}
+
 } // namespace
