@@ -1,5 +1,6 @@
 #include "runtime/files.h"
 #include "runtime/error.h"
+#include "runtime/system_error.h"
 #include "runtime/text.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 namespace rt {
 
-namespace {
 [[noreturn]] void raiseErrno(int e, const QString& path) {
     switch (e) {
     case ENOENT: raiseFor(ErrFileNotFound, path);
@@ -30,6 +30,8 @@ namespace {
     default: raiseFor(ErrPathFileAccess, path);
     }
 }
+
+namespace {
 
 // Writes all of data at offset (or at the end, offset -1). A write that
 // stops short is tried again for the rest: the call after a short write

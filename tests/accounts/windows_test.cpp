@@ -5,10 +5,14 @@
 #include "core/stocklist.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
+#include "core/globals.h"
 #include "support/application.h"
+#include "support/disk_limit.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -20,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -639,6 +644,46 @@ TEST_F(AccountBookKeysTest, ADepositDateTypedWholeOrAfterTheYearIsTakenAndEnterP
     }
     EXPECT_EQ(ledger.balanceText(), "10,000");
     ledger.close();
+}
+
+// 新增帳戶 where the folder refuses the file, or the disk is full, is told
+// in words naming the account's file and the cause; nothing of it is left
+// in the folder or the list. (The limit on the size of the files this
+// process writes makes the disk full as the engine meets it, needing no
+// file system of its own.)
+TEST_F(AccountBookKeysTest, ANewAccountThatCannotBeMadeIsToldNamingItsFileAndLeavesNothing) {
+    const QString file = gMePath + "短線.db";
+    const QStringList before = QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const struct {
+        bool full;
+        const char* cause;
+    } cases[] = {{false, "沒有使用權限"}, {true, "磁碟空間不足"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        click("newButton");
+        typeInto(box("accountBox0"), "短線");
+        typeInto(box("accountBox3"), "2.5");
+        typeInto(box("accountBox4"), "1");
+        boxes.boxes.clear();
+        {
+            std::optional<FilesAsNobody> nobody;
+            std::optional<DiskLimit> fullDisk;
+            if (c.full) {
+                fullDisk.emplace(1000);
+            } else {
+                FilesAsNobody::allow(folder.path(), false);
+                FilesAsNobody::readOnly(gMePath);
+                nobody.emplace();
+            }
+            click("saveButton");
+        }
+        FilesAsNobody::allow(gMePath, true);
+        ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().join("|").toStdString(); // asked, then told
+        EXPECT_EQ(boxes.last().text, "原因：無法建立帳戶檔案：" + file + "（" + c.cause + "）");
+        EXPECT_EQ(boxes.last().title, "錯誤");
+        EXPECT_EQ(QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        EXPECT_EQ(child<QListWidget>(*w, "accountList")->count(), 1);
+    }
 }
 
 } // namespace
