@@ -271,6 +271,11 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
     // temporary that the next start removes when this is cut short.
     const QString temp = gMePath + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128) +
                          QLatin1String(rt::kTempSuffix);
+    const auto removeTemp = [&] {
+        QFile::remove(temp);
+        for (const QString& f : sideFiles(temp))
+            QFile::remove(f);
+    };
     try {
         {
             AccountDb db = AccountDb::create(temp);
@@ -278,16 +283,21 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
         }
         { AccountDb check = AccountDb::open(temp); }
         if (QFile::exists(target))
-            rt::raise(rt::ErrPathFileAccess, QStringLiteral("無法建立帳戶檔案：") + name + QStringLiteral(".db"));
+            rt::raise(rt::ErrPathFileAccess, QStringLiteral("檔案已存在"));
         // A journal of an earlier file of this name would be played back
         // into the new one the first time it opens.
         removeSideFiles(target);
         if (!QFile::rename(temp, target))
-            rt::raise(rt::ErrPathFileAccess, QStringLiteral("無法建立帳戶檔案：") + name + QStringLiteral(".db"));
+            rt::raise(rt::ErrPathFileAccess, rt::describe(rt::ErrPathFileAccess));
+    } catch (const rt::Failure& e) {
+        removeTemp();
+        // Told by the account's own file, not by the hidden one it was built
+        // under: a failure that names that one says its cause alone.
+        const QString cause = e.description().endsWith(temp) ? rt::describe(e.number()) : e.description();
+        rt::raise(e.number(), QStringLiteral("無法建立帳戶檔案：") + target + QStringLiteral("（") + cause +
+                                  QStringLiteral("）"));
     } catch (...) {
-        QFile::remove(temp);
-        for (const QString& f : sideFiles(temp))
-            QFile::remove(f);
+        removeTemp();
         throw;
     }
     // The new name is on disk before the account is said to be made.

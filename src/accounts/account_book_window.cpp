@@ -51,6 +51,32 @@ bool movesWithinWindow(Qt::FocusReason r) {
     return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
+// The account list follows the arrow keys as it follows a click: a key that
+// cannot move on (the only account, or the first or last one reached)
+// chooses the account it stands on, which the list showed as current but
+// not chosen.
+class AccountList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QListWidget::keyPressEvent(e);
+        switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (QListWidgetItem* it = currentItem(); it && !it->isSelected())
+                setCurrentItem(it, QItemSelectionModel::ClearAndSelect);
+            break;
+        default: break;
+        }
+    }
+};
+
 QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -90,7 +116,7 @@ void AccountBookWindow::buildAccountSide() {
     auto* choice = new QGroupBox(QStringLiteral("帳戶選擇"), this);
     auto* cl = new QGridLayout(choice);
     cl->addWidget(new QLabel(QStringLiteral("點選要處理的帳戶"), choice), 0, 0, 1, 2);
-    accountList = new QListWidget(choice);
+    accountList = new AccountList(choice);
     accountList->setObjectName(QStringLiteral("accountList"));
     accountList->setSortingEnabled(true);
     cl->addWidget(accountList, 1, 0, 5, 1);
@@ -755,9 +781,20 @@ void AccountBookWindow::deleteTrade() {
 
 // --- Query ---
 
-bool AccountBookWindow::refreshTrades() {
-    runQuery();
-    return true;
+// After a trade was saved or deleted the list shows it as the query row
+// asks, yet never tells that the row cannot run: such a message would read
+// as if the change had failed. A custom range or a code left unfinished
+// gives way to all dates or all stocks, and the options show it.
+void AccountBookWindow::refreshTrades() {
+    QDate first, last;
+    if (!queryDates(first, last, false)) {
+        dateOptions[0]->setChecked(true);
+        queryDates(first, last, false);
+    }
+    QString code;
+    if (!queryCode(code, false))
+        allStocksOption->setChecked(true);
+    showQuery(first, last, code);
 }
 
 void AccountBookWindow::runQuery() {
@@ -765,44 +802,69 @@ void AccountBookWindow::runQuery() {
         rt::MsgBox(kNotOpen, rt::vbExclamation, QStringLiteral("帳戶未開啟"));
         return;
     }
+    QDate first, last;
+    QString code;
+    if (queryDates(first, last, true) && queryCode(code, true))
+        showQuery(first, last, code);
+}
+
+// The range of the date option chosen first; false when the custom range is
+// refused (told, with the focus in the box to mend, when `tell`).
+bool AccountBookWindow::queryDates(QDate& first, QDate& last, bool tell) {
     const QDate today = rt::today();
-    QDate first, last = today;
+    last = today;
     int option = 0;
     while (option < 4 && !dateOptions[option]->isChecked())
         ++option;
     if (option < 4) {
         first = acc::queryRangeStart(option, today);
-    } else {
-        for (QLineEdit* b : dayBoxes)
-            b->setText(rt::trim(b->text()));
-        if (dayBoxes[0]->text().size() <= 5 || dayBoxes[1]->text().size() <= 5) {
+        return true;
+    }
+    for (QLineEdit* b : dayBoxes)
+        b->setText(rt::trim(b->text()));
+    if (dayBoxes[0]->text().size() <= 5 || dayBoxes[1]->text().size() <= 5) {
+        if (tell)
             rt::MsgBox(QStringLiteral("自訂之日期格式錯誤！須為民國'年月日'(6個數字).   "), rt::vbCritical,
                        QStringLiteral("日期錯誤"));
-            return;
-        }
-        QDate ends[2];
-        for (int k = 0; k < 2; ++k) {
-            const acc::DateCheck c = acc::checkRocDate(dayBoxes[k]->text());
-            if (c.error != acc::DateError::None) {
+        return false;
+    }
+    QDate ends[2];
+    for (int k = 0; k < 2; ++k) {
+        const acc::DateCheck c = acc::checkRocDate(dayBoxes[k]->text());
+        if (c.error != acc::DateError::None) {
+            if (tell) {
                 acc::showNotice(acc::dateNotice(c.error));
                 dayBoxes[k]->setFocus();
-                return;
             }
-            ends[k] = c.date;
+            return false;
         }
-        first = ends[0];
-        last = ends[1];
+        ends[k] = c.date;
     }
-    QString code;
-    if (codeOption->isChecked()) {
-        codeBox->setText(rt::trim(codeBox->text()));
-        code = codeBox->text().toUpper();
-        if (code.size() < 4 || code.size() > 6 || FindCodeIndex(code) <= 0) {
+    first = ends[0];
+    last = ends[1];
+    return true;
+}
+
+// The code the trades must have, empty for all stocks; false when the code
+// is refused (told, with the focus in its box, when `tell`).
+bool AccountBookWindow::queryCode(QString& code, bool tell) {
+    code.clear();
+    if (!codeOption->isChecked())
+        return true;
+    codeBox->setText(rt::trim(codeBox->text()));
+    const QString typed = codeBox->text().toUpper();
+    if (typed.size() < 4 || typed.size() > 6 || FindCodeIndex(typed) <= 0) {
+        if (tell) {
             rt::MsgBox(QStringLiteral("股票代號錯誤！   "), rt::vbCritical, QStringLiteral("代號錯誤"));
             codeBox->setFocus();
-            return;
         }
+        return false;
     }
+    code = typed;
+    return true;
+}
+
+void AccountBookWindow::showQuery(const QDate& first, const QDate& last, const QString& code) {
     try {
         tradeModel->setTable(account_->query(first, last, code));
     } catch (const rt::Failure& e) {
@@ -876,13 +938,17 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
                 return k;
         return -1;
     }();
-    if (e->type() == QEvent::FocusIn) {
-        if (box >= 0)
-            helpBox->setPlainText(box <= TradeEntry::Ratio ? acc::helpText(box) : QString());
-        else if (o == codeBox)
+    // Working in a query box chooses its option; passing through it with
+    // Tab leaves the query as it was.
+    if (rt::startsWork(*e)) {
+        if (o == codeBox)
             codeOption->setChecked(true);
         else if (o == dayBoxes[0] || o == dayBoxes[1])
             dateOptions[4]->setChecked(true);
+    }
+    if (e->type() == QEvent::FocusIn) {
+        if (box >= 0)
+            helpBox->setPlainText(box <= TradeEntry::Ratio ? acc::helpText(box) : QString());
     } else if (e->type() == QEvent::FocusOut && box >= 0 && !checking_ && isVisible() &&
                movesWithinWindow(static_cast<QFocusEvent*>(e)->reason()) &&
                checkOnLeaving(QApplication::focusWidget(), static_cast<QFocusEvent*>(e)->reason())) {
@@ -929,7 +995,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
             auto* b = static_cast<QLineEdit*>(o);
             b->setText(rt::trim(b->text()));
             if (b->text().size() == 6 || b->text().size() == 7)
-                (o == dayBoxes[0] ? static_cast<QWidget*>(dayBoxes[1]) : queryButton)->setFocus();
+                rt::passFocus(o == dayBoxes[0] ? static_cast<QWidget*>(dayBoxes[1]) : queryButton);
             return true;
         } else if (enter && o == codeBox) {
             codeBox->setText(rt::trim(codeBox->text()));
@@ -938,7 +1004,7 @@ bool AccountBookWindow::eventFilter(QObject* o, QEvent* e) {
                 if (FindCodeIndex(codeBox->text().toUpper()) <= 0)
                     rt::MsgBox(QStringLiteral("無此股票代號！   "), rt::vbCritical, QStringLiteral("代號錯誤"));
                 else
-                    queryButton->setFocus();
+                    rt::passFocus(queryButton);
             }
             return true;
         }

@@ -3,6 +3,7 @@
 // trade entry and posting, the trade query and grid.
 #include "accounts/entry.h"
 
+#include <QDate>
 #include <QWidget>
 #include <memory>
 
@@ -69,7 +70,10 @@ private:
     void syncToBoxes();
     void focusEntry(int target);
     bool requireAccount();
-    bool refreshTrades();
+    void refreshTrades();
+    bool queryDates(QDate& first, QDate& last, bool tell);
+    bool queryCode(QString& code, bool tell);
+    void showQuery(const QDate& first, const QDate& last, const QString& code);
     void showNoAccount();
     bool checkOnLeaving(QWidget* to, Qt::FocusReason reason) const;
     QStringList entryTexts() const;

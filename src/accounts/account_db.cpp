@@ -1,13 +1,16 @@
 #include "accounts/account_db.h"
 
 #include "runtime/error.h"
+#include "runtime/files.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace acc {
 
@@ -65,7 +68,31 @@ const char* const kIndexes[] = {
     "CREATE INDEX lot_use_lot ON lot_use (lot_no)",
 };
 
-[[noreturn]] void engineFailure(const QSqlError& e) {
+// The system's errno behind the engine's last failed file call; 0 when the
+// connection keeps none.
+int systemErrno(const QSqlDatabase& d) {
+    const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    return handle ? sqlite3_system_errno(handle) : 0;
+}
+
+// A failure of the file under the engine is told as the program tells its
+// own file failures, by its cause and the file ("磁碟空間不足：<path>"); the
+// engine's own words only for the failures of the engine itself.
+[[noreturn]] void engineFailure(const QSqlError& e, const QSqlDatabase& d, const QString& path) {
+    switch (e.nativeErrorCode().toInt() & 0xff) {
+    case SQLITE_FULL: rt::raiseFor(rt::ErrDiskFull, path);
+    case SQLITE_READONLY:
+    case SQLITE_PERM: rt::raiseFor(rt::ErrPermissionDenied, path);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (const int errorNumber = systemErrno(d); errorNumber != 0)
+            rt::raiseForErrno(errorNumber, path);
+        rt::raiseFor(rt::ErrPathFileAccess, path);
+    default: break;
+    }
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     rt::raise(ErrEngine, text.isEmpty() ? QStringLiteral("資料庫錯誤") : text);
 }
@@ -133,7 +160,7 @@ AccountDb AccountDb::connect(const QString& path, bool create) {
     d.setDatabaseName(url.toString(QUrl::FullyEncoded));
     d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
     if (!d.open())
-        engineFailure(d.lastError());
+        engineFailure(d.lastError(), d, path);
     a.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     return a;
 }
@@ -149,6 +176,9 @@ AccountDb AccountDb::open(const QString& path) {
 AccountDb AccountDb::create(const QString& path) {
     if (QFile::exists(path))
         rt::raise(rt::ErrPathFileAccess, rt::describe(rt::ErrPathFileAccess));
+    // The program makes the file itself, so that a folder that refuses it is
+    // told like any other file it cannot write; the engine then fills it.
+    rt::writeAtomic(path, QByteArray());
     AccountDb a = connect(path, true);
     a.transaction([&] {
         for (const TableDef& t : tables())
@@ -176,17 +206,14 @@ void AccountDb::exec(const QString& sql, std::initializer_list<QVariant> binds) 
     exec(sql, std::vector<QVariant>(binds));
 }
 
-namespace {
-// Prepares the statement, binds every value in order and runs it.
-void run(QSqlQuery& q, const QString& sql, const std::vector<QVariant>& binds) {
+void AccountDb::run(QSqlQuery& q, const QString& sql, const std::vector<QVariant>& binds) {
     if (!q.prepare(sql))
-        engineFailure(q.lastError());
+        engineFailure(q.lastError(), db(), path_);
     for (const QVariant& v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        engineFailure(q.lastError());
+        engineFailure(q.lastError(), db(), path_);
 }
-} // namespace
 
 void AccountDb::exec(const QString& sql, const std::vector<QVariant>& binds) {
     QSqlQuery q(db());
@@ -214,7 +241,7 @@ Table AccountDb::select(const QString& sql, const std::vector<QVariant>& binds) 
         t.rows.push_back(std::move(row));
     }
     if (q.lastError().isValid())
-        engineFailure(q.lastError());
+        engineFailure(q.lastError(), db(), path_);
     return t;
 }
 

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
+class QSqlQuery;
+
 namespace acc {
 
 // Failure numbers of the account book beyond the run-time's own.
@@ -46,6 +48,7 @@ public:
     // file holds the account tables. Failures: ErrEngine, ErrNotAccount.
     static AccountDb open(const QString& path);
     // Makes a new, empty account database at `path` (which must not exist).
+    // A file failure says its cause and names the file ("磁碟空間不足：<path>").
     static AccountDb create(const QString& path);
 
     AccountDb() = default;
@@ -81,6 +84,8 @@ public:
     }
 
 private:
+    // Prepares the statement, binds every value in order and runs it.
+    void run(QSqlQuery& q, const QString& sql, const std::vector<QVariant>& binds);
     void rollback();
     QSqlDatabase db() const;
     static AccountDb connect(const QString& path, bool create);

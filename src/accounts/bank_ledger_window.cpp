@@ -150,7 +150,8 @@ void BankLedgerWindow::chooseAction(int k) {
     actionLabel->setStyleSheet(QStringLiteral("color:") + colour);
     amountLabel->setText(QString::fromUtf8(kPrompts[k]) + QStringLiteral("："));
     amountLabel->setStyleSheet(QStringLiteral("color:") + colour);
-    dateBox->setText(acc::rocYear(rt::today()));
+    yearPrefix_ = acc::rocYear(rt::today());
+    dateBox->setText(yearPrefix_);
     dateBox->setFocus();
     dateBox->setCursorPosition(int(dateBox->text().size()));
 }
@@ -162,7 +163,7 @@ void BankLedgerWindow::post() {
         amountBox->setFocus();
         return;
     }
-    const acc::DateCheck date = acc::checkRocDate(dateBox->text().trimmed());
+    const acc::DateCheck date = acc::checkRocDate(acc::dateAfterPresetYear(dateBox->text().trimmed(), yearPrefix_));
     if (date.error != acc::DateError::None) {
         acc::showNotice(acc::dateNotice(date.error));
         dateBox->setFocus();
@@ -184,14 +185,14 @@ bool BankLedgerWindow::eventFilter(QObject* o, QEvent* e) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (o == dateBox) {
-                dateBox->setText(dateBox->text().trimmed());
+                dateBox->setText(acc::dateAfterPresetYear(dateBox->text().trimmed(), yearPrefix_));
                 if (dateBox->text().size() == 6 || dateBox->text().size() == 7)
                     amountBox->setFocus();
                 else
                     rt::MsgBox(QStringLiteral("日期格式須全部為數字，例：920815！    "), rt::vbExclamation,
                                QStringLiteral("日期錯誤"));
             } else if (o == amountBox) {
-                okButton->setFocus();
+                rt::passFocus(okButton); // framed, so that the next Enter is seen to post
             }
             return true;
         }

@@ -36,6 +36,7 @@ private:
     void refresh();
     std::shared_ptr<acc::Account> account_;
     int action_ = 0;
+    QString yearPrefix_; // the year the date box starts with
     QGroupBox* topFrame;
     QGroupBox* entryFrame;
     QLabel* balanceLabel;

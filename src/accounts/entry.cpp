@@ -76,6 +76,13 @@ QDate settlementDate(const QDate& d) { return d.addDays(d.dayOfWeek() >= 4 ? 4 :
 
 QString rocYear(const QDate& d) { return QString::number(d.year() - 1911); }
 
+QString dateAfterPresetYear(const QString& text, const QString& year) {
+    if (text.size() <= 7 || year.isEmpty() || !text.startsWith(year))
+        return text;
+    const QString typed = text.mid(year.size());
+    return typed.size() == 6 || typed.size() == 7 ? typed : text;
+}
+
 // --- Numbers ---
 
 double boxNumber(const QString& text) {

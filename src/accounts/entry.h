@@ -38,6 +38,10 @@ QDate dateFrom90(const QString& text);
 QDate settlementDate(const QDate& tradeDate);
 // The ROC year of a date as text (2026 -> "115").
 QString rocYear(const QDate& date);
+// A date box that starts with the year takes a date typed whole after it
+// ("115", then "1151211" typed, reads "1151211", not ten digits); any other
+// text is read as it stands.
+QString dateAfterPresetYear(const QString& text, const QString& year);
 
 // --- Numbers typed into the boxes ---
 

@@ -47,6 +47,7 @@ QTableView* makeGrid(const char* objectName, QWidget* parent, TableModel*& model
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
     g->verticalHeader()->setDefaultSectionSize(20);
     model = new TableModel(g);
     g->setModel(model);

@@ -37,10 +37,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -54,6 +56,27 @@ namespace {
 
 const QString kNotLoaded = QStringLiteral("行情表尚未載入，請先點 [生成] 產生行情表！   ");
 const QString kCrLf = QStringLiteral("\r\n");
+
+// The current cell framed in white, two pixels wide, wherever it stands:
+// the style's own focus frame is a thin line in the desktop's colours, lost
+// on the black grid and in the selected row alike.
+class CurrentCellFrame : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(p, plain, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view || view->currentIndex() != index)
+            return;
+        p->save();
+        p->setPen(QPen(Qt::white, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        p->restore();
+    }
+};
 
 // The scope lists of the groups start with the two market indexes.
 const QStringList kIndexCodes{QStringLiteral("0000"), QStringLiteral("00001")};
@@ -203,6 +226,7 @@ QuoteTableWindow::QuoteTableWindow(QWidget* parent) : QWidget(parent) {
         g->horizontalHeader()->setHighlightSections(false);
         g->setStyleSheet(QStringLiteral("QTableView { background: black; color: #e0e0e0; gridline-color: #404040; "
                                         "selection-background-color: #303870; }"));
+        g->setItemDelegate(new CurrentCellFrame(g));
         g->viewport()->installEventFilter(this);
         g->installEventFilter(this);
         connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { sortByTitle(c); });

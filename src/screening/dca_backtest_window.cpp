@@ -374,16 +374,7 @@ bool DcaBacktestWindow::eventFilter(QObject* watched, QEvent* e) {
     // Working in the stock box or the group list makes it the target: a
     // click into it or a key other than the ones that pass on. Passing
     // through it with Tab changes nothing.
-    bool working = false;
-    if (e->type() == QEvent::FocusIn) {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-        working = r != Qt::TabFocusReason && r != Qt::BacktabFocusReason && r != Qt::ActiveWindowFocusReason;
-    } else if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        working = key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape && key != Qt::Key_Shift &&
-                  key != Qt::Key_Control && key != Qt::Key_Alt;
-    }
-    if (working) {
+    if (rt::startsWork(*e)) {
         if (watched == stockBox || watched == stockBox->lineEdit())
             targetOptions->button(SingleStock)->setChecked(true);
         else if (watched == groupList)

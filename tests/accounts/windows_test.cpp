@@ -5,20 +5,26 @@
 #include "core/stocklist.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
-#include "support/store.h"
+#include "core/globals.h"
 #include "support/application.h"
+#include "support/disk_limit.h"
+#include "support/files_as_nobody.h"
+#include "support/store.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -469,6 +475,215 @@ TEST_F(AccountWindowsTest, EscClosesTheTradeRecordsAndTheBankLedger) {
         EXPECT_TRUE(gone.isNull());
     }
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+}
+
+// Passing through the query row with Tab and Shift+Tab chooses neither
+// 自訂 nor 股票代號: a sale posted afterwards is shown at once, with no
+// message.
+TEST_F(AccountBookKeysTest, TabThroughTheQueryRowLeavesItsChoiceAndASaleIsShownWhenSaved) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    auto* allDates = child<QRadioButton>(*w, "dateOption0");
+    auto* allStocks = child<QRadioButton>(*w, "allStocksOption");
+    auto* query = child<QPushButton>(*w, "queryButton");
+    QTest::mouseClick(allDates, Qt::LeftButton);
+    ASSERT_TRUE(allDates->hasFocus());
+    QStringList walk;
+    for (QWidget* end : {static_cast<QWidget*>(query), static_cast<QWidget*>(allDates)}) {
+        const Qt::KeyboardModifiers shift = end == query ? Qt::NoModifier : Qt::ShiftModifier;
+        for (int i = 0; i < 10 && QApplication::focusWidget() != end; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+            walk << QApplication::focusWidget()->objectName();
+        }
+    }
+    ASSERT_TRUE(walk.contains("dayBox1") && walk.contains("codeBox")) << walk.join(' ').toStdString();
+    EXPECT_TRUE(allDates->isChecked());
+    EXPECT_TRUE(allStocks->isChecked());
+
+    boxes.boxes.clear();
+    postByKeys("1031202", "2330", "2", "1", "55");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(child<QTableView>(*w, "tradeGrid")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QLabel>(*w, "countLabel")->text(), "2");
+}
+
+// A query row left unfinished (a custom range or a code begun and left) is
+// refused by 查詢, yet never made the message of a trade that was saved or
+// deleted: the list then shows all dates or all stocks, and the options say
+// so.
+TEST_F(AccountBookKeysTest, ATradeSavedOrDeletedIsShownWhateverTheQueryRowHolds) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 500000);
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        const char* option; // chosen by leaving the row so
+        const char* shown;  // chosen once the trade is shown
+        QString refusal;    // 查詢's own message
+    } cases[] = {
+        {"an empty custom range", [&] { QTest::mouseClick(box("dayBox0"), Qt::LeftButton); }, "dateOption4",
+         "dateOption0", "自訂之日期格式錯誤！須為民國'年月日'(6個數字).   "},
+        {"a code begun", [&] { typeInto(box("codeBox"), "23"); }, "codeOption", "allStocksOption", "股票代號錯誤！   "},
+    };
+    int trades = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+        ASSERT_TRUE(child<QRadioButton>(*w, c.option)->isChecked());
+        boxes.boxes.clear();
+        click("queryButton");
+        EXPECT_EQ(boxes.texts(), QStringList{c.refusal});
+        EXPECT_EQ(grid->model()->rowCount(), trades); // the rows of the last query stay
+
+        boxes.boxes.clear();
+        postByKeys("1031201", "2330", "1", "1", "50");
+        ++trades;
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(grid->model()->rowCount(), trades);
+        EXPECT_TRUE(child<QRadioButton>(*w, c.shown)->isChecked());
+    }
+
+    // A deletion likewise: only its question is asked.
+    QTest::mouseClick(box("dayBox0"), Qt::LeftButton);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    boxes.boxes.clear();
+    click("deleteTradeButton");
+    EXPECT_EQ(boxes.texts(), QStringList{"確定要刪除此筆記錄嗎？    "});
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(w->account()->trades().rows.size(), 1u);
+}
+
+// Tab and Shift+Tab leave the trade grid for the controls beside it; the
+// arrows stay in it.
+TEST_F(AccountBookKeysTest, TabAndShiftTabLeaveTheTradeGrid) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 200000);
+    postByKeys("1031201", "2330", "1", "1", "50");
+    postByKeys("1031202", "2330", "1", "1", "51");
+    auto* grid = child<QTableView>(*w, "tradeGrid");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* focus;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "bankGrid"},
+        {Qt::Key_Tab, Qt::ShiftModifier, "printButton"},
+        {Qt::Key_Right, Qt::NoModifier, "tradeGrid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, c.key, c.modifiers);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+    }
+}
+
+// The account list follows the arrow keys as it follows a click, also when
+// it holds one account: 開啟帳戶 opens the account the keys chose.
+TEST_F(AccountWindowsTest, ArrowKeysChooseTheAccountThatOpens) {
+    acc::removeDefaultAccount();
+    const struct {
+        bool two; // a second account, 短線, sorted before 長期
+        std::vector<Qt::Key> keys;
+        const char* opens;
+    } cases[] = {
+        {false, {Qt::Key_Down}, "長期"},
+        {false, {Qt::Key_Up}, "長期"},
+        {true, {Qt::Key_Down}, "長期"},
+        {true, {Qt::Key_Down, Qt::Key_Up}, "短線"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.opens) + (c.two ? " of two" : " alone"));
+        if (c.two && !folder.exists("Me/短線.db"))
+            acc::createAccount("短線", acc::settingsRow("短線", {"1.425", "3", "2.5", "1", "0.8"}));
+        AccountBookWindow win;
+        win.show();
+        QApplication::setActiveWindow(&win);
+        auto* list = child<QListWidget>(win, "accountList");
+        // The window opens with the focus in the list, as Tab brings it there.
+        ASSERT_TRUE(list->hasFocus());
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(list, k);
+        boxes.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(win, "openButton"), Qt::LeftButton);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(child<QLineEdit>(win, "openAccountBox")->text(), c.opens);
+    }
+}
+
+// The deposit's date box starts with the year: a date typed whole after it
+// is the date typed, as is a month and day; Enter goes on to the amount,
+// then to 確  定, which posts the row.
+TEST_F(AccountBookKeysTest, ADepositDateTypedWholeOrAfterTheYearIsTakenAndEnterPostsIt) {
+    click("bankButton");
+    BankLedgerWindow& ledger = bankLedgerWindow();
+    QApplication::setActiveWindow(&ledger);
+    auto* rows = child<QTableView>(ledger, "ledgerGrid")->model();
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"1031128", "103-11-28"}, {"1129", "103-11-29"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(child<QPushButton>(ledger, "actionButton0"), Qt::LeftButton);
+        auto* date = child<QLineEdit>(ledger, "dateBox");
+        ASSERT_TRUE(date->hasFocus());
+        boxes.boxes.clear();
+        QTest::keyClicks(date, c.typed);
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), child<QLineEdit>(ledger, "amountBox"));
+        QTest::keyClicks(QApplication::focusWidget(), "5000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), child<QPushButton>(ledger, "okButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+        ASSERT_GT(rows->rowCount(), 0);
+        EXPECT_EQ(rows->index(rows->rowCount() - 1, 0).data().toString(), c.stored);
+    }
+    EXPECT_EQ(ledger.balanceText(), "10,000");
+    ledger.close();
+}
+
+// 新增帳戶 where the folder refuses the file, or the disk is full, is told
+// in words naming the account's file and the cause; nothing of it is left
+// in the folder or the list. (The limit on the size of the files this
+// process writes makes the disk full as the engine meets it, needing no
+// file system of its own.)
+TEST_F(AccountBookKeysTest, ANewAccountThatCannotBeMadeIsToldNamingItsFileAndLeavesNothing) {
+    const QString file = gMePath + "短線.db";
+    const QStringList before = QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const struct {
+        bool full;
+        const char* cause;
+    } cases[] = {{false, "沒有使用權限"}, {true, "磁碟空間不足"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        click("newButton");
+        typeInto(box("accountBox0"), "短線");
+        typeInto(box("accountBox3"), "2.5");
+        typeInto(box("accountBox4"), "1");
+        boxes.boxes.clear();
+        {
+            std::optional<FilesAsNobody> nobody;
+            std::optional<DiskLimit> fullDisk;
+            if (c.full) {
+                fullDisk.emplace(1000);
+            } else {
+                FilesAsNobody::allow(folder.path(), false);
+                FilesAsNobody::readOnly(gMePath);
+                nobody.emplace();
+            }
+            click("saveButton");
+        }
+        FilesAsNobody::allow(gMePath, true);
+        ASSERT_EQ(boxes.boxes.size(), 2u) << boxes.texts().join("|").toStdString(); // asked, then told
+        EXPECT_EQ(boxes.last().text, "原因：無法建立帳戶檔案：" + file + "（" + c.cause + "）");
+        EXPECT_EQ(boxes.last().title, "錯誤");
+        EXPECT_EQ(QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        EXPECT_EQ(child<QListWidget>(*w, "accountList")->count(), 1);
+    }
 }
 
 } // namespace

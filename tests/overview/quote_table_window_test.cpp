@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPalette>
 #include <QStyle>
 #include <QScreen>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -654,4 +656,57 @@ TEST_F(QuoteWindowTest, EnterFromTheEndDateGeneratesAndTabReachesTheGrid) {
     }
     ASSERT_EQ(ring.last(), "generateButton") << ring.join(' ').toStdString();
     EXPECT_EQ(ring.count("quoteGrid"), 1) << ring.join(" ").toStdString();
+}
+
+// The current cell stands out of the black grid in a bright frame, also in
+// its selected row, in light and dark desktop colours alike; the arrows take
+// the frame along.
+TEST_F(QuoteWindowTest, TheCurrentCellIsFramedBrightlyInLightAndDarkColours) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(w->model().rowCount(), 32);
+    QTableView& grid = w->grid();
+    // The share of the cell's edge drawn bright, near white.
+    auto brightEdge = [&](const QModelIndex& i) {
+        const QImage image = grid.viewport()->grab().toImage();
+        const QRect r = grid.visualRect(i);
+        int bright = 0, all = 0;
+        auto at = [&](int x, int y) {
+            const QColor c = image.pixelColor(x * image.width() / grid.viewport()->width(),
+                                              y * image.height() / grid.viewport()->height());
+            ++all;
+            bright += std::min({c.red(), c.green(), c.blue()}) >= 200;
+        };
+        for (int x = r.left() + 3; x <= r.right() - 3; ++x) {
+            at(x, r.top() + 1);
+            at(x, r.bottom() - 1);
+        }
+        for (int y = r.top() + 3; y <= r.bottom() - 3; ++y) {
+            at(r.left() + 1, y);
+            at(r.right() - 1, y);
+        }
+        return double(bright) / all;
+    };
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(53, 53, 53)}, {QPalette::WindowText, Qt::white},
+                                {QPalette::Base, QColor(25, 25, 25)}, {QPalette::Text, Qt::white},
+                                {QPalette::Button, QColor(53, 53, 53)}, {QPalette::ButtonText, Qt::white},
+                                {QPalette::Highlight, QColor(42, 130, 218)}, {QPalette::HighlightedText, Qt::black}})
+        dark.setColor(role, colour);
+    for (const QPalette& colours : {light, dark}) {
+        SCOPED_TRACE(&colours == &light ? "light" : "dark");
+        QApplication::setPalette(colours);
+        const QModelIndex first = w->model().index(1, 3);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(first).center());
+        ASSERT_EQ(grid.currentIndex(), first);
+        QTest::keyClick(&grid, Qt::Key_Down);
+        const QModelIndex below = w->model().index(2, 3);
+        ASSERT_EQ(grid.currentIndex(), below);
+        EXPECT_GT(brightEdge(below), 0.9);
+        EXPECT_LT(brightEdge(first), 0.1);
+        EXPECT_LT(brightEdge(w->model().index(2, 4)), 0.1); // the rest of its row
+    }
+    QApplication::setPalette(light);
 }

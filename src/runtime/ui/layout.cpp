@@ -132,6 +132,19 @@ void passFocus(QWidget* to) {
     to->setFocus(Qt::TabFocusReason);
 }
 
+bool startsWork(const QEvent& e) {
+    if (e.type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<const QFocusEvent&>(e).reason();
+        return r != Qt::TabFocusReason && r != Qt::BacktabFocusReason && r != Qt::ActiveWindowFocusReason;
+    }
+    if (e.type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent&>(e).key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape && key != Qt::Key_Shift &&
+               key != Qt::Key_Control && key != Qt::Key_Alt;
+    }
+    return false;
+}
+
 bool closeOnEscape(QWidget& window, const QKeyEvent& key) {
     if (key.key() != Qt::Key_Escape)
         return false;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <initializer_list>
 
+class QEvent;
 class QKeyEvent;
 class QTableView;
 
@@ -47,6 +48,14 @@ void centreOver(QWidget& window, const QRect& area);
 // Moves the focus to `to` as Tab does, so that the control shows it has it
 // (a button framed): for keys that pass the focus on, such as Enter in a box.
 void passFocus(QWidget* to);
+
+// Whether the event starts the user's work in the control it reaches: the
+// focus arriving by a click or by the program, or a key typed there. The
+// focus passing through with Tab or Shift+Tab, or coming back with its
+// window, is none, nor are the keys that only move on or modify (Tab, Esc,
+// Shift, Ctrl, Alt). Windows whose boxes stand for a choice (a query's
+// custom range, a back-test's single stock) make that choice on it.
+bool startsWork(const QEvent& e);
 
 // The tool windows' Esc: closes the window when the key is Esc (a key a
 // control of the window did not take). True when it did.
