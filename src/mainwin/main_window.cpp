@@ -68,6 +68,24 @@ void openWindowCommand(ToolWindow w, const QString& caption) {
     reportedCommand(caption, [w] { showToolWindow(w); });
 }
 
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock: return true;
+    default: return false;
+    }
+}
+
 QString aboutText() {
     return QStringList{
         QStringLiteral("本程式尚在開發測試階段，若有任何問題或建議，或發現任何  "),
@@ -722,6 +740,12 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
             File1_Click(item->text());
             return;
         }
+    }
+    // A modifier alone is the start of the next key (the Shift of Shift+Tab),
+    // no key of its own: the control that has the focus keeps it.
+    if (focusWidget() && isModifierKey(e->key())) {
+        QMainWindow::keyPressEvent(e);
+        return;
     }
     // A key that reaches the window itself belongs in the stock box: the box
     // takes the focus and the key itself, and typing starts a new entry in
