@@ -130,6 +130,10 @@ public:
     // the eleven bars before each bar. Neither repaints the chart.
     void RedrawPriceOverlays();
     void RedrawPriceOverlaysChecked();
+    // What "壓力、支撐線" draws with, for the tests to give one that fails
+    // as any painter may (out of memory, a library's own failure); empty,
+    // the loaded levels' redraw.
+    void setLoadedLevelsRedraw(PanelStep redraw) { loadedLevelsRedraw_ = std::move(redraw); }
     void Toolbar_Click(int index);
     void mnuShow_Click(int index);
     void HelpForm2();
@@ -331,6 +335,7 @@ private:
     bool firstLayoutDone_ = false;
     int loneModifier_ = 0; // 16 Shift or 18 Alt: down in the stock box and no other key came since
     bool zoomChanged_ = false;
+    PanelStep loadedLevelsRedraw_;
 };
 
 // The chart window, created and loaded on first use.

@@ -213,8 +213,12 @@ void ChartWindow::mnuShow_Click(int index) {
 
 void ChartWindow::RedrawPriceOverlays() {
     // Whatever ends the redraw is told; what it drew before stays.
-    rt::runTellingFailure(QStringLiteral("壓/撐"),
-                          [this] { RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded); });
+    rt::runTellingFailure(QStringLiteral("壓/撐"), [this] {
+        if (loadedLevelsRedraw_)
+            loadedLevelsRedraw_(canvas(), data_, frame_);
+        else
+            RedrawPressureSupport(canvas(), data_, frame_, PressureLevels::Loaded);
+    });
     focusStockBox();
 }
 

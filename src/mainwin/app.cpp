@@ -73,7 +73,8 @@ int lunvaraMain(int argc, char** argv) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     mainWindow().startUp(args.join(u' '));
-    const int code = app.exec();
+    // Closed while it started: the main loop would wait for nothing.
+    const int code = mainWindow().closed() ? 0 : app.exec();
     releaseProgramFolder();
     // What remains is the teardown of the windows and of the web engine (its
     // pages, profile, threads and helper processes), over a second, and it

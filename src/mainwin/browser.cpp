@@ -44,6 +44,12 @@ public:
     explicit WebEngineBrowser(QWidget* parent) : EmbeddedBrowser(parent) {
         auto* lay = new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
+        // The page view draws through OpenGL and needs a window made for
+        // that. Made after the main window is shown, it has the toolkit make
+        // the shown window anew, and what the user gave the first one (a
+        // click, keys, a close in the first second) is lost with it; made
+        // here, the main window is made for it when it is first shown.
+        view();
     }
     void setSilent(bool s) override {
         silent_ = s;
@@ -69,8 +75,6 @@ public:
     bool canGoForward() const override { return view_ && view_->history()->canGoForward(); }
 
 private:
-    // Starting the web engine is slow (a fifth of a second and more). The view
-    // is made on the first command, so that the main window is on screen first.
     QWebEngineView* view() {
         if (view_)
             return view_;

@@ -68,6 +68,24 @@ void openWindowCommand(ToolWindow w, const QString& caption) {
     reportedCommand(caption, [w] { showToolWindow(w); });
 }
 
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock: return true;
+    default: return false;
+    }
+}
+
 QString aboutText() {
     return QStringList{
         QStringLiteral("本程式尚在開發測試階段，若有任何問題或建議，或發現任何  "),
@@ -132,7 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         ++handOvers_;
         enterStock(code);
     });
-    connect(&appEvents(), &AppEvents::stockListChanged, this, &MainWindow::fillStockBox);
+    connect(&appEvents(), &AppEvents::stockListChanged, this, [this] { fillStockBox(); });
     connectAlertCheck();
     // What the chart window asks of the windows this one owns.
     ChartWindowRequests& chart = chartWindowRequests();
@@ -340,16 +358,21 @@ void MainWindow::startUp(const QString& commandLine) {
         rt::showMaximizedOnScreen(*this);
         activateWindow(); // the function keys work at once, with or without a window manager
         rt::DoEvents();
+        if (closed_)
+            return;
         // 5, 6. Folders.
         SetPaths(programFolder());
         CreateWorkFolders();
         rt::loadServerSettings(gIniPath);
         // 7, 8. Stock table and settings: their failures are told and the
         // start-up goes on.
-        if (const auto problem = LoadStockList())
+        if (const auto problem = LoadStockList(); problem && !closed_)
             rt::MsgBox(*problem);
         for (const rt::Notice& n : LoadSettings())
-            rt::MsgBox(n);
+            if (!closed_)
+                rt::MsgBox(n);
+        if (closed_)
+            return;
         applyMyWebButtons();
         // 9, 10.
         gPanelType = 1;
@@ -365,8 +388,10 @@ void MainWindow::startUp(const QString& commandLine) {
         // 11. The news page, with the browser's own dialogs silenced.
         webView->setSilent(true);
         showNewsPage();
-        // 12, 13.
-        fillStockBox();
+        // 12, 13. What the user typed since the window showed stays.
+        fillStockBox(stockBox->currentText());
+        if (closed_)
+            return;
         refreshWatchLists();
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("ErrLoad"));
@@ -378,19 +403,32 @@ void MainWindow::showNewsPage() {
     webView->navigate(news.isEmpty() ? QStringLiteral("about:blank") : news);
 }
 
-void MainWindow::fillStockBox() {
-    // Adding to an empty box would select its first entry: no page may open.
-    const QSignalBlocker block(stockBox);
-    stockBox->clear();
-    for (int i = 1; i <= gStockCount; ++i) {
+void MainWindow::fillStockBox(const QString& text) {
+    QLineEdit* edit = stockBox->lineEdit();
+    {
+        // Adding to an empty box would select its first entry: no page may open.
+        const QSignalBlocker block(stockBox);
+        stockBox->clear();
+        edit->setText(text);
+    }
+    // The box takes keys, clicks and a close between the entries.
+    for (int i = 1; i <= gStockCount && !closed_; ++i) {
         if (gStockCodes[size_t(i)].startsWith(QStringLiteral("000")))
             continue;
-        stockBox->addItem(stockListItem(i));
-        if (stockBox->count() == 1)
+        if (stockBox->count() == 0) {
+            // The first entry would be chosen and written over the text.
+            const QString typed = edit->text();
+            const int caret = edit->cursorPosition();
+            const QSignalBlocker block(stockBox);
+            stockBox->addItem(stockListItem(i));
             stockBox->setCurrentIndex(-1);
+            edit->setText(typed);
+            edit->setCursorPosition(caret);
+        } else {
+            stockBox->addItem(stockListItem(i));
+        }
         rt::DoEvents();
     }
-    stockBox->setCurrentIndex(-1);
 }
 
 void MainWindow::resetMyWebButtons() {
@@ -703,6 +741,12 @@ void MainWindow::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    // A modifier alone is the start of the next key (the Shift of Shift+Tab),
+    // no key of its own: the control that has the focus keeps it.
+    if (focusWidget() && isModifierKey(e->key())) {
+        QMainWindow::keyPressEvent(e);
+        return;
+    }
     // A key that reaches the window itself belongs in the stock box: the box
     // takes the focus and the key itself, and typing starts a new entry in
     // place of the old text ("2317" typed reads 2317).
@@ -737,8 +781,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
     // Closing the main window ends the program at once; nothing is saved.
+    // Before the main loop runs (start-up yields while it loads) exit()
+    // reaches nothing: start-up and the program's entry look at closed_.
     e->accept();
+    closed_ = true;
     QApplication::exit(0);
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    if (!e->spontaneous())
+        closed_ = false;
+    QMainWindow::showEvent(e);
 }
 
 MainWindow& mainWindow() {

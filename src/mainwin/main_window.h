@@ -27,13 +27,20 @@ public:
     QString zoomMarks[5];
 
     // The start-up sequence; the command line is given in its original case.
+    // A close while it runs ends it at its next step.
     void startUp(const QString& commandLine);
+    // Closed since it was last shown. A close during start-up comes before
+    // the main loop runs, which would never hear of it: the program asks
+    // here whether to go on to its main loop.
+    bool closed() const { return closed_; }
 
     // The maker's news page in the embedded browser.
     void showNewsPage();
 
-    // The stock-box fill: every stock but the indexes ("000..."), nothing selected.
-    void fillStockBox();
+    // The stock-box fill: every stock but the indexes ("000..."), nothing
+    // selected. The box's text starts as `text`; what the user types while
+    // it fills stays, and a close stops it.
+    void fillStockBox(const QString& text = QString());
     // The user's link buttons: back to their numbers on white with no
     // tooltip, and the definitions in gMyWebButtons applied.
     void resetMyWebButtons();
@@ -78,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -112,6 +120,7 @@ private:
 
     int handOvers_ = 0;  // codes handed to the stock box by the name popup
     int enterDepth_ = 0; // Enter handlers running (the popup's hand-over nests one)
+    bool closed_ = false;
 };
 
 // The main window (created on first use).

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,8 +170,9 @@ TEST_F(ChartKeyboardTest, AltAlonePopsUpTheMenuAndAltF4Closes) {
 }
 
 // Shift let go alone switches the bottom panel; Shift held for another key
-// (Shift+Tab back to the last button, a shifted character) never does. Each
-// key goes where the focus is when it is pressed or let go.
+// (Shift+Tab back to the last button, a shifted character, let go before or
+// after that key as fast typing does) never does. Each key goes where the
+// focus is when it is pressed or let go.
 TEST_F(ChartKeyboardTest, ShiftAloneSwitchesThePanelShiftWithAKeyNever) {
     openOnAll();
     const auto key = [](bool press, int code, Qt::KeyboardModifiers mods, const QString& text = {}) {
@@ -186,11 +188,22 @@ TEST_F(ChartKeyboardTest, ShiftAloneSwitchesThePanelShiftWithAKeyNever) {
 
     QTest::keyClick(focused(), Qt::Key_Tab);
     ASSERT_EQ(focused(), box());
-    key(true, Qt::Key_Shift, Qt::ShiftModifier);
-    key(true, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-    key(false, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-    key(false, Qt::Key_Shift, Qt::NoModifier);
-    EXPECT_EQ(gPanelType, first);
+    for (const bool shiftUpFirst : {false, true}) {
+        SCOPED_TRACE(shiftUpFirst ? "Shift let go before the R" : "R let go first");
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("00632"));
+        key(true, Qt::Key_Shift, Qt::ShiftModifier);
+        key(true, Qt::Key_R, Qt::ShiftModifier, QStringLiteral("R"));
+        if (shiftUpFirst) {
+            key(false, Qt::Key_Shift, Qt::NoModifier);
+            key(false, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+        } else {
+            key(false, Qt::Key_R, Qt::ShiftModifier, QStringLiteral("R"));
+            key(false, Qt::Key_Shift, Qt::NoModifier);
+        }
+        EXPECT_EQ(gPanelType, first);
+        EXPECT_EQ(w->stockBoxText(), QStringLiteral("00632R"));
+    }
 
     key(true, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_EQ(gPanelType, first); // not before Shift is let go
@@ -278,4 +291,54 @@ TEST_F(ChartKeyboardTest, VolumeByPriceFiguresWholeOnTheFirstDrawing) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(v));
     EXPECT_EQ(g.image(), first);
     v->close();
+}
+
+// The group menu opens a watch group whose file name differs from the name
+// it lists only in letter case: a file from another system with its
+// extension in capitals, or one renamed since the menu was built ("/" shows
+// the menu as last built).
+TEST_F(ChartKeyboardTest, GroupMenuOpensAGroupWhoseFileDiffersOnlyInCase) {
+    const struct {
+        const char* listed;
+        const char* fileAtBuild;
+        const char* fileAtPick;
+    } cases[] = {
+        {"高股息", "Me/高股息.ME", "Me/高股息.ME"},
+        {"Etf", "Me/Etf.me", "Me/ETF.me"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileAtPick);
+        openOnAll();
+        store.writeText(QString::fromUtf8(c.fileAtBuild), {QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")});
+        QMenu* menu = w->groupMenu();
+        QTest::mouseClick(w->findChild<QAbstractButton*>(QStringLiteral("Toolbar_14")), Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        if (QByteArray(c.fileAtBuild) != c.fileAtPick)
+            ASSERT_TRUE(QFile::rename(store.path() + QString::fromUtf8(c.fileAtBuild),
+                                      store.path() + QString::fromUtf8(c.fileAtPick)));
+        ASSERT_EQ(focused(), box());
+        QTest::keyClick(focused(), Qt::Key_Slash);
+        ASSERT_TRUE(menu->isVisible());
+        // 自  選  股, then the group, by the keys.
+        QMenu* groups = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("自  選  股"))
+                groups = a->menu();
+        ASSERT_TRUE(groups);
+        for (int i = 0; i < 5 && menu->activeAction() != groups->menuAction(); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Right);
+        ASSERT_TRUE(groups->isVisible());
+        for (int i = 0; i < 10 && (!groups->activeAction() || groups->activeAction()->text() != QString::fromUtf8(c.listed)); ++i)
+            QTest::keyClick(groups, Qt::Key_Down);
+        ASSERT_TRUE(groups->activeAction());
+        ASSERT_EQ(groups->activeAction()->text(), QString::fromUtf8(c.listed));
+        QTest::keyClick(groups, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(w->browseList(), (QStringList{QStringLiteral("1101  台泥"), QStringLiteral("2330  台積電")}));
+        EXPECT_EQ(gCurCode, QStringLiteral("1101"));
+        QFile::remove(store.path() + QString::fromUtf8(c.fileAtPick));
+        dialogs.boxes.clear();
+    }
 }

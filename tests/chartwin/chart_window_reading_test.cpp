@@ -325,6 +325,36 @@ TEST_F(ChartReadingTest, BottomPanelCaptionsAndFiguresStayInside) {
     }
 }
 
+// The bottom panel shows its figures: its scale's labels right of the frame,
+// and in the rows of its kind the values of the bar under the cursor, which
+// follow the cursor to a bar of other values.
+TEST_F(ChartReadingTest, BottomPanelShowsItsFigures) {
+    writeChipBars("2330", 120);
+    showStock("2330  台積電");
+    pickFromChartMenu(14); // 融資融券: short and margin usage and their ratio
+    const QRgb ground = rt::toQColor(w->colours().chart[0]).rgb();
+    const auto px = [](double twips) { return rt::toPixels(twips); };
+
+    const QImage shown = w->canvas().image().copy();
+    int labelInk = 0;
+    for (int y = px(cellY(20)); y < px(cellY(25)); ++y)
+        for (int x = px(w->frame().edges.labelX); x < std::min(shown.width(), px(w->frame().edges.labelX + 900)); ++x)
+            labelInk += shown.pixel(x, y) != ground;
+    EXPECT_GT(labelInk, 0) << "the scale's labels";
+
+    const auto rowsAt = [&](int bar) {
+        moveTo(xOf(bar), 2000);
+        const QImage image = w->canvas().image();
+        std::vector<QImage> rows;
+        for (int row : {23, 24, 25})
+            rows.push_back(image.copy(0, px(cellY(row)), px(w->frame().edges.plotLeft), px(240)));
+        return rows;
+    };
+    const std::vector<QImage> early = rowsAt(20), late = rowsAt(110);
+    for (size_t i = 0; i < early.size(); ++i)
+        EXPECT_NE(early[i], late[i]) << "row " << 23 + i;
+}
+
 // The picture buttons of the top strip use the program's font, as the main
 // window's buttons do, and show their faces whole, side by side.
 TEST_F(ChartReadingTest, TopStripButtonsInTheProgramsFont) {

@@ -1,12 +1,14 @@
 #include "chart/colors.h"
 #include "chart/geometry.h"
 #include "chart/paint.h"
+#include "chart/price_redraw.h"
 #include "chart/subpanels.h"
 #include "indicators/sar.h"
 #include "panels/pictures.h"
 #include "chartwin/chart_fixture.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
+#include "runtime/ui/application.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +18,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -420,4 +425,47 @@ TEST_F(ChartPaintTest, PressureSupportRedrawTellsItsFailure) {
     ASSERT_TRUE(before.rising && after.rising);
     EXPECT_EQ(at(before.xm, before.yH), rt::QBColor(7)) << "redrawn as a plain candle";
     EXPECT_EQ(at(after.xm, after.yH), colours()[1]) << "the candles stop at the failing bar";
+}
+
+// A failure that is not the program's own (out of memory, a library's) ends
+// the redraw as the program's own do: told under the command's title, what
+// was drawn before it stays.
+TEST_F(ChartPaintTest, PressureSupportRedrawTellsFailuresOfEveryKind) {
+    showWithoutAverages(zigzag(60, 1131202, 500));
+    const std::bad_alloc outOfMemory;
+    const std::runtime_error libraryFailure("stamp cache lost");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        QString told;
+    } cases[] = {
+        {"out of memory", [&] { throw outOfMemory; }, rt::escapedFailureText(&outOfMemory)},
+        {"a library's failure", [&] { throw libraryFailure; }, rt::escapedFailureText(&libraryFailure)},
+    };
+    // The wicks of a rising bar: drawn in its colour, redrawn in grey.
+    const Candle c = candle(d().bars[41], 41 - f().layout.firstBar, f().layout, f().price, f().volStep);
+    ASSERT_TRUE(c.rising);
+    const auto greyWick = [&] {
+        int grey = 0;
+        for (double y = std::min(c.yH, c.yL); y <= std::max(c.yH, c.yL); y += rt::twipsPerPixel())
+            grey += at(c.xm, y) == rt::QBColor(7);
+        return grey;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        PaintChart();
+        ASSERT_EQ(greyWick(), 0);
+        w->setLoadedLevelsRedraw([&](rt::TwipsCanvas& g, const ChartData& data, const ChartFrame& frame) {
+            RedrawPressureSupport(g, data, frame, PressureLevels::Loaded);
+            k.fail();
+        });
+        dialogs.boxes.clear();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Toolbar_15")), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("壓/撐"));
+        EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(dialogs.last().text, k.told);
+        EXPECT_GT(greyWick(), 0) << "the candles drawn before it stay";
+    }
+    w->setLoadedLevelsRedraw({});
 }

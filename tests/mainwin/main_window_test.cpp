@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -732,4 +733,34 @@ TEST_F(MainWindowTest, TypingElsewhereStartsANewEntryInTheStockBoxWithItsFirstKe
         QApplication::sendEvent(stockBox(w)->lineEdit(), &next);
     }
     EXPECT_EQ(stockBox(w)->currentText(), QStringLiteral("2317"));
+}
+
+// Shift+Tab, pressed as a user presses it (Shift first), walks the ring of
+// Tab backwards from every control: the Shift alone leaves the focus where
+// it is.
+TEST_F(MainWindowTest, ShiftTabWalksTheTabRingBackwards) {
+    MainWindow& f = start();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(none)");
+    };
+    const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QStringList stops{focused()};
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            if (focused() == stops.first())
+                break;
+            stops << focused();
+        }
+        return stops;
+    };
+    stockBox(f)->setFocus();
+    const QStringList ring = walk(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_EQ(ring.size(), 88) << ring.join(u' ').toStdString();
+    QStringList back = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(back.begin() + 1, back.end());
+    EXPECT_EQ(back.join(u' ').toStdString(), ring.join(u' ').toStdString());
+    f.hide();
 }

@@ -5,11 +5,21 @@
 #include "mainwin_fixture.h"
 #include "support/lock_holder.h"
 #include "support/other_user.h"
+#include "support/second_program.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMenuBar>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
 
 namespace {
 using StartUpTest = MainWindowTest;
@@ -20,6 +30,48 @@ QStringList boxItems(const MainWindow& f) {
         items << stockBox(f)->itemText(i);
     return items;
 }
+
+// The program as its user starts it, closed by the user while it starts:
+// "at once" as its window first shows, or "filling" once its stock box
+// holds 100 stocks; "menu" clicks 結  束, "close box" closes the window as a
+// window manager's close box or Alt+F4 does. It prints "closing" and the
+// stocks in the box just before.
+QString gCloseMoment, gCloseHow;
+
+void closeWhenDue() {
+    QMainWindow* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("Form1") && w->isVisible())
+            main = qobject_cast<QMainWindow*>(w);
+    const int filled = main ? stockBox(*main)->count() : 0;
+    if (!main || (gCloseMoment == QStringLiteral("filling") && filled < 100)) {
+        QTimer::singleShot(0, qApp, closeWhenDue);
+        return;
+    }
+    std::printf("closing %d\n", filled);
+    std::fflush(stdout);
+    if (gCloseHow == QStringLiteral("menu")) {
+        QMenuBar* bar = main->menuBar();
+        for (QAction* a : bar->actions())
+            if (a->text() == QStringLiteral("結  束"))
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+    } else {
+        main->windowHandle()->close();
+    }
+}
+
+int startAndClose(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    gCloseMoment = QString::fromLocal8Bit(argv[1]);
+    gCloseHow = QString::fromLocal8Bit(argv[2]);
+    // Armed as the program makes its application object; it first runs
+    // when start-up yields.
+    qAddPreRoutine([] { QTimer::singleShot(0, qApp, closeWhenDue); });
+    char* programArgs[] = {argv[0], nullptr};
+    return lunvaraMain(1, programArgs);
+}
+const bool startAndCloseRegistered = lvtest::addSecondProgram("start-and-close", startAndClose);
 } // namespace
 
 TEST_F(StartUpTest, SwitchWordInAnyCaseAndPlaceSetsTheAlternativeMode) {
@@ -93,6 +145,86 @@ TEST_F(StartUpTest, StockBoxHoldsEveryStockButTheIndexesWithNothingChosen) {
     EXPECT_TRUE(browser->silent);
     EXPECT_EQ(browser->visited, QStringList{QStringLiteral("https://maker.test/NEW.htm")});
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Keys typed while the program starts stay in the stock box: the first as
+// the window shows (where the focus then is), the others while the box
+// fills.
+TEST_F(StartUpTest, KeysTypedWhileItStartsStayInTheStockBox) {
+    const auto type = [this](const char* keys) {
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win.get(), *k);
+    };
+    int typedWhileFilling = -1;
+    std::function<void()> whileFilling = [&] {
+        if (stockBox(*win)->count() == 0) {
+            QTimer::singleShot(0, whileFilling);
+            return;
+        }
+        typedWhileFilling = stockBox(*win)->count();
+        type("330");
+    };
+    QTimer::singleShot(0, [&] {
+        type("2");
+        QTimer::singleShot(0, whileFilling);
+    });
+    MainWindow& f = start();
+    EXPECT_LT(typedWhileFilling, 4) << "typed after the box was full";
+    EXPECT_EQ(stockBox(f)->currentText(), QStringLiteral("2330"));
+    EXPECT_EQ(boxItems(f).size(), 4);
+    EXPECT_EQ(stockBox(f)->currentIndex(), -1);
+    EXPECT_TRUE(shell.calls.empty());
+}
+
+// Closed by its user in the first moments of its start-up, by 結  束 or by
+// the window's close box, the program ends within a second and leaves its
+// folder to the next program.
+TEST_F(StartUpTest, AProgramClosedWhileItStartsEndsAtOnceAndFreesItsFolder) {
+    TempProgramFolder home;
+    std::vector<StockSpec> stocks;
+    for (int i = 0; i < 3000; ++i)
+        stocks.push_back({QString::number(10000 + i), QStringLiteral("股%1").arg(i)});
+    home.writeStockList(stocks);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LUNVARA_HOME"), home.path());
+    env.insert(QStringLiteral("LUNVARA_NO_WEBENGINE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"at once", "menu"}, {"at once", "close box"}, {"filling", "menu"}, {"filling", "close box"}};
+    for (const auto& [moment, how] : cases) {
+        SCOPED_TRACE(std::string(moment) + ", " + how);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(lvtest::secondProgramPath(),
+                      lvtest::secondProgramArguments("start-and-close", {QString::fromLatin1(moment), QString::fromLatin1(how)}));
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains('\n') && program.state() == QProcess::Running && waited.elapsed() < 60000) {
+            program.waitForReadyRead(50);
+            said += program.readAllStandardOutput();
+        }
+        said += program.readAllStandardOutput();
+        ASSERT_TRUE(said.startsWith("closing ")) << said.toStdString();
+        const bool ended = program.state() == QProcess::NotRunning || program.waitForFinished(1000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        EXPECT_TRUE(ended) << "still running a second after its window was closed";
+        if (ended) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+        }
+        if (QByteArray(moment) == "filling") {
+            const int filled = said.trimmed().split(' ').last().toInt();
+            EXPECT_LT(filled, 3000) << "closed after the box was full";
+        }
+        lvtest::LockHolder next(home.path());
+        EXPECT_EQ(next.report(), QStringLiteral("held"));
+    }
 }
 
 TEST_F(StartUpTest, ProgramFolderFromTheEnvironmentWithItsWorkFolders) {

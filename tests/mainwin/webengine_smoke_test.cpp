@@ -28,9 +28,9 @@ TEST(WebEngineBrowser, LoadsALocalPageAndTellsBeforeAndAfter) {
     b->setSilent(true);
     host->resize(400, 300);
     b->resize(400, 300);
+    // The page view comes with the browser, before the window is shown.
+    ASSERT_NE(b->findChild<QWebEngineView*>(), nullptr);
     host->show();
-    // The engine starts with the first page, not with the window.
-    EXPECT_EQ(b->findChild<QWebEngineView*>(), nullptr);
 
     QStringList before, done;
     QEventLoop loop;

@@ -236,7 +236,8 @@ TEST_F(DcaWindow, RefusedBoxesSayWhatTheyTakeAndKeepTheFocus) {
 
 // From the top, nine Tabs reach 開始測試 over the target's controls without
 // changing the target, and Enter runs the single-stock test the window opens
-// with. The ring never stops in the read-only summary boxes.
+// with. The whole ring, walked from 開始測試 back to it, never stops in the
+// read-only summary boxes.
 TEST_F(DcaWindow, TabToTheStartButtonAndEnterRunsTheDefaultTest) {
     delete w.data();
     openTheWindow();
@@ -250,6 +251,11 @@ TEST_F(DcaWindow, TabToTheStartButtonAndEnterRunsTheDefaultTest) {
     ASSERT_EQ(grid()->model()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "0050");
 
+    // The run leaves the focus in the grid; Tab goes on from there to the
+    // button, and from the button round the ring back to it.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != start; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), start);
     QStringList ring;
     for (int i = 0; i < 40; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -257,6 +263,8 @@ TEST_F(DcaWindow, TabToTheStartButtonAndEnterRunsTheDefaultTest) {
             break;
         ring << QApplication::focusWidget()->objectName();
     }
+    ASSERT_EQ(QApplication::focusWidget(), start) << "the ring ends where it began: " << ring.join(' ').toStdString();
+    EXPECT_TRUE(ring.contains("resultGrid"));
     for (const char* box : {"longestBox", "rowsBox", "positiveBox", "positiveRateBox", "totalReturnBox"})
         EXPECT_FALSE(ring.contains(QString::fromLatin1(box))) << box;
     EXPECT_TRUE(ring.contains("groupList"));
