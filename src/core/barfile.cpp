@@ -62,23 +62,170 @@ void completeAppend(BarFileHeader& h) {
 // An append writes the new bar and then the header, each in place and
 // unsynced: a conversion touches some two thousand files, and a sync each
 // would take it from a second to a minute on a disk. Cut short by a crash or
-// a power loss, either write may have reached the disk without the other:
-// - the bar without its header: on a full ring the slot after the newest
-//   holds a later date than the newest (Torn: the header that completes the
-//   append); on a ring that is not full the bar lies outside the span,
-//   where nothing reads it;
-// - the header without its bar: the newest slot still holds what it held
-//   before, a blank record, or on a ring that was full the oldest bar, older
-//   than the bars on either side (Lost: the header as it was before the
-//   append; the appended bar is gone).
-// Either way the file reads as before or after the append, never damaged.
-// (A slot that holds a bar dropped from the ring earlier cannot be told
-// from a bar of its own: such a file reads as it reads.)
-enum class Cut { None, Torn, Lost };
+// a power loss, the disk may hold any part of either write without the
+// rest: the page cache writes pages back in any order, and a disk writes a
+// sector (512 bytes) or nothing. A 66-byte record lying across a sector
+// boundary (about one slot in eight; every page boundary is one) may
+// therefore reach the disk in part: one part the new bar, the other what the
+// slot held before. Only the first 64 bytes of the header share a sector,
+// and they hold all the header says.
+//
+// A header of ours says, in the fields the format leaves free, what the
+// newest slot held before the append that made it the newest, part by part
+// (former), and what the slot after the newest holds now, part by part
+// (next): the slot the following append writes. Writers before us left a
+// bar's figures there, whose month no tag of ours can be mistaken for, and a
+// check over the header itself turns away any other mix (an older writer
+// that kept our fields and changed the slots): such a header is read by
+// the ring alone, as before (settleLegacy).
+//
+// - The header of the append on disk, its bar not (wholly): a part of the
+//   newest slot still holds what it held before, where the new bar differs.
+//   Taken back: the file reads as before the append. A bar written over in
+//   place later (the chip fields, the same day converted again) keeps its
+//   date and puts the slot's former bytes back only by a coincidence of all
+//   its figures; a slot that held a dropped bar is not checked this way
+//   (it may well hold the same bar again): that bar is synced before its
+//   header is written.
+// - The bar on disk (wholly or in part), its header not: on a full ring the
+//   slot after the newest, the oldest, is no longer what the header says it
+//   holds. Wholly new (both parts differ, a later date): the append is
+//   completed. One part new, one old: taken back, and the oldest bar goes
+//   too, since the rest of it is lost (the file reads as after the append
+//   without its bar). On a ring that is not full the slot lies outside the
+//   ring, where nothing reads it.
+// Either way the file reads as before or after the append, never damaged,
+// never with a bar of mixed figures.
+enum class Cut { None, Completed, TakenBack };
 
-// Settles h by the records it names; rec(n) gives record n.
+constexpr int kSector = 512;
+
+// The length of record n's part before the sector boundary it lies across;
+// the whole record when it lies within one sector.
+int splitOf(int n) {
+    const int at = int(qint64(n - 1) * kBarRecordSize % kSector);
+    return at + kBarRecordSize > kSector ? kSector - at : kBarRecordSize;
+}
+
+const unsigned char* bytesOf(const BarRecord& r) { return reinterpret_cast<const unsigned char*>(&r); }
+
+// A check value of bytes from .. to - 1 of a record.
+uint32_t checkOf(const BarRecord& r, int from, int to) {
+    uint32_t x = 2166136261u ^ uint32_t(from * 67 + to);
+    for (int i = from; i < to; ++i)
+        x = (x ^ bytesOf(r)[i]) * 16777619u;
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    return x ^ (x >> 16);
+}
+
+// The two parts of a slot's record, checked against a pair of check values:
+// whether each part is still the one the values were taken of (a slot within
+// one sector has no second part: it always agrees).
+struct Parts {
+    bool first, second;
+};
+Parts partsAgree(const BarRecord& r, int slot, uint32_t first, uint32_t second) {
+    const int p = splitOf(slot);
+    return {checkOf(r, 0, p) == first, p == kBarRecordSize || checkOf(r, p, kBarRecordSize) == second};
+}
+
+// What a header of ours holds in the fields the format leaves free: the
+// byte offsets within the record, all in its first 64 bytes.
+constexpr int kTagAt = 0;      // Year and Month
+constexpr int kFlagsAt = 4;    // Day
+constexpr int kFormerAt = 14;  // High, Low: the newest slot's former parts
+constexpr int kNextAt = 26;    // Trades, MarginBal: the next slot's parts
+constexpr int kSelfAt = 58;    // ForeignNet: over bytes 0 .. 57
+constexpr uint32_t kTag = 0x0148764c; // a month of 328
+enum : uint16_t {
+    kFormer = 1,         // the former parts are given
+    kReplacedOldest = 2, // the append wrote over the oldest bar of a full ring
+    kFirstDiffers = 4,   // the appended bar differs from the former in the first part
+    kSecondDiffers = 8,  // ... in the second
+};
+
+struct Marks {
+    uint16_t flags = 0;
+    uint32_t former[2] = {0, 0};
+    uint32_t next[2] = {0, 0};
+};
+
+uint32_t get32(const BarRecord& r, int at) {
+    uint32_t v;
+    std::memcpy(&v, bytesOf(r) + at, 4);
+    return v;
+}
+void put32(BarRecord& r, int at, uint32_t v) { std::memcpy(reinterpret_cast<unsigned char*>(&r) + at, &v, 4); }
+
+std::optional<Marks> marksOf(const BarRecord& h) {
+    if (get32(h, kTagAt) != kTag || get32(h, kSelfAt) != checkOf(h, 0, kSelfAt))
+        return std::nullopt;
+    Marks m;
+    std::memcpy(&m.flags, bytesOf(h) + kFlagsAt, 2);
+    m.former[0] = get32(h, kFormerAt);
+    m.former[1] = get32(h, kFormerAt + 4);
+    m.next[0] = get32(h, kNextAt);
+    m.next[1] = get32(h, kNextAt + 4);
+    return m;
+}
+
+// What the newest slot held before the append that wrote its bar.
+struct Former {
+    const BarRecord& was;
+    const BarRecord& bar;
+    bool replacedOldest;
+};
+
+void markNext(Marks& m, const BarFileHeader& h, const BarRecord& next) {
+    const int q = splitOf(nextRec(h.newest));
+    m.next[0] = checkOf(next, 0, q);
+    m.next[1] = checkOf(next, q, kBarRecordSize);
+}
+
+BarRecord encodeHeader(const BarFileHeader& h, const Marks& m) {
+    BarRecord r;
+    encode(r, h);
+    put32(r, kTagAt, kTag);
+    std::memcpy(reinterpret_cast<unsigned char*>(&r) + kFlagsAt, &m.flags, 2);
+    put32(r, kFormerAt, m.former[0]);
+    put32(r, kFormerAt + 4, m.former[1]);
+    put32(r, kNextAt, m.next[0]);
+    put32(r, kNextAt + 4, m.next[1]);
+    put32(r, kSelfAt, checkOf(r, 0, kSelfAt));
+    return r;
+}
+
+// The header record of slots h; next is the record after the newest.
+BarRecord headerOf(const BarFileHeader& h, const BarRecord& next, const Former* former) {
+    Marks m;
+    if (former) {
+        const int p = splitOf(h.newest);
+        m.flags = kFormer;
+        if (former->replacedOldest)
+            m.flags |= kReplacedOldest;
+        if (std::memcmp(bytesOf(former->was), bytesOf(former->bar), size_t(p)) != 0)
+            m.flags |= kFirstDiffers;
+        if (std::memcmp(bytesOf(former->was) + p, bytesOf(former->bar) + p, size_t(kBarRecordSize - p)) != 0)
+            m.flags |= kSecondDiffers;
+        m.former[0] = checkOf(former->was, 0, p);
+        m.former[1] = checkOf(former->was, p, kBarRecordSize);
+    }
+    markNext(m, h, next);
+    return encodeHeader(h, m);
+}
+
+// A header of another writer: its free fields say nothing. Settled by the
+// ring alone: a full ring whose slot after the newest holds a later date got
+// its bar but not its header (completed); a header whose newest slot holds
+// a blank record, or on a full ring a bar older than those on either side,
+// got no bar (taken back). (A slot that holds a bar dropped from the ring
+// earlier cannot be told from a bar of its own, nor can a record that
+// reached the disk in part: such a file reads as it reads.)
 template <class Rec>
-Cut settleCut(BarFileHeader& h, const Rec& rec) {
+Cut settleLegacy(BarFileHeader& h, const Rec& rec) {
     if (h.count >= 2) {
         const BarRecord slot = rec(h.newest);
         // The oldest bar, still in the slot: older than the bars on either side.
@@ -91,12 +238,62 @@ Cut settleCut(BarFileHeader& h, const Rec& rec) {
             before.count = wasFull ? gMaxBars : h.count - 1;
             before.lostNewest = true;
             h = before;
-            return Cut::Lost;
+            return Cut::TakenBack;
         }
     }
     if (h.count == gMaxBars && rec(nextRec(h.newest)).key() > rec(h.newest).key()) {
         completeAppend(h);
-        return Cut::Torn;
+        return Cut::Completed;
+    }
+    return Cut::None;
+}
+
+// Settles h, decoded from headerRecord, by the records it names; rec(n)
+// gives record n.
+template <class Rec>
+Cut settleCut(const BarRecord& headerRecord, BarFileHeader& h, const Rec& rec) {
+    if (h.count < 1)
+        return Cut::None;
+    const std::optional<Marks> m = marksOf(headerRecord);
+    if (!m)
+        return settleLegacy(h, rec);
+    if (m->flags & kFormer) {
+        const int s = h.newest;
+        const Parts former = partsAgree(rec(s), s, m->former[0], m->former[1]);
+        if ((former.first && (m->flags & kFirstDiffers)) || (former.second && (m->flags & kSecondDiffers))) {
+            BarFileHeader before;
+            before.newest = prevRec(s);
+            before.lostNewest = true;
+            if (!(m->flags & kReplacedOldest)) {
+                before.oldest = h.oldest;
+                before.count = h.count - 1;
+            } else if (former.first && former.second) {
+                before.oldest = s; // the oldest bar, still whole
+                before.count = gMaxBars;
+            } else {
+                before.oldest = nextRec(s);
+                before.count = gMaxBars - 1;
+            }
+            h = before;
+            return Cut::TakenBack;
+        }
+    }
+    if (h.count == gMaxBars) {
+        const int s = nextRec(h.newest);
+        const BarRecord slot = rec(s);
+        const Parts next = partsAgree(slot, s, m->next[0], m->next[1]);
+        if (next.first && next.second)
+            return Cut::None;
+        if (next.first == next.second || splitOf(s) == kBarRecordSize) {
+            if (slot.key() <= rec(h.newest).key())
+                return Cut::None; // rewritten in place: not a bar of ours
+            completeAppend(h);
+            return Cut::Completed;
+        }
+        h.oldest = nextRec(s);
+        h.count = gMaxBars - 1;
+        h.lostNewest = true;
+        return Cut::TakenBack;
     }
     return Cut::None;
 }
@@ -171,7 +368,7 @@ void readImageFrom(int fd, const QString& path, Image& img) {
     if (got != kFullLength)
         raiseDamagedBarFile(path);
     BarFileHeader h = decode(img.rec(gHeaderRec), path);
-    img.cut = settleCut(h, [&](int n) -> const BarRecord& { return img.rec(n); });
+    img.cut = settleCut(img.rec(gHeaderRec), h, [&](int n) -> const BarRecord& { return img.rec(n); });
     // Dates rise along the ring; a ring out of order is never followed.
     for (int i = 1, r = nextRec(h.oldest); i < h.count; ++i, r = nextRec(r))
         if (img.rec(r).key() <= img.rec(prevRec(r)).key())
@@ -190,14 +387,96 @@ Image& scratchImage() {
     return img;
 }
 
-QByteArray oneBarFile(const BarRecord& bar) {
-    // The bar, 479 blank records, the header.
+// The whole file of the bars (oldest first, 1 to 480): records 1.. in order,
+// the rest blank, and the header that appending them one by one to a
+// one-bar file leaves: a file written whole is the same file, byte for byte.
+QByteArray wholeFile(const BarRecord* bars, int n) {
     QByteArray data(int(kFullLength), '\0');
-    std::memcpy(data.data(), &bar, kBarRecordSize);
-    BarRecord h = bar;
-    encode(h, {1, 1, 1});
-    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
+    auto* recs = reinterpret_cast<BarRecord*>(data.data());
+    std::memcpy(static_cast<void*>(recs), bars, size_t(n) * sizeof(BarRecord));
+    const BarFileHeader h{n, 1, n};
+    const BarRecord& next = recs[nextRec(n) - 1];
+    const BarRecord blank;
+    const Former former{blank, bars[n - 1], false};
+    recs[gHeaderRec - 1] = headerOf(h, next, n >= 2 ? &former : nullptr);
     return data;
+}
+
+// The writes of an append, in order.
+struct AppendPlan {
+    BarFile::AppendResult result = BarFile::Older;
+    bool lostNewest = false;
+    std::array<BarFileWrite, 3> writes;
+    int count = 0;
+
+    void add(int record, const BarRecord& bytes, bool synced) { writes[size_t(count++)] = {record, bytes, synced}; }
+};
+
+AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
+    AppendPlan plan;
+    if (img.h.count < 1) {
+        plan.result = BarFile::Created;
+        return plan;
+    }
+    const BarFileHeader h = img.h;
+    plan.lostNewest = h.lostNewest;
+    const BarRecord last = img.rec(h.newest);
+    const bool newer = bar.key() > last.key();
+    const bool full = h.count >= gMaxBars;
+    const int slot = full ? h.oldest : nextRec(h.newest);
+    // Before the bar goes in, the header on disk must name the ring as it
+    // is read (an interrupted append settled) and, where the bar overwrites
+    // a full ring's oldest one across a sector boundary, say what that slot
+    // holds: a header of another writer does not (ours do from the first
+    // append on). Synced, so that no part of the bar reaches the disk first.
+    bool checked = img.cut == Cut::None;
+    if (checked && newer && full && splitOf(slot) < kBarRecordSize) {
+        const std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
+        checked = m && [&] {
+            const Parts p = partsAgree(img.rec(slot), slot, m->next[0], m->next[1]);
+            return p.first && p.second;
+        }();
+    }
+    if (!checked)
+        plan.add(gHeaderRec, headerOf(h, img.rec(nextRec(h.newest)), nullptr), true);
+    if (newer) {
+        const BarRecord& was = img.rec(slot);
+        BarFileHeader after = h;
+        if (full) {
+            completeAppend(after);
+        } else {
+            after.newest = slot;
+            ++after.count;
+        }
+        after.lostNewest = false;
+        // A slot holding a bar dropped from the ring: the bar is synced before
+        // the header names it.
+        const bool dropped = !full && !was.isBlank();
+        plan.add(slot, bar, dropped);
+        const Former former{was, bar, full};
+        plan.add(gHeaderRec, headerOf(after, img.rec(nextRec(slot)), dropped ? nullptr : &former), false);
+        plan.result = BarFile::Appended;
+    } else if (bar.key() == last.key()) {
+        BarRecord out = bar;
+        if (keepChip)
+            out.copyChipFrom(last);
+        plan.add(h.newest, out, false);
+        plan.result = BarFile::Replaced;
+    }
+    return plan;
+}
+
+// The oldest bar of a full ring, rewritten in place, is what the header
+// says the next append will find there: the header follows it.
+void renewNextCheck(int fd, const QString& path, const Image& img, int r, const BarRecord& bar) {
+    if (img.cut != Cut::None || img.h.count != gMaxBars || r != nextRec(img.h.newest))
+        return;
+    std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
+    if (!m)
+        return;
+    markNext(*m, img.h, bar);
+    const BarRecord h = encodeHeader(img.h, *m);
+    rt::writeAt(fd, &h, kBarRecordSize, qint64(gHeaderRec - 1) * kBarRecordSize, path);
 }
 
 } // namespace
@@ -219,67 +498,40 @@ BarFileHeader BarFile::header() const {
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole: an interrupted creation leaves the file as it was
     // (absent or empty), never a short one.
-    rt::writeAtomic(path_, oneBarFile(bar));
+    rt::writeAtomic(path_, wholeFile(&bar, 1));
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     if (bars.empty() || bars.size() > size_t(gMaxBars))
         rt::raise(rt::ErrSubscript);
-    QByteArray data(int(kFullLength), '\0');
-    std::memcpy(data.data(), bars.data(), bars.size() * sizeof(BarRecord));
-    // The header's other fields as appending the bars one by one leaves
-    // them (the bar before the newest): a file written whole is the same
-    // file, byte for byte.
-    BarRecord h = bars.size() >= 2 ? bars[bars.size() - 2] : bars.back();
-    encode(h, {int(bars.size()), 1, int(bars.size())});
-    std::memcpy(data.data() + (gHeaderRec - 1) * kBarRecordSize, &h, kBarRecordSize);
-    rt::writeAtomic(path_, data);
+    rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size())));
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest) {
     Image& img = scratchImage();
     readImage(path_, img);
+    const AppendPlan plan = planAppend(img, bar, keepChip);
     if (lostNewest)
-        *lostNewest = false;
-    if (img.h.count < 1) {
+        *lostNewest = plan.lostNewest;
+    if (plan.result == Created) {
         create(bar);
         return Created;
     }
-    BarFileHeader h = img.h;
-    const BarRecord last = img.rec(h.newest);
-    BarRecord hrec = img.rec(gHeaderRec);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    if (img.cut != Cut::None) {
-        // Settle the interrupted append on disk before adding to it.
-        encode(hrec, h);
-        f.write(gHeaderRec, &hrec);
+    for (int i = 0; i < plan.count; ++i) {
+        const BarFileWrite& w = plan.writes[size_t(i)];
+        f.write(w.record, &w.bytes);
+        if (w.synced)
+            f.sync();
     }
-    if (lostNewest)
-        *lostNewest = h.lostNewest;
-    if (bar.key() > last.key()) {
-        if (h.count >= gMaxBars) {
-            f.write(h.oldest, &bar);
-            completeAppend(h);
-        } else {
-            h.newest = nextRec(h.newest);
-            f.write(h.newest, &bar);
-            ++h.count;
-        }
-        // The other header fields keep what the buffer held: the bar that was
-        // newest before.
-        BarRecord out = last;
-        encode(out, h);
-        f.write(gHeaderRec, &out);
-        return Appended;
-    }
-    if (bar.key() == last.key()) {
-        BarRecord out = bar;
-        if (keepChip)
-            out.copyChipFrom(last);
-        f.write(h.newest, &out);
-        return Replaced;
-    }
-    return Older;
+    return plan.result;
+}
+
+std::vector<BarFileWrite> BarFile::appendWrites(const BarRecord& bar, bool keepChip) const {
+    Image& img = scratchImage();
+    readImage(path_, img);
+    const AppendPlan plan = planAppend(img, bar, keepChip);
+    return {plan.writes.begin(), plan.writes.begin() + plan.count};
 }
 
 std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const {
@@ -371,7 +623,7 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
         readRecs(r, 1, &b);
         return b;
     };
-    if (settleCut(h, rec) != Cut::None) {
+    if (settleCut(headerRecord, h, rec) != Cut::None) {
         // The bars the settled header names (a rare file, read once more).
         n = std::min(n, h.count);
         readSpan(h, n, out);
@@ -408,6 +660,7 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
         if (!writable)
             rt::raiseForErrno(whyNotWritable, path_);
         rt::writeAt(file.fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path_);
+        renewNextCheck(file.fd, path_, img, r, bar);
         return true;
     }
     return false;
@@ -459,12 +712,11 @@ void BarFile::dropNewest(int n) {
     BarFileHeader h = img.h;
     if (n < 1 || n >= h.count)
         rt::raise(rt::ErrSubscript);
-    BarRecord hrec = img.rec(gHeaderRec);
     h.count -= n;
     h.newest -= n;
     if (h.newest < 1)
         h.newest += gMaxBars;
-    encode(hrec, h);
+    const BarRecord hrec = headerOf(h, img.rec(nextRec(h.newest)), nullptr);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
     f.write(gHeaderRec, &hrec);
 }

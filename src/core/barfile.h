@@ -7,14 +7,27 @@
 // checks it first. A file is either absent, empty (0 bytes, or a
 // count of 0: no bars, created anew by the next append), or sound: 481
 // records, three header slots that name the same span, dates rising along
-// the ring. An append cut short by a crash or a power loss, with one of its
-// two writes on disk, is settled (in memory when reading, on disk by the
-// next write): a full ring whose slot after the newest holds a later date
-// got its bar but not its header, and is completed; a header whose newest
-// slot holds a blank record, or on a full ring a bar older than those on
-// either side, got no bar, and is taken back, the header saying so (lostNewest).
-// Anything else is damaged: the failure "檔案損毀：<path>", and nothing is
-// written to the file.
+// the ring. Anything else is damaged: the failure "檔案損毀：<path>", and
+// nothing is written to the file.
+//
+// An append writes its bar and then the header in place, unsynced. Cut
+// short by a crash or a power loss at any point, with any sectors or pages
+// of either write on disk and the rest not, the file reads as before the
+// append or after it, never damaged and never with a bar of mixed figures;
+// it is settled in memory when read and on disk by the next append. One
+// state costs a bar more: a full ring whose new bar reached the disk in part
+// over the oldest one (a record across a sector boundary, about one slot in
+// eight) reads as after the append without its bar, the oldest bar being
+// lost with it. Either way the header says the newest bar was lost
+// (lostNewest), and appending it again makes the file the append would have
+// made. To tell the states apart the header keeps, in the fields the format
+// leaves free, check values of what the newest slot held before the append
+// that wrote it and of what the slot after the newest holds now. A header
+// of another writer has no such values: its file is read as its ring says
+// (a state no record across a boundary left, as before), and the first
+// append over a full ring's oldest bar across a boundary writes and syncs a
+// header of ours first. An append into a slot that holds a bar dropped from
+// the ring syncs its bar before it writes the header.
 #include "core/records.h"
 
 #include <QString>
@@ -26,9 +39,18 @@ struct BarFileHeader {
     int newest = 0;
     int oldest = 0;
     int count = 0;
-    // The file's header named one bar more, whose record never reached the
-    // disk: that bar is lost, the others read as before it was appended.
+    // An append was cut short before its bar was wholly on disk: that bar is
+    // lost, the others read as before it was appended (on a full ring whose
+    // oldest bar the new one partly overwrote, without that one too).
     bool lostNewest = false;
+};
+
+// One write of an append: a whole record, and whether the file is synced
+// after it (then it and every write before it survive a power loss).
+struct BarFileWrite {
+    int record = 0;
+    BarRecord bytes;
+    bool synced = false;
 };
 
 class BarFile {
@@ -59,6 +81,9 @@ public:
     // lostNewest, when given, tells whether the file had lost its newest bar
     // to an earlier append cut short (BarFileHeader::lostNewest).
     AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr);
+    // The writes append(bar, keepChip) makes to the file as it stands, in
+    // order: none for a file it creates whole or a bar it skips.
+    std::vector<BarFileWrite> appendWrites(const BarRecord& bar, bool keepChip = false) const;
 
     // The bars oldest first (none for an absent or empty file).
     std::vector<BarRecord> readInOrder() const;

@@ -146,6 +146,13 @@ void RecordFile::write(int n, const void* buf, int count) {
     writeFully(fd_, static_cast<const char*>(buf), size_t(size_) * size_t(count), off_t(n - 1) * size_, path_);
 }
 
+void RecordFile::sync() {
+    if (fd_ < 0)
+        raise(ErrBadFileName);
+    if (::fdatasync(fd_) != 0)
+        raiseForErrno(errno, path_);
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

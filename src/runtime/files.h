@@ -41,6 +41,8 @@ public:
     void write(int n, const void* buf);
     // Writes `count` consecutive records from record n on in one call.
     void write(int n, const void* buf, int count);
+    // Makes what was written so far survive a power loss.
+    void sync();
 
 private:
     int fd_ = -1;

@@ -10,9 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -389,6 +393,299 @@ TEST_F(BarFileTest, BadCodesNeverBecomeFileNames) {
 TEST_F(BarFileTest, FoldersMatchWithoutRegardToCase) {
     QDir(folder.path()).rename(QStringLiteral("kw"), QStringLiteral("KW"));
     EXPECT_TRUE(barFilePath(QStringLiteral("2330"), 2).endsWith(QStringLiteral("/KW/2330.KW")));
+}
+
+// A bar unlike every other made here in each figure (Spare, always 0,
+// aside), its date rising with i: two of them differ in both parts of a
+// record split anywhere.
+BarRecord distinctBar(int i, int figures = -1) {
+    const float f = float(figures < 0 ? i : figures);
+    BarRecord b = makeBar(1000000 + i / 336 * 10000 + (i / 28 % 12 + 1) * 100 + i % 28 + 1, f + 0.25f, f * 3 + 1,
+                          f + 0.5f, f + 2, f - 1);
+    b.Trades = f * 5 + 3;
+    b.MarginBal = f * 10 + 1;
+    b.ShortBal = f * 10 + 2;
+    b.ForeignHold = f * 10 + 3;
+    b.ForeignPct = f * 10 + 4;
+    b.DealerNet = f * 10 + 5;
+    b.TrustNet = f * 10 + 6;
+    b.DayTradeVol = f * 10 + 7;
+    b.ForeignNet = f * 10 + 8;
+    return b;
+}
+
+// A file as another writer leaves it (the newest bar's figures beside the
+// three header slots): distinctBar(0 ..) along the ring from the oldest
+// record, the records outside the ring blank.
+QByteArray ringImage(int newest, int oldest, int count) {
+    QByteArray data(gHeaderRec * kBarRecordSize, '\0');
+    for (int k = 0; k < count; ++k)
+        recordOf(data, (oldest - 1 + k) % gMaxBars + 1) = distinctBar(k);
+    BarRecord h = recordOf(data, newest);
+    h.Close = float(newest);
+    h.Open = float(oldest);
+    h.Volume = float(count);
+    recordOf(data, gHeaderRec) = h;
+    return data;
+}
+
+int before(int slot) { return slot == 1 ? gMaxBars : slot - 1; }
+
+bool liesAcrossASector(int slot) { return (slot - 1) * kBarRecordSize % 512 + kBarRecordSize > 512; }
+
+QByteArray bytesOf(const std::vector<BarRecord>& bars) {
+    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+}
+
+// Written plainly: the states are many, and none needs to survive anything.
+void writePlain(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// The records the writes go to, each once.
+std::vector<int> recordsOf(const std::vector<BarFileWrite>& writes) {
+    std::vector<int> r;
+    for (const BarFileWrite& w : writes)
+        if (std::find(r.begin(), r.end(), w.record) == r.end())
+            r.push_back(w.record);
+    return r;
+}
+
+// Every state a power loss during the writes may leave those records in
+// (their bytes one after the other), from the file's bytes before them,
+// when the disk keeps or loses each unit of a write (a page of the cache, a
+// sector of the disk) on its own: at each point of the writes, those up to
+// the last sync that ended are on disk whole, each unit of the later ones
+// is there or not.
+std::set<QByteArray> diskStates(const QByteArray& start, const std::vector<BarFileWrite>& writes, int unit) {
+    const std::vector<int> records = recordsOf(writes);
+    QByteArray first;
+    for (const int r : records)
+        first.append(start.constData() + (r - 1) * kBarRecordSize, kBarRecordSize);
+    struct Piece {
+        int at, length;
+        const char* bytes;
+    };
+    const auto put = [](QByteArray& state, const Piece& p) {
+        std::memcpy(state.data() + p.at, p.bytes, size_t(p.length));
+    };
+    std::set<QByteArray> states;
+    for (size_t issued = 0; issued <= writes.size(); ++issued) {
+        QByteArray durable = first;
+        std::vector<Piece> open;
+        for (size_t i = 0; i < issued; ++i) {
+            const int at = (writes[i].record - 1) * kBarRecordSize;
+            const int in = int(std::find(records.begin(), records.end(), writes[i].record) - records.begin());
+            const char* bytes = reinterpret_cast<const char*>(&writes[i].bytes);
+            for (int from = 0; from < kBarRecordSize;) {
+                const int to = std::min(kBarRecordSize, ((at + from) / unit + 1) * unit - at);
+                open.push_back({in * kBarRecordSize + from, to - from, bytes + from});
+                from = to;
+            }
+            // The last write's sync may not have ended.
+            if (writes[i].synced && i + 1 < issued) {
+                for (const Piece& p : open)
+                    put(durable, p);
+                open.clear();
+            }
+        }
+        for (uint32_t kept = 0; kept < (1u << open.size()); ++kept) {
+            QByteArray state = durable;
+            for (size_t j = 0; j < open.size(); ++j)
+                if (kept >> j & 1)
+                    put(state, open[j]);
+            states.insert(state);
+        }
+    }
+    return states;
+}
+
+// The page cache writes a dirty page back whenever it likes, the disk a
+// sector or nothing: a power loss during an append may leave on disk any
+// pages (or sectors) of its record and of its header without the others.
+// Whatever is left reads as the file before the append or after it, never
+// damaged, never with a bar that mixes two bars' figures; appending the bar
+// again makes the file the append would have made. A full ring whose
+// record lies across a sector boundary may also read as after the append
+// without its bar: its oldest bar, which the new one was replacing, is
+// partly overwritten and lost with it.
+TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
+    // Thousands of states, and the appends that settle them sync: kept in
+    // memory where the system offers a file system there.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const QString file = dir.path() + QStringLiteral("/2330.KD");
+    enum Kind { NotFull, Full, Wrapped, OtherWriter, LostBar };
+    const char* const kinds[] = {"a ring not full", "a full ring", "a wrapped ring (after a removal)",
+                                 "a full ring under another writer's header", "a ring whose last append lost its bar"};
+    for (int slot = 1; slot <= gMaxBars; ++slot) {
+        for (const Kind kind : {NotFull, Full, Wrapped, OtherWriter, LostBar}) {
+            if ((kind == NotFull || kind == LostBar) && slot == 1)
+                continue;
+            const std::string where = std::string(kinds[kind]) + ", slot " + std::to_string(slot);
+            BarFile f(file);
+            // The file before the append, whose bar goes into `slot`.
+            BarRecord bar = distinctBar(2000);
+            std::vector<BarRecord> first;
+            for (int k = 0; k < slot - 1; ++k)
+                first.push_back(distinctBar(k));
+            switch (kind) {
+            case NotFull: f.createFrom(first); break;
+            case LostBar: {
+                f.createFrom(first);
+                f.append(bar);
+                QByteArray image = rt::readAll(file);
+                recordOf(image, slot) = BarRecord{};
+                writePlain(file, image);
+                break;
+            }
+            case Full:
+                writePlain(file, ringImage(before(before(slot)), before(slot), gMaxBars));
+                f.append(distinctBar(1000));
+                break;
+            case Wrapped:
+                writePlain(file, ringImage(before(slot), slot, gMaxBars));
+                f.append(distinctBar(1000));
+                f.dropNewest(1);
+                bar = distinctBar(1000, 3000); // the same day converted again
+                break;
+            case OtherWriter: writePlain(file, ringImage(before(slot), slot, gMaxBars)); break;
+            }
+            const QByteArray start = rt::readAll(file);
+            const std::vector<BarRecord> was = f.readInOrder();
+            const std::vector<BarFileWrite> writes = f.appendWrites(bar);
+            ASSERT_EQ(f.append(bar), BarFile::Appended) << where;
+            const std::vector<BarRecord> now = f.readInOrder();
+            ASSERT_EQ(now.back().key(), bar.key()) << where;
+            QByteArray written = start;
+            for (const BarFileWrite& w : writes)
+                std::memcpy(written.data() + (w.record - 1) * kBarRecordSize, &w.bytes, kBarRecordSize);
+            ASSERT_EQ(written, rt::readAll(file)) << where << ": the writes are the append's";
+
+            std::set<QByteArray> readings = {bytesOf(was), bytesOf(now)};
+            if ((kind == Full || kind == OtherWriter) && liesAcrossASector(slot))
+                readings.insert(bytesOf({now.begin(), now.end() - 1}));
+            std::set<QByteArray> states = diskStates(start, writes, 4096);
+            states.merge(diskStates(start, writes, 512));
+            const std::vector<int> records = recordsOf(writes);
+            QByteArray image = start;
+            for (const QByteArray& state : states) {
+                for (size_t i = 0; i < records.size(); ++i)
+                    std::memcpy(image.data() + (records[i] - 1) * kBarRecordSize,
+                                state.constData() + i * kBarRecordSize, kBarRecordSize);
+                writePlain(file, image);
+                std::vector<BarRecord> got;
+                try {
+                    got = f.readInOrder();
+                } catch (const rt::Failure& e) {
+                    ADD_FAILURE() << where << ": " << e.description().toStdString();
+                    continue;
+                }
+                EXPECT_TRUE(readings.count(bytesOf(got)))
+                    << where << ": " << got.size() << " bars, newest " << (got.empty() ? 0 : got.back().key());
+                BarRecord newest[3];
+                ASSERT_TRUE(f.readNewest(newest, 3)) << where;
+                for (int i = 0; i < std::min(3, int(got.size())); ++i)
+                    EXPECT_EQ(std::memcmp(&newest[i], &got[got.size() - 1 - size_t(i)], sizeof(BarRecord)), 0) << where;
+                f.append(bar);
+                EXPECT_EQ(bytesOf(f.readInOrder()), bytesOf(now)) << where << ": appended again";
+            }
+        }
+    }
+}
+
+// What tells a cut append never takes a bar written over in place later for
+// one: the chip merge, the same day converted again, a week rebuilt, a day
+// removed and converted again the same, its chip data merged again the
+// same, the oldest bar merged.
+TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
+    const auto chipOf = [](BarRecord b, float v) {
+        b.MarginBal = v;
+        b.ShortBal = v + 1;
+        b.ForeignHold = v + 2;
+        b.ForeignPct = v + 3;
+        b.DealerNet = v + 4;
+        b.TrustNet = v + 5;
+        b.DayTradeVol = v + 6;
+        b.ForeignNet = v + 7;
+        return b;
+    };
+    const BarRecord merged = distinctBar(1000);            // as the chip merge leaves it
+    const BarRecord converted = chipOf(merged, 0);          // as a conversion writes it
+    const BarRecord again = distinctBar(1000, 3000);        // the same day, other figures
+    for (int slot = 1; slot <= gMaxBars; ++slot) {
+        if (!liesAcrossASector(slot) && slot != 100)
+            continue;
+        for (const bool full : {false, true}) {
+            const std::string where = (full ? "full, slot " : "not full, slot ") + std::to_string(slot);
+            if (!full && slot == 1)
+                continue;
+            BarFile f(path);
+            const auto start = [&] {
+                if (full) {
+                    writePlain(path, ringImage(before(slot), slot, gMaxBars));
+                } else {
+                    std::vector<BarRecord> first;
+                    for (int k = 0; k < slot - 1; ++k)
+                        first.push_back(distinctBar(k));
+                    f.createFrom(first);
+                }
+                f.append(converted);
+            };
+            const auto newestIs = [&](const BarRecord& want, const char* what) {
+                const BarFileHeader h = f.header();
+                EXPECT_EQ(h.newest, slot) << where << ": " << what;
+                EXPECT_FALSE(h.lostNewest) << where << ": " << what;
+                const std::vector<BarRecord> bars = f.readInOrder();
+                EXPECT_EQ(int(bars.size()), full ? gMaxBars : slot) << where << ": " << what;
+                EXPECT_EQ(std::memcmp(&bars.back(), &want, sizeof want), 0) << where << ": " << what;
+            };
+
+            start();
+            EXPECT_TRUE(f.rewriteBarOfDate(merged.key(), [&](BarRecord& b, const BarFileHeader&, int) {
+                b = merged;
+                return true;
+            }));
+            newestIs(merged, "chip data merged");
+            ASSERT_EQ(f.append(again, true), BarFile::Replaced);
+            BarRecord keptChip = again;
+            keptChip.copyChipFrom(merged);
+            newestIs(keptChip, "converted again, keeping the chip data");
+            f.writeRecord(slot, converted);
+            newestIs(converted, "a week rebuilt");
+
+            // Removed, converted again the same and merged again the same:
+            // the slot holds again, byte for byte, what it held before.
+            start();
+            f.rewriteBarOfDate(merged.key(), [&](BarRecord& b, const BarFileHeader&, int) {
+                b = merged;
+                return true;
+            });
+            f.dropNewest(1);
+            ASSERT_EQ(f.append(converted), BarFile::Appended);
+            f.rewriteBarOfDate(merged.key(), [&](BarRecord& b, const BarFileHeader&, int) {
+                b = merged;
+                return true;
+            });
+            newestIs(merged, "removed, converted and merged again");
+        }
+    }
+    // The oldest bar of a full ring, merged in place: what the next append
+    // will write over (slot 8, its chip fields after a sector boundary).
+    writePlain(path, ringImage(6, 7, gMaxBars));
+    BarFile f(path);
+    f.append(distinctBar(1000)); // a header of ours
+    BarRecord oldest = f.readInOrder().front();
+    ASSERT_TRUE(f.rewriteBarOfDate(oldest.key(), [](BarRecord& b, const BarFileHeader&, int) {
+        b.ForeignNet = 12345;
+        return true;
+    }));
+    oldest.ForeignNet = 12345;
+    const std::vector<BarRecord> bars = f.readInOrder();
+    ASSERT_EQ(bars.size(), size_t(gMaxBars));
+    EXPECT_EQ(std::memcmp(&bars.front(), &oldest, sizeof oldest), 0);
 }
 
 } // namespace
