@@ -26,8 +26,15 @@ QString percentOf(double value, double base) {
     return fmt(value / base, u"##0.00") + QLatin1Char('%');
 }
 
-// The price in hundredths, as the limits are kept.
-int64_t hundredths(float price) { return int64_t(std::llround(double(price) * 100.0)); }
+// The price in hundredths, as the limits are kept. A figure past any price
+// (a damaged bar) stays at the end of the range on its side; no number at
+// all counts as 0.
+int64_t hundredths(float price) {
+    const double h = double(price) * 100.0;
+    if (std::fabs(h) < 9e18)
+        return int64_t(std::llround(h));
+    return std::isnan(h) ? 0 : h > 0 ? INT64_MAX : INT64_MIN;
+}
 
 QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[bar], u"0.00") : QString(); }
 
