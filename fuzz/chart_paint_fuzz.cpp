@@ -171,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SetDefaultSettings();
     gAltMode = alt ? -1 : 0;
+    gPeriod = period;
+    gPanelType = panel;
+    gCurCode = QStringLiteral("1101");
     ChartData d;
     d.period = period;
     d.info.Capital = 100;
@@ -249,19 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         step([&] { DrawSAR(g, d, f); });
 
     // The readout of the newest bar and of each changed one and the next.
-    ReadoutContext c;
-    c.data = &d;
-    c.period = period;
-    c.code = QStringLiteral("1101");
-    c.instFormat = QStringLiteral("###,###,###");
-    c.priceFormat = gPanelText[6];
-    c.volumeFormat = gPanelText[0];
-    for (int i = 0; i < 5; ++i)
-        c.panelFormats[size_t(i)] = gPanelText[i + 1];
-    c.holdPeriod = gMAPeriods[period][0];
-    c.panelType = panel;
-    c.panelSeries = gIndVal;
-    c.instSeries = gInstSeries;
+    const ReadoutContext c = chartReadoutContext(d, QStringLiteral("###,###,###"));
     for (int changedBar : changed)
         for (int bar : {changedBar, changedBar + 1})
             if (bar >= 1 && bar <= d.barCount)

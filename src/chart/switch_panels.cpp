@@ -146,8 +146,9 @@ float largestMagnitude(const Screen& s, std::initializer_list<const ind::Series*
 
 void newestValues(rt::TwipsCanvas& g, const Screen& s, std::initializer_list<std::pair<int, int>> rowsAndSeries) {
     // row, work series; each with the row's pattern (row 21 shows pattern 1).
+    const int last = std::min<int>(s.last(), gMaxBars);
     for (const auto& [row, series] : rowsAndSeries)
-        rowValue(g, s.f, float(row), rt::Format(gIndVal[series][std::min<int>(s.last(), gMaxBars)], gPanelText[row - 20]));
+        rowValue(g, s.f, float(row), rt::Format(gIndVal[series][last], gPanelText[row - 20]));
 }
 
 } // namespace

@@ -286,19 +286,7 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
         });
-        ReadoutContext c;
-        c.data = &data_;
-        c.period = gPeriod;
-        c.code = gCurCode;
-        c.instFormat = instFormat_;
-        c.priceFormat = gPanelText[6];
-        c.volumeFormat = gPanelText[0];
-        for (int i = 0; i < 5; ++i)
-            c.panelFormats[size_t(i)] = gPanelText[i + 1];
-        c.holdPeriod = gMAPeriods[gPeriod][0];
-        c.panelType = gPanelType;
-        c.panelSeries = gIndVal;
-        c.instSeries = gInstSeries;
+        const ReadoutContext c = chartReadoutContext(data_, instFormat_);
         skipFailing([&] {
             const Readout r = computeReadout(c, cursorBar_);
             skipFailing([&] { applyReadout(r); });

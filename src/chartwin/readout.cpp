@@ -1,5 +1,7 @@
 #include "chartwin/readout.h"
+#include "chart/subpanels.h"
 #include "core/tick.h"
+#include "panels/pictures.h"
 #include "runtime/dates.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -39,6 +41,23 @@ int64_t hundredths(float price) {
 QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[bar], u"0.00") : QString(); }
 
 } // namespace
+
+ReadoutContext chartReadoutContext(const ChartData& d, const QString& instFormat) {
+    ReadoutContext c;
+    c.data = &d;
+    c.period = gPeriod;
+    c.code = gCurCode;
+    c.instFormat = instFormat;
+    c.priceFormat = gPanelText[6];
+    c.volumeFormat = gPanelText[0];
+    for (int i = 0; i < 5; ++i)
+        c.panelFormats[size_t(i)] = gPanelText[i + 1];
+    c.holdPeriod = gMAPeriods[gPeriod >= 1 && gPeriod <= 3 ? gPeriod : 1][0];
+    c.panelType = gPanelType;
+    c.panelSeries = gIndVal;
+    c.instSeries = gInstSeries;
+    return c;
+}
 
 QString rocDateDigits(const BarRecord& b) {
     return rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");

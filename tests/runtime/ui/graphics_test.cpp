@@ -33,6 +33,22 @@ protected:
     void TearDown() override { setTwipsPerPixel(0); }
 
     ColorRef at(int xPx, int yPx) const { return fromQColor(QColor(c.image().pixel(xPx, yPx))); }
+    // What the painter draws in red with a one-pixel flat-capped pen on a
+    // white image of the canvas's size.
+    template <typename Draw>
+    static QImage reference(Draw draw) {
+        QPen pen(toQColor(kRed));
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(toQColor(kWhite));
+        QPainter p(&img);
+        p.setPen(pen);
+        draw(p);
+        p.end();
+        return img;
+    }
     int count(const QRect& r, ColorRef colour) const {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -194,19 +210,6 @@ TEST_F(CanvasTest, ClsFillsWithBackColorAndHomes) {
 // the painter; they must set exactly the pixels the painter's own one-pixel
 // line and outline set, in either direction, off the image and far off.
 TEST_F(CanvasTest, PlainLinesAndBoxesMatchThePainter) {
-    QPen pen(toQColor(kRed));
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    auto reference = [&](auto draw) {
-        QImage img(40, 30, QImage::Format_RGB32);
-        img.fill(toQColor(kWhite));
-        QPainter p(&img);
-        p.setPen(pen);
-        draw(p);
-        p.end();
-        return img;
-    };
     // Lines of no length, on the image's edges, running off it and far off
     // (those inside it are compared in LevelAndUprightLinesCoverWhatAStrokeCovers).
     const std::vector<std::array<int, 4>> lines = {
@@ -238,19 +241,6 @@ TEST_F(CanvasTest, PlainLinesAndBoxesMatchThePainter) {
 // draws nothing. Each case against the painter's drawing of the same shape
 // ended near the image.
 TEST_F(CanvasTest, FarPositionsDrawOnlyWhatFallsOnTheImage) {
-    QPen pen(toQColor(kRed));
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    auto reference = [&](auto draw) {
-        QImage img(40, 30, QImage::Format_RGB32);
-        img.fill(toQColor(kWhite));
-        QPainter p(&img);
-        p.setPen(pen);
-        draw(p);
-        p.end();
-        return img;
-    };
     // A slanted line steps a third of a pixel a row, clear of the halves
     // where rounding could go either way.
     const double far = 3e9; // pixels
@@ -282,7 +272,8 @@ TEST_F(CanvasTest, FarPositionsDrawOnlyWhatFallsOnTheImage) {
     // Boxes reaching far off: their edges on the image stay where they are.
     c.Cls();
     c.BoxFill(3 * 15, 4 * 15, far * 15, far * 15, kRed);
-    EXPECT_EQ(c.image(), reference([&](QPainter& p) { p.fillRect(QRect(QPoint(3, 4), QPoint(39, 29)), toQColor(kRed)); }));
+    EXPECT_EQ(c.image(),
+              reference([&](QPainter& p) { p.fillRect(QRect(QPoint(3, 4), QPoint(39, 29)), toQColor(kRed)); }));
     c.Cls();
     c.Box(-far * 15, 6 * 15, 20 * 15, far * 15, kRed);
     EXPECT_EQ(c.image(), reference([&](QPainter& p) {
