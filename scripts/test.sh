@@ -14,5 +14,7 @@ cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TY
 cmake --build build-clang -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-ctest --test-dir build-clang -L fuzz --output-on-failure -j "$(nproc)"
+# A run that finds no tests fails: a build that lost its tests (or its fuzz
+# targets) must not pass for one whose tests all passed.
+ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+ctest --test-dir build-clang -L fuzz --output-on-failure --no-tests=error -j "$(nproc)"

@@ -17,6 +17,8 @@ struct PlotEdges {
     int32_t labelX = 0;      // plotRight + 150: the right-hand label column
     int32_t plotWidth = 0;   // whole screen pixels, in twips
     int32_t panelBaseY = 6330; // zero line of the switchable panel
+    // Where the right-hand label column ends: the side value panel.
+    int32_t labelRight() const { return plotRight + 1100; }
 };
 
 // Row geometry of the indicator pictures.

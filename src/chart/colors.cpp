@@ -1,4 +1,5 @@
 #include "chart/colors.h"
+#include "runtime/format.h"
 
 ColorScheme colorScheme(int16_t mode) {
     const bool white = mode == -1;
@@ -49,3 +50,10 @@ void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g) {
 void SetQBForeColor(int16_t n, rt::TwipsCanvas& g) { g.ForeColor = rt::QBColor(n); }
 
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g) { g.ForeColor = colour; }
+
+void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g) {
+    const double x = g.CurrentX;
+    g.Print(rt::fitFigure(text, [&](const QString& t) { return x + g.TextWidth(t) <= right; }));
+}
+
+double panelRowRight(int32_t plotLeft) { return plotLeft - 2 * rt::twipsPerPixel(); }

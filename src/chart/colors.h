@@ -40,3 +40,15 @@ void MoveToCell(float row, float col, rt::TwipsCanvas& g);
 void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g);
 void SetQBForeColor(int16_t n, rt::TwipsCanvas& g);
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g);
+
+// Prints a figure at the text position so that it ends by `right` (twips):
+// as it is when it fits, else in the first shorter form that does
+// (rt::fitFigure). A figure from a damaged bar stays in its box.
+void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g);
+
+// Right edges (twips) of the legend column's value boxes, which the
+// readout clears and writes again: pressure and support, the price
+// averages, the volume averages, and the switchable panel's rows, which
+// end before the plot's frame.
+constexpr double kPressureBoxRight = 1090, kAverageBoxRight = 1080, kVolumeAverageBoxRight = 1000;
+double panelRowRight(int32_t plotLeft);

@@ -14,25 +14,25 @@ void DrawLegendValues(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
     MoveToCell(1, 1.4f, g);
     g.Print(d.info.name());
     MoveToCell(4, 2, g);
-    g.Print(rt::Format(d.info.Capital, u"0.0") + QStringLiteral(" 億"));
+    PrintFigure(rt::Format(d.info.Capital, u"0.0") + QStringLiteral(" 億"), panelRowRight(f.edges.plotLeft), g);
     for (int row = 15; row <= 18; ++row) {
         const ind::Series& v = d.volumeMA[row - 14];
         if (!v.has(last))
             continue;
         MoveToCell(float(row), 3.2f, g);
-        g.Print(rt::Format(v[last], u"######"));
+        PrintFigure(rt::Format(v[last], u"######"), kVolumeAverageBoxRight, g);
     }
     SetForeColor(c[2], g);
     MoveToCell(2, 1.2f, g);
     g.Print(d.code() + u' ' + gMarketNames[d.info.Market <= 3 ? d.info.Market : 0]);
     if (d.pressure.has(last)) {
         MoveToCell(5, 3.8f, g);
-        g.Print(rt::Format(d.pressure[last], u"0.00"));
+        PrintFigure(rt::Format(d.pressure[last], u"0.00"), kPressureBoxRight, g);
     }
     SetForeColor(c[1], g);
     if (d.support.has(last)) {
         MoveToCell(6, 3.8f, g);
-        g.Print(rt::Format(d.support[last], u"0.00"));
+        PrintFigure(rt::Format(d.support[last], u"0.00"), kPressureBoxRight, g);
     }
 }
 

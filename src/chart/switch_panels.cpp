@@ -93,7 +93,12 @@ void text(rt::TwipsCanvas& g, float row, float col, rt::ColorRef colour, const Q
 }
 void label(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
     MoveToRightCell(row, f.edges.labelX, g);
-    g.Print(t);
+    PrintFigure(t, f.edges.labelRight(), g);
+}
+// The value of a row at column 3.2, before the plot's frame.
+void rowValue(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
+    MoveToCell(row, 3.2f, g);
+    PrintFigure(t, panelRowRight(f.edges.plotLeft), g);
 }
 // The five labels of a scale growing from zero: top with its unit, then
 // T - S, T - 2S, 2S and S, each in the default numeric form.
@@ -141,10 +146,9 @@ float largestMagnitude(const Screen& s, std::initializer_list<const ind::Series*
 
 void newestValues(rt::TwipsCanvas& g, const Screen& s, std::initializer_list<std::pair<int, int>> rowsAndSeries) {
     // row, work series; each with the row's pattern (row 21 shows pattern 1).
-    for (const auto& [row, series] : rowsAndSeries) {
-        MoveToCell(float(row), 3.2f, g);
-        g.Print(rt::Format(gIndVal[series][std::min<int>(s.last(), gMaxBars)], gPanelText[row - 20]));
-    }
+    const int last = std::min<int>(s.last(), gMaxBars);
+    for (const auto& [row, series] : rowsAndSeries)
+        rowValue(g, s.f, float(row), rt::Format(gIndVal[series][last], gPanelText[row - 20]));
 }
 
 } // namespace
@@ -218,7 +222,9 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
         if (maxS > 0 && (i == s.first() || ps > 2))
             shortShape.to(s.xm(i), base - ps);
     }
-    text(g, 20.1f, 6, rt::QBColor(10), rt::Format(ratioTop, u"##0") + QStringLiteral(" %"));
+    SetForeColor(legendInk(rt::QBColor(10), g.BackColor), g);
+    MoveToCell(20.1f, 6, g);
+    PrintFigure(rt::Format(ratioTop, u"##0") + QStringLiteral(" %"), panelRowRight(f.edges.plotLeft), g);
     text(g, 25, 1, rt::QBColor(9), QStringLiteral("比"));
     SetForeColor(f.colours.chart[4], g);
     patterns(QStringLiteral("0"), QStringLiteral("0"), kPercent, kPercent, kPercent);
@@ -384,10 +390,8 @@ void DrawKDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     SetForeColor(f.colours.chart[4], g);
     const int last = std::min<int>(s.last(), gMaxBars);
     const std::pair<int, int> rows[4] = {{22, 12}, {23, 8}, {24, 9}, {25, 10}};
-    for (const auto& [row, series] : rows) {
-        MoveToCell(float(row), 3.2f, g);
-        g.Print(rt::Format(gIndVal[series][last], gPanelText[row <= 23 ? 3 : 4]));
-    }
+    for (const auto& [row, series] : rows)
+        rowValue(g, f, float(row), rt::Format(gIndVal[series][last], gPanelText[row <= 23 ? 3 : 4]));
     zeroLine(g, f);
 }
 
@@ -444,8 +448,7 @@ void DrawWilliamsPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
         const ind::Series w = ind::williams(d.span(), periods[n]);
         keep(7 + n, s, w);
         drawLine(g, s, w, periods[n], rt::QBColor(int16_t(colour[n])), [](float v) { return 5130 + R(12 * v); });
-        MoveToCell(float(22 + n), 3.2f, g);
-        g.Print(rt::Format(gIndVal[7 + n][last], u"0.00"));
+        rowValue(g, f, float(22 + n), rt::Format(gIndVal[7 + n][last], u"0.00"));
     }
     patterns(kBlank, kBlank, QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00"));
     text(g, 20, 1, rt::QBColor(10),

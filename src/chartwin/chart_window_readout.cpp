@@ -28,6 +28,12 @@ void showText(QLabel* l, const QString& text) {
     if (l->text() != text)
         l->setText(text);
 }
+// A figure in a form that fits its label's width (rt::fitFigure).
+void showFigure(QLabel* l, const QString& text) {
+    const QFontMetrics metrics = l->fontMetrics();
+    const int room = l->contentsRect().width() - 2 * l->margin();
+    showText(l, rt::fitFigure(text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; }));
+}
 void tint(QLabel* l, rt::ColorRef c) {
     const QColor q = rt::toQColor(c);
     if (l->palette().color(QPalette::WindowText) != q) {
@@ -280,19 +286,7 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
         });
-        ReadoutContext c;
-        c.data = &data_;
-        c.period = gPeriod;
-        c.code = gCurCode;
-        c.instFormat = instFormat_;
-        c.priceFormat = gPanelText[6];
-        c.volumeFormat = gPanelText[0];
-        for (int i = 0; i < 5; ++i)
-            c.panelFormats[size_t(i)] = gPanelText[i + 1];
-        c.holdPeriod = gMAPeriods[gPeriod][0];
-        c.panelType = gPanelType;
-        c.panelSeries = gIndVal;
-        c.instSeries = gInstSeries;
+        const ReadoutContext c = chartReadoutContext(data_, instFormat_);
         skipFailing([&] {
             const Readout r = computeReadout(c, cursorBar_);
             skipFailing([&] { applyReadout(r); });
@@ -339,24 +333,24 @@ void ChartWindow::applyReadout(const Readout& r) {
         const rt::ColorRef back = s.mark == Mark::LimitUp     ? stripColours_[4]
                                   : s.mark == Mark::LimitDown ? stripColours_[5]
                                                               : ground;
-        showText(l, s.text);
+        showFigure(l, s.text);
         tint(l, legendInk(colourOf(s.tone, colours_.chart[4]), back));
         fill(l, back);
     }
-    showText(priceLabels_[6], r.volume);
+    showFigure(priceLabels_[6], r.volume);
     tint(priceLabels_[6], colours_.chart[4]);
     showText(priceLabels_[7], r.marker);
-    showText(priceLabels_[8], r.change);
-    showText(priceLabels_[9], r.ratio);
+    showFigure(priceLabels_[8], r.change);
+    showFigure(priceLabels_[9], r.ratio);
     for (int i : {7, 8, 9})
         tint(priceLabels_[i], legendInk(colourOf(r.markerTone, colours_.chart[4]), ground));
     if (r.holdAverage.text)
-        showText(priceLabels_[11], *r.holdAverage.text);
+        showFigure(priceLabels_[11], *r.holdAverage.text);
     for (int i = 0; i < 21; ++i) {
         const Figure& f = r.side[size_t(i)];
         if (!f.text)
             continue;
-        showText(sideValues_[i], *f.text);
+        showFigure(sideValues_[i], *f.text);
         tint(sideValues_[i], colourOf(f.tone, kPanelFigure));
     }
 }
@@ -380,41 +374,44 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     rt::TwipsCanvas& g = canvas();
     const rt::ColorRef back = colours_.chart[0];
     SetForeColor(colours_.chart[4], g);
-    const auto print = [&](float row, float col, const QString& text) {
+    // Each group's figures end by the right edge of the box it clears.
+    const auto print = [&](float row, float col, const QString& text, double right) {
         MoveToCell(row, col, g);
-        g.Print(text);
+        PrintFigure(text, right, g);
     };
     skipFailing([&] {
-        g.BoxFill(300, 1440, 1090, 1890, back);
-        print(5, 4, r.pressure);
-        print(6, 4, r.support);
+        g.BoxFill(300, 1440, kPressureBoxRight, 1890, back);
+        print(5, 4, r.pressure, kPressureBoxRight);
+        print(6, 4, r.support, kPressureBoxRight);
     });
     skipFailing([&] {
-        g.BoxFill(250, 2160, 1080, 3570, back);
+        g.BoxFill(250, 2160, kAverageBoxRight, 3570, back);
         for (int k = 0; k < 3; ++k)
-            print(float(8 + k), 3.7f, r.priceAverages[size_t(k)]);
+            print(float(8 + k), 3.7f, r.priceAverages[size_t(k)], kAverageBoxRight);
         if (!bollingerCheck_->isChecked()) {
             for (int k = 3; k < 6; ++k)
-                print(float(8 + k), 3.7f, r.priceAverages[size_t(k)]);
+                print(float(8 + k), 3.7f, r.priceAverages[size_t(k)], kAverageBoxRight);
         } else {
             SetForeColor(legendInk(gMAColors[4], back), g);
-            print(11, 1, QStringLiteral("標準差: ") + rt::SingleText(gBollParams[gPeriod][1]));
+            MoveToCell(11, 1, g);
+            g.Print(QStringLiteral("標準差: ") + rt::SingleText(gBollParams[gPeriod][1]));
             SetForeColor(colours_.chart[4], g);
         }
     });
     skipFailing([&] {
-        g.BoxFill(250, 3840, 1000, 4740, back);
+        g.BoxFill(250, 3840, kVolumeAverageBoxRight, 4740, back);
         for (int k = 0; k < 4; ++k)
-            print(float(15 + k), 3.5f, r.volumeAverages[size_t(k)]);
+            print(float(15 + k), 3.5f, r.volumeAverages[size_t(k)], kVolumeAverageBoxRight);
     });
     skipFailing([&] {
         // Each value of the panel's rows 21..25 follows its caption: the
         // usual column when the caption ends before it, else right after the
         // caption, whose whole text stays. It ends before the panel's frame:
         // a figure too long for the room left (an index's "-1021.88" after
-        // "Mtm") is written that much smaller.
+        // "Mtm") is written that much smaller, and one that does not fit
+        // even so in a shorter form.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
-        const double frameLeft = frame_.edges.plotLeft - 2 * pixel;
+        const double frameLeft = panelRowRight(frame_.edges.plotLeft);
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
@@ -427,7 +424,12 @@ void ChartWindow::drawLegendValues(const Readout& r) {
             const double room = frameLeft - g.CurrentX, size = g.FontSize;
             while (g.TextWidth(value) > room && g.FontSize > 5)
                 g.FontSize -= 0.25;
-            g.Print(value);
+            if (g.TextWidth(value) > room) {
+                g.FontSize = size;
+                PrintFigure(value, frameLeft, g);
+            } else {
+                g.Print(value);
+            }
             g.FontSize = size;
         }
     });
@@ -440,7 +442,7 @@ void ChartWindow::drawLegendValues(const Readout& r) {
                     continue;
                 SetForeColor(f.tone == Tone::Rising ? colours_.chart[1] : colours_.chart[2], g);
                 MoveToRightCell(21.5f + float(i), frame_.edges.labelX, g);
-                g.Print(*f.text);
+                PrintFigure(*f.text, frame_.edges.labelRight(), g);
             }
             SetQBForeColor(11, g);
         });

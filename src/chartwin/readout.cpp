@@ -1,5 +1,7 @@
 #include "chartwin/readout.h"
+#include "chart/subpanels.h"
 #include "core/tick.h"
+#include "panels/pictures.h"
 #include "runtime/dates.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -26,12 +28,36 @@ QString percentOf(double value, double base) {
     return fmt(value / base, u"##0.00") + QLatin1Char('%');
 }
 
-// The price in hundredths, as the limits are kept.
-int64_t hundredths(float price) { return int64_t(std::llround(double(price) * 100.0)); }
+// The price in hundredths, as the limits are kept. A figure past any price
+// (a damaged bar) stays at the end of the range on its side; no number at
+// all counts as 0.
+int64_t hundredths(float price) {
+    const double h = double(price) * 100.0;
+    if (std::fabs(h) < 9e18)
+        return int64_t(std::llround(h));
+    return std::isnan(h) ? 0 : h > 0 ? INT64_MAX : INT64_MIN;
+}
 
 QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[bar], u"0.00") : QString(); }
 
 } // namespace
+
+ReadoutContext chartReadoutContext(const ChartData& d, const QString& instFormat) {
+    ReadoutContext c;
+    c.data = &d;
+    c.period = gPeriod;
+    c.code = gCurCode;
+    c.instFormat = instFormat;
+    c.priceFormat = gPanelText[6];
+    c.volumeFormat = gPanelText[0];
+    for (int i = 0; i < 5; ++i)
+        c.panelFormats[size_t(i)] = gPanelText[i + 1];
+    c.holdPeriod = gMAPeriods[gPeriod >= 1 && gPeriod <= 3 ? gPeriod : 1][0];
+    c.panelType = gPanelType;
+    c.panelSeries = gIndVal;
+    c.instSeries = gInstSeries;
+    return c;
+}
 
 QString rocDateDigits(const BarRecord& b) {
     return rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");

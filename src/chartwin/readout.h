@@ -77,6 +77,10 @@ struct ReadoutContext {
     const double (*instSeries)[gMaxBars + 1] = nullptr;
 };
 
+// The context of the chart on screen: the period, code, panel kind, number
+// formats and work series the painters left in the shared tables.
+ReadoutContext chartReadoutContext(const ChartData& d, const QString& instFormat);
+
 // The bar under x: the bar whose middle is nearest; 0 when there are no
 // bars; barCount + 1 when x lies right of the newest bar (nothing moves).
 int cursorBarAt(float x, const ChartFrame& f, int barCount);

@@ -127,7 +127,9 @@ void VolumeProfileWindow::changeEvent(QEvent* e) {
 void VolumeProfileWindow::moveMarker(float close, const ChartFrame& f) {
     if (!(f.visRange != 0))
         return;
-    markerY_ = int(rt::roundHalfEven(double(f.screen.high - close) * 300 / f.visRange + 24));
+    // A close far outside the prices on screen (a damaged bar) is past the
+    // marker's range: the step fails and the marker stays where it was.
+    markerY_ = rt::toInt16(double(f.screen.high - close) * 300 / f.visRange + 24);
     marker_->move(marker_->x(), px(markerY_ * kUnitY));
 }
 

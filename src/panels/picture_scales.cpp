@@ -40,7 +40,7 @@ QStringList rangeLabels(float top, float step) {
 int32_t marginTop(int32_t largest) {
     if (largest < 500)
         return 500;
-    return int32_t(500 * rt::roundHalfEven((double(largest) + 499) / 500));
+    return rt::toInt32(500 * rt::roundHalfEven((double(largest) + 499) / 500));
 }
 
 int32_t ratioTop(float largest) { return rt::intDiv(rt::roundHalfEven(double(largest) + 4.99), 5) * 5; }
@@ -73,7 +73,8 @@ TurnoverScale turnoverScale(float r) {
 int32_t netBuyTop(int32_t n, int32_t small) {
     if (n <= small)
         return (n / small + 1) * small;
-    return (n / 50 + 1) * 50;
+    // Past the largest whole number the top overflows, as the scale fails.
+    return rt::toInt32((double(n / 50) + 1) * 50);
 }
 
 QStringList netBuyLabels(int32_t f) {

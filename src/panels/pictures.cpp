@@ -82,7 +82,7 @@ void printLabels(View& v, const QStringList& labels, ColorRef colour) {
     for (int i = 0; i < labels.size(); ++i) {
         v.g.CurrentX = v.f.edges.labelX;
         v.g.CurrentY = i * v.r + 30;
-        v.g.Print(labels[i]);
+        PrintFigure(labels[i], v.f.edges.labelRight(), v.g);
     }
 }
 

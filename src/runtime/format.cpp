@@ -411,4 +411,71 @@ QString SingleText(float value) { return textForm(value, 7); }
 
 QString DoubleText(double value) { return textForm(value, 15); }
 
+QStringList shorterForms(const QString& text) {
+    // The first number of the text: its sign, digits with their group
+    // commas and point, and an exponent it may already have.
+    qsizetype start = 0;
+    while (start < text.size() && !text[start].isDigit())
+        ++start;
+    if (start == text.size())
+        return {};
+    if (start > 0 && text[start - 1] == u'.')
+        --start;
+    if (start > 0 && text[start - 1] == u'-')
+        --start;
+    qsizetype end = start + 1;
+    while (end < text.size() && (text[end].isDigit() || text[end] == u',' || text[end] == u'.'))
+        ++end;
+    if (end + 1 < text.size() && (text[end] == u'E' || text[end] == u'e') &&
+        (text[end + 1] == u'+' || text[end + 1] == u'-' || text[end + 1].isDigit())) {
+        qsizetype e = end + 1 + (text[end + 1] == u'+' || text[end + 1] == u'-');
+        if (e < text.size() && text[e].isDigit()) {
+            while (e < text.size() && text[e].isDigit())
+                ++e;
+            end = e;
+        }
+    }
+    const QString number = text.mid(start, end - start);
+    bool ok = false;
+    const double value = QString(number).remove(u',').toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return {};
+    const QString before = text.left(start), after = text.mid(end);
+    const bool exponent = number.contains(u'E') || number.contains(u'e');
+    QStringList forms;
+    qsizetype shortest = number.size();
+    const auto add = [&](const QString& form) {
+        if (form.size() < shortest) {
+            forms << before + form + after;
+            shortest = form.size();
+        }
+    };
+    // Fewer decimals first, grouped as the text was.
+    const qsizetype point = number.indexOf(u'.');
+    if (!exponent && point >= 0) {
+        const QString whole = number.contains(u',') ? QStringLiteral("#,##0") : QStringLiteral("0");
+        for (qsizetype decimals = number.size() - point - 2; decimals >= 0; --decimals)
+            add(Format(value, decimals > 0 ? whole + u'.' + QString(decimals, u'0') : whole));
+    }
+    // Then as a number of so many digits times a power of ten.
+    for (int digits = 15; digits >= 1; --digits) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+        std::string s(buf, res.ptr);
+        const std::size_t e = s.find('e');
+        std::string mantissa = s.substr(0, e);
+        if (mantissa.find('.') != std::string::npos) {
+            while (mantissa.back() == '0')
+                mantissa.pop_back();
+            if (mantissa.back() == '.')
+                mantissa.pop_back();
+        }
+        const int power = std::stoi(s.substr(e + 1));
+        add(QString::fromLatin1(mantissa.data(), qsizetype(mantissa.size())) +
+            (power < 0 ? QStringLiteral("E-") : QStringLiteral("E+")) +
+            QString::number(std::abs(power)).rightJustified(2, u'0'));
+    }
+    return forms;
+}
+
 } // namespace rt

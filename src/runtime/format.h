@@ -2,6 +2,7 @@
 // Number text: the toolkit's Format patterns, its print form of a number and
 // the single-precision text form.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace rt {
@@ -32,5 +33,25 @@ QString SingleText(float value);
 
 // The same for a Double with 15 significant digits.
 QString DoubleText(double value);
+
+// Shorter forms of a figure's text, for a figure too long for its room,
+// each shorter than the one before: the number with fewer decimals, then
+// in the form d.dddE+nn with fewer and fewer digits ("3000000.00%" gives
+// "3000000.0%", "3000000%", "3E+06%"). What stands around the number stays.
+// Empty for a text without a number.
+QStringList shorterForms(const QString& text);
+
+// The text when `fits` takes it, else its first shorter form that fits,
+// else the shortest there is.
+template <typename Fits>
+QString fitFigure(const QString& text, Fits fits) {
+    if (fits(text))
+        return text;
+    const QStringList forms = shorterForms(text);
+    for (const QString& f : forms)
+        if (fits(f))
+            return f;
+    return forms.isEmpty() ? text : forms.back();
+}
 
 } // namespace rt

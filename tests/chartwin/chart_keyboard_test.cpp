@@ -212,6 +212,40 @@ TEST_F(ChartKeyboardTest, ShiftAloneSwitchesThePanelShiftWithAKeyNever) {
     EXPECT_EQ(focused(), box());
 }
 
+// One line of a day file with its close far above its high, converted, and
+// a day after it: Shift three times from the first bottom panel reaches the
+// KD panel, whose lines run far off the window for that day. The chart
+// shows the part of them on the window and goes on; nothing is drawn past
+// the label column.
+TEST_F(ChartKeyboardTest, ACloseFarAboveItsHighShowsOnTheKdPanel) {
+    std::vector<BarRecord> bars = makeDailyBars(60, 1131202, 337, 0.25f);
+    bars[58] = makeBar(bars[58].key(), 1e10f, 65025, 337.37f, 350.65f, 334.0f);
+    store.writeBars("1101", 1, bars);
+    openOnAll();
+    typeAndEnter(QStringLiteral("1101"));
+    ASSERT_EQ(gPanelType, 1);
+    for (int i = 0; i < 3; ++i) {
+        QTest::simulateEvent(focused(), true, Qt::Key_Shift, Qt::ShiftModifier, QString(), false);
+        QTest::simulateEvent(focused(), false, Qt::Key_Shift, Qt::NoModifier, QString(), false);
+    }
+    ASSERT_EQ(gPanelType, 4);
+    const rt::TwipsCanvas& g = w->canvas();
+    const ChartFrame& f = w->frame();
+    // The lines leave the panel upwards from the day before the damaged
+    // close: their visible part climbs straight up from there, over the gap
+    // above the panel too.
+    const double x = 1151 + (58 - f.layout.firstBar) * f.layout.pitch + f.layout.bodyHalf;
+    int lines = 0;
+    for (double y = 4875; y <= 5115; y += 15) {
+        const rt::ColorRef c = rt::fromQColor(g.pixelAt(x, y));
+        lines += c == rt::QBColor(10) || c == rt::QBColor(13) || c == rt::QBColor(14);
+    }
+    EXPECT_GE(lines, 12);
+    for (double y = 735; y <= 6345; y += 15)
+        for (double right = f.edges.labelRight() + 15; right < g.widthTwips(); right += 15)
+            ASSERT_EQ(rt::fromQColor(g.pixelAt(right, y)), w->colours().chart[0]) << right << ", " << y;
+}
+
 TEST_F(ChartKeyboardTest, AnEmptyEntryShowsNoStockAndStartsNoSearch) {
     openOnAll();
     typeAndEnter(QStringLiteral("2330"));

@@ -6,6 +6,7 @@
 #include "chartwin/volume_profile.h"
 #include "chartwin/volume_profile_window.h"
 #include "runtime/format.h"
+#include "runtime/number.h"
 #include "runtime/ui/graphics.h"
 
 #include <QAbstractButton>
@@ -463,6 +464,120 @@ TEST_F(ChartReadingTest, WideScreensKeepTheBarsInThePlot) {
         moveTo(xOf(300), 2000);
         EXPECT_EQ(w->cursorBar(), 300);
     }
+}
+
+// A damaged bar (one line of a day file converted with its close far above
+// its high, a volume or chip figure past any market's, no number at all)
+// paints in every style and with every bottom panel, on both window sizes
+// the program is used at: nothing is written past the legend's boxes, the
+// label column or a picture's labels, and with the cursor on that bar the
+// price strip and the side panel show each figure whole, shorter where it
+// is long.
+TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        int strip, side; // a label (-1 none) and a side figure (-1 none) it fills, and its figure
+        double figure;
+    } damages[] = {
+        {"a close far above its high",
+         [](BarRecord& b) { b = makeBar(b.key(), 1e10f, 65025, 337.37f, 350.65f, 334.0f); }, 5, -1, 1e10},
+        {"a close of 1e37", [](BarRecord& b) { b.Close = 1e37f; }, 5, -1, 1e37},
+        {"a turnover of 3,000,000 %", [](BarRecord& b) { b.Volume = 3e10f; }, -1, 11, 3e6},
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }, 6, -1, 3e38},
+        {"chip figures of 1e30",
+         [](BarRecord& b) { b.MarginBal = b.ShortBal = b.ForeignHold = b.ForeignNet = b.DayTradeVol = 1e30f; }, -1, 0,
+         1e30},
+        {"no number and an endless one",
+         [](BarRecord& b) {
+             b.Close = std::nanf("");
+             b.Volume = std::numeric_limits<float>::infinity();
+         },
+         -1, -1, 0},
+        {"negative prices",
+         [](BarRecord& b) {
+             b.Close = -5;
+             b.Low = -10;
+         },
+         -1, -1, 0},
+    };
+    const rt::ColorRef ground = w->colours().chart[0];
+    // Nothing but the ground in the rows y1..y2 past x1, up to the pixel
+    // before x2 (twips).
+    const auto clearFrom = [&](const rt::TwipsCanvas& g, double x1, double x2, double y1, double y2) {
+        const QImage& img = g.image();
+        const QRgb want = rt::toQColor(ground).rgb();
+        for (int py = std::max(rt::toPixels(y1), 0); py <= std::min(rt::toPixels(y2), img.height() - 1); ++py) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(py));
+            for (int px = rt::toPixels(x1) + 1; px < std::min(rt::toPixels(x2), int(img.width())); ++px)
+                if (row[px] != want)
+                    return QStringLiteral("drawn at %1, %2").arg(px).arg(py).toStdString();
+        }
+        return std::string();
+    };
+    const auto whole = [](const QLabel* l) {
+        return l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+    };
+    for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(damage.what) + " at " + std::to_string(screen.width()));
+            auto bars = makeDailyBars(60, 1131202, 337, 0.25f);
+            for (BarRecord& b : bars) {
+                b.MarginBal = 5000;
+                b.ShortBal = 400;
+                b.ForeignHold = 90000;
+            }
+            damage.apply(bars[58]);
+            store.writeBars("1101", 1, bars);
+            showStock("1101  台泥");
+            std::vector<std::pair<int16_t, int16_t>> views; // style, panel
+            for (int16_t style = 0; style <= 5; ++style)
+                views.push_back({style, 1});
+            for (int16_t panel = 2; panel <= 12; ++panel)
+                views.push_back({0, panel});
+            for (const auto& [style, panel] : views) {
+                SCOPED_TRACE("style " + std::to_string(style) + ", panel " + std::to_string(panel));
+                gChartType = style;
+                gPanelType = panel;
+                PaintChart();
+                // The cursor onto the damaged bar (a move there from elsewhere).
+                moveTo(xOf(58), 2000);
+                moveTo(xOf(59), 2000);
+                const ChartFrame& f = w->frame();
+                const rt::TwipsCanvas& g = w->canvas();
+                const double end = 1e9;
+                EXPECT_EQ(clearFrom(g, f.edges.labelRight(), end, 735, 6345), "") << "label column";
+                EXPECT_EQ(clearFrom(g, kVolumeAverageBoxRight, f.edges.plotLeft, cellY(15), cellY(19) - 15), "")
+                    << "volume averages";
+                for (int k = 1; k <= 19; ++k)
+                    EXPECT_EQ(clearFrom(w->pictureCanvas(k), f.edges.labelRight(), end, 0, end), "") << "picture " << k;
+                for (int i : {2, 3, 4, 5, 6, 8, 9, 11}) {
+                    const QLabel* l = child(QStringLiteral("Label1_%1").arg(i));
+                    EXPECT_TRUE(whole(l)) << i << " " << l->text().toStdString();
+                }
+                for (int i = 0; i < 21; ++i) {
+                    const QLabel* l = child(QStringLiteral("lblVal_%1").arg(i));
+                    EXPECT_TRUE(whole(l)) << i << " " << l->text().toStdString();
+                }
+                if (style == 2 || style == 3)
+                    continue; // the three-line break shows its lines, the fool's line reworked bars
+                // The figure reads as it is, to the digits kept.
+                const auto reads = [&](const QString& text) {
+                    EXPECT_NEAR(rt::Val(text), damage.figure, damage.figure * 0.05) << text.toStdString();
+                };
+                if (damage.strip >= 0)
+                    reads(w->priceLabelText(damage.strip));
+                if (damage.side >= 0)
+                    reads(w->sideValueText(damage.side));
+            }
+        }
+    }
+    gChartType = 0;
+    gPanelType = 1;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "runtime/format.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,40 @@ TEST(Format, DoubleText) {
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(rt::DoubleText(c.value).toStdString(), c.expected) << c.value;
+}
+
+// A figure too long for its room: fewer decimals first, then fewer and
+// fewer digits times a power of ten, what stands around the number kept;
+// each form shorter than the one before.
+TEST(Format, ShorterFormsOfAFigure) {
+    const struct {
+        const char16_t* text;
+        std::vector<const char16_t*> forms;
+    } cases[] = {
+        {u"3000000.00%", {u"3000000.0%", u"3000000%", u"3E+06%"}},
+        {u"600000021381960800000000000000000000000",
+         {u"6.00000021381961E+38", u"6.0000002138196E+38", u"6.00000021382E+38", u"6.0000002138E+38",
+          u"6.000000214E+38", u"6.00000021E+38", u"6.0000002E+38", u"6E+38"}},
+        {u"-1,234,567.89 張",
+         {u"-1,234,567.9 張", u"-1,234,568 張", u"-1.23E+06 張", u"-1.2E+06 張", u"-1E+06 張"}},
+        {u"▲ 0.05", {u"▲ 0.1", u"▲ 0"}},
+        {u"-", {}},
+        {u"inf", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList want;
+        for (const char16_t* f : c.forms)
+            want << QString::fromUtf16(f);
+        EXPECT_EQ(rt::shorterForms(QString::fromUtf16(c.text)), want) << QString::fromUtf16(c.text).toStdString();
+    }
+
+    // The first form that fits, else the shortest.
+    const auto within = [](int n) { return [n](const QString& t) { return t.size() <= n; }; };
+    EXPECT_EQ(rt::fitFigure(QStringLiteral("12.50"), within(5)), QStringLiteral("12.50"));
+    EXPECT_EQ(rt::fitFigure(QStringLiteral("3000000.00%"), within(8)), QStringLiteral("3000000%"));
+    EXPECT_EQ(rt::fitFigure(QStringLiteral("3000000.00%"), within(7)), QStringLiteral("3E+06%"));
+    EXPECT_EQ(rt::fitFigure(QStringLiteral("3000000.00%"), within(2)), QStringLiteral("3E+06%"));
+    EXPECT_EQ(rt::fitFigure(QStringLiteral("-"), within(0)), QStringLiteral("-"));
 }
 
 } // namespace

@@ -27,33 +27,90 @@ namespace {
 double gTwipsOverride = 0;
 bool gCanvasShortcuts = true;
 
-// The largest integer not above v, as int(std::floor(v)) gives it, without
-// the call into the maths library: every coordinate of a repaint comes this
-// way.
-int floorToInt(double v) {
-    if (!(std::fabs(v) < 2e9))
-        return int(std::floor(v));
-    const int i = int(v);
-    return i - (v < double(i));
-}
+// Pixel positions are kept within this many pixels of the origin: far
+// beyond any image (its sides are at most 32767 pixels), near enough that
+// sums and differences of positions stay well inside int. A position
+// farther off is taken as lying this far off, on its side.
+constexpr int kFar = 1 << 22;
 
-// Twips to a pixel index. Rounds negative positions the same way as positive
-// ones, so that a line starting left of the surface keeps its slope.
-int px(double twips, double tpp) { return floorToInt(twips / tpp + 0.5); }
-int px(double twips) { return px(twips, twipsPerPixel()); }
+// Twips to a pixel index: the pixel floor(twips / tpp + 0.5), which rounds
+// negative positions the same way as positive ones, so that a line starting
+// left of the surface keeps its slope. A position kFar or more pixels off
+// gives kFar on its side, and NaN (no position at all) -kFar; both set `far`.
+int px(double twips, double tpp, bool& far) {
+    const double v = twips / tpp + 0.5;
+    if (v > -kFar && v < kFar) {
+        // The floor without the call into the maths library: every
+        // coordinate of a repaint comes this way.
+        const int i = int(v);
+        return i - (v < double(i));
+    }
+    far = true;
+    return v >= kFar ? kFar : -kFar;
+}
 // A series is drawn as lines from each point to the next: the point a line
 // starts from is the one the line before ended on, converted once.
-QPoint pxPoint(double x, double y, double tpp) {
+QPoint pxPoint(double x, double y, double tpp, bool& far) {
     static struct {
         double x = std::nan(""), y = 0, tpp = 0;
         QPoint p;
+        bool far = false;
     } last;
-    if (x == last.x && y == last.y && tpp == last.tpp)
+    if (x == last.x && y == last.y && tpp == last.tpp) {
+        far |= last.far;
         return last.p;
-    last = {x, y, tpp, QPoint(px(x, tpp), px(y, tpp))};
+    }
+    bool f = false;
+    last = {x, y, tpp, QPoint(px(x, tpp, f), px(y, tpp, f)), false};
+    last.far = f;
+    far |= f;
     return last.p;
 }
+QPoint pxPoint(double x, double y, double tpp) {
+    bool far = false;
+    return pxPoint(x, y, tpp, far);
+}
 QPoint pxPoint(double x, double y) { return pxPoint(x, y, twipsPerPixel()); }
+
+// The part of the line between the pixels (x1, y1) and (x2, y2) (whole
+// numbers, however large) that lies within kFar pixels of the origin, cut
+// where the line crosses those bounds so that it keeps its direction: what
+// falls on an image lies where the whole line puts it. False when no part
+// does, or when an end is no finite position.
+bool cutToReach(double& x1, double& y1, double& x2, double& y2) {
+    if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)))
+        return false;
+    // In halves: the difference of two finite ends need not be finite.
+    const double hx = x2 * 0.5 - x1 * 0.5, hy = y2 * 0.5 - y1 * 0.5;
+    constexpr double half = (kFar - 1) * 0.5;
+    double t0 = 0, t1 = 1;
+    // Keeps the parameters t of the line (x1 + 2 t hx, ...) for which
+    // p t <= q, in halves.
+    const auto keep = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!keep(-hx, x1 * 0.5 + half) || !keep(hx, half - x1 * 0.5) || !keep(-hy, y1 * 0.5 + half) ||
+        !keep(hy, half - y1 * 0.5))
+        return false;
+    const auto at = [](double v, double h, double t) {
+        return std::clamp(2 * (v * 0.5 + t * h), 1.0 - kFar, kFar - 1.0);
+    };
+    const double cx1 = t0 > 0 ? at(x1, hx, t0) : x1, cy1 = t0 > 0 ? at(y1, hy, t0) : y1;
+    const double cx2 = t1 < 1 ? at(x1, hx, t1) : x2, cy2 = t1 < 1 ? at(y1, hy, t1) : y2;
+    // A level or upright line stays on its row or column.
+    x1 = hx == 0 ? x1 : cx1;
+    x2 = hx == 0 ? x2 : cx2;
+    y1 = hy == 0 ? y1 : cy1;
+    y2 = hy == 0 ? y2 : cy2;
+    return true;
+}
 
 // Sets n pixels from p on. The compiler leaves the plain loop at one pixel a
 // store; clearing and filling a chart's images is most of a repaint's
@@ -144,10 +201,15 @@ void fillBlock(uchar* bits, qsizetype stride, int left, int top, int right, int 
 // A colour as the opaque 32-bit pixel the image stores for it.
 QRgb opaquePixel(ColorRef c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-// The rectangle between two corners with both corner pixels inside it.
-QRect cornersRect(double x1, double y1, double x2, double y2) {
+// The rectangle between two corners with both corner pixels inside it; an
+// edge far off lies kFar off (which leaves what falls on an image as it
+// is). Empty when a corner is no position at all (NaN).
+std::optional<QRect> cornersRect(double x1, double y1, double x2, double y2) {
     const double tpp = twipsPerPixel();
-    const QPoint a = pxPoint(x1, y1, tpp), b = pxPoint(x2, y2, tpp);
+    bool far = false;
+    const QPoint a = pxPoint(x1, y1, tpp, far), b = pxPoint(x2, y2, tpp, far);
+    if (far && (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)))
+        return std::nullopt;
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
@@ -761,30 +823,59 @@ void TwipsCanvas::Line(double x1, double y1, double x2, double y2) { Line(x1, y1
 void TwipsCanvas::Line(double x1, double y1, double x2, double y2, ColorRef color) {
     if (!imgSize_.isEmpty()) {
         const double tpp = twipsPerPixel();
-        const QPoint a = pxPoint(x1, y1, tpp), b = pxPoint(x2, y2, tpp);
-        // Most lines of a chart are level or upright: their pixels are set
-        // directly, the same ones the painter's one-pixel line sets (from
-        // the lower end up to the pixel before the higher one, or the one
-        // pixel of a line of no length).
-        bool done = false;
-        if (plainPen() && (a.x() == b.x() || a.y() == b.y())) {
-            const int left = std::min(a.x(), b.x()), top = std::min(a.y(), b.y());
-            const int right = std::max(left, std::max(a.x(), b.x()) - 1);
-            const int bottom = std::max(top, std::max(a.y(), b.y()) - 1);
-            done = a.y() == b.y() ? fillPixels(left, top, right, top, color) : fillPixels(left, top, left, bottom, color);
-        }
-        if (!done)
-            done = linePixels(a, b, color);
-        if (!done) {
-            QPainter& p = painter();
-            usePen(p, color);
-            p.drawLine(a, b);
-            touchSegment(a, b, std::max(1, DrawWidth) + 2);
-        }
+        bool far = false;
+        const QPoint a = pxPoint(x1, y1, tpp, far), b = pxPoint(x2, y2, tpp, far);
+        if (!far)
+            pixelLine(a, b, color);
+        else
+            farLine(x1 / tpp, y1 / tpp, x2 / tpp, y2 / tpp, color);
         changed();
     }
     CurrentX = x2;
     CurrentY = y2;
+}
+
+void TwipsCanvas::pixelLine(QPoint a, QPoint b, ColorRef color) {
+    // Most lines of a chart are level or upright: their pixels are set
+    // directly, the same ones the painter's one-pixel line sets (from the
+    // lower end up to the pixel before the higher one, or the one pixel of
+    // a line of no length).
+    bool done = false;
+    if (plainPen() && (a.x() == b.x() || a.y() == b.y())) {
+        const int left = std::min(a.x(), b.x()), top = std::min(a.y(), b.y());
+        const int right = std::max(left, std::max(a.x(), b.x()) - 1);
+        const int bottom = std::max(top, std::max(a.y(), b.y()) - 1);
+        done = a.y() == b.y() ? fillPixels(left, top, right, top, color) : fillPixels(left, top, left, bottom, color);
+    }
+    if (!done)
+        done = linePixels(a, b, color);
+    if (!done) {
+        QPainter& p = painter();
+        usePen(p, color);
+        p.drawLine(a, b);
+        touchSegment(a, b, std::max(1, DrawWidth) + 2);
+    }
+}
+
+void TwipsCanvas::farLine(double x1, double y1, double x2, double y2, ColorRef color) {
+    // The ends on their pixels, as for any line; then the part within reach.
+    x1 = std::floor(x1 + 0.5);
+    y1 = std::floor(y1 + 0.5);
+    x2 = std::floor(x2 + 0.5);
+    y2 = std::floor(y2 + 0.5);
+    if (!cutToReach(x1, y1, x2, y2))
+        return;
+    const QPoint a(int(std::lround(x1)), int(std::lround(y1))), b(int(std::lround(x2)), int(std::lround(y2)));
+    if (a.x() == b.x() || a.y() == b.y()) {
+        pixelLine(a, b, color);
+        return;
+    }
+    // A slanted line cut short ends between pixels: the painter draws it
+    // from there, along the line as it runs.
+    QPainter& p = painter();
+    usePen(p, color);
+    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    touchSegment(a, b, std::max(1, DrawWidth) + 3);
 }
 
 void TwipsCanvas::LineTo(double x2, double y2) { Line(CurrentX, CurrentY, x2, y2, ForeColor); }
@@ -801,8 +892,16 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
         } else {
             QPolygon poly;
             poly.reserve(qsizetype(points.size()));
+            const double tpp = twipsPerPixel();
+            bool far = false;
             for (const QPointF& t : points)
-                poly << pxPoint(t.x(), t.y());
+                poly << pxPoint(t.x(), t.y(), tpp, far);
+            if (far) {
+                // A point far off: each line cut to its reach on its own.
+                for (size_t i = 1; i < points.size(); ++i)
+                    Line(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(), color);
+                return;
+            }
             QPainter& p = painter();
             usePen(p, color);
             p.drawPolyline(poly);
@@ -820,8 +919,9 @@ void TwipsCanvas::Polyline(const std::vector<QPointF>& points, ColorRef color) {
 }
 
 void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color) {
-    if (!imgSize_.isEmpty()) {
-        const QRect r = cornersRect(x1, y1, x2, y2);
+    const std::optional<QRect> corners = imgSize_.isEmpty() ? std::nullopt : cornersRect(x1, y1, x2, y2);
+    if (corners) {
+        const QRect& r = *corners;
         // A one-pixel outline wholly on the image is its four edges; the
         // painter clips outlines that run off the image in its own way and
         // draws nothing for a box of one pixel, so those go to it.
@@ -857,8 +957,9 @@ void TwipsCanvas::Box(double x1, double y1, double x2, double y2, ColorRef color
 }
 
 void TwipsCanvas::BoxFill(double x1, double y1, double x2, double y2, ColorRef color) {
-    if (!imgSize_.isEmpty()) {
-        const QRect r = cornersRect(x1, y1, x2, y2);
+    const std::optional<QRect> corners = imgSize_.isEmpty() ? std::nullopt : cornersRect(x1, y1, x2, y2);
+    if (corners) {
+        const QRect& r = *corners;
         if (!fillPixels(r.left(), r.top(), r.right(), r.bottom(), color)) {
             painter().fillRect(r, toQColor(color));
             touch(r.left(), r.top(), r.right(), r.bottom());
@@ -892,9 +993,13 @@ void TwipsCanvas::PSet(double x, double y, ColorRef color) {
 }
 
 void TwipsCanvas::Circle(double x, double y, double radius, ColorRef color) {
-    if (!imgSize_.isEmpty()) {
-        const QPoint c = pxPoint(x, y);
-        const int r = px(radius);
+    bool far = false;
+    const double tpp = twipsPerPixel();
+    const QPoint c = pxPoint(x, y, tpp, far);
+    const int r = px(radius, tpp, far);
+    // A circle about a centre far off, or of a radius past reach, is left
+    // out whole.
+    if (!imgSize_.isEmpty() && !far) {
         if (!(plainPen() && circlePixels(c, r, color))) {
             QPainter& p = painter();
             usePen(p, color);
@@ -913,7 +1018,9 @@ QFont TwipsCanvas::font() const {
     QFont f(FontName.isEmpty() ? cjkFontFamily() : FontName);
     // Points are 20 twips each, so the size follows the same twips-per-pixel
     // as the coordinates whatever the image's own resolution says.
-    f.setPixelSize(std::max(1, int(std::lround(FontSize * 20 / twipsPerPixel()))));
+    // A size past any screen's stays at the largest the painter is given.
+    const double pixels = FontSize * 20 / twipsPerPixel();
+    f.setPixelSize(pixels >= 1 ? int(std::lround(std::min(pixels, 4096.0))) : 1);
     f.setBold(FontBold);
     return f;
 }
@@ -940,8 +1047,11 @@ void TwipsCanvas::Print(const QString& text) {
         return;
     const bool cached = singleLine(text);
     const LaidOutText* laid = cached ? &textCache().text(cache.id, cache.font, fm, text) : nullptr;
-    if (!imgSize_.isEmpty()) {
-        const int x = px(CurrentX), y = px(CurrentY);
+    const double tpp = twipsPerPixel();
+    bool far = false;
+    const int x = px(CurrentX, tpp, far), y = px(CurrentY, tpp, far);
+    // A text far off (or at no position) shows nothing of itself.
+    if (!imgSize_.isEmpty() && !far) {
         // A repaint writes a hundred or so labels, most of them on the
         // plain background: those are written as kept pixels.
         bool stamped = false;
@@ -996,8 +1106,9 @@ double TwipsCanvas::TextLeftReach(const QString& text) const {
 }
 
 QColor TwipsCanvas::pixelAt(double x, double y) const {
-    const QPoint c = pxPoint(x, y);
-    if (!QRect(QPoint(0, 0), imgSize_).contains(c))
+    bool far = false;
+    const QPoint c = pxPoint(x, y, twipsPerPixel(), far);
+    if (far || !QRect(QPoint(0, 0), imgSize_).contains(c))
         return QColor();
     return QColor(img_.pixel(c));
 }

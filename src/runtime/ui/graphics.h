@@ -27,7 +27,12 @@ void setTwipsPerPixel(double tpp);
 // The tests' reference for what the canvas draws; true (the default) again
 // goes back to the canvas's own drawing.
 void setCanvasShortcuts(bool on);
-inline int toPixels(double twips) { return int(twips / twipsPerPixel() + 0.5); }
+// Whole pixels, for placing widgets; a size or position past any screen's
+// stays a billion pixels off.
+inline int toPixels(double twips) {
+    const double v = twips / twipsPerPixel() + 0.5;
+    return v >= 1e9 ? 1'000'000'000 : v > -1e9 ? int(v) : -1'000'000'000;
+}
 inline double toTwips(double pixels) { return pixels * twipsPerPixel(); }
 
 inline QColor toQColor(ColorRef c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -109,6 +114,12 @@ private:
     // Sets the pixels of a line from a to b with the canvas's pen, as the
     // painter would; false when the line is left to the painter.
     bool linePixels(QPoint a, QPoint b, ColorRef color);
+    // A line between two pixels.
+    void pixelLine(QPoint a, QPoint b, ColorRef color);
+    // A line with an end far off the image (pixel positions, unrounded):
+    // the part of it within reach, or nothing when an end is no finite
+    // position.
+    void farLine(double x1, double y1, double x2, double y2, ColorRef color);
     // Sets the pixels of a one-pixel solid circle outline, as the painter
     // would; false when the circle is left to the painter.
     bool circlePixels(QPoint centre, int radius, ColorRef color);

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <random>
 
 using namespace rt;
@@ -31,6 +33,22 @@ protected:
     void TearDown() override { setTwipsPerPixel(0); }
 
     ColorRef at(int xPx, int yPx) const { return fromQColor(QColor(c.image().pixel(xPx, yPx))); }
+    // What the painter draws in red with a one-pixel flat-capped pen on a
+    // white image of the canvas's size.
+    template <typename Draw>
+    static QImage reference(Draw draw) {
+        QPen pen(toQColor(kRed));
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(toQColor(kWhite));
+        QPainter p(&img);
+        p.setPen(pen);
+        draw(p);
+        p.end();
+        return img;
+    }
     int count(const QRect& r, ColorRef colour) const {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -192,19 +210,6 @@ TEST_F(CanvasTest, ClsFillsWithBackColorAndHomes) {
 // the painter; they must set exactly the pixels the painter's own one-pixel
 // line and outline set, in either direction, off the image and far off.
 TEST_F(CanvasTest, PlainLinesAndBoxesMatchThePainter) {
-    QPen pen(toQColor(kRed));
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    auto reference = [&](auto draw) {
-        QImage img(40, 30, QImage::Format_RGB32);
-        img.fill(toQColor(kWhite));
-        QPainter p(&img);
-        p.setPen(pen);
-        draw(p);
-        p.end();
-        return img;
-    };
     // Lines of no length, on the image's edges, running off it and far off
     // (those inside it are compared in LevelAndUprightLinesCoverWhatAStrokeCovers).
     const std::vector<std::array<int, 4>> lines = {
@@ -228,6 +233,73 @@ TEST_F(CanvasTest, PlainLinesAndBoxesMatchThePainter) {
             p.drawPolygon(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
         })) << r.left() << "," << r.top() << " " << r.width() << "x" << r.height();
     }
+}
+
+// A position far off the image (a damaged bar's figure on the chart's
+// scale, past int's range in pixels) draws the part of the shape that falls
+// on the image, where the whole shape puts it; a position that is no number
+// draws nothing. Each case against the painter's drawing of the same shape
+// ended near the image.
+TEST_F(CanvasTest, FarPositionsDrawOnlyWhatFallsOnTheImage) {
+    // A slanted line steps a third of a pixel a row, clear of the halves
+    // where rounding could go either way.
+    const double far = 3e9; // pixels
+    const QPointF a(10, 20), dir(1, -3);
+    struct Case {
+        const char* what;
+        QPointF from, to;     // pixels
+        QPointF nearFrom, nearTo;
+    };
+    const Case lines[] = {
+        {"to far off", a, a + far * dir, a, a + 40 * dir},
+        {"from far off", a + far * dir, a, a + 40 * dir, a},
+        {"far off to far off across the image", a - far * dir, a + far * dir, a - 40 * dir, a + 40 * dir},
+        {"upright to far below", QPointF(5, 10), QPointF(5, far), QPointF(5, 10), QPointF(5, 100)},
+        {"level from far left", QPointF(-far * 7, 12), QPointF(30, 12), QPointF(-100, 12), QPointF(30, 12)},
+        {"past the end of double's range", QPointF(5, 10), QPointF(5, 1e300), QPointF(5, 10), QPointF(5, 100)},
+    };
+    for (const Case& l : lines) {
+        c.Cls();
+        c.Line(l.from.x() * 15, l.from.y() * 15, l.to.x() * 15, l.to.y() * 15, kRed);
+        EXPECT_EQ(c.image(), reference([&](QPainter& p) { p.drawLine(l.nearFrom, l.nearTo); })) << l.what;
+    }
+    // Far off the image entirely: nothing.
+    c.Cls();
+    c.Line(far * 15, far * 15, -far * 15, far * 15, kRed);
+    c.Line(-far * 15, -far * 15, far * 15, -far * 15 + 3, kRed);
+    EXPECT_EQ(count(QRect(0, 0, 40, 30), kWhite), 40 * 30);
+
+    // Boxes reaching far off: their edges on the image stay where they are.
+    c.Cls();
+    c.BoxFill(3 * 15, 4 * 15, far * 15, far * 15, kRed);
+    EXPECT_EQ(c.image(),
+              reference([&](QPainter& p) { p.fillRect(QRect(QPoint(3, 4), QPoint(39, 29)), toQColor(kRed)); }));
+    c.Cls();
+    c.Box(-far * 15, 6 * 15, 20 * 15, far * 15, kRed);
+    EXPECT_EQ(c.image(), reference([&](QPainter& p) {
+        p.drawPolygon(QPolygon({QPoint(-100, 6), QPoint(20, 6), QPoint(20, 100), QPoint(-100, 100)}));
+    }));
+
+    // No number, or a point far off: nothing, and the text position moves on.
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    c.Cls();
+    c.Line(150, 150, nan, 300, kRed);
+    c.Line(150, 150, 300, inf, kRed);
+    c.Line(-inf, 150, inf, 150, kRed);
+    c.BoxFill(nan, 0, 300, 300, kRed);
+    c.Box(0, 0, 300, nan, kRed);
+    c.PSet(nan, 150, kRed);
+    c.PSet(far * 15, 150, kRed);
+    c.Circle(far * 15, 150, 150, kRed);
+    c.Circle(150, 150, nan, kRed);
+    for (const QPointF at : {QPointF(nan, 150), QPointF(150, -far * 15)}) {
+        c.CurrentX = at.x();
+        c.CurrentY = at.y();
+        c.ForeColor = kRed;
+        c.Print(QStringLiteral("8"));
+    }
+    EXPECT_EQ(count(QRect(0, 0, 40, 30), kWhite), 40 * 30);
+    EXPECT_EQ(c.pixelAt(far * 15, 0), QColor());
 }
 
 // The canvas keeps its painter open between calls; an image handed out
