@@ -16,6 +16,7 @@
 #include "chart/overlays.h"
 #include "chart/paint.h"
 #include "chart/sar.h"
+#include "chart/skip.h"
 #include "chart/styles.h"
 #include "chart/subpanels.h"
 #include "chartwin/layout.h"
@@ -32,7 +33,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -134,15 +134,6 @@ void setField(BarRecord& b, int field, const uint8_t* value) {
         b.Day = whole;
 }
 
-// A painting step that fails is skipped, as the chart window skips it.
-template <typename F>
-void step(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 const int16_t kBarsShown[8] = {180, 480, 60, 20, 5, 1, 300, 479};
 
 } // namespace
@@ -208,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.bars[0] = rangeRecord(d.bars[0], d.bars.data() + 1, count);
     if (!indexOverlay)
         d.indexBars.clear();
-    step([&] { deriveSeries(d, ChartOptions{bollinger, indexOverlay, style, alt}); });
+    skipFailing([&] { deriveSeries(d, ChartOptions{bollinger, indexOverlay, style, alt}); });
 
     Window& w = window(large, barsShown);
     rt::TwipsCanvas& g = w.chart;
@@ -222,40 +213,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clearInstSeries();
 
     // The steps of a repaint, in the chart window's order.
-    step([&] { DrawPriceLegend(g, d, f); });
+    skipFailing([&] { DrawPriceLegend(g, d, f); });
     if (d.barCount <= 0)
         return 0;
-    step([&] { f = makeChartFrame(d, w.edges, w.rows, barsShown, colorScheme(white ? -1 : 0), kTwipsPerPixel); });
-    step([&] { DrawLegendValues(g, d, f); });
+    skipFailing(
+        [&] { f = makeChartFrame(d, w.edges, w.rows, barsShown, colorScheme(white ? -1 : 0), kTwipsPerPixel); });
+    skipFailing([&] { DrawLegendValues(g, d, f); });
     if (chartStyle(style).endsRepaint)
-        step([&] {
+        skipFailing([&] {
             d = lineBreakChart(d);
             if (d.barCount > 0)
                 f = makeChartFrame(d, w.edges, w.rows, barsShown, colorScheme(white ? -1 : 0), kTwipsPerPixel);
         });
     if (indexOverlay)
-        step([&] { DrawIndexOverlay(g, d, f); });
-    step([&] { DrawScaleLabels(g, d, f); });
+        skipFailing([&] { DrawIndexOverlay(g, d, f); });
+    skipFailing([&] { DrawScaleLabels(g, d, f); });
     bool ended = false;
-    step([&] { ended = DrawStyleBars(g, d, f, style); });
+    skipFailing([&] { ended = DrawStyleBars(g, d, f, style); });
     if (ended)
         return 0;
-    step([&] { DrawAverageLines(g, d, f); });
+    skipFailing([&] { DrawAverageLines(g, d, f); });
     for (int k = 1; k <= 19; ++k) {
         const int16_t slot = gPanelOrder[1][k];
         w.pictures[slot].BackColor = f.colours.chart[0];
         picturePainters()[size_t(k - 1)](w.pictures[slot], d, f, slot);
     }
-    step([&] { DrawPanelFrame(g, d, f); });
-    step([&] { panelPainter(panel)(g, d, f); });
+    skipFailing([&] { DrawPanelFrame(g, d, f); });
+    skipFailing([&] { panelPainter(panel)(g, d, f); });
     if (sar)
-        step([&] { DrawSAR(g, d, f); });
+        skipFailing([&] { DrawSAR(g, d, f); });
 
     // The readout of the newest bar and of each changed one and the next.
     const ReadoutContext c = chartReadoutContext(d, QStringLiteral("###,###,###"));
     for (int changedBar : changed)
         for (int bar : {changedBar, changedBar + 1})
             if (bar >= 1 && bar <= d.barCount)
-                step([&] { computeReadout(c, bar); });
+                skipFailing([&] { computeReadout(c, bar); });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "chart/paint.h"
 #include "chart/skip.h"
 #include "chart/subpanels.h"
+#include "core/barload.h"
 #include "paint_fixture.h"
 
 #include <functional>
@@ -62,14 +63,7 @@ protected:
         }
         damage.apply(d.bars[25], d.info);
         d.turnoverBase = d.info.Capital * 100;
-        d.bars[0] = BarRecord{};
-        for (int i = 1; i <= d.barCount; ++i) {
-            const BarRecord& b = d.bars[size_t(i)];
-            BarRecord& range = d.bars[0];
-            range.High = i == 1 ? float(b.High) : std::max(float(range.High), float(b.High));
-            range.Low = i == 1 ? float(b.Low) : std::min(float(range.Low), float(b.Low));
-            range.Volume = std::max(float(range.Volume), float(b.Volume));
-        }
+        d.bars[0] = rangeRecord(BarRecord{}, d.bars.data() + 1, d.barCount);
         deriveSeries(d, {});
         return d;
     }
