@@ -402,6 +402,33 @@ QByteArray wholeFile(const BarRecord* bars, int n) {
     return data;
 }
 
+// The header that must follow a bar written in place into slot r, if any:
+// its check values must go on telling a cut append from the bar. The
+// newest slot: a part that holds again what the slot held before its
+// append (chip figures cleared) is no longer a part the append changed. The
+// oldest bar of a full ring: it is what the next append will find there.
+std::optional<BarRecord> renewedHeader(const Image& img, int r, const BarRecord& bar) {
+    if (img.cut != Cut::None)
+        return std::nullopt;
+    std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
+    if (!m)
+        return std::nullopt;
+    bool renewed = false;
+    if (r == img.h.newest && (m->flags & kFormer)) {
+        const Parts p = partsAgree(bar, r, m->former[0], m->former[1]);
+        const uint16_t flags = m->flags & ~((p.first ? kFirstDiffers : 0) | (p.second ? kSecondDiffers : 0));
+        renewed = flags != m->flags;
+        m->flags = flags;
+    }
+    if (img.h.count == gMaxBars && r == nextRec(img.h.newest)) {
+        markNext(*m, img.h, bar);
+        renewed = true;
+    }
+    if (!renewed)
+        return std::nullopt;
+    return encodeHeader(img.h, *m);
+}
+
 // The writes of an append, in order.
 struct AppendPlan {
     BarFile::AppendResult result = BarFile::Older;
@@ -461,22 +488,11 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
         if (keepChip)
             out.copyChipFrom(last);
         plan.add(h.newest, out, false);
+        if (const std::optional<BarRecord> hrec = renewedHeader(img, h.newest, out))
+            plan.add(gHeaderRec, *hrec, false);
         plan.result = BarFile::Replaced;
     }
     return plan;
-}
-
-// The oldest bar of a full ring, rewritten in place, is what the header
-// says the next append will find there: the header follows it.
-void renewNextCheck(int fd, const QString& path, const Image& img, int r, const BarRecord& bar) {
-    if (img.cut != Cut::None || img.h.count != gMaxBars || r != nextRec(img.h.newest))
-        return;
-    std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
-    if (!m)
-        return;
-    markNext(*m, img.h, bar);
-    const BarRecord h = encodeHeader(img.h, *m);
-    rt::writeAt(fd, &h, kBarRecordSize, qint64(gHeaderRec - 1) * kBarRecordSize, path);
 }
 
 } // namespace
@@ -660,7 +676,8 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
         if (!writable)
             rt::raiseForErrno(whyNotWritable, path_);
         rt::writeAt(file.fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path_);
-        renewNextCheck(file.fd, path_, img, r, bar);
+        if (const std::optional<BarRecord> hrec = renewedHeader(img, r, bar))
+            rt::writeAt(file.fd, &*hrec, kBarRecordSize, qint64(gHeaderRec - 1) * kBarRecordSize, path_);
         return true;
     }
     return false;
@@ -704,6 +721,8 @@ void BarFile::writeRecord(int n, const BarRecord& bar) {
         rt::raiseFor(rt::ErrFileNotFound, path_);
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
     f.write(n, &bar);
+    if (const std::optional<BarRecord> hrec = renewedHeader(img, n, bar))
+        f.write(gHeaderRec, &*hrec);
 }
 
 void BarFile::dropNewest(int n) {

@@ -615,6 +615,8 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
     const BarRecord merged = distinctBar(1000);            // as the chip merge leaves it
     const BarRecord converted = chipOf(merged, 0);          // as a conversion writes it
     const BarRecord again = distinctBar(1000, 3000);        // the same day, other figures
+    BarRecord bare = merged;                                // no chip data at all
+    bare.copyChipFrom(BarRecord{});
     for (int slot = 1; slot <= gMaxBars; ++slot) {
         if (!liesAcrossASector(slot) && slot != 100)
             continue;
@@ -623,7 +625,8 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
             if (!full && slot == 1)
                 continue;
             BarFile f(path);
-            const auto start = [&] {
+            // The file before the append into `slot`.
+            const auto prepare = [&] {
                 if (full) {
                     writePlain(path, ringImage(before(slot), slot, gMaxBars));
                 } else {
@@ -632,6 +635,9 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
                         first.push_back(distinctBar(k));
                     f.createFrom(first);
                 }
+            };
+            const auto start = [&] {
+                prepare();
                 f.append(converted);
             };
             const auto newestIs = [&](const BarRecord& want, const char* what) {
@@ -670,6 +676,30 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
                 return true;
             });
             newestIs(merged, "removed, converted and merged again");
+
+            // Appended with its chip data, then written over without it:
+            // the figures after a sector boundary may be again, byte for
+            // byte, what the slot held before the append.
+            const struct {
+                const char* what;
+                std::function<void()> write;
+            } cleared[] = {
+                {"chip data cleared by a merge",
+                 [&] {
+                     f.rewriteBarOfDate(merged.key(), [&](BarRecord& b, const BarFileHeader&, int) {
+                         b = bare;
+                         return true;
+                     });
+                 }},
+                {"converted again without the chip data", [&] { ASSERT_EQ(f.append(bare), BarFile::Replaced); }},
+                {"a week rebuilt without the chip data", [&] { f.writeRecord(slot, bare); }},
+            };
+            for (const auto& c : cleared) {
+                prepare();
+                ASSERT_EQ(f.append(merged), BarFile::Appended);
+                c.write();
+                newestIs(bare, c.what);
+            }
         }
     }
     // The oldest bar of a full ring, merged in place: what the next append
