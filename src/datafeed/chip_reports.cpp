@@ -564,9 +564,11 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
     RowForm form;
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
     form.stock = [](const QStringList& c) { return c[0]; };
-    // Code, name, issued shares, shares foreign investors may still buy,
-    // shares they hold, the room left in percent, the holding in percent,
-    // the two ceilings, the reason of a change and the date last filed.
+    // The page's eleven columns, under the titles the page itself heads
+    // them with: code, name, issued shares, shares foreign investors may
+    // still buy, shares they hold, the room left in percent, the holding in
+    // percent, the two ceilings, the reason of a change and the date last
+    // filed.
     form.titles = {titled(0, {"證券代號"}), titled(2, {"發行股數"}), titled(4, {"全體外資及陸資持有股數"}),
                    titled(6, {"全體外資及陸資持股比率"})};
     form.widths = {11};

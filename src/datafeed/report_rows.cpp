@@ -29,16 +29,13 @@ bool titleFits(const QString& cell, const TitleAt& t) {
     return false;
 }
 
-// Whether the row's cells carry the titles the form knows; `missing` gets
-// the first title that is not there.
-bool carriesTitles(const QStringList& cells, const RowForm& form, const TitleAt** missing) {
-    for (const TitleAt& t : form.titles) {
-        if (t.column >= cells.size() || !titleFits(cells[t.column], t)) {
-            *missing = &t;
-            return false;
-        }
-    }
-    return true;
+// The first of `titles` the row's cells do not carry, null when they carry
+// them all.
+const TitleAt* missingTitle(const QStringList& cells, const std::vector<TitleAt>& titles) {
+    for (const TitleAt& t : titles)
+        if (t.column >= cells.size() || !titleFits(cells[t.column], t))
+            return &t;
+    return nullptr;
 }
 
 QString titleWords(const TitleAt& t) {
@@ -100,8 +97,8 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
         const ReportRow* candidate = nullptr;
         const TitleAt* candidateMissing = nullptr;
         for (int i = 0; i < first && !titles; ++i) {
-            const TitleAt* missing = nullptr;
-            if (carriesTitles(rows[size_t(i)].cells, form, &missing))
+            const TitleAt* missing = missingTitle(rows[size_t(i)].cells, form.titles);
+            if (!missing)
                 titles = &rows[size_t(i)];
             else if (!candidate && missing != &form.titles.front()) {
                 candidate = &rows[size_t(i)];
@@ -251,9 +248,8 @@ QString leastWidthReason(int width, int least) {
 }
 
 QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths) {
-    for (const TitleAt& t : titles)
-        if (t.column >= cells.size() || !titleFits(cells[t.column], t))
-            return titleReason(cells, t);
+    if (const TitleAt* t = missingTitle(cells, titles))
+        return titleReason(cells, *t);
     if (widths.empty() || knownWidth(cells, widths))
         return QString();
     return QStringLiteral("欄位標題") + widthReason(dataWidth(cells), widths);

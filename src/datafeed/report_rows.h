@@ -40,8 +40,8 @@ struct RowForm {
     // The column-title row; empty when the reader checks no titles.
     std::vector<TitleAt> titles;
     // The numbers of columns of the layouts the reader knows. The
-    // column-title row (or, without titles, the first row of figures) has
-    // one of them, and a row of figures of another width is left out.
+    // column-title row has one of them, and a row of figures of another
+    // width than that row's (without titles, of none of them) is left out.
     // Empty when each row's check judges its own width.
     std::vector<int> widths;
     // A row of figures (a stock's, or a named row of a totals report).

@@ -328,6 +328,26 @@ TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
                   .toStdString(),
               "r 第 2 行：欄位標題不是已知的格式（第 6 欄「前日餘額」應為「今日餘額」）");
 
+    // A report without its row of titles: the row named is the first one
+    // read (for the listed margin report, its summary's first row).
+    QStringList t3Untitled = t3(), c2Untitled = c2(), c1Untitled = c1();
+    t3Untitled.removeAt(1);
+    c2Untitled.removeAt(2);
+    c1Untitled.removeAt(1);
+    const struct {
+        ChipTag tag;
+        QStringList lines;
+        const char* failure;
+    } untitled[] = {
+        {ChipTag::T3, t3Untitled, "r 第 2 行：資料列之上找不到欄位標題列（應含「代號」）"},
+        {ChipTag::C2, c2Untitled, "r 第 3 行：資料列之上找不到欄位標題列（應為「代號」）"},
+        {ChipTag::C1, c1Untitled, "r 第 2 行：信用交易統計之上找不到欄位標題列（應為「項目」）"},
+    };
+    for (const auto& u : untitled)
+        EXPECT_EQ(layoutFailureOf([&] { parseChipReport(u.tag, bytes(u.lines), kDay, QStringLiteral("r")); }).toStdString(),
+                  u.failure)
+            << chipTagName(u.tag).toStdString();
+
     // The disclosure page: its titles are cells of a row of the table.
     const QStringList row = {"6488", "環球晶", "435,123,456", "300,000,000", "135,123,456", "68.94", "31.05",
                              "100.00", "100.00", "", "105/04/20"};
