@@ -451,10 +451,19 @@ void ChartWindow::drawLegendValues(const Readout& r) {
 
 void ChartWindow::moveHorizontalLine(float y) {
     QLabel* value = dateLabels_[1];
+    // The figure at the line's height, in a form no wider than the scale's
+    // own labels. The volume is worked out in double: a scale near the top
+    // of a float would overflow on the way.
+    const auto atLine = [&](double figure, QStringView pattern) {
+        const QFontMetrics metrics = value->fontMetrics();
+        const int room = px(frame_.edges.labelRight()) - px(frame_.edges.labelX);
+        return rt::fitFigure(rt::Format(figure, pattern),
+                             [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+    };
     if (y >= 725 && y <= 3600) {
-        showText(value, rt::Format(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));
+        showText(value, atLine(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));
     } else if (y >= 3601 && y <= 4810) {
-        showText(value, rt::Format((4810 - y) * frame_.volStep / 240, u"0"));
+        showText(value, atLine((4810 - double(y)) * double(frame_.volStep) / 240, u"0"));
     } else if (y >= 4811 && y <= 6345) {
         crossLineH_->move(crossLineH_->x(), px(y));
         value->move(value->x(), px(-60) - value->height());

@@ -573,6 +573,13 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
                     reads(w->priceLabelText(damage.strip));
                 if (damage.side >= 0)
                     reads(w->sideValueText(damage.side));
+                // The horizontal line's figure over the volumes: a figure,
+                // whole in its label, never an overflow.
+                moveTo(xOf(59), 4000);
+                const QLabel* line = child(QStringLiteral("lblDate_1"));
+                const double atLine = (4810.0 - 4000) * double(f.volStep) / 240;
+                EXPECT_NEAR(rt::Val(line->text()), atLine, atLine * 0.05) << line->text().toStdString();
+                EXPECT_TRUE(whole(line)) << line->text().toStdString();
             }
         }
     }
