@@ -276,6 +276,7 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
         for (const QString& f : sideFiles(temp))
             QFile::remove(f);
     };
+    bool inPlace = false;
     try {
         {
             AccountDb db = AccountDb::create(temp);
@@ -289,19 +290,26 @@ void createAccount(const QString& name, const std::vector<QVariant>& settings) {
         removeSideFiles(target);
         if (!QFile::rename(temp, target))
             rt::raise(rt::ErrPathFileAccess, rt::describe(rt::ErrPathFileAccess));
+        inPlace = true;
+        // The new name is on disk before the account is said to be made.
+        rt::syncFolderOf(target);
     } catch (const rt::Failure& e) {
         removeTemp();
         // Told by the account's own file, not by the hidden one it was built
-        // under: a failure that names that one says its cause alone.
-        const QString cause = e.description().endsWith(temp) ? rt::describe(e.number()) : e.description();
-        rt::raise(e.number(), QStringLiteral("無法建立帳戶檔案：") + target + QStringLiteral("（") + cause +
-                                  QStringLiteral("）"));
+        // under: a failure that names either says its cause alone.
+        const QString cause = e.description().endsWith(temp) || e.description().endsWith(target)
+                                  ? rt::describe(e.number())
+                                  : e.description();
+        QString text = QStringLiteral("無法建立帳戶檔案：") + target + QStringLiteral("（") + cause + QStringLiteral("）");
+        // An account said not to be made is not there: one the user went on
+        // to fill could vanish with its trades at a power cut.
+        if (inPlace && !QFile::remove(target))
+            text += QStringLiteral("；帳戶檔案仍在：") + QFileInfo(target).fileName();
+        rt::raise(e.number(), text);
     } catch (...) {
         removeTemp();
         throw;
     }
-    // The new name is on disk before the account is said to be made.
-    rt::syncFolderOf(target);
 }
 
 void writeSettings(const QString& name, const std::vector<QVariant>& settings) {

@@ -146,8 +146,9 @@ NameCheck checkAccountName(const QString& name, const QStringList& names, const 
 // its box.
 std::vector<QVariant> settingsRow(const QString& name, const QStringList& rateTexts);
 
-// A new account file with its settings, made whole beside the others and
-// moved into place; nothing is left when any step fails.
+// A new account file with its settings, made whole beside the others,
+// moved into place and its name synced to disk; nothing is left when any
+// step fails.
 void createAccount(const QString& name, const std::vector<QVariant>& settings);
 // Writes the settings row of an account.
 void writeSettings(const QString& name, const std::vector<QVariant>& settings);

@@ -29,7 +29,7 @@ void writeStockRecords(const QString& path, const std::vector<StockInfoRecord>& 
     QByteArray data(qsizetype(recs.size()) * kStockRecordSize, '\0');
     if (!recs.empty())
         std::memcpy(data.data(), recs.data(), data.size());
-    rt::writeAtomic(path, data);
+    rt::writeAtomicOrRestore(path, data);
 }
 
 void reloadStockTable() {

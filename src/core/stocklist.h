@@ -19,7 +19,8 @@ void reloadStockTable();
 
 // All records of a stock list file (a trailing partial record is ignored).
 std::vector<StockInfoRecord> readStockRecords(const QString& path);
-// Writes the records as the whole file, replacing it atomically.
+// Writes the records as the whole file, replacing it atomically, all or
+// nothing (rt::writeAtomicOrRestore): a failure leaves the list as it was.
 void writeStockRecords(const QString& path, const std::vector<StockInfoRecord>& recs);
 
 // Record n (1-based) of gInfoFile.

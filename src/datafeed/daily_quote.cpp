@@ -70,6 +70,15 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     // every average and scale of the chart.
     if (q.open < 0 || q.high < 0 || q.low < 0 || q.close < 0)
         return LineFault::NegativePrice;
+    if (q.volume < 0 || q.trades < 0)
+        return LineFault::NegativeCount;
+    for (const float* v : fields)
+        if (*v > kLargestDayFigure)
+            return LineFault::TooLarge;
+    // A stock that traded has a high and a low; a line without trades may
+    // carry its last close alone.
+    if (q.volume > 0 && !(q.high > 0 && q.low > 0))
+        return LineFault::TradedWithoutHighLow;
     const auto within = [&q](float price) { return q.low <= price && price <= q.high; };
     if (q.high > 0 && q.low > 0 && !(within(q.open) && within(q.close)))
         return LineFault::OutsideHighLow;
@@ -80,13 +89,17 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     return LineFault::None;
 }
 
-bool leavesOutItsStock(LineFault f) {
-    return f == LineFault::OutOfRange || f == LineFault::NegativePrice || f == LineFault::OutsideHighLow;
+namespace {
+// Every figure read, but not a day's trading.
+bool cannotBeTrading(LineFault f) {
+    return f == LineFault::NegativePrice || f == LineFault::NegativeCount || f == LineFault::TooLarge ||
+           f == LineFault::TradedWithoutHighLow || f == LineFault::OutsideHighLow;
 }
+} // namespace
 
-bool hasStockLineForm(LineFault f) {
-    return f == LineFault::None || f == LineFault::NegativePrice || f == LineFault::OutsideHighLow;
-}
+bool leavesOutItsStock(LineFault f) { return f == LineFault::OutOfRange || cannotBeTrading(f); }
+
+bool hasStockLineForm(LineFault f) { return f == LineFault::None || cannotBeTrading(f); }
 
 BarRecord quoteBar(const QuoteLine& q, int year, int month, int day) {
     BarRecord b;
@@ -210,6 +223,9 @@ QString lineFaultText(LineFault f) {
     case LineFault::NotNumber: return QStringLiteral("數值欄位不是數字");
     case LineFault::OutOfRange: return QStringLiteral("數值超出範圍");
     case LineFault::NegativePrice: return QStringLiteral("價格為負數");
+    case LineFault::NegativeCount: return QStringLiteral("成交量或筆數為負數");
+    case LineFault::TooLarge: return QStringLiteral("數值過大（超過 1E+30）");
+    case LineFault::TradedWithoutHighLow: return QStringLiteral("有成交量卻沒有最高價或最低價");
     case LineFault::OutsideHighLow: return QStringLiteral("開盤或收盤價不在最低價與最高價之間");
     case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
     }

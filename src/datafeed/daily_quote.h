@@ -45,11 +45,22 @@ enum class LineFault {
     // hand-edited file): the stock is left out of a file that is used, as
     // with OutOfRange. A line of zeros (no trade) is none of these.
     NegativePrice,   // a price below 0
+    NegativeCount,   // a volume or a number of trades below 0
+    TooLarge,        // a figure above kLargestDayFigure
+    TradedWithoutHighLow, // a volume above 0 without a high or a low
     OutsideHighLow,  // high and low above 0, and the open or the close
                      // outside them (or the high below the low)
     Cut,          // the file's last line is not whole: it has no line end, or it
                   // stops short of the fields the lines before it have
 };
+
+// The largest figure a day-file line may carry, far above any real price,
+// volume or count. The chart and the indicators add up a field over as
+// many as 480 bars in single precision (moving averages, volume averages,
+// VR), a month's bar being the sum of some 23 days, and scale the sums by a
+// few hundred at most (per cent, the volume box's 240 twips): 23 x 480 x
+// 1e30 x 240 is about 2.6e36, below the 3.4e38 a single holds.
+inline constexpr float kLargestDayFigure = 1e30f;
 
 // Reads a line; `out` is filled only when the line is a stock (None).
 LineFault parseQuoteLine(const QString& line, QuoteLine* out = nullptr);

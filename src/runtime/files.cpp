@@ -174,13 +174,10 @@ void syncFolderOf(const QString& path) {
         raiseForErrno(e, path);
 }
 
-void writeAtomic(const QString& path, const QByteArray& data) {
-    // The new content goes to a temporary beside the file and replaces it by
-    // a rename. The temporary is on disk before the rename and the folder
-    // after it, so a crash or a power loss leaves either the old file or the
-    // new one, plus at worst the temporary, which the next start removes.
-    // Every step is checked: a failure names the file, removes the
-    // temporary and leaves the old file as it was.
+namespace {
+// writeAtomic up to its rename: the new content is in place, but until the
+// folder is synced a power loss may bring back the old file.
+void replaceUnsynced(const QString& path, const QByteArray& data) {
     const QString temp = path + QLatin1String(kTempSuffix);
     const QByteArray t = QFile::encodeName(temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -219,7 +216,40 @@ void writeAtomic(const QString& path, const QByteArray& data) {
         ::unlink(t.constData());
         raiseForErrno(e, path);
     }
+}
+} // namespace
+
+void writeAtomic(const QString& path, const QByteArray& data) {
+    // The new content goes to a temporary beside the file and replaces it by
+    // a rename. The temporary is on disk before the rename and the folder
+    // after it, so a crash or a power loss leaves either the old file or the
+    // new one, plus at worst the temporary, which the next start removes.
+    // Every step is checked: a failure before the rename names the file,
+    // removes the temporary and leaves the old file as it was.
+    replaceUnsynced(path, data);
     syncFolderOf(path);
+}
+
+void writeAtomicOrRestore(const QString& path, const QByteArray& data) {
+    const bool existed = fileExists(path);
+    const QByteArray before = existed ? readAll(path) : QByteArray();
+    replaceUnsynced(path, data);
+    try {
+        syncFolderOf(path);
+    } catch (const Failure& e) {
+        // The old content goes back the way the new came (its own folder
+        // sync would meet the same failure): told as not written, the file
+        // reads as it was, and a power loss may leave either, each whole.
+        try {
+            if (existed)
+                replaceUnsynced(path, before);
+            else
+                removeFile(path);
+        } catch (const Failure&) {
+            raise(e.number(), e.description() + QStringLiteral("（新內容已寫入，但尚未確定存到磁碟，斷電時可能遺失）"));
+        }
+        throw;
+    }
 }
 
 void removeFile(const QString& path) {

@@ -61,9 +61,17 @@ void writeAt(int fd, const void* data, size_t bytes, qint64 offset, const QStrin
 // Whole-file reads and writes.
 QByteArray readAll(const QString& path);                 // fails with "找不到檔案：<path>"
 // Replaces the file as a whole through a temporary beside it (the name and
-// kTempSuffix) and a rename; on failure the file stays as it was and the
-// temporary is gone.
+// kTempSuffix) and a rename, then syncs the folder; on a failure before the
+// rename the file stays as it was and the temporary is gone, while the
+// folder's sync fails with the new content in place.
 void writeAtomic(const QString& path, const QByteArray& data);
+// writeAtomic all or nothing as the program tells it: when the folder
+// cannot be synced after the rename (the new file in place, its name maybe
+// not on disk), what the file held before is put back, or the file removed
+// when there was none, and the failure is raised: the file is as it was.
+// Where even that cannot be written the new content stays, and the failure
+// says so.
+void writeAtomicOrRestore(const QString& path, const QByteArray& data);
 inline constexpr const char* kTempSuffix = ".lvtmp";
 // Removes a file. One that is not there counts as removed; one that stays
 // (no right to remove it, a folder of that name) fails, naming it.

@@ -1,11 +1,18 @@
 #include "accounts/account.h"
 #include "core/globals.h"
+#include "engine_calls.h"
 #include "runtime/error.h"
+#include "support/child_process.h"
 #include "support/store.h"
+#include "support/system_call_stop.h"
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +233,47 @@ TEST_F(AccountTest, FailedStepsLeaveNoFileBehind) {
     // Settings the engine refuses: the half-made file is gone.
     EXPECT_THROW(acc::createAccount("New", {QVariant("New")}), rt::Failure);
     EXPECT_EQ(meFiles(), (QStringList{"Old.db", "Taken.db"}));
+}
+
+// The engine's first open: the folder sync that makes the hidden file
+// under construction is done, and the next is that of the account's name.
+sqlite3_syscall_ptr gEngineOpen = nullptr;
+int openThenFailFolderSyncs(const char* path, int flags, int mode) {
+    // Files are synced with fdatasync, by the engine and the program alike:
+    // the folder's sync is the only fsync.
+    if (!lvtest::stopSystemCalls({SYS_fsync}, ENOSPC))
+        _exit(3);
+    sqlite3_vfs* vfs = acctest::engineFiles();
+    vfs->xSetSystemCall(vfs, "open", gEngineOpen);
+    return reinterpret_cast<int (*)(const char*, int, int)>(gEngineOpen)(path, flags, mode);
+}
+
+// The new file took its name but the folder cannot be synced, so the name
+// may not survive a power cut: the account is not made, said naming its
+// file and the cause, nothing of it is left, and making it again works.
+TEST_F(AccountTest, ANewAccountWhoseNameCannotReachTheDiskIsNotMade) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter is written for x86-64";
+#else
+    const lvtest::ChildRun run = lvtest::runInChild([] {
+        sqlite3_vfs* vfs = acctest::engineFiles();
+        if (!vfs || !(gEngineOpen = vfs->xGetSystemCall(vfs, "open")) ||
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openThenFailFolderSyncs)) != SQLITE_OK)
+            _exit(3);
+        try {
+            acc::createAccount("長期", rates("長期"));
+        } catch (const rt::Failure& e) {
+            return e.description().toUtf8();
+        }
+        return QByteArray("made");
+    });
+    ASSERT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << "the engine's calls could not be stopped";
+    EXPECT_EQ(run.answer.toStdString(), ("無法建立帳戶檔案：" + gMePath + "長期.db（磁碟空間不足）").toStdString());
+    EXPECT_TRUE(acc::accountNames().isEmpty());
+    EXPECT_TRUE(meFiles().isEmpty()) << meFiles().join(' ').toStdString();
+    acc::createAccount("長期", rates("長期"));
+    EXPECT_EQ(acc::accountNames(), QStringList{"長期"});
+#endif
 }
 
 TEST_F(AccountTest, DeleteClosesAndRemovesTheFile) {

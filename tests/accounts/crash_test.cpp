@@ -5,17 +5,16 @@
 #include "core/globals.h"
 #include "core/lock.h"
 #include "core/paths.h"
+#include "engine_calls.h"
 #include "runtime/error.h"
 #include "support/store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,13 +96,8 @@ bool armKill(KillAt at, const QString& path, const QString& newPath = {}) {
     gJournal = QFile::encodeName("/" + QFileInfo(path).fileName() + "-journal");
     gNewName = newPath.isEmpty() ? QByteArray() : QFile::encodeName("/" + QFileInfo(newPath).fileName());
     gOpenedNew = false;
-    // The engine the database driver loaded.
-    void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (!lib)
-        return false;
-    auto find = reinterpret_cast<sqlite3_vfs* (*)(const char*)>(dlsym(lib, "sqlite3_vfs_find"));
-    sqlite3_vfs* vfs = find ? find("unix") : nullptr;
-    if (!vfs || vfs->iVersion < 3)
+    sqlite3_vfs* vfs = acctest::engineFiles();
+    if (!vfs)
         return false;
     const sqlite3_syscall_ptr hooks[5] = {
         reinterpret_cast<sqlite3_syscall_ptr>(&hookWrite), reinterpret_cast<sqlite3_syscall_ptr>(&hookPwrite),

@@ -6,6 +6,7 @@
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
 #include "core/globals.h"
+#include "engine_calls.h"
 #include "support/application.h"
 #include "support/disk_limit.h"
 #include "support/files_as_nobody.h"
@@ -646,20 +647,37 @@ TEST_F(AccountBookKeysTest, ADepositDateTypedWholeOrAfterTheYearIsTakenAndEnterP
     ledger.close();
 }
 
+// Where the disk is full as the engine meets it: past a limit on the size
+// of the files this process writes (the engine reports an I/O error with
+// the system's cause), or every write of the engine answered as a full disk
+// answers (the engine's own "full" code). Neither needs a file system of
+// its own.
+enum class Disk { Writable, SizeLimit, EngineFull };
+struct FullDisk {
+    explicit FullDisk(Disk d) {
+        if (d == Disk::SizeLimit)
+            limit.emplace(1000);
+        if (d == Disk::EngineFull) {
+            engine.emplace();
+            EXPECT_TRUE(engine->armed()) << "the engine's writes could not be replaced";
+        }
+    }
+    std::optional<DiskLimit> limit;
+    std::optional<acctest::EngineDiskFull> engine;
+};
+
 // 新增帳戶 where the folder refuses the file, or the disk is full, is told
 // in words naming the account's file and the cause; nothing of it is left
-// in the folder or the list. (The limit on the size of the files this
-// process writes makes the disk full as the engine meets it, needing no
-// file system of its own.)
+// in the folder or the list.
 TEST_F(AccountBookKeysTest, ANewAccountThatCannotBeMadeIsToldNamingItsFileAndLeavesNothing) {
     const QString file = gMePath + "短線.db";
     const QStringList before = QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System);
     const struct {
-        bool full;
+        Disk disk;
         const char* cause;
-    } cases[] = {{false, "沒有使用權限"}, {true, "磁碟空間不足"}};
+    } cases[] = {{Disk::Writable, "沒有使用權限"}, {Disk::SizeLimit, "磁碟空間不足"}, {Disk::EngineFull, "磁碟空間不足"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.cause);
+        SCOPED_TRACE(int(c.disk));
         click("newButton");
         typeInto(box("accountBox0"), "短線");
         typeInto(box("accountBox3"), "2.5");
@@ -667,10 +685,8 @@ TEST_F(AccountBookKeysTest, ANewAccountThatCannotBeMadeIsToldNamingItsFileAndLea
         boxes.boxes.clear();
         {
             std::optional<FilesAsNobody> nobody;
-            std::optional<DiskLimit> fullDisk;
-            if (c.full) {
-                fullDisk.emplace(1000);
-            } else {
+            const FullDisk full(c.disk);
+            if (c.disk == Disk::Writable) {
                 FilesAsNobody::allow(folder.path(), false);
                 FilesAsNobody::readOnly(gMePath);
                 nobody.emplace();
@@ -684,6 +700,32 @@ TEST_F(AccountBookKeysTest, ANewAccountThatCannotBeMadeIsToldNamingItsFileAndLea
         EXPECT_EQ(QDir(gMePath).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
         EXPECT_EQ(child<QListWidget>(*w, "accountList")->count(), 1);
     }
+}
+
+// 新增記錄 on a full disk: the failure report names the account's file and
+// the cause, nothing of the trade is stored, and once there is room again
+// the same trade is saved.
+TEST_F(AccountBookKeysTest, ATradeThatMeetsAFullDiskIsToldNamingTheFileAndNothingIsStored) {
+    w->account()->addBankRow(acc::BankAction::Deposit, {2014, 11, 28}, 100000);
+    for (const Disk disk : {Disk::SizeLimit, Disk::EngineFull}) {
+        SCOPED_TRACE(int(disk));
+        boxes.boxes.clear();
+        {
+            const FullDisk full(disk);
+            postByKeys("1031201", "2330", "1", "1", "50");
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(boxes.last().text, "原因：磁碟空間不足：" + gMePath + "長期.db");
+        EXPECT_EQ(boxes.last().title, "錯誤");
+        EXPECT_EQ(child<QTableView>(*w, "tradeGrid")->model()->rowCount(), 0);
+        EXPECT_EQ(w->account()->trades().rows.size(), 0u);
+        EXPECT_EQ(w->account()->balance(), 100000);
+    }
+    boxes.boxes.clear();
+    click("postButton");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(w->account()->trades().rows.size(), 1u);
+    EXPECT_EQ(child<QLineEdit>(*w, "balanceBox")->text(), "49,929");
 }
 
 } // namespace

@@ -10,15 +10,20 @@
 #include "datafeed/chip_reports.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "support/child_process.h"
 #include "support/disk_limit.h"
 #include "support/files_as_nobody.h"
 #include "support/store.h"
+#include "support/system_call_stop.h"
 
 #include <QDir>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +421,32 @@ TEST_F(ChipMerge, CapitalMarginCeilingAndMarketFromTheIssuedShares) {
         EXPECT_EQ(r.Market, w.market) << w.code;
         EXPECT_EQ(gStockMarkets[size_t(FindCodeIndex(QString::fromLatin1(w.code)))], w.market) << w.code;
     }
+}
+
+// The new stock list took the old one's place but the folder cannot be
+// synced: the old list is put back, so that the failure said is the whole
+// truth, and the next update finds and lists the same change.
+TEST_F(ChipMerge, ACapitalUpdateWhoseListCannotReachTheDiskLeavesTheListAsItWas) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter is written for x86-64";
+#else
+    folder.writeText(QStringLiteral("Down/1050429-F3.txt"), {QStringLiteral("7402,80000000")});
+    const QByteArray before = folder.readBytes(QStringLiteral("info.orv"));
+    const lvtest::ChildRun run = lvtest::runInChild([] {
+        if (!lvtest::stopSystemCalls({SYS_fsync}, ENOSPC))
+            _exit(3);
+        try {
+            UpdateCap(kDate);
+        } catch (const rt::Failure& e) {
+            return e.description().toUtf8();
+        }
+        return QByteArray("updated");
+    });
+    EXPECT_EQ(QString::fromUtf8(run.answer), rt::Failure::describe(rt::ErrDiskFull, gInfoFile));
+    EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), before);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.lvtmp")}, QDir::Files), QStringList());
+    EXPECT_EQ(UpdateCap(kDate), QStringList{QStringLiteral("7402  新股             8.00  (    8.00)  100.0%  興櫃")});
+#endif
 }
 
 TEST_F(ChipMerge, NoListsNoChanges) {

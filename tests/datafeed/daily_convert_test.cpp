@@ -112,6 +112,41 @@ TEST_F(DailyConvert, LinesThatAreNotStocksMakeNoFiles) {
     EXPECT_EQ(gStockCount, 3);
 }
 
+// A line whose figures no day's trading gives is left out with its reason
+// and converted nowhere: the stock's file stays as it was, a new code gets
+// no file. A day without trades (a line of zeros, a close alone) converts.
+TEST_F(DailyConvert, ImpossibleLinesAreNamedAndMakeNoBar) {
+    folder.writeBars(QStringLiteral("1101"), 1, makeDailyBars(3, 1031128));
+    const QByteArray kd1101 = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    const struct {
+        const char* line;
+        LineFault fault;
+    } impossible[] = {
+        {"1101,台泥,0,0,0,1e10,65025,7812", LineFault::TradedWithoutHighLow},
+        {"2001,股一,30,31,29,30.5,-1000,10", LineFault::NegativeCount},
+        {"2002,股二,30,31,29,30.5,1000,-10", LineFault::NegativeCount},
+        {"2003,股三,30,31,29,30.5,3e38,10", LineFault::TooLarge},
+        {"2004,股四,1e37,1e37,1e37,1e37,1000,10", LineFault::TooLarge},
+    };
+    QStringList lines;
+    for (const auto& i : impossible)
+        lines << QString::fromUtf8(i.line);
+    lines << QStringLiteral("2330,台積電,0,0,0,0,0,0") << QStringLiteral("0050,台灣50,0,0,0,61,0");
+    const DayConversion c = convertDayLines(lines, QStringLiteral("1031201.txt"), day);
+    EXPECT_FALSE(c.failed);
+    EXPECT_EQ(c.written, 2);
+    ASSERT_EQ(c.rejected.size(), std::size(impossible));
+    for (size_t i = 0; i < std::size(impossible); ++i) {
+        EXPECT_EQ(c.rejected[i].line, int(i + 1));
+        EXPECT_EQ(c.rejected[i].fault, impossible[i].fault) << impossible[i].line;
+    }
+    EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), kd1101);
+    EXPECT_EQ(QDir(gKdPath).entryList(QDir::Files),
+              (QStringList{QStringLiteral("0050.KD"), QStringLiteral("1101.KD"), QStringLiteral("2330.KD")}));
+    EXPECT_FLOAT_EQ(newest(QStringLiteral("0050")).Close, 61);
+    EXPECT_TRUE(c.newCodes.empty());
+}
+
 TEST_F(DailyConvert, ShortLineStopsTheFile) {
     const QStringList lines = {QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
                                QStringLiteral("2330,台積電,500,510,495,505"),

@@ -44,8 +44,9 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,500,510,495,505,30000,1e400", LineFault::OutOfRange, "", 0, 0},
         {"2330,台積電,1e400,510,495,505,30000,x", LineFault::NotNumber, "", 0, 0},
         {"   ", LineFault::Blank, "", 0, 0},
-        // Prices that no day's trading gives. A line of zeros (no trade), or
-        // a close without a high and low, is a stock's all the same.
+        // Figures that no day's trading gives. A line of zeros (no trade), or
+        // a close without a high and low and without trades, is a stock's
+        // all the same.
         {"1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812", LineFault::OutsideHighLow, "", 0, 0},
         {"2330,台積電,500,510,495,510.01,30000,1", LineFault::OutsideHighLow, "", 0, 0},
         {"2330,台積電,494.9,510,495,505,30000,1", LineFault::OutsideHighLow, "", 0, 0},
@@ -56,7 +57,20 @@ TEST(DailyQuoteLine, FormOfALine) {
         {"2330,台積電,495,510,495,510,30000,1", LineFault::None, "2330", 510, 1}, // on the bounds
         {"2330,台積電,0,0,0,0,0,0", LineFault::None, "2330", 0, 0},
         {"2330,台積電,0,0,0,505,0", LineFault::None, "2330", 505, 0},
-        {"2330,台積電,500,510,0,505,30000,1", LineFault::None, "2330", 505, 1}, // no low to judge by
+        {"2330,台積電,500,510,495,505,-30000,1", LineFault::NegativeCount, "", 0, 0},
+        {"2330,台積電,500,510,495,505,30000,-1", LineFault::NegativeCount, "", 0, 0},
+        {"2330,台積電,0,0,0,0,-0.001,0", LineFault::NegativeCount, "", 0, 0},
+        // Past what the chart's single-precision sums over 480 bars carry.
+        {"2330,台積電,0,0,0,1e30,0,1e30", LineFault::None, "2330", 1e30f, 1e30f},
+        {"2330,台積電,0,0,0,1.001e30,0", LineFault::TooLarge, "", 0, 0},
+        {"2330,台積電,500,510,495,505,3e38,1", LineFault::TooLarge, "", 0, 0},
+        {"2330,台積電,1e37,1e37,1e37,1e37,30000,1", LineFault::TooLarge, "", 0, 0},
+        {"2330,台積電,500,510,495,505,30000,2e30", LineFault::TooLarge, "", 0, 0},
+        // Trades without a high or a low.
+        {"1101,台泥,0,0,0,1e10,65025,7812", LineFault::TradedWithoutHighLow, "", 0, 0},
+        {"2330,台積電,500,510,0,505,30000,1", LineFault::TradedWithoutHighLow, "", 0, 0},
+        {"2330,台積電,500,0,495,505,0.001,0", LineFault::TradedWithoutHighLow, "", 0, 0},
+        {"2330,台積電,500,510,0,505,0,1", LineFault::None, "2330", 505, 1}, // no volume: nothing to judge
     };
     for (const LineCase& c : cases) {
         QuoteLine q;
@@ -164,7 +178,7 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
     EXPECT_TRUE(checkDailyQuoteFile(blanks).ok);
 }
 
-// A stock line with a figure past the number range, or with prices that
+// A stock line with a figure past the number range, or with figures that
 // cannot be a day's trading, is named with its line and why, and the rest
 // of the file used: here in a file of a real day's size.
 TEST(DailyQuoteFile, StockLinesThatCannotBeADaysTradingAreNamedAndLeftOut) {
@@ -174,28 +188,40 @@ TEST(DailyQuoteFile, StockLinesThatCannotBeADaysTradingAreNamedAndLeftOut) {
     const QString huge = QStringLiteral("2317,鴻海,100,101,99,1") + QString(400, u'0') + QStringLiteral(",84137,3715");
     const QString tooHigh = QStringLiteral("1101  ,台泥,337.37,350.65,334.00,1e10,65025,7812");
     const QString negative = QStringLiteral("1102,亞泥,40,41,39,-40.5,2000,3");
-    lines.insert(100, huge);
-    lines.insert(1000, tooHigh);
-    lines.insert(1500, negative);
+    const QString noHighLow = QStringLiteral("1103,嘉泥,0,0,0,1e10,65025,7812");
+    const QString tooLarge = QStringLiteral("1104,環泥,40,41,39,40.5,3e38,3");
+    const QString negativeVolume = QStringLiteral("1108,幸福,40,41,39,40.5,-2000,3");
+    const struct {
+        int line;
+        LineFault fault;
+        const QString& text;
+    } want[] = {{101, LineFault::OutOfRange, huge},          {1001, LineFault::OutsideHighLow, tooHigh},
+                {1501, LineFault::NegativePrice, negative},  {1601, LineFault::TradedWithoutHighLow, noHighLow},
+                {1701, LineFault::TooLarge, tooLarge},       {1801, LineFault::NegativeCount, negativeVolume}};
+    for (const auto& w : want)
+        lines.insert(w.line - 1, w.text);
     QByteArray data;
     for (const QString& l : lines)
         data += rt::toCp950(l) + "\r\n";
     ASSERT_GT(data.size(), kDayFileMinBytes);
     const QuoteFileCheck c = checkDailyQuoteFile(data);
     EXPECT_TRUE(c.ok);
-    ASSERT_EQ(c.leftOut.size(), 3u);
-    const struct {
-        int line;
-        LineFault fault;
-        const QString& text;
-    } want[] = {{101, LineFault::OutOfRange, huge}, {1001, LineFault::OutsideHighLow, tooHigh}, {1501, LineFault::NegativePrice, negative}};
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(c.leftOut.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
         EXPECT_EQ(c.leftOut[i].line, want[i].line);
         EXPECT_EQ(c.leftOut[i].fault, want[i].fault);
         EXPECT_EQ(c.leftOut[i].text, want[i].text);
     }
     EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), 1001, LineFault::OutsideHighLow, tooHigh),
               QStringLiteral("1031201.txt 第 1001 行（開盤或收盤價不在最低價與最高價之間）：") + tooHigh);
+    const struct {
+        LineFault fault;
+        const char* reason;
+    } reasons[] = {{LineFault::NegativeCount, "成交量或筆數為負數"},
+                   {LineFault::TooLarge, "數值過大（超過 1E+30）"},
+                   {LineFault::TradedWithoutHighLow, "有成交量卻沒有最高價或最低價"}};
+    for (const auto& r : reasons)
+        EXPECT_EQ(lineFaultText(r.fault), QString::fromUtf8(r.reason));
     // The stock count leaves them out too.
     EXPECT_EQ(countDayFile(lines, nullptr).all, 1900);
 }

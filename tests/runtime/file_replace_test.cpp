@@ -7,6 +7,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/child_process.h"
+#include "support/system_call_stop.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,28 +33,6 @@ struct Stop {
     Act act;
 };
 
-// Fails or kills at the given calls from now on, in this process only.
-bool installStop(const Stop& stop, int tempFd) {
-    const unsigned action = stop.act == Act::Kill ? SECCOMP_RET_KILL_PROCESS : (SECCOMP_RET_ERRNO | EIO);
-    std::vector<sock_filter> prog;
-    prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
-    prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
-    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-    const size_t k = stop.calls.size();
-    for (size_t i = 0; i < k; ++i)
-        prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(stop.calls[i]), static_cast<unsigned char>(k - i), 0));
-    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    if (stop.tempOnly) {
-        prog.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-        prog.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(tempFd), 0, 1));
-    }
-    prog.push_back(BPF_STMT(BPF_RET | BPF_K, action));
-    prog.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    sock_fprog fprog{static_cast<unsigned short>(prog.size()), prog.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
-}
-
 struct Outcome {
     bool killed = false;
     bool succeeded = false;
@@ -66,15 +40,16 @@ struct Outcome {
 };
 
 // Replaces `path` with `data` in a child process stopped as `stop` says.
-Outcome replaceInChild(const QString& path, const QByteArray& data, const Stop* stop) {
+Outcome replaceInChild(const QString& path, const QByteArray& data, const Stop* stop,
+                       void (*replace)(const QString&, const QByteArray&) = rt::writeAtomic) {
     const lvtest::ChildRun run = lvtest::runInChild([&] {
         // The temporary takes the lowest free descriptor.
         const int tempFd = ::open("/dev/null", O_RDONLY);
         ::close(tempFd);
-        if (stop && !installStop(*stop, tempFd))
+        if (stop && !lvtest::stopSystemCalls(stop->calls, stop->act == Act::Kill ? 0 : EIO, stop->tempOnly ? tempFd : -1))
             _exit(3);
         try {
-            rt::writeAtomic(path, data);
+            replace(path, data);
         } catch (const rt::Failure& e) {
             return "failed:" + e.description().toUtf8();
         }
@@ -152,5 +127,31 @@ TEST(FileReplace, EveryStepStoppedLeavesTheOldFileOrTheNewOne) {
     EXPECT_TRUE(o.succeeded) << o.failure.toStdString();
     EXPECT_EQ(contentOf(path), newData);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Orvw.ini")});
+#endif
+}
+
+// The all-or-nothing replacement: when the folder cannot be synced after the
+// rename, the file is put back as it was (absent when it was), so the
+// failure it raises is the whole truth.
+TEST(FileReplace, ReplacementWhoseFolderCannotBeSyncedIsTakenBack) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter is written for x86-64";
+#else
+    const Stop folderSync{"folder sync fails", {SYS_fsync}, false, Act::Fail};
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an old file" : "a new file");
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/info.orv");
+        const QByteArray oldData("old list");
+        if (existed) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(oldData);
+        }
+        const Outcome o = replaceInChild(path, QByteArray(1000, 'n'), &folderSync, rt::writeAtomicOrRestore);
+        EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, path));
+        EXPECT_EQ(contentOf(path), existed ? oldData : QByteArray("(absent)"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), existed ? QStringList{QStringLiteral("info.orv")} : QStringList());
+    }
 #endif
 }
