@@ -45,11 +45,14 @@ public:
         auto* lay = new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
         // The page view draws through OpenGL and needs a window made for
-        // that. Made after the main window is shown, it has the toolkit make
-        // the shown window anew, and what the user gave the first one (a
-        // click, keys, a close in the first second) is lost with it; made
-        // here, the main window is made for it when it is first shown.
-        view();
+        // that. The control it draws in comes only when its page first runs,
+        // which a first address would do once the main window is shown: the
+        // toolkit would then make the shown window anew, and what the user
+        // gave the first one (a click, keys, a close in the first seconds) is
+        // lost with it, and a window manager sees a new window that is not
+        // maximised. An empty script runs the page here, so the main window
+        // is made for it when it is first shown.
+        view()->page()->runJavaScript(QString());
     }
     void setSilent(bool s) override {
         silent_ = s;

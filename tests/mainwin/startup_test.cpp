@@ -2,6 +2,7 @@
 #include "core/lock.h"
 #include "core/paths.h"
 #include "mainwin/app.h"
+#include "mainwin/web.h"
 #include "mainwin_fixture.h"
 #include "support/lock_holder.h"
 #include "support/other_user.h"
@@ -13,10 +14,12 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -174,6 +177,34 @@ TEST_F(StartUpTest, KeysTypedWhileItStartsStayInTheStockBox) {
     EXPECT_EQ(boxItems(f).size(), 4);
     EXPECT_EQ(stockBox(f)->currentIndex(), -1);
     EXPECT_TRUE(shell.calls.empty());
+}
+
+// With the real page view the main window shows maximised and stays in the
+// native window it was first shown in while start-up loads the news page. A
+// native window made anew would lose what the user gave the first one (a
+// close, keys) and, under a window manager, its maximised state. The test
+// platform draws the page without OpenGL and keeps the state itself, so what
+// it shows is that the control the page draws in is there before the window
+// shows; under a desktop's platform the native window is kept.
+TEST_F(StartUpTest, OpensMaximisedAndKeepsTheWindowItWasShownIn) {
+    setBrowserFactory(nullptr);
+    gPageDone = 0;
+    WId shownIn = 0;
+    bool maximisedWhenShown = false, pageDrawnWhenShown = false;
+    QTimer::singleShot(0, [&] {
+        shownIn = win->internalWinId();
+        maximisedWhenShown = win->windowHandle() && (win->windowHandle()->windowStates() & Qt::WindowMaximized);
+        const auto* view = webView(*win)->findChild<QWebEngineView*>();
+        pageDrawnWhenShown = view && view->findChild<QWidget*>();
+    });
+    MainWindow& f = start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return gPageDone != 0; }, 30000)) << "the news page did not load";
+    EXPECT_TRUE(maximisedWhenShown);
+    EXPECT_TRUE(pageDrawnWhenShown);
+    EXPECT_NE(shownIn, WId(0));
+    EXPECT_EQ(f.internalWinId(), shownIn) << "the native window was made anew";
+    EXPECT_TRUE(f.windowHandle()->windowStates() & Qt::WindowMaximized);
+    EXPECT_EQ(f.frameGeometry(), f.screen()->availableGeometry());
 }
 
 // Closed by its user in the first moments of its start-up, by 結  束 or by

@@ -47,19 +47,22 @@ void centreOver(QWidget& window, const QRect& area) {
 
 namespace {
 // The toolkit makes a shown window's native window anew when a control in
-// it first needs OpenGL (the embedded page view does), and the new one comes
-// up with no state for the window manager: it sits at the screen's size
-// below its title bar. This puts the maximised state back on it.
+// it first needs OpenGL (a page view does), and the new one comes up with no
+// state for the window manager: it sits at the screen's size below its title
+// bar, and the window takes that for its own state. This puts the maximised
+// state back on it when the window was maximised as its native window
+// changed.
 class MaximizedKeeper : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::WinIdChange) {
-            auto* w = static_cast<QWidget*>(watched);
+        auto* w = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::WinIdChange && w->internalWinId() && w->isVisible() &&
+            (w->windowState() & Qt::WindowMaximized)) {
+            // Looked at once the new native window has told its state.
             QTimer::singleShot(0, w, [w] {
                 QWindow* h = w->windowHandle();
-                if (h && w->isVisible() && (w->windowState() & Qt::WindowMaximized) &&
-                    !(h->windowStates() & Qt::WindowMaximized))
+                if (h && w->isVisible() && !(h->windowStates() & Qt::WindowMaximized))
                     h->setWindowStates(h->windowStates() | Qt::WindowMaximized);
             });
         }

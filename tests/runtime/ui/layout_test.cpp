@@ -47,7 +47,9 @@ TEST(WidenColumnsToText, OnlyColumnsTooNarrowForTheirTextsGrow) {
 
 // A window shown maximised stays maximised, for the window manager too, when
 // the toolkit makes its native window anew (as it does when a page view in
-// it first needs OpenGL).
+// it first needs OpenGL). Under a window manager the new native window comes
+// up with no state, and the window takes that for its own; the test
+// platform keeps the state, so the test gives the new window none.
 TEST(ShowMaximized, StaysMaximisedWhenItsNativeWindowIsMadeAnew) {
     lvtest::ensureApplication();
     struct Window : QWidget {
@@ -62,8 +64,15 @@ TEST(ShowMaximized, StaysMaximisedWhenItsNativeWindowIsMadeAnew) {
     const WId before = w.winId();
     w.remake();
     ASSERT_NE(w.winId(), before);
+    w.setWindowState(Qt::WindowNoState);
+    ASSERT_FALSE(w.isMaximized());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->windowStates() & Qt::WindowMaximized; }, 500));
     EXPECT_TRUE(w.isMaximized());
+
+    // Un-maximised by its user, it stays so.
+    w.showNormal();
+    QTest::qWait(50);
+    EXPECT_FALSE(w.isMaximized());
 }
 
 } // namespace
