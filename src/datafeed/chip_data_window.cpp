@@ -124,6 +124,11 @@ ChipDataWindow::ChipDataWindow(QWidget* parent) : QWidget(parent) {
         l->setFont(listFont);
         l->setTextElideMode(Qt::ElideNone); // a long line scrolls rather than losing its end
     }
+    // A log line names a report, its line and why it was refused or a row
+    // left out: wrapped, it is read whole without scrolling sideways.
+    fetchLogList->setWordWrap(true);
+    fetchLogList->setResizeMode(QListView::Adjust);
+    fetchLogList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextColor(pendingList, QColor(255, 0, 0));
     for (QListWidget* l : {fetchLogList, capitalList}) {
         QPalette p = l->palette();

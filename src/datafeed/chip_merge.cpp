@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -180,12 +181,17 @@ void planF1(const QStringList& lines, Plan& plan) {
     }
 }
 
-void planNet(const QStringList& lines, Plan& plan, bool listed) {
-    const int need = listed ? 12 : 23;
-    const int trust = listed ? 10 : 13, dealer = listed ? 11 : 22;
+// The net buying of an institutional text: the stock rows' figures from
+// the columns of the layout the report came in, the market total line's
+// from its own.
+void planNet(const QStringList& lines, Plan& plan, bool listed, const NetColumns& rowColumns) {
+    const ChipTag tag = listed ? ChipTag::T3 : ChipTag::T2;
+    const NetColumns totalColumns = marketTotalColumns(tag);
     for (const QString& line : lines) {
         const Fields f = fieldsOf(line);
         const QString code = codeOf(f);
+        const NetColumns& col = f.size() >= 2 && isMarketTotalLine(tag, f[0], f[1]) ? totalColumns : rowColumns;
+        const int need = std::max({col.foreign, col.trust, col.dealer}) + 1;
         if (!codeLength(f[0]) || f.size() < need)
             continue;
         const int at = plan.known(code);
@@ -196,9 +202,9 @@ void planNet(const QStringList& lines, Plan& plan, bool listed) {
         if (listed && f[0].size() == 6 && !f[0].startsWith(u"00") && !f[0].startsWith(u'9'))
             continue;
         Update u{Update::Net};
-        u.v[0] = float(num(f, 4) / 1000);
-        u.v[1] = float(num(f, trust) / 1000);
-        u.v[2] = float(num(f, dealer) / 1000);
+        u.v[0] = float(num(f, col.foreign) / 1000);
+        u.v[1] = float(num(f, col.trust) / 1000);
+        u.v[2] = float(num(f, col.dealer) / 1000);
         plan.add(code, at, u);
     }
 }
@@ -309,9 +315,11 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         if (!rt::fileExists(path))
             continue;
         QStringList lines;
+        NetColumns net;
         try {
             ChipReading text = checkChipText(kStageTags[st], rt::readTextLines(path), date.date, name);
             lines = std::move(text.lines);
+            net = text.net;
             res.leftOut << text.leftOut;
         } catch (const rt::Failure& e) {
             res.outcome = ChipMergeResult::Refused;
@@ -326,8 +334,8 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         case StF0:
         case StF2: planForeignTotal(lines, plan); break;
         case StF1: planF1(lines, plan); break;
-        case StT3: planNet(lines, plan, true); break;
-        case StT2: planNet(lines, plan, false); break;
+        case StT3: planNet(lines, plan, true, net); break;
+        case StT2: planNet(lines, plan, false, net); break;
         }
     }
     if (res.texts.isEmpty())

@@ -204,6 +204,23 @@ bool isListedTotalRow(QStringView name) {
            s.startsWith(QStringLiteral("自營"));
 }
 
+// Every name a row of the listed totals report has had.
+const QStringList& listedTotalsRowNames() {
+    static const QStringList names = {
+        QStringLiteral("外資及陸資(不含外資自營商)"), QStringLiteral("外資自營商"), QStringLiteral("外資及陸資"),
+        QStringLiteral("外資"), QStringLiteral("投信"), QStringLiteral("自營商(自行買賣)"),
+        QStringLiteral("自營商(避險)"), QStringLiteral("自營商")};
+    return names;
+}
+
+// A row of figures of the listed totals report. Its notes ("自營商表示證券
+// 自營商專戶。") begin as its rows do, but are a text alone on their line:
+// a line of one cell is a row only when it is a row's name (a row without
+// its figures, named as such).
+bool isListedTotalsDataRow(const QStringList& c) {
+    return isListedTotalRow(c[0]) && (dataWidth(c) > 1 || listedTotalsRowNames().contains(reportRowName(c[0])));
+}
+
 const QString kOtcForeign = QStringLiteral("外資及陸資(不含自營商)");
 const QString kOtcTrust = QStringLiteral("投信");
 const QString kOtcDealers = QStringLiteral("自營商合計");
@@ -214,13 +231,7 @@ bool isOtcTotalRow(QStringView name) {
     return s == kOtcForeign || s == kOtcTrust || s == kOtcDealers || s == kOtcAll;
 }
 
-bool isMarketTotalLine(ChipTag tag, const QStringList& f) {
-    if (tag == ChipTag::T3)
-        return f.size() >= 2 && f[0] == u"0000" && f[1] == u"大盤";
-    if (tag == ChipTag::T2)
-        return f.size() >= 2 && f[0] == u"00001" && f[1] == u"櫃加權";
-    return false;
-}
+bool isTotalLine(ChipTag tag, const QStringList& f) { return f.size() >= 2 && isMarketTotalLine(tag, f[0], f[1]); }
 
 // Text form of a total value: no grouping, up to 15 significant digits.
 QString totalValue(double v) {
@@ -261,17 +272,12 @@ std::function<QString(QStringList&)> stockRow(std::vector<int> counts) {
     return [=](QStringList& c) { return figuresReason(c, counts, false); };
 }
 
-// The institutional rows. The listed report, as the exchange serves it,
-// has rows of 19 fields and rows without the foreign dealers' three
-// columns (fields 5 to 7): such a row is widened to the full layout with
-// them empty, so that every later field keeps its place; each row's net
-// figures add up to its total. The appended market total lines have their
-// own layout.
+// The listed institutional report's rows of today's layout, as the
+// exchange serves it: rows of 19 fields and rows without the foreign
+// dealers' three columns (fields 5 to 7). Such a row is widened to the full
+// layout with them empty, so that every later field keeps its place; each
+// row's net figures add up to its total.
 QString listedNetRow(QStringList& c) {
-    if (isMarketTotalLine(ChipTag::T3, c)) {
-        const QString why = widthReason(dataWidth(c), {14});
-        return why.isEmpty() ? figuresReason(c, columnsFrom(2, 14), true) : why;
-    }
     const QString why = widthReason(dataWidth(c), {19, 16});
     if (!why.isEmpty())
         return why;
@@ -284,12 +290,6 @@ QString listedNetRow(QStringList& c) {
         if (const QString bad = figureReason(c, 7, true); !bad.isEmpty())
             return bad;
     return sumReason(c, {4, 7, 10, 11}, 18);
-}
-
-QString otcNetRow(QStringList& c) {
-    if (isMarketTotalLine(ChipTag::T2, c))
-        return figuresReason(c, columnsFrom(2, 24), true);
-    return figuresReason(c, {4, 13, 22}, true);
 }
 
 // The named rows of the two totals reports: name, buying, selling, net.
@@ -311,6 +311,86 @@ QStringList words(std::initializer_list<const char*> w) {
 // A title the layout has at a column the merge reads, as the exchange
 // writes it (one of its wordings).
 TitleAt titled(int column, std::initializer_list<const char*> w) { return TitleAt{column, words(w), true}; }
+
+// A layout of an institutional report: where its stock rows hold the net
+// buying the merge reads, and the titles over those columns that tell it.
+struct NetLayout {
+    NetColumns net;
+    std::vector<TitleAt> titles;
+    int width = 0;  // 0: the row check judges the width
+    int total = -1; // the three institutions' net the row's nets add up to; -1: none read
+};
+
+// The layouts of the two institutional reports as the exchanges have
+// served them, today's first. The older ones are told by the titles over
+// the columns read. In three of them the dealers' net stands before the
+// dealers' buying and selling, where a reader by today's positions would
+// take a count of shares bought for it.
+const std::vector<NetLayout>& netLayouts(ChipTag tag) {
+    static const std::vector<NetLayout> listed = {
+        {{4, 10, 11},
+         {{0, words({"代號"})},
+          {4, words({"外陸資買賣超", "外資買賣超"})},
+          {10, words({"投信買賣超"})},
+          {11, words({"自營商買賣超"})},
+          {18, words({"三大法人"})}}},
+        // 2012-05 to 2014-11: dealers' net, buying, selling, then the total.
+        {{4, 7, 8},
+         {titled(4, {"外資買賣超股數"}), titled(7, {"投信買賣超股數"}), titled(8, {"自營商買賣超股數"}),
+          titled(11, {"三大法人買賣超股數"})},
+         12,
+         11},
+        // 2014-12 to 2017-12: dealers' net, their own and hedging trades, the total.
+        {{4, 7, 8},
+         {titled(4, {"外資買賣超股數"}), titled(7, {"投信買賣超股數"}), titled(8, {"自營商買賣超股數"}),
+          titled(15, {"三大法人買賣超股數"})},
+         16,
+         15},
+    };
+    static const std::vector<NetLayout> otc = {
+        {{4, 13, 22},
+         {titled(0, {"代號"}), titled(4, {"外資及陸資(不含外資自營商)-買賣超股數"}), titled(13, {"投信-買賣超股數"}),
+          titled(22, {"自營商-買賣超股數"})},
+         24},
+        // 2007-04 to 2014-11: each kind's buying, selling and net.
+        {{4, 7, 10}, {titled(4, {"外資及陸資淨買股數"}), titled(7, {"投信淨買股數"}), titled(10, {"自營淨買股數"})}, 12},
+        // 2014-12 to 2018-01: dealers' net, their own and hedging trades.
+        {{4, 7, 8}, {titled(4, {"外資及陸資淨買股數"}), titled(7, {"投信淨買股數"}), titled(8, {"自營淨買股數"})}, 16},
+    };
+    static const std::vector<NetLayout> none;
+    return tag == ChipTag::T3 ? listed : tag == ChipTag::T2 ? otc : none;
+}
+
+// How the rows of an institutional layout are read: the net figures, and
+// their total where the layout's rows add up to one.
+RowLayout netRowLayout(ChipTag tag, const NetLayout& l) {
+    RowLayout r;
+    r.titles = l.titles;
+    if (l.width)
+        r.widths = {l.width};
+    if (tag == ChipTag::T3 && l.width == 0) {
+        r.check = listedNetRow;
+        return r;
+    }
+    r.check = [l](QStringList& c) {
+        const std::vector<int> nets = {l.net.foreign, l.net.trust, l.net.dealer};
+        if (l.total < 0)
+            return figuresReason(c, nets, true);
+        if (const QString bad = figuresReason(c, {l.net.foreign, l.net.trust, l.net.dealer, l.total}, true);
+            !bad.isEmpty())
+            return bad;
+        return sumReason(c, nets, l.total);
+    };
+    return r;
+}
+
+// The market total line appended to the T3 and T2 texts, of its own layout
+// whatever the report's: its width and its figures.
+QString marketTotalReason(ChipTag tag, const QStringList& c) {
+    const int width = tag == ChipTag::T3 ? 14 : 24;
+    const QString why = widthReason(dataWidth(c), {width});
+    return why.isEmpty() ? figuresReason(c, columnsFrom(2, width), true) : why;
+}
 
 // How each report's text is read. Each knows the layouts the exchanges
 // have served: the column titles over the fields its merge and the capital
@@ -349,33 +429,27 @@ RowForm chipForm(ChipTag tag) {
         f.widths = {4};
         f.check = stockRow({1, 2, 3});
         break;
-    case ChipTag::T3: // code, name, 17 figures, total
-        f.titles = {{0, words({"代號"})},
-                    {4, words({"外陸資買賣超", "外資買賣超"})},
-                    {10, words({"投信買賣超"})},
-                    {11, words({"自營商買賣超"})},
-                    {18, words({"三大法人"})}};
-        f.used = takenByListedNet;
-        f.check = listedNetRow;
+    case ChipTag::T3: // code, name, 17 figures, total; or an older layout
+    case ChipTag::T2: {
+        const std::vector<NetLayout>& layouts = netLayouts(tag);
+        static_cast<RowLayout&>(f) = netRowLayout(tag, layouts.front());
+        for (size_t k = 1; k < layouts.size(); ++k)
+            f.older.push_back(netRowLayout(tag, layouts[k]));
+        f.used = tag == ChipTag::T3 ? takenByListedNet : takenByOtcNet;
         break;
-    case ChipTag::T2: // foreign net 4, trust net 13, dealer net 22, total 23
-        f.titles = {titled(0, {"代號"}), titled(4, {"外資及陸資(不含外資自營商)-買賣超股數"}),
-                    titled(13, {"投信-買賣超股數"}), titled(22, {"自營商-買賣超股數"}),
-                    titled(23, {"三大法人買賣超股數合計"})};
-        f.widths = {24};
-        f.used = takenByOtcNet;
-        f.check = otcNetRow;
-        break;
+    }
+    // The totals reports: only the names and the net are checked by their
+    // titles; the buying and selling amounts go into fields of the market
+    // total lines that no merge reads.
     case ChipTag::T31:
-        f.titles = {titled(0, {"單位名稱"}), titled(1, {"買進金額"}), titled(2, {"賣出金額"}), titled(3, {"買賣差額"})};
+        f.titles = {titled(0, {"單位名稱"}), titled(3, {"買賣差額"})};
         f.widths = {4};
-        f.isDataRow = [](const QStringList& c) { return isListedTotalRow(c[0]); };
+        f.isDataRow = isListedTotalsDataRow;
         f.stock = nullptr; // foreign investors and foreign dealers both begin "外資"
         f.check = totalsRow(QStringLiteral("自營"));
         break;
     case ChipTag::T21:
-        f.titles = {titled(0, {"單位名稱"}), titled(1, {"買進金額(元)"}), titled(2, {"賣出金額(元)"}),
-                    titled(3, {"買賣超(元)"})};
+        f.titles = {titled(0, {"單位名稱"}), titled(3, {"買賣超(元)"})};
         f.widths = {4};
         f.isDataRow = [](const QStringList& c) { return isOtcTotalRow(c[0]); };
         f.stock = nullptr;
@@ -398,8 +472,7 @@ void checkNeededRows(ChipTag tag, const RowForm& form, const RowsRead& read, con
         needed = {{words({"外資及陸資(不含外資自營商)", "外資自營商"}), words({"外資及陸資"}), words({"外資"})},
                   {words({"投信"})},
                   {words({"自營商(自行買賣)", "自營商(避險)"}), words({"自營商"})}};
-        known = words({"外資及陸資(不含外資自營商)", "外資自營商", "外資及陸資", "外資", "投信", "自營商(自行買賣)",
-                       "自營商(避險)", "自營商"});
+        known = listedTotalsRowNames();
     } else if (tag == ChipTag::T21) {
         for (const QString& n : {kOtcForeign, kOtcTrust, kOtcDealers, kOtcAll})
             needed.push_back({QStringList{n}});
@@ -469,16 +542,60 @@ QStringList chipFields(const QString& line) { return line.split(u','); }
 
 namespace {
 
+// Whether a CSV line ends inside a quoted cell, when it begins inside one
+// (`inside`) or at a cell's start: the cells as splitCsvLine reads them.
+bool endsInsideQuote(const QString& line, bool inside) {
+    enum { CellStart, Quoted, Plain } state = inside ? Quoted : CellStart;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        switch (state) {
+        case CellStart:
+            if (c == u'"' || (c == u'=' && i + 1 < n && line[i + 1] == u'"')) {
+                i += c == u'=' ? 1 : 0;
+                state = Quoted;
+            } else if (c != u' ' && c != u',') {
+                state = Plain;
+            }
+            break;
+        case Quoted:
+            if (c == u'"') {
+                if (i + 1 < n && line[i + 1] == u'"')
+                    ++i; // a quote written twice stands for one
+                else
+                    state = Plain; // what follows up to the comma is the cell's
+            }
+            break;
+        case Plain:
+            if (c == u',')
+                state = CellStart;
+            break;
+        }
+    }
+    return state == Quoted;
+}
+
 QStringList normaliseCsvText(const QString& text, const QString& fileName) {
     const QStringList lines = splitLines(text);
     QStringList out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        bool open = false;
-        out << normaliseCsvLine(lines[i], &open);
-        // A quoted cell left open at the very end: the file was cut inside it.
-        if (open && i == lines.size() - 1)
+        // A quoted cell may hold line breaks (a note written over lines):
+        // its lines are one row, each break a blank.
+        QString row = lines[i];
+        int last = i;
+        bool inside = endsInsideQuote(row, false);
+        while (inside && last + 1 < lines.size()) {
+            inside = endsInsideQuote(lines[++last], true);
+            row += u' ' + lines[last];
+        }
+        // A quoted cell still open at the very end: the file was cut inside it.
+        if (inside)
             refuseReport(fileName, i + 1, QStringLiteral("引號未結束，資料不完整"));
+        bool open = false;
+        out << normaliseCsvLine(row, &open);
+        for (; i < last; ++i)
+            out << QStringLiteral("|");
     }
     return out;
 }
@@ -637,9 +754,21 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
         rows.push_back({i + 1, cellsOf(lines[i], &m)});
         marked[size_t(i)] = m;
     }
+    // The market total line the download appends to the institutional
+    // texts is this program's own, of one layout whatever the report's:
+    // checked by it, it keeps its place among the rows.
+    std::vector<ReportRow> totals;
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (isTotalLine(tag, it->cells)) {
+            totals.push_back(std::move(*it));
+            it = rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // The heading above the first row of figures names the report's date.
     const int first = firstDataRow(rows, form);
-    const int headingEnd = first < 0 ? int(lines.size()) : first;
+    const int headingEnd = first < 0 ? int(lines.size()) : rows[size_t(first)].line - 1;
     checkHeadingDate(QStringList(lines.mid(0, headingEnd)).join(u'\n'), 1, date, fileName);
 
     ChipReading out;
@@ -673,8 +802,20 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
             }
         }
     }
-    const RowsRead read = readReportRows(std::move(rows), form, fileName);
+    RowsRead read = readReportRows(std::move(rows), form, fileName);
     checkNeededRows(tag, form, read, fileName);
+    if (!netLayouts(tag).empty())
+        out.net = netLayouts(tag)[size_t(read.layout)].net;
+    for (ReportRow& t : totals) {
+        const QString why = marketTotalReason(tag, t.cells);
+        if (why.isEmpty())
+            read.rows.push_back(std::move(t));
+        else
+            read.leftOut.push_back({t.line, t.cells[0], why});
+    }
+    if (!totals.empty())
+        std::stable_sort(read.rows.begin(), read.rows.end(),
+                         [](const ReportRow& a, const ReportRow& b) { return a.line < b.line; });
     out.lines.reserve(qsizetype(read.rows.size()));
     for (const ReportRow& r : read.rows)
         out.lines << lineOf(r.cells, marked[size_t(r.line - 1)]);
@@ -699,15 +840,29 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
         lines = normaliseCsvText(text, fileName);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
-            // a note line may lack its line end.
-            const QString first = chipFields(lines.last())[0];
-            if (isStockCodeCell(first) || isListedTotalRow(first) || isOtcTotalRow(first))
-                refuseReport(fileName, int(lines.size()), QStringLiteral("檔案在此行中斷，資料不完整"));
+            // a note line may lack its line end. The last line read is the
+            // last one not left empty by a cell written over lines.
+            qsizetype last = lines.size() - 1;
+            while (last > 0 && lines[last] == u"|")
+                --last;
+            bool marked = false;
+            if (chipForm(tag).isDataRow(cellsOf(lines[last], &marked)))
+                refuseReport(fileName, int(last + 1), QStringLiteral("檔案在此行中斷，資料不完整"));
         }
     }
     ChipReading out = checkChipText(tag, lines, date, fileName);
     out.leftOut = page.leftOut + out.leftOut;
     return out;
+}
+
+NetColumns marketTotalColumns(ChipTag tag) { return netLayouts(tag).empty() ? NetColumns{} : netLayouts(tag).front().net; }
+
+bool isMarketTotalLine(ChipTag tag, QStringView code, QStringView name) {
+    if (tag == ChipTag::T3)
+        return code == u"0000" && name == u"大盤";
+    if (tag == ChipTag::T2)
+        return code == u"00001" && name == u"櫃加權";
+    return false;
 }
 
 QString listedTotalLine(const QStringList& t31Lines) {

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 enum class ChipTag { C1, C2, F1, F2, T3, T31, T2, T21 };
 inline constexpr int kChipTagCount = 8;
@@ -32,14 +33,35 @@ QString chipTagName(ChipTag tag);
 // line, fields in their raw order with quotes, `="..."` wrappers and grouping
 // commas removed, and "|" after the last field. A comma inside a cell that is
 // no grouped number becomes a full-width one, so that every field keeps its
-// place. Raises only when the last line ends inside a quoted cell.
+// place. A quoted cell that holds line breaks is read whole, each break a
+// blank, on the line where it begins; the lines it goes on over stay as
+// empty lines ("|"), so that every later line keeps its number. Raises only
+// when a quoted cell is still open at the end of the file.
 QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName);
+
+// Where a stock row of an institutional report (T3, T2) holds the net
+// buying the merge reads, 0-based: foreign investors without the foreign
+// dealers, investment trusts, dealers.
+struct NetColumns {
+    int foreign = 0, trust = 0, dealer = 0;
+};
 
 // What a reader makes of a report or of its text.
 struct ChipReading {
     QStringList lines;   // the text lines, without the rows left out
     QStringList leftOut; // the rows left out, each named (leftOutText)
+    // T3 and T2: the net columns of the stock rows in the layout the report
+    // is written in (the market total line keeps those of today's layout,
+    // marketTotalColumns).
+    NetColumns net;
 };
+
+// The net columns of the market total lines appended to the T3 and T2
+// texts: those of today's stock rows (4, 10, 11 and 4, 13, 22).
+NetColumns marketTotalColumns(ChipTag tag);
+// Whether a text line is the market total line of T3 ("0000,大盤") or T2
+// ("00001,櫃加權"), by its first two fields.
+bool isMarketTotalLine(ChipTag tag, QStringView code, QStringView name);
 
 // The OTC foreign-holding page (F2, an HTML table) as lines of four fields
 // (code, issued shares, foreign-held shares, percent) and the total line
@@ -48,8 +70,10 @@ ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
 
 // Reads the text lines of a report by its form and checks its date. The T3
 // and T2 texts may end with their market total line. A listed institutional
-// row without the foreign dealers' three columns is widened to the full
-// layout with those three fields empty.
+// row of today's layout without the foreign dealers' three columns is
+// widened to the full layout with those three fields empty; the rows of the
+// institutional layouts served before stay as they were served, and `net`
+// says where their figures stand.
 ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName);
 
 // Raw report bytes to the text lines the download writes into

@@ -345,16 +345,17 @@ QStringList emergingCells(const QString& line) {
     return cells;
 }
 
-// A row of the sheet: at least 17 fields, the first a number above 0 (a
-// title line of one field that begins with the date's digits is none).
+// A row of the sheet: fields, the first a number above 0 (a title line of
+// one field that begins with the date's digits is none). Its width is
+// judged against the sheet's titles: a sheet of fewer columns is a sheet of
+// changed columns, not one without rows.
 bool isEmergingRow(const QStringList& cells) {
-    return cells.size() >= 17 && leadingNumber(rt::trim(cells[0])) > 0;
+    return cells.size() >= 2 && leadingNumber(rt::trim(cells[0])) > 0;
 }
 
-// A line of a stock code with too few fields to be a row: named, not used.
-bool isShortStockLine(const QStringList& cells) {
-    return !cells.isEmpty() && cells.size() < 17 && isStockCodeCell(rt::trim(cells[0]));
-}
+// The sheet's columns: the fields read are the first 15, and the sheet has
+// had 17.
+constexpr int kEmergingColumns = 17;
 
 // The counts of a row (volume and issued shares, trades) are written as
 // whole numbers: past this they are no count.
@@ -411,28 +412,23 @@ QString emergingRowFault(const QStringList& c) {
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
     std::vector<ReportRow> rows;
-    std::vector<LeftOutRow> shortLines;
     rows.reserve(size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) {
-        QStringList cells = emergingCells(lines[i]);
-        if (isShortStockLine(cells))
-            shortLines.push_back({i + 1, cells[0], leastWidthReason(int(cells.size()), 17)});
-        rows.push_back({i + 1, std::move(cells)});
-    }
+    for (int i = 0; i < lines.size(); ++i)
+        rows.push_back({i + 1, emergingCells(lines[i])});
     RowForm form;
     // The exchange's own column titles of the sheet, over the fields read.
     auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };
     form.titles = {title(0, "代號"),  title(4, "日均價"),  title(8, "最高"),  title(9, "最低"),
                    title(10, "最後"), title(11, "成交量"), title(13, "筆數"), title(14, "發行股數")};
+    form.leastWidth = kEmergingColumns;
     form.isDataRow = isEmergingRow;
     form.check = [](QStringList& c) { return emergingRowFault(c); };
     form.stock = [](const QStringList& c) { return rt::trim(c[0]); };
-    RowsRead read = readReportRows(std::move(rows), form, name);
+    const RowsRead read = readReportRows(std::move(rows), form, name);
     EmergingSheet out;
     for (const ReportRow& r : read.rows)
         if (isEmergingRow(r.cells))
             out.rows.push_back(emergingRow(r.cells));
-    read.leftOut.insert(read.leftOut.end(), shortLines.begin(), shortLines.end());
     out.leftOut = namedRows(name, read);
     return out;
 }

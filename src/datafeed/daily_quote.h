@@ -188,16 +188,17 @@ struct EmergingRow {
 };
 
 // The sheet's rows read as every report is (report_rows.h). A line is a row
-// of the sheet when it has at least 17 quoted fields and its first field is
-// a number above 0 (what stands before the first quote, such as the prefix
-// "BODY," of the newer download site, is passed over); the column titles
-// above the rows are the exchange's own. A row that cannot be read (a code
-// that is no stock code, a price of a traded row that is no number, a
-// figure past the number range) is left out and named, and so is a line of
-// a stock code with fewer fields; a stock listed twice is named and its
-// last row used. Raises, naming `name` and the line, when the sheet has no
-// row, and a LayoutRefused naming the title that differs when it has not
-// the column titles of the sheet (the exchange changed its columns).
+// of the sheet when it has quoted fields and its first field is a number
+// above 0 (what stands before the first quote, such as the prefix "BODY,"
+// of the newer download site, is passed over); the column titles above the
+// rows are the exchange's own, at least 17 of them. A row that cannot be
+// read (fewer than 17 fields, a code that is no stock code, a price of a
+// traded row that is no number, a figure past the number range) is left
+// out and named; a stock listed twice is named and its last row used.
+// Raises, naming `name` and the line, when the sheet has no row, and a
+// LayoutRefused naming the title or the width that differs when it has not
+// the column titles of the sheet (the exchange changed its columns: a
+// column renamed, put in or taken out).
 struct EmergingSheet {
     std::vector<EmergingRow> rows;
     QStringList leftOut;

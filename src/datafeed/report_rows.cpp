@@ -38,6 +38,14 @@ const TitleAt* missingTitle(const QStringList& cells, const std::vector<TitleAt>
     return nullptr;
 }
 
+// How many of `titles` the row's cells carry.
+int titlesCarried(const QStringList& cells, const std::vector<TitleAt>& titles) {
+    int n = 0;
+    for (const TitleAt& t : titles)
+        n += t.column < cells.size() && titleFits(cells[t.column], t) ? 1 : 0;
+    return n;
+}
+
 QString titleWords(const TitleAt& t) {
     QStringList q;
     for (const QString& w : t.words)
@@ -88,42 +96,64 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
         refuseReport(fileName, 0, QStringLiteral("沒有任何資料列（可能是錯誤訊息或空白報表）"));
 
     // The column titles above the rows tell the layout the rows are read
-    // by; a report whose titles the reader does not know is not read at
-    // all. The row named when they are wrong is the one that begins as the
-    // titles do.
+    // by, the form's own or one served before; a report whose titles the
+    // reader does not know is not read at all. What differs is said of the
+    // row and layout nearest to each other: the row that carries the most
+    // titles of one layout, of its width when two layouts are as near (the
+    // form's own first, the upper row first).
+    std::vector<const RowLayout*> layouts{&form};
+    for (const RowLayout& l : form.older)
+        if (!l.titles.empty())
+            layouts.push_back(&l);
+    int layoutIndex = 0;
     int layoutWidth = 0;
     if (!form.titles.empty()) {
         const ReportRow* titles = nullptr;
-        const ReportRow* candidate = nullptr;
-        const TitleAt* candidateMissing = nullptr;
+        const ReportRow* nearest = nullptr;
+        const RowLayout* nearestLayout = nullptr;
+        int nearestNearness = 0;
         for (int i = 0; i < first && !titles; ++i) {
-            const TitleAt* missing = missingTitle(rows[size_t(i)].cells, form.titles);
-            if (!missing)
-                titles = &rows[size_t(i)];
-            else if (!candidate && missing != &form.titles.front()) {
-                candidate = &rows[size_t(i)];
-                candidateMissing = missing;
+            const QStringList& cells = rows[size_t(i)].cells;
+            for (size_t k = 0; k < layouts.size() && !titles; ++k) {
+                const int carried = titlesCarried(cells, layouts[k]->titles);
+                const int nearness = carried ? 2 * carried + (knownWidth(cells, layouts[k]->widths) ? 1 : 0) : 0;
+                if (carried == int(layouts[k]->titles.size())) {
+                    titles = &rows[size_t(i)];
+                    layoutIndex = int(k);
+                } else if (nearness > nearestNearness) {
+                    nearest = &rows[size_t(i)];
+                    nearestLayout = layouts[k];
+                    nearestNearness = nearness;
+                }
             }
         }
         if (!titles) {
-            if (!candidate)
+            if (!nearest)
                 refuseLayout(fileName, rows[size_t(first)].line,
                              QStringLiteral("資料列之上找不到欄位標題列（應%1）").arg(titleWords(form.titles.front())));
-            refuseLayout(fileName, candidate->line, titleReason(candidate->cells, *candidateMissing));
+            refuseLayout(fileName, nearest->line,
+                         titleReason(nearest->cells, *missingTitle(nearest->cells, nearestLayout->titles)));
         }
+        const RowLayout& found = *layouts[size_t(layoutIndex)];
         // Titles in their places over a column more or less: another layout.
-        if (const QString why = titlesReason(titles->cells, {}, form.widths); !why.isEmpty())
+        if (const QString why = titlesReason(titles->cells, {}, found.widths); !why.isEmpty())
             refuseLayout(fileName, titles->line, why);
-        layoutWidth = knownWidth(titles->cells, form.widths);
+        if (const QString why = leastWidthReason(int(titles->cells.size()), found.leastWidth); !why.isEmpty())
+            refuseLayout(fileName, titles->line, QStringLiteral("欄位標題") + why);
+        layoutWidth = knownWidth(titles->cells, found.widths);
     }
+    const RowLayout& layout = *layouts[size_t(layoutIndex)];
     // Of the rows of figures, one of another width than the layout's is
     // none of its rows.
-    const std::vector<int> rowWidths = layoutWidth ? std::vector<int>{layoutWidth} : form.widths;
+    const std::vector<int> rowWidths = layoutWidth ? std::vector<int>{layoutWidth} : layout.widths;
     auto widthFault = [&](const QStringList& cells) {
+        if (layout.leastWidth)
+            return leastWidthReason(int(cells.size()), layout.leastWidth);
         return rowWidths.empty() || knownWidth(cells, rowWidths) ? QString() : widthReason(dataWidth(cells), rowWidths);
     };
 
     RowsRead out;
+    out.layout = layoutIndex;
     out.rows.reserve(rows.size());
     // The rows of each stock, as indexes into out.rows, in order.
     std::map<QString, std::vector<size_t>> byStock;
@@ -131,8 +161,8 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
         if (!r.cells.isEmpty() && form.isDataRow(r.cells) && used(form, r.cells)) {
             const QString code = r.cells[0];
             QString why = widthFault(r.cells);
-            if (why.isEmpty() && form.check)
-                why = form.check(r.cells);
+            if (why.isEmpty() && layout.check)
+                why = layout.check(r.cells);
             if (!why.isEmpty()) {
                 out.leftOut.push_back({r.line, code, why});
                 continue;

@@ -35,23 +35,36 @@ struct TitleAt {
     bool whole = false;
 };
 
-// What a reader knows of its report's rows.
-struct RowForm {
+// A layout of a report: the titles that tell it, its number of columns and
+// how its rows are read.
+struct RowLayout {
     // The column-title row; empty when the reader checks no titles.
     std::vector<TitleAt> titles;
-    // The numbers of columns of the layouts the reader knows. The
-    // column-title row has one of them, and a row of figures of another
-    // width than that row's (without titles, of none of them) is left out.
-    // Empty when each row's check judges its own width.
+    // The numbers of columns of the layout. The column-title row has one of
+    // them, and a row of figures of another width than that row's (without
+    // titles, of none of them) is left out. Empty when each row's check
+    // judges its own width.
     std::vector<int> widths;
+    // Instead of `widths`: the least number of columns, for a layout read
+    // by position up to its last field read whatever follows it. The
+    // column-title row and every row of figures have at least as many.
+    int leastWidth = 0;
+    // Why a used row cannot be read, empty when it can; it may rewrite the
+    // row into the reader's one layout (a short row widened).
+    std::function<QString(QStringList& cells)> check;
+};
+
+// What a reader knows of its report's rows: the layout served now, and the
+// ones served before.
+struct RowForm : RowLayout {
+    // Layouts the exchange served before, each told by its own row of
+    // titles: a report under one of them is read by it.
+    std::vector<RowLayout> older;
     // A row of figures (a stock's, or a named row of a totals report).
     std::function<bool(const QStringList& cells)> isDataRow;
     // Of those, the rows the program uses; the others are passed over
     // whatever their form (warrants and the like). Every row when empty.
     std::function<bool(const QStringList& cells)> used;
-    // Why a used row cannot be read, empty when it can; it may rewrite the
-    // row into the reader's one layout (a short row widened).
-    std::function<QString(QStringList& cells)> check;
     // The stock a used row is of, in a report that lists each stock once:
     // a stock listed again is named and only its last readable row is used,
     // as a day file keeps the bar of a stock's last line. Empty for
@@ -73,6 +86,8 @@ struct RepeatedRows {
 };
 
 struct RowsRead {
+    // The layout the report was read by: 0 the form's own, k its older[k - 1].
+    int layout = 0;
     std::vector<ReportRow> rows;     // all but the rows left out, in order
     std::vector<LeftOutRow> leftOut; // in order
     std::vector<RepeatedRows> repeated;
@@ -89,8 +104,8 @@ public:
 // Sorts a report's rows as its form says. Raises, naming the file and the
 // line, when the report has no row of figures at all, or when no used row
 // can be read; raises LayoutRefused when no row above the first one carries
-// the titles the form knows, or the layout has a width the form does not
-// know.
+// the titles of a layout the form knows (what differs is said of the form's
+// own), or the layout has a width the form does not know.
 RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const QString& fileName);
 
 // The index of the first row of figures, -1 when there is none.
@@ -139,7 +154,7 @@ QString widthReason(int width, const std::vector<int>& known);
 QString leastWidthReason(int width, int least);
 
 // The reason a row of column titles is not the layout of `titles` and
-// `widths` (see RowForm), empty when it is: "欄位標題不是已知的格式（第 7 欄
+// `widths` (see RowLayout), empty when it is: "欄位標題不是已知的格式（第 7 欄
 // 「前日餘額」應為「今日餘額」）", "欄位標題有 17 欄，…".
 QString titlesReason(const QStringList& cells, const std::vector<TitleAt>& titles, const std::vector<int>& widths);
 

@@ -44,8 +44,8 @@ struct Chip {
 Chip chipOf(const BarRecord& b) {
     return {b.MarginBal, b.ShortBal, b.DayTradeVol, b.ForeignHold, b.ForeignPct, b.ForeignNet, b.TrustNet, b.DealerNet};
 }
-void expectChip(const QString& code, const Chip& want) {
-    const Chip got = chipOf(barOf(code, kDay));
+void expectChip(const QString& code, const Chip& want, int day = kDay) {
+    const Chip got = chipOf(barOf(code, day));
     const float w[] = {want.margin, want.shortBal, want.dayTrade, want.hold, want.pct, want.foreignNet, want.trustNet,
                        want.dealerNet};
     const float g[] = {got.margin, got.shortBal, got.dayTrade, got.hold, got.pct, got.foreignNet, got.trustNet,
@@ -106,6 +106,39 @@ TEST_F(ChipMerge, FieldsLandInTheBarsOfStocksAndIndexes) {
     expectChip("00001", {3.5f, 1, 0, 200000, 20, 10, 2, -1});
     // A warrant of the listed report is not taken; its bars stay as they were.
     EXPECT_EQ(chipOf(barOf("030001", kDay)).foreignNet, 0);
+}
+
+// A date of each layout the exchanges served the institutional reports in,
+// with its other six reports sound, merges whole: every figure into its
+// field, the dealers' net from where each layout holds it (the dealers'
+// buying stands beside it in every layout).
+TEST_F(ChipMerge, ADateOfEachOlderInstitutionalLayoutMergesWhole) {
+    const struct {
+        const char* date;
+        QStringList t3, t2;
+    } eras[] = {
+        {"1031128", t3Older(12, QStringLiteral("1031128")), t2Older(12, QStringLiteral("1031128"))},
+        {"1041201", t3Older(16, QStringLiteral("1041201")), t2Older(16, QStringLiteral("1041201"))},
+        {"1070105", t3(QStringLiteral("1070105")), t2Older(16, QStringLiteral("1070105"))},
+    };
+    for (const auto& e : eras) {
+        SCOPED_TRACE(e.date);
+        const int day = QString::fromLatin1(e.date).toInt();
+        for (const char* c : {"0000", "00001", "1101", "2330", "5483", "6488"})
+            folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, day));
+        writeChipTexts(QString::fromLatin1(e.date), e.t3, e.t2);
+        const ChipMergeResult r = merge(QString::fromLatin1(e.date));
+        EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+        EXPECT_EQ(r.texts.size(), 6);
+        EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(u'\n').toStdString();
+        //                      margin  short  offset  hold          pct    f-net  t-net  d-net
+        expectChip("1101", {12090, 2050, 33, 1192175.869f, 32.28f, -1.5f, 0, 3}, day);
+        expectChip("2330", {25500, 4200, 120, 20930380.458f, 80.71f, 6000, -1000, 250}, day);
+        expectChip("6488", {1000, 30, 3, 135123.456f, 31.05f, 200, 30, -10}, day);
+        expectChip("5483", {2500, 70, 8, 64876.544f, 11.48f, -1, 0, 0}, day);
+        expectChip("0000", {6234.567f, 3123.45f, 0, 0, 0, 50.5f, 5, -4}, day);
+        expectChip("00001", {3.5f, 1, 0, 200000, 20, 10, 2, -1}, day);
+    }
 }
 
 TEST_F(ChipMerge, MergingAgainGivesTheSameBytes) {

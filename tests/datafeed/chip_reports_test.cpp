@@ -55,13 +55,32 @@ TEST(ChipReports, CsvLinesBecomeCommaTextLines) {
     EXPECT_EQ(two, (QStringList{QStringLiteral("a,|"), QStringLiteral("|"), QStringLiteral("1101,台泥,|")}));
 }
 
-TEST(ChipReports, AQuotedCellLeftOpenIsRefusedOnlyAtTheEnd) {
-    const QString open =
-        failureOf([] { normaliseCsvReport(cp(QStringLiteral("=\"1101\",\"台泥")), QStringLiteral("b.csv")); });
-    EXPECT_TRUE(open.startsWith(QStringLiteral("b.csv 第 1 行：引號未結束"))) << open.toStdString();
-    // Inside the file it is a row like any other: its reader judges it.
-    EXPECT_EQ(normaliseCsvReport(cp(QStringLiteral("\"說明：甲\r\n=\"1101\",\"x\",\r\n")), QStringLiteral("b.csv")),
-              (QStringList{QStringLiteral("說明：甲|"), QStringLiteral("1101,x,|")}));
+// A quoted cell may hold line breaks (a note written over lines): read
+// whole on the line where it begins, wherever it stands, the lines it takes
+// left empty so that later lines keep their numbers. A cell that never
+// closes is the file cut inside it.
+TEST(ChipReports, AQuotedCellMayHoldLineBreaks) {
+    struct Case {
+        const char* raw;
+        QStringList text; // empty: refused
+        const char* failure;
+    } cases[] = {
+        {"\"說明：甲\r\n乙\",\r\n=\"1101\",\"x\",\r\n", {"說明：甲乙,|", "|", "1101,x,|"}, ""},
+        // The break right before the closing quote, on the file's last line
+        // (with its line end or without).
+        {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"\r\n", {"1101,x,|", "註：甲|", "|"}, ""},
+        {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"", {"1101,x,|", "註：甲|", "|"}, ""},
+        // A name over two lines keeps its row's fields in place; "" is a quote.
+        {"=\"1101\",\"台\r\n泥 \"\"新\"\"\",\"5\",\r\n", {"1101,台 泥 \"新\",5,|", "|"}, ""},
+        {"=\"1101\",\"台泥", {}, "b.csv 第 1 行：引號未結束，資料不完整"},
+        {"\"說明\",\r\n\"甲\r\n乙", {}, "b.csv 第 2 行：引號未結束，資料不完整"},
+    };
+    for (const Case& c : cases) {
+        QStringList text;
+        const QString f = failureOf([&] { text = normaliseCsvReport(cp(QString::fromUtf8(c.raw)), QStringLiteral("b.csv")); });
+        EXPECT_EQ(f.toStdString(), c.failure) << c.raw;
+        EXPECT_EQ(text, c.text) << c.raw;
+    }
 }
 
 TEST(ChipReports, EachReportParsesInItsRealForm) {
@@ -294,11 +313,11 @@ TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
         {ChipTag::T2, t2(), 2, 5, 5, 22, " 第 3 行：欄位標題不是已知的格式（第 14 欄「投信-賣出股數」應為「投信-買賣超股數」）",
          " 第 3 行：欄位標題不是已知的格式（第 14 欄「自營商(自行買賣)-買進股數」應為「投信-買賣超股數」）",
          " 第 3 行：欄位標題不是已知的格式（第 23 欄「改名」應為「自營商-買賣超股數」）"},
-        {ChipTag::T31, t31(), 1, 7, 2, 3, " 第 2 行：欄位標題不是已知的格式（第 3 欄「新欄」應為「賣出金額」）",
-         " 第 2 行：欄位標題不是已知的格式（第 3 欄「買賣差額」應為「賣出金額」）",
+        {ChipTag::T31, t31(), 1, 7, 2, 3, " 第 2 行：欄位標題不是已知的格式（第 4 欄「賣出金額」應為「買賣差額」）",
+         " 第 2 行：欄位標題不是已知的格式（第 4 欄「」應為「買賣差額」）",
          " 第 2 行：欄位標題不是已知的格式（第 4 欄「改名」應為「買賣差額」）"},
-        {ChipTag::T21, t21Indented(), 2, 10, 2, 3, " 第 3 行：欄位標題不是已知的格式（第 3 欄「新欄」應為「賣出金額(元)」）",
-         " 第 3 行：欄位標題不是已知的格式（第 3 欄「買賣超(元)」應為「賣出金額(元)」）",
+        {ChipTag::T21, t21Indented(), 2, 10, 2, 3, " 第 3 行：欄位標題不是已知的格式（第 4 欄「賣出金額(元)」應為「買賣超(元)」）",
+         " 第 3 行：欄位標題不是已知的格式（第 4 欄「」應為「買賣超(元)」）",
          " 第 3 行：欄位標題不是已知的格式（第 4 欄「改名」應為「買賣超(元)」）"},
     };
     for (const Case& c : cases) {
@@ -379,6 +398,79 @@ TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
                   *p.failure ? std::string("r") + p.failure : std::string());
 }
 
+// Titles are checked where figures are read, in every layout a reader
+// knows: a title over a field read renamed refuses the report for its
+// layout, naming the column; a title over a field that nothing reads (the
+// OTC report's total, the amounts the totals reports give for fields of the
+// market total lines that no merge reads) may be renamed. A column more at
+// the end, the titles in place, is a layout of another width.
+TEST(ChipReports, TitlesAreCheckedWhereFiguresAreRead) {
+    using namespace chipfx;
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QStringList lines;
+        int titles, last;         // 0-based lines of the titles and of the last row
+        std::vector<int> checked; // the columns whose titles are checked
+        std::vector<std::pair<int, const char*>> renamedAndRead;
+        bool widthChecked; // by the titles (today's listed report: by each row)
+    } cases[] = {
+        {"C1", ChipTag::C1, c1(), 7, 10, {0, 6, 12, 14}, {{7, "次一營業日限額"}}, true},
+        {"C2", ChipTag::C2, c2(), 2, 5, {0, 6, 14, 18}, {{2, "前資餘額"}}, true},
+        {"F1", ChipTag::F1, f1(), 1, 3, {0, 3, 5, 7}, {{4, "尚可投資股數"}}, true},
+        {"T3", ChipTag::T3, t3(), 1, 5, {0, 4, 10, 11, 18}, {{12, "自營商買進股數"}}, false},
+        {"T3 of 12 columns", ChipTag::T3, t3Older(12), 1, 3, {4, 7, 8, 11}, {{9, "自營商買進"}}, true},
+        {"T3 of 16 columns", ChipTag::T3, t3Older(16), 1, 3, {4, 7, 8, 15}, {{0, "代號"}}, true},
+        {"T2", ChipTag::T2, t2(), 2, 5, {0, 4, 13, 22}, {{23, "三大法人買賣超股數"}}, true},
+        {"T2 of 12 columns", ChipTag::T2, t2Older(12), 2, 4, {4, 7, 10}, {{11, "三大法人買賣超股數合計"}}, true},
+        {"T2 of 16 columns", ChipTag::T2, t2Older(16), 2, 4, {4, 7, 8}, {{15, "三大法人買賣超股數合計"}}, true},
+        {"T31", ChipTag::T31, t31(), 1, 7, {0, 3}, {{1, "買進金額(元)"}, {2, "賣出金額(元)"}}, true},
+        {"T21", ChipTag::T21, t21(), 2, 10, {0, 3}, {{1, "買進金額"}, {2, "賣出金額"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto read = [&](const QStringList& lines) {
+            return layoutFailureOf([&] { parseChipReport(c.tag, bytes(lines), kDay, QStringLiteral("r")); });
+        };
+        ASSERT_EQ(read(c.lines).toStdString(), "");
+        for (int column : c.checked) {
+            const QString f = read(replaced(c.lines, c.titles, withCell(c.lines[c.titles], column, QStringLiteral("改名"))));
+            EXPECT_FALSE(f.isEmpty() || f.startsWith(QStringLiteral("(not a layout)"))) << column << " " << f.toStdString();
+            // Column 0 renamed, no row is the titles row of the form's own.
+            if (column > 0 && c.tag != ChipTag::T3)
+                EXPECT_TRUE(f.contains(QStringLiteral("第 %1 欄「改名」").arg(column + 1))) << f.toStdString();
+        }
+        for (const auto& [column, title] : c.renamedAndRead)
+            EXPECT_EQ(read(replaced(c.lines, c.titles, withCell(c.lines[c.titles], column, QString::fromUtf8(title))))
+                          .toStdString(),
+                      "")
+                << column;
+        if (c.widthChecked) {
+            QStringList wider = c.lines;
+            for (int i = c.titles; i <= c.last; ++i) {
+                bool comma = false;
+                const qsizetype width = csvCells(c.lines[i], &comma).size();
+                wider[i] = withCell(c.lines[i], int(width), i == c.titles ? QStringLiteral("新欄") : QStringLiteral("0"), true);
+            }
+            EXPECT_TRUE(read(wider).startsWith(QStringLiteral("r 第 %1 行：欄位標題有 ").arg(c.titles + 1)))
+                << read(wider).toStdString();
+        }
+    }
+
+    // The disclosure page: its code, issued shares, foreign-held shares and
+    // their percentage are read.
+    for (int column : {0, 2, 4, 6}) {
+        QStringList titles = kF2Titles;
+        titles[column] = QStringLiteral("改名");
+        const QString f =
+            layoutFailureOf([&] { parseChipReport(ChipTag::F2, rt::toCp950(f2Page(kDate, {}, titles)), kDay, QStringLiteral("r")); });
+        EXPECT_FALSE(f.isEmpty() || f.startsWith(QStringLiteral("(not a layout)"))) << column << " " << f.toStdString();
+    }
+    QStringList renamedName = kF2Titles;
+    renamedName[1] = QStringLiteral("名稱");
+    EXPECT_NO_THROW(parseChipReport(ChipTag::F2, rt::toCp950(f2Page(kDate, {}, renamedName)), kDay, QStringLiteral("r")));
+}
+
 // The layouts and wordings the exchanges have served read alike: the
 // listed margin report's older titles (股票代號, 限額) and newer ones (代號,
 // 次一營業日限額); the foreign-holding report of before 2009-10, a column
@@ -434,11 +526,18 @@ TEST(ChipReports, KnownLayoutsAndWordingsReadAlike) {
                              true)};
     for (int i = 2; i < f1().size(); ++i)
         older << withoutCell(f1()[i], 9);
-    const QStringList olderLines = read(ChipTag::F1, older).lines, nowLines = read(ChipTag::F1, f1()).lines;
-    ASSERT_EQ(olderLines.size(), nowLines.size());
-    for (int i = 2; i < nowLines.size(); ++i)
-        for (int k : {0, 3, 5, 7})
-            EXPECT_EQ(chipFields(olderLines[i])[k], chipFields(nowLines[i])[k]) << i << " " << k;
+    // With its lines' final commas and without: a line of 11 fields and a
+    // comma reads as 12 cells, its last empty, and would pass for today's.
+    const QStringList nowLines = read(ChipTag::F1, f1()).lines;
+    for (const QStringList& form : {older, commasToggled(older)}) {
+        SCOPED_TRACE(form[1].endsWith(u',') ? "final commas" : "no final commas");
+        const ChipReading r = read(ChipTag::F1, form);
+        EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(u'\n').toStdString();
+        ASSERT_EQ(r.lines.size(), nowLines.size());
+        for (int i = 2; i < nowLines.size(); ++i)
+            for (int k : {0, 3, 5, 7})
+                EXPECT_EQ(chipFields(r.lines[i])[k], chipFields(nowLines[i])[k]) << i << " " << k;
+    }
 }
 
 // The two totals reports give the market total line from named rows: each
@@ -483,6 +582,11 @@ TEST(ChipReports, TotalsReportsNeedEveryRowTheirTotalIsMadeOf) {
         {"listed, foreign net no number", ChipTag::T31,
          replaced(t31(), 5, withCell(t31()[5], 3, QStringLiteral("--"))),
          " 第 6 行：「外資及陸資(不含外資自營商)」列無法讀取（第 4 欄「--」不是數字）"},
+        {"T31 past the number range", ChipTag::T31,
+         replaced(t31(), 4, withCell(t31()[4], 1, QStringLiteral("9e99999"))),
+         " 第 5 行：「投信」列無法讀取（第 2 欄「9e99999」超出數值範圍）"},
+        {"T21 short row", ChipTag::T21, replaced(t21(), 3, withoutCells(t21()[3], 1)),
+         " 第 4 行：「外資及陸資(不含自營商)」列無法讀取（有 3 欄，不是已知的格式（應為 4 欄））"},
         {"OTC, foreign row named otherwise", ChipTag::T21, renamed(t21(), "外資及陸資(不含自營商)", "外資及陸資"),
          "：找不到「外資及陸資(不含自營商)」列"},
         {"OTC, no total", ChipTag::T21, without(t21(), "三大法人合計*"), "：找不到「三大法人合計*」列"},
@@ -598,6 +702,9 @@ TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
          "r 第 3 行 1101：第 6 欄「1e400」超出數值範圍", "2330,台積電,"},
         {"T3 total off", ChipTag::T3, bytes(replaced(t3(), 2, withCell(t3()[2], 18, QStringLiteral("5,250,001")))),
          "r 第 3 行 2330：各項合計 5250000 與第 19 欄「5250001」不符", "1101,台泥,"},
+        {"T3 of 12 columns, total off", ChipTag::T3,
+         bytes(replaced(t3Older(12), 2, withCell(t3Older(12)[2], 11, QStringLiteral("5,250,001")))),
+         "r 第 3 行 2330：各項合計 5250000 與第 12 欄「5250001」不符", "1101,台泥,"},
         {"T3 unknown width", ChipTag::T3, bytes(replaced(t3(), 3, withoutCells(t3()[3], 1))),
          "r 第 4 行 1101：有 18 欄，不是已知的格式（應為 19 或 16 欄）", "2330,台積電"},
         {"T3 warrant of any width", ChipTag::T3, bytes(replaced(t3(), 5, withoutCells(t3()[5], 1))), "",
@@ -661,6 +768,88 @@ TEST(ChipReports, ListedInstitutionalRowsOfEitherWidth) {
     }
     // Read again from its text, as the merge does, it stays as it is.
     EXPECT_EQ(checkChipText(ChipTag::T3, r.lines, kDay, QStringLiteral("r")).lines, r.lines);
+}
+
+// The institutional reports in the layouts served before today's, each
+// told by its titles: read as served, with the columns where the merge
+// finds each net figure (the dealers' net, not the count of shares they
+// bought beside it), and read again from the text as the merge reads it,
+// the market total line appended keeping its own.
+TEST(ChipReports, OlderInstitutionalLayoutsAreReadWhereTheirFiguresStand) {
+    using namespace chipfx;
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QStringList lines;
+        NetColumns net;
+        const char* code;
+        double foreign, trust, dealer;
+    } cases[] = {
+        {"T3 of 12 columns", ChipTag::T3, t3Older(12), {4, 7, 8}, "2330", 6000000, -1000000, 250000},
+        {"T3 of 16 columns", ChipTag::T3, t3Older(16), {4, 7, 8}, "2330", 6000000, -1000000, 250000},
+        {"T3 today", ChipTag::T3, t3(), {4, 10, 11}, "2330", 6000000, -1000000, 250000},
+        {"T2 of 12 columns", ChipTag::T2, t2Older(12), {4, 7, 10}, "6488", 200000, 30000, -10000},
+        {"T2 of 16 columns", ChipTag::T2, t2Older(16), {4, 7, 8}, "6488", 200000, 30000, -10000},
+        {"T2 today", ChipTag::T2, t2(), {4, 13, 22}, "6488", 200000, 30000, -10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipReading r;
+        ASSERT_EQ(failureOf([&] { r = parseChipReport(c.tag, bytes(c.lines), kDay, QStringLiteral("r")); }), QString());
+        EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(u'\n').toStdString();
+        EXPECT_EQ((std::vector<int>{r.net.foreign, r.net.trust, r.net.dealer}),
+                  (std::vector<int>{c.net.foreign, c.net.trust, c.net.dealer}));
+        const QStringList row = r.lines.filter(QRegularExpression(QStringLiteral("^%1,").arg(QString::fromLatin1(c.code))));
+        ASSERT_EQ(row.size(), 1);
+        const QStringList f = chipFields(row[0]);
+        EXPECT_EQ(f.value(r.net.foreign).toDouble(), c.foreign);
+        EXPECT_EQ(f.value(r.net.trust).toDouble(), c.trust);
+        EXPECT_EQ(f.value(r.net.dealer).toDouble(), c.dealer);
+
+        const QString total = c.tag == ChipTag::T3 ? listedTotalLine(parseChipReport(ChipTag::T31, bytes(t31()), kDay, QStringLiteral("r")).lines)
+                                                   : otcTotalLine(parseChipReport(ChipTag::T21, bytes(t21()), kDay, QStringLiteral("r")).lines);
+        const ChipReading again = checkChipText(c.tag, QStringList(r.lines) << total, kDay, QStringLiteral("r"));
+        EXPECT_EQ(again.lines, QStringList(r.lines) << total);
+        EXPECT_TRUE(again.leftOut.isEmpty()) << again.leftOut.join(u'\n').toStdString();
+        EXPECT_EQ(again.net.dealer, c.net.dealer);
+    }
+    EXPECT_EQ(marketTotalColumns(ChipTag::T3).trust, 10);
+    EXPECT_EQ(marketTotalColumns(ChipTag::T2).dealer, 22);
+}
+
+// A report's notes are no rows: the totals reports end with notes that
+// begin as their rows do ("自營商表示…"), the last one written over two
+// lines with the break before its closing quote; none is named as left
+// out, and the market total is as without them. A row meant as one (a
+// row's name without its figures) is still named.
+TEST(ChipReports, NotesAreNoRows) {
+    using namespace chipfx;
+    const QString lastNote = QStringLiteral("\"外資及陸資表示外國及大陸地區投資人。\r\n\"");
+    QStringList t31Noted = t31();
+    t31Noted << csv({"說明:"}, true) << csv({"自營商表示證券自營商專戶。"}, true)
+             << csv({"投信表示證券投資信託基金。"}, true) << lastNote + u',';
+    QStringList t21Noted = t21();
+    t21Noted << csv({"＊三大法人合計=外資及陸資合計+投信+自營商合計"}, false) << csv({"投信表示證券投資信託基金。"}, false)
+             << csv({"自營商合計表示自行買賣及避險之合計。"}, false) << lastNote;
+    auto read = [](ChipTag tag, const QStringList& lines) { return parseChipReport(tag, bytes(lines, 0), kDay, QStringLiteral("r")); };
+    for (bool lineEnd : {true, false}) {
+        SCOPED_TRACE(lineEnd ? "last line ended" : "last line without its end");
+        auto raw = [&](const QStringList& lines) {
+            QByteArray b = bytes(lines, 0);
+            if (!lineEnd)
+                b.chop(2);
+            return b;
+        };
+        ChipReading listed, otc;
+        ASSERT_EQ(failureOf([&] { listed = parseChipReport(ChipTag::T31, raw(t31Noted), kDay, QStringLiteral("r")); }), QString());
+        ASSERT_EQ(failureOf([&] { otc = parseChipReport(ChipTag::T21, raw(t21Noted), kDay, QStringLiteral("r")); }), QString());
+        EXPECT_TRUE(listed.leftOut.isEmpty()) << listed.leftOut.join(u'\n').toStdString();
+        EXPECT_TRUE(otc.leftOut.isEmpty()) << otc.leftOut.join(u'\n').toStdString();
+        EXPECT_EQ(listedTotalLine(listed.lines), listedTotalLine(read(ChipTag::T31, t31()).lines));
+        EXPECT_EQ(otcTotalLine(otc.lines), otcTotalLine(read(ChipTag::T21, t21()).lines));
+    }
+    EXPECT_EQ(failureOf([&] { read(ChipTag::T31, replaced(t31(), 4, csv({"投信"}, true))); }),
+              QStringLiteral("r 第 5 行：「投信」列無法讀取（有 1 欄，不是已知的格式（應為 4 欄））"));
 }
 
 TEST(ChipReports, ANoteLineMayLackItsLineEnd) {

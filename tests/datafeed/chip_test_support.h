@@ -123,6 +123,33 @@ inline QStringList t3Real(const QString& d = kDate) {
     return lines;
 }
 
+// The listed institutional report in the layouts served before today's,
+// each under its own titles: 12 columns (2012-05 to 2014-11) and 16 (2014-12
+// to 2017-12). The dealers' net stands before their buying and selling;
+// 2330 and 1101 net as in t3(), the dealers buying more than their net.
+inline QStringList t3Older(int columns, const QString& d = kDate) {
+    QStringList titles = {"證券代號", "證券名稱", "外資買進股數", "外資賣出股數", "外資買賣超股數", "投信買進股數",
+                          "投信賣出股數", "投信買賣超股數", "自營商買賣超股數"};
+    QStringList r2330 = {code("2330"), "台積電", "10,000,000", "4,000,000", "6,000,000", "500,000", "1,500,000",
+                         "-1,000,000", "250,000"};
+    QStringList r1101 = {code("1101"), "台泥", "1,000", "2,500", "-1,500", "0", "0", "0", "3,000"};
+    if (columns == 12) {
+        titles << "自營商買進股數" << "自營商賣出股數";
+        r2330 << "300,000" << "50,000";
+        r1101 << "3,000" << "0";
+    } else {
+        titles << "自營商買進股數(自行買賣)" << "自營商賣出股數(自行買賣)" << "自營商買賣超股數(自行買賣)"
+               << "自營商買進股數(避險)" << "自營商賣出股數(避險)" << "自營商買賣超股數(避險)";
+        r2330 << "300,000" << "100,000" << "200,000" << "80,000" << "30,000" << "50,000";
+        r1101 << "3,000" << "0" << "3,000" << "0" << "0" << "0";
+    }
+    titles << "三大法人買賣超股數";
+    r2330 << "5,250,000";
+    r1101 << "1,500";
+    return {csv({rocTitle(d) + QStringLiteral(" 三大法人買賣超日報")}, false), csv(titles, true), csv(r2330, true),
+            csv(r1101, true)};
+}
+
 inline QStringList t31(const QString& d = kDate) {
     return {
         csv({rocTitle(d) + QStringLiteral(" 三大法人買賣金額統計表")}, false),
@@ -181,6 +208,32 @@ inline QStringList t2(const QString& d = kDate) {
              "0", "0", "0", "0", "1"},
             false),
     };
+}
+
+// The OTC institutional report in the layouts served before today's:
+// 12 columns (2007-04 to 2014-11), each kind's buying, selling and net; 16
+// (2014-12 to 2018-01), the dealers' net before their own and hedging
+// trades. 6488 and 5483 net as in t2(), the dealers' buying not their net.
+inline QStringList t2Older(int columns, const QString& d = kDate) {
+    QStringList titles = {"代號", "名稱", "外資及陸資買股數", "外資及陸資賣股數", "外資及陸資淨買股數",
+                          "投信買股數", "投信賣股數", "投信淨買股數"};
+    QStringList r6488 = {"6488", "環球晶", "300,000", "100,000", "200,000", "50,000", "20,000", "30,000"};
+    QStringList r5483 = {"5483", "中美晶", "0", "1,000", "-1,000", "0", "0", "0"};
+    if (columns == 12) {
+        titles << "自營商買股數" << "自營商賣股數" << "自營淨買股數";
+        r6488 << "10,000" << "20,000" << "-10,000";
+        r5483 << "0" << "0" << "0";
+    } else {
+        titles << "自營淨買股數" << "自營商(自行買賣)買股數" << "自營商(自行買賣)賣股數" << "自營商(自行買賣)淨買股數"
+               << "自營商(避險)買股數" << "自營商(避險)賣股數" << "自營商(避險)淨買股數";
+        r6488 << "-10,000" << "10,000" << "20,000" << "-10,000" << "0" << "0" << "0";
+        r5483 << "0" << "0" << "0" << "0" << "0" << "0" << "0";
+    }
+    titles << "三大法人買賣超股數";
+    r6488 << "220,000";
+    r5483 << "-1,000";
+    return {csv({"三大法人買賣明細資訊"}, false), csv({QStringLiteral("資料日期:") + rocSlash(d)}, false),
+            csv(titles, false), csv(r6488, false), csv(r5483, false)};
 }
 
 inline QStringList t21(const QString& d = kDate) {
@@ -298,8 +351,13 @@ inline QByteArray report(ChipTag tag, const QString& d = kDate) {
 }
 
 // The texts of a date as the download leaves them in Down: each report
-// made as its site serves it, read by the program's own reader.
-inline void writeChipTexts(const QString& d = kDate) {
+// made as its site serves it, read by the program's own reader; the two
+// institutional reports in today's layouts unless given.
+inline void writeChipTexts(const QString& d = kDate, QStringList t3Lines = {}, QStringList t2Lines = {}) {
+    if (t3Lines.isEmpty())
+        t3Lines = t3(d);
+    if (t2Lines.isEmpty())
+        t2Lines = t2(d);
     const QDate day = chipDate(d)->date;
     auto put = [&](const char* suffix, const QStringList& lines) {
         rt::writeTextLines(downFile(d + QString::fromLatin1(suffix)), lines);
@@ -309,8 +367,8 @@ inline void writeChipTexts(const QString& d = kDate) {
     put("-C2.txt", parse(ChipTag::C2, bytes(c2(d))));
     put("-F1.txt", parse(ChipTag::F1, bytes(f1(d))));
     put("-F2.txt", parse(ChipTag::F2, f2Bytes(d)));
-    put("-T3.txt", parse(ChipTag::T3, bytes(t3(d))) << listedTotalLine(parse(ChipTag::T31, report(ChipTag::T31, d))));
-    put("-T2.txt", parse(ChipTag::T2, bytes(t2(d))) << otcTotalLine(parse(ChipTag::T21, report(ChipTag::T21, d))));
+    put("-T3.txt", parse(ChipTag::T3, bytes(t3Lines)) << listedTotalLine(parse(ChipTag::T31, report(ChipTag::T31, d))));
+    put("-T2.txt", parse(ChipTag::T2, bytes(t2Lines)) << otcTotalLine(parse(ChipTag::T21, report(ChipTag::T21, d))));
 }
 
 // The lines as a report of exactly n bytes (a note line makes up the rest).

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -307,6 +308,47 @@ TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
     }
 }
 
+// Over two dates: a folder that takes no more writes stops the run at the
+// date it meets it, the later date is not tried, and the capital update,
+// which would write the stock list, waits for a run that completes, also
+// when an earlier date was merged.
+TEST_F(ChipWindow, AStopOverTwoDatesLeavesTheLaterOneAndTheCapitalUpdate) {
+    const QString kd = folder.path() + QStringLiteral("KD");
+    const struct {
+        int limit; // bytes of a file: the bars of 1050428 end at 1254, of 1050429 at 1320
+        QStringList items;
+        QStringList log;
+        const char* written;
+        const char* unwritten;
+    } cases[] = {
+        {1000, {"1050428   寫入失敗", "1050429   未轉檔"}, {"1050428 寫入失敗"}, "0", "1050428、1050429"},
+        {1300, {"1050428   已轉檔！", "1050429   寫入失敗"}, {"1050428 寫入 5 筆", "1050429 寫入失敗"}, "5", "1050429"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        barsMissing(2);
+        writeChipTexts(QStringLiteral("1050428"));
+        writeChipTexts();
+        const QByteArray info = folder.readBytes(QStringLiteral("info.orv"));
+        ChipDataWindow& w = open();
+        ASSERT_EQ(w.pendingItems(), (QStringList{"1050428", "1050429"}));
+        dialogs.boxes.clear();
+        {
+            DiskLimit full(c.limit);
+            QTest::mouseClick(child<QPushButton>("cmdDownGo"), Qt::LeftButton);
+        }
+        EXPECT_EQ(w.pendingItems(), c.items);
+        EXPECT_EQ(w.fetchLog(), c.log);
+        EXPECT_TRUE(w.capitalChanges().isEmpty());
+        EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), info);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("日線檔無法寫入，轉檔中止！\n磁碟空間不足：") + kd +
+                                           QStringLiteral("\n共寫入 %1 筆日線資料。\n未轉檔：%2   ")
+                                               .arg(QString::fromUtf8(c.written), QString::fromUtf8(c.unwritten)));
+        delete &w;
+    }
+}
+
 // "下載" with sites that give nothing: one message in the user's language
 // names each site and why, and the date is marked failed.
 TEST_F(ChipWindow, SitesThatGiveNothingAreNamedInOneMessage) {
@@ -374,6 +416,16 @@ TEST_F(ChipWindow, AReportOfAnUnknownLayoutSaysWhy) {
                   QStringLiteral("1050429 ") + QString::fromUtf8(c.fetching) + QStringLiteral("   失敗！"));
         EXPECT_FALSE(log.contains(QStringLiteral("1050429 ") + QString::fromUtf8(c.fetching) + QStringLiteral("   OK.")));
         EXPECT_TRUE(dialogs.boxes.empty());
+        // The reason is read whole where it stands, wrapped within the log.
+        const auto* logList = child<QListWidget>("List2");
+        const QListWidgetItem* item = logList->item(int(log.indexOf(why)));
+        const QRect r = logList->visualItemRect(item);
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), logList->viewport()->width());
+        const QRect need = logList->fontMetrics().boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, why);
+        EXPECT_GT(need.height(), logList->fontMetrics().height()) << "a reason this long takes lines";
+        EXPECT_LE(need.height(), r.height());
+        EXPECT_EQ(logList->horizontalScrollBar()->maximum(), 0);
         EXPECT_EQ(shell.urls(), QStringList{chipReferencePage(c.tag)});
         const BarRecord after = bar("2330", 1050429);
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);

@@ -346,25 +346,42 @@ TEST_F(DailyDownloadWindow, NothingObtainedSaysSo) {
     EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 0);
 }
 
-// An emerging sheet whose columns changed is refused every day: the user is
-// told so, with the title that differs, and not the causes of a day that
-// never came. When it is all that went wrong, the failed download says it.
+// An emerging sheet whose columns changed (a title renamed, a column taken
+// out) is refused every day: the user is told so, with what differs, and
+// not the causes of a day that never came. When it is all that went wrong,
+// the failed download says it.
 TEST_F(DailyDownloadWindow, AnEmergingSheetOfChangedColumnsIsSaidAsSuch) {
+    auto cp = [](const char* s) { return rt::toCp950(QString::fromUtf8(s)); };
     QByteArray sheet = emergingSheetBytes();
-    sheet.replace(rt::toCp950(QStringLiteral("\"成交量\"")), rt::toCp950(QStringLiteral("\"成交股數\"")));
-    serve(kSheetPath, sheet);
+    sheet.replace(cp("\"成交量\""), cp("\"成交股數\""));
+    QByteArray shorter = emergingSheetBytes(10100); // still a delivered sheet with the cells taken out
+    shorter.replace(cp(",\"上市櫃進度\""), QByteArray()).replace(cp(",\"\"\r\n"), cp("\r\n"));
     for (int key : {1031205, 1031206})
         serveDay(key, makerDay());
-    const QString changed = QStringLiteral("興櫃行情的欄位已變更，本程式無法讀取，下列日期未下載：\n\n"
-                                           "%1 興櫃行情 第 2 行：欄位標題不是已知的格式（第 12 欄「成交股數」應含「成交量」）");
-    DailyDataWindow& w = opener.openOn(1031205);
-    QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("下載失敗"));
-    EXPECT_EQ(dialogs.last().text, changed.arg(1031205) + QStringLiteral("\n\n請到<Facebook粉絲團>通知版主！"));
-    EXPECT_EQ(queueItems(w), QStringList());
-    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031205.txt")));
-    delete &w;
+    const QString changed = QStringLiteral("興櫃行情的欄位已變更，本程式無法讀取，下列日期未下載：\n\n%1 興櫃行情 第 2 行：");
+    const struct {
+        const char* what;
+        QByteArray sheet;
+        const char* why;
+    } sheets[] = {
+        {"a title renamed", sheet, "欄位標題不是已知的格式（第 12 欄「成交股數」應含「成交量」）"},
+        {"a column taken out", shorter, "欄位標題有 16 欄，不是已知的格式（應至少 17 欄）"},
+    };
+    for (const auto& c : sheets) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        serve(kSheetPath, c.sheet);
+        DailyDataWindow& w = opener.openOn(1031205);
+        QTest::mouseClick(child<QPushButton>(w, "cmdData"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("下載失敗"));
+        EXPECT_EQ(dialogs.last().text, changed.arg(1031205) + QString::fromUtf8(c.why) +
+                                           QStringLiteral("\n\n請到<Facebook粉絲團>通知版主！"));
+        EXPECT_EQ(queueItems(w), QStringList());
+        EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031205.txt")));
+        delete &w;
+    }
+    serve(kSheetPath, sheet);
 
     // A day downloaded before stays queued: the refused day is named on its
     // own, and the download ends as one that has days to convert.
@@ -375,7 +392,8 @@ TEST_F(DailyDownloadWindow, AnEmergingSheetOfChangedColumnsIsSaidAsSuch) {
     QTest::mouseClick(child<QPushButton>(again, "cmdData"), Qt::LeftButton);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("下載"));
-    EXPECT_EQ(dialogs.boxes[0].text, changed.arg(1031205) + u'\n' + changed.section(u'\n', 2).arg(1031206));
+    const QString why = QStringLiteral("欄位標題不是已知的格式（第 12 欄「成交股數」應含「成交量」）");
+    EXPECT_EQ(dialogs.boxes[0].text, changed.arg(1031205) + why + u'\n' + changed.section(u'\n', 2).arg(1031206) + why);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("下載完畢"));
     EXPECT_EQ(queueItems(again), QStringList{QStringLiteral("1031205.txt")});
 }

@@ -431,6 +431,15 @@ TEST(DailyEmergingSheet, RowsAreReadByTheirTitlesAndOddOnesNamed) {
         {"a column put in", QString(head).replace(QStringLiteral("\"漲跌\","), QStringLiteral("\"漲跌\",\"新欄\",")) +
                                 row("\"6508\"", "惠光", "1"),
          "", "s 第 2 行：欄位標題不是已知的格式（第 9 欄「漲跌幅」應含「最高」）"},
+        // A column taken out, under a title read or at the end: the sheet's
+        // rows are one field short of its columns.
+        {"a column taken out", QString(head).replace(QStringLiteral("\"漲跌\","), QString()) +
+                                   row("\"6508\"", "惠光", "1").replace(QStringLiteral("\"25\",\"1\",\"25\",\"26\""),
+                                                                         QStringLiteral("\"25\",\"25\",\"26\"")),
+         "", "s 第 2 行：欄位標題不是已知的格式（第 9 欄「最低」應含「最高」）"},
+        {"the last column taken out", QString(head).replace(QStringLiteral(",\"上市櫃進度\""), QString()) +
+                                          row("\"6508\"", "惠光", "1").replace(QStringLiteral(",\"\"\n"), QStringLiteral("\n")),
+         "", "s 第 2 行：欄位標題有 16 欄，不是已知的格式（應至少 17 欄）"},
         {"volume renamed", QString(head).replace(QStringLiteral("\"成交量\""), QStringLiteral("\"成交股數\"")) +
                                row("\"6508\"", "惠光", "1"),
          "", "s 第 2 行：欄位標題不是已知的格式（第 12 欄「成交股數」應含「成交量」）"},
