@@ -588,6 +588,11 @@ TEST_F(BarFileTest, AHeaderThatFailsItsOwnCheckIsReadByItsRingAlone) {
 // removed and converted again the same, its chip data merged again the
 // same, the oldest bar merged.
 TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
+    // Many files written over, some replaced whole: kept in memory where the
+    // system offers a file system there.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const QString file = dir.path() + QStringLiteral("/2330.KD");
     const auto chipOf = [](BarRecord b, float v) {
         b.MarginBal = v;
         b.ShortBal = v + 1;
@@ -611,11 +616,11 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
             const std::string where = (full ? "full, slot " : "not full, slot ") + std::to_string(slot);
             if (!full && slot == 1)
                 continue;
-            BarFile f(path);
+            BarFile f(file);
             // The file before the append into `slot`.
             const auto prepare = [&] {
                 if (full) {
-                    writePlain(path, ringImage(before(slot), slot, gMaxBars));
+                    writePlain(file, ringImage(before(slot), slot, gMaxBars));
                 } else {
                     std::vector<BarRecord> first;
                     for (int k = 0; k < slot - 1; ++k)
@@ -691,8 +696,8 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
     }
     // The oldest bar of a full ring, merged in place: what the next append
     // will write over (slot 8, its chip fields after a sector boundary).
-    writePlain(path, ringImage(6, 7, gMaxBars));
-    BarFile f(path);
+    writePlain(file, ringImage(6, 7, gMaxBars));
+    BarFile f(file);
     f.append(distinctBar(1000)); // a header of ours
     BarRecord oldest = f.readInOrder().front();
     ASSERT_TRUE(f.rewriteBarOfDate(oldest.key(), [](BarRecord& b, const BarFileHeader&, int) {
