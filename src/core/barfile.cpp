@@ -169,19 +169,14 @@ std::optional<BarRecord> renewedHeader(const Image& img, int r, const BarRecord&
 // synced, then renamed over it): a record across a sector boundary may
 // reach the disk in part, and a header that changes with it in another
 // sector may reach it without the record, or the record without it. A bar
-// the record already holds is not written. fd: the file, open for writing,
-// or -1 to open it.
-void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, int fd = -1) {
+// the record already holds is not written.
+void writeOver(const QString& path, Image& img, int r, const BarRecord& bar) {
     if (std::memcmp(&img.rec(r), &bar, sizeof bar) == 0)
         return;
     const std::optional<BarRecord> renewed = renewedHeader(img, r, bar);
     if (splitOf(r) == kBarRecordSize && img.cut == Cut::None && !renewed) {
-        if (fd >= 0) {
-            rt::writeAt(fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path);
-        } else {
-            rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
-            f.write(r, &bar);
-        }
+        rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+        f.write(r, &bar);
         return;
     }
     img.recs[size_t(r - 1)] = bar;

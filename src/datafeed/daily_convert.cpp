@@ -89,7 +89,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
             r.failed = true;
             r.failureTitle = QStringLiteral("DataTranGo:") + rt::trim(line.section(u',', 0, 0));
             r.failureText = describeRejectedLine(fileName, n, fault, line);
-            return;
+            break;
         }
         if (fault != LineFault::None) {
             if (fault != LineFault::Blank)
@@ -121,7 +121,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
                 BarFile(barFilePath(q.code, 1)).sync();
             const bool written = writeLineBar(r, q, date, folderChecked);
             if (r.failed)
-                return;
+                break;
             if (!written) {
                 if (onLine)
                     onLine(n, count);
@@ -139,6 +139,8 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
         if (onLine)
             onLine(n, count);
     }
+    // On disk before the calendar stock's bar, and before anything changes
+    // these files again (the next day, or a chip merge after a day stopped).
     if (r.written > 0)
         syncBarFiles(1);
 }
