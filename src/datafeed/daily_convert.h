@@ -22,7 +22,7 @@ struct DayConversion {
     int written = 0;                  // stock lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line
     // Lines that are not converted: not stocks, or stocks whose figures
-    // are refused (their stocks are left out: leftOutLines).
+    // are refused (those stocks are left out of the day: dayLeftOut).
     std::vector<RejectedLine> rejected;
     // Stocks on more than one line: each line's bar went to the file in
     // turn, so the last one stays; named so that it is not taken silently.
@@ -62,11 +62,11 @@ QStringList dayLeftOut(const DayConversion& c);
 // calendar stock's bar is not written here but by completeDay(), and the
 // day's bars are made durable (one sync of the store) before the
 // conversion returns: a crash or a power loss before the calendar stock has
-// the day leaves the day to be converted again, which completes it (the
-// bars already written are written again, the same). Each file is changed
-// once between two syncs (a stock on two lines is synced in between), so
-// that a power loss finds at most one write of it under way, which the bar
-// file reads as before or after.
+// the day leaves the day to be converted again, which completes it (a bar
+// already written is replaced by the same, which writes nothing). Each file
+// is changed once between two syncs (a stock on two lines is synced in
+// between), so that a power loss finds at most one write of it under way,
+// which the bar file reads as before or after.
 DayConversion convertDayLines(const QStringList& lines, const QString& fileName, const ItemDate& date,
                               const std::function<void(int line, int count)>& onLine = {});
 // The same into r, which keeps what was written and left out up to a

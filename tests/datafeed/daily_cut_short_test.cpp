@@ -282,10 +282,11 @@ TEST(CutShort, AConversionStoppedAtAnyWriteIsCompletedByTheNext) {
                         unlike << name;
                 }
                 const bool offered = day > calendar || listedDays(list).contains(dayName(day));
-                if (!begun.isEmpty() && !unlike.isEmpty())
+                if (!begun.isEmpty() && !unlike.isEmpty()) {
                     EXPECT_TRUE(offered) << where << ": " << day << " begun in " << begun.join(u' ').toStdString()
                                          << ", not done in " << unlike.join(u' ').toStdString()
                                          << ", and nothing offers it again";
+                }
                 restart = restart || (begun.isEmpty() && !offered);
                 // Done: named as the whole run names it (a day converted
                 // again may still be said not to be done, and is offered

@@ -308,10 +308,15 @@ TEST(PowerLoss, EveryStateAPowerLossLeavesReadsAsAWholeStep) {
     const QString memory = QStringLiteral("/dev/shm");
     QTemporaryDir scratch((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
     const std::vector<Row> rows = {
-        {"one day, full rings", storeOf(true), {convertDay(kDays[0])}},
-        {"two days, full rings", storeOf(true), {convertDay(kDays[0]), convertDay(kDays[1])}},
-        {"two days, rings not full", storeOf(false), {convertDay(kDays[0]), convertDay(kDays[1])}},
-        {"three days, full rings", storeOf(true), {convertDay(kDays[0]), convertDay(kDays[1]), convertDay(kDays[2])}},
+        {"one day, full rings", storeOf(true), {convertDay(kDays[0])}, true, true, {}},
+        {"two days, full rings", storeOf(true), {convertDay(kDays[0]), convertDay(kDays[1])}, true, true, {}},
+        {"two days, rings not full", storeOf(false), {convertDay(kDays[0]), convertDay(kDays[1])}, true, true, {}},
+        {"three days, full rings",
+         storeOf(true),
+         {convertDay(kDays[0]), convertDay(kDays[1]), convertDay(kDays[2])},
+         true,
+         true,
+         {}},
         {"the same day again (in place), full rings",
          [](TempProgramFolder& folder) {
              storeOf(true)(folder);
@@ -319,7 +324,8 @@ TEST(PowerLoss, EveryStateAPowerLossLeavesReadsAsAWholeStep) {
          },
          {convertDay(kDays[0], 1)},
          false,
-         false},
+         false,
+         {}},
         {"the week rebuilt in place, then the weeks after", prepareWeeks,
          {[] { buildPeriodBars(1, makeBar(1031205, 0)); }},
          true,

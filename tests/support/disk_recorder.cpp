@@ -69,7 +69,7 @@ int recordSync(int fd, int (*call)(int)) {
     if (rc == 0 && r) {
         const QString path = pathOfFd(fd);
         if (r->watches(path) || (isFolder(fd) && r->watches(path + u'/')))
-            r->record({isFolder(fd) ? DiskRecorder::Event::SyncFolder : DiskRecorder::Event::SyncFile, path});
+            r->record({isFolder(fd) ? DiskRecorder::Event::SyncFolder : DiskRecorder::Event::SyncFile, path, {}, 0, {}});
     }
     return rc;
 }
@@ -79,7 +79,7 @@ int fsyncCall(int fd) { return recordSync(fd, gSystem.fsync); }
 int syncfsCall(int fd) {
     const int rc = gSystem.syncfs(fd);
     if (rc == 0 && gActive)
-        gActive->record({DiskRecorder::Event::SyncAll, QString()});
+        gActive->record({DiskRecorder::Event::SyncAll, {}, {}, 0, {}});
     return rc;
 }
 
@@ -87,7 +87,7 @@ int renameCall(const char* from, const char* to) {
     const int rc = gSystem.rename(from, to);
     DiskRecorder* r = gActive;
     if (rc == 0 && r && (r->watches(canonical(from)) || r->watches(canonical(to))))
-        r->record({DiskRecorder::Event::Rename, canonical(from), canonical(to)});
+        r->record({DiskRecorder::Event::Rename, canonical(from), canonical(to), 0, {}});
     return rc;
 }
 
@@ -95,7 +95,7 @@ int unlinkCall(const char* path) {
     const int rc = gSystem.unlink(path);
     DiskRecorder* r = gActive;
     if (rc == 0 && r && r->watches(canonical(path)))
-        r->record({DiskRecorder::Event::Remove, canonical(path)});
+        r->record({DiskRecorder::Event::Remove, canonical(path), {}, 0, {}});
     return rc;
 }
 
