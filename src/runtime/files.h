@@ -8,11 +8,11 @@
 
 namespace rt {
 
-// The system calls by which this program changes files and makes them
-// durable: every write, sync, rename and removal below goes through them. A
-// test may put its own in their place to see what would reach the disk and
-// when (a power loss at any moment, a disk that fills up); the program keeps
-// the system's own.
+// The system calls by which the functions below change files and make them
+// durable: every write, sync, rename and removal they make goes through
+// them. A test may put its own in their place to see what would reach the
+// disk and when (a power loss at any moment, a disk that fills up); the
+// program keeps the system's own.
 struct FileCalls {
     ssize_t (*write)(int fd, const void* data, size_t bytes);
     ssize_t (*pwrite)(int fd, const void* data, size_t bytes, off_t offset);
