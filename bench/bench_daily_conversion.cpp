@@ -1,8 +1,12 @@
 // The daily update on a full synthetic store (about 2,000 stocks, full rings):
 //   converting one day file into every daily bar file (with a yield between
-//   stocks), beside its floor measured in the same run: opening each stock's
-//   file, reading its header and newest record, writing one record and the
-//   header;
+//   stocks, the calendar stock's bar last), beside its floor measured in the
+//   same run: opening each stock's file, reading its header and newest
+//   record, writing one record and the header, and one sync of the file
+//   system (a day is on disk before the next is begun; "sync_ms" is that
+//   sync alone);
+//   five days converted in one run, as after a holiday ("per_day_ms", and
+//   "vs_one_day": a day of it against a day converted alone);
 //   building the weekly bars of all stocks.
 // Goal: a day's conversion within 3x the floor ("ratio") and under one second.
 #include "core/barfile.h"
@@ -37,8 +41,9 @@ QStringList dayLines() {
 }
 
 // The floor: per stock, open, read the header and the newest record, write
-// the record and the header back, close.
-void floorPass() {
+// the record and the header back, close; then one sync of the file system.
+// Returns the time of the sync.
+double floorPass() {
     for (const QString& p : store().paths) {
         const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR);
         BarRecord h, b;
@@ -49,33 +54,79 @@ void floorPass() {
         benchmark::DoNotOptimize(::pwrite(fd, &h, sizeof h, qint64(gHeaderRec - 1) * kBarRecordSize));
         ::close(fd);
     }
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(store().paths.front()).constData(), O_RDONLY);
+    benchmark::DoNotOptimize(::syncfs(fd));
+    ::close(fd);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The next weekday after day.
+QDate nextDay(const QDate& day) { return day.addDays(day.dayOfWeek() == 5 ? 3 : 1); }
+
+// Converts the day as the daily-data window does: every stock's bar, then
+// the calendar stock's.
+void convertDay(const QStringList& lines, const QDate& day) {
+    const ItemDate d{day.year() - 1911, day.month(), day.day()};
+    DayConversion c = convertDayLines(lines, QStringLiteral("day.txt"), d, [](int, int) { rt::DoEvents(); });
+    completeDay(c, d);
+    benchmark::DoNotOptimize(c.written);
+}
+
+// The last day converted on the store by any of the benchmarks.
+QDate& lastDay() {
+    static QDate d = rt::fromRocKey(kFullStoreEndKey);
+    return d;
 }
 
 void BM_DailyConversion(benchmark::State& st) {
     store();
     const QStringList lines = dayLines();
-    QDate day = rt::fromRocKey(kFullStoreEndKey);
-    double floorSec = 0, convSec = 0;
+    double floorSec = 0, syncSec = 0, convSec = 0;
     for (auto _ : st) {
-        day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1);
-        const ItemDate d{day.year() - 1911, day.month(), day.day()};
+        lastDay() = nextDay(lastDay());
         QElapsedTimer t;
         t.start();
-        floorPass();
+        syncSec += floorPass();
         const double f = double(t.nsecsElapsed()) / 1e9;
         t.restart();
-        const DayConversion c = convertDayLines(lines, QStringLiteral("day.txt"), d, [](int, int) { rt::DoEvents(); });
+        convertDay(lines, lastDay());
         const double s = double(t.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(c.written);
         st.SetIterationTime(s);
         floorSec += f;
         convSec += s;
     }
     st.counters["stocks"] = double(lines.size());
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
+    st.counters["sync_ms"] = syncSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = convSec / floorSec;
 }
 BENCHMARK(BM_DailyConversion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
+
+void BM_FiveDayRun(benchmark::State& st) {
+    store();
+    const QStringList lines = dayLines();
+    double oneSec = 0, fiveSec = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        lastDay() = nextDay(lastDay());
+        convertDay(lines, lastDay());
+        oneSec += double(t.nsecsElapsed()) / 1e9;
+        t.restart();
+        for (int k = 0; k < 5; ++k) {
+            lastDay() = nextDay(lastDay());
+            convertDay(lines, lastDay());
+        }
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        st.SetIterationTime(s);
+        fiveSec += s;
+    }
+    st.counters["per_day_ms"] = fiveSec / 5 / double(st.iterations()) * 1000;
+    st.counters["vs_one_day"] = fiveSec / 5 / oneSec;
+}
+BENCHMARK(BM_FiveDayRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(3));
 
 void BM_WeeklyBuild(benchmark::State& st) {
     store();

@@ -1,5 +1,7 @@
 #include "core/barfile.h"
+#include "core/barfile_marks.h"
 #include "core/globals.h"
+#include "core/paths.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
@@ -14,12 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace barmarks;
+
 namespace {
 
 constexpr qint64 kFullLength = qint64(gHeaderRec) * kBarRecordSize;
-
-int nextRec(int r) { return r >= gMaxBars ? 1 : r + 1; }
-int prevRec(int r) { return r <= 1 ? gMaxBars : r - 1; }
 
 // The header slots of a file of full length. Count 0 is a file without bars
 // (it is created anew by the next append); anything that is not a whole
@@ -45,257 +46,6 @@ BarFileHeader decode(const BarRecord& h, const QString& path) {
     if ((r.oldest - 1 + r.count - 1) % gMaxBars + 1 != r.newest)
         raiseDamagedBarFile(path);
     return r;
-}
-
-void encode(BarRecord& h, const BarFileHeader& r) {
-    h.Close = float(r.newest);
-    h.Open = float(r.oldest);
-    h.Volume = float(r.count);
-}
-
-// The header of a full ring once the bar over its oldest slot is in.
-void completeAppend(BarFileHeader& h) {
-    h.newest = h.oldest;
-    h.oldest = nextRec(h.oldest);
-}
-
-// An append writes the new bar and then the header, each in place and
-// unsynced: a conversion touches some two thousand files, and a sync each
-// would take it from a second to a minute on a disk. Cut short by a crash or
-// a power loss, the disk may hold any part of either write without the
-// rest: the page cache writes pages back in any order, and a disk writes a
-// sector (512 bytes) or nothing. A 66-byte record lying across a sector
-// boundary (about one slot in eight; every page boundary is one) may
-// therefore reach the disk in part: one part the new bar, the other what the
-// slot held before. Only the first 64 bytes of the header share a sector,
-// and they hold all the header says.
-//
-// A header of ours says, in the fields the format leaves free, what the
-// newest slot held before the append that made it the newest, part by part
-// (former), and what the slot after the newest holds now, part by part
-// (next): the slot the following append writes. Writers before us left a
-// bar's figures there, whose month no tag of ours can be mistaken for, and a
-// check over the header itself turns away any other mix (an older writer
-// that kept our fields and changed the slots): such a header is read by
-// the ring alone, as before (settleLegacy).
-//
-// - The header of the append on disk, its bar not (wholly): a part of the
-//   newest slot still holds what it held before, where the new bar differs.
-//   Taken back: the file reads as before the append. A bar written over in
-//   place later (the chip fields, the same day converted again) keeps its
-//   date and puts the slot's former bytes back only by a coincidence of all
-//   its figures; a slot that held a dropped bar is not checked this way
-//   (it may well hold the same bar again): that bar is synced before its
-//   header is written.
-// - The bar on disk (wholly or in part), its header not: on a full ring the
-//   slot after the newest, the oldest, is no longer what the header says it
-//   holds. Wholly new (both parts differ, a later date): the append is
-//   completed. One part new, one old: taken back, and the oldest bar goes
-//   too, since the rest of it is lost (the file reads as after the append
-//   without its bar). On a ring that is not full the slot lies outside the
-//   ring, where nothing reads it.
-// Either way the file reads as before or after the append, never damaged,
-// never with a bar of mixed figures.
-enum class Cut { None, Completed, TakenBack };
-
-constexpr int kSector = 512;
-
-// The length of record n's part before the sector boundary it lies across;
-// the whole record when it lies within one sector.
-int splitOf(int n) {
-    const int at = int(qint64(n - 1) * kBarRecordSize % kSector);
-    return at + kBarRecordSize > kSector ? kSector - at : kBarRecordSize;
-}
-
-const unsigned char* bytesOf(const BarRecord& r) { return reinterpret_cast<const unsigned char*>(&r); }
-
-// A check value of bytes from .. to - 1 of a record.
-uint32_t checkOf(const BarRecord& r, int from, int to) {
-    uint32_t x = 2166136261u ^ uint32_t(from * 67 + to);
-    for (int i = from; i < to; ++i)
-        x = (x ^ bytesOf(r)[i]) * 16777619u;
-    x ^= x >> 16;
-    x *= 0x85ebca6bu;
-    x ^= x >> 13;
-    x *= 0xc2b2ae35u;
-    return x ^ (x >> 16);
-}
-
-// The two parts of a slot's record, checked against a pair of check values:
-// whether each part is still the one the values were taken of (a slot within
-// one sector has no second part: it always agrees).
-struct Parts {
-    bool first, second;
-};
-Parts partsAgree(const BarRecord& r, int slot, uint32_t first, uint32_t second) {
-    const int p = splitOf(slot);
-    return {checkOf(r, 0, p) == first, p == kBarRecordSize || checkOf(r, p, kBarRecordSize) == second};
-}
-
-// What a header of ours holds in the fields the format leaves free: the
-// byte offsets within the record, all in its first 64 bytes.
-constexpr int kTagAt = 0;      // Year and Month
-constexpr int kFlagsAt = 4;    // Day
-constexpr int kFormerAt = 14;  // High, Low: the newest slot's former parts
-constexpr int kNextAt = 26;    // Trades, MarginBal: the next slot's parts
-constexpr int kSelfAt = 58;    // ForeignNet: over bytes 0 .. 57
-constexpr uint32_t kTag = 0x0148764c; // a month of 328
-enum : uint16_t {
-    kFormer = 1,         // the former parts are given
-    kReplacedOldest = 2, // the append wrote over the oldest bar of a full ring
-    kFirstDiffers = 4,   // the appended bar differs from the former in the first part
-    kSecondDiffers = 8,  // ... in the second
-};
-
-struct Marks {
-    uint16_t flags = 0;
-    uint32_t former[2] = {0, 0};
-    uint32_t next[2] = {0, 0};
-};
-
-uint32_t get32(const BarRecord& r, int at) {
-    uint32_t v;
-    std::memcpy(&v, bytesOf(r) + at, 4);
-    return v;
-}
-void put32(BarRecord& r, int at, uint32_t v) { std::memcpy(reinterpret_cast<unsigned char*>(&r) + at, &v, 4); }
-
-std::optional<Marks> marksOf(const BarRecord& h) {
-    if (get32(h, kTagAt) != kTag || get32(h, kSelfAt) != checkOf(h, 0, kSelfAt))
-        return std::nullopt;
-    Marks m;
-    std::memcpy(&m.flags, bytesOf(h) + kFlagsAt, 2);
-    m.former[0] = get32(h, kFormerAt);
-    m.former[1] = get32(h, kFormerAt + 4);
-    m.next[0] = get32(h, kNextAt);
-    m.next[1] = get32(h, kNextAt + 4);
-    return m;
-}
-
-// What the newest slot held before the append that wrote its bar.
-struct Former {
-    const BarRecord& was;
-    const BarRecord& bar;
-    bool replacedOldest;
-};
-
-void markNext(Marks& m, const BarFileHeader& h, const BarRecord& next) {
-    const int q = splitOf(nextRec(h.newest));
-    m.next[0] = checkOf(next, 0, q);
-    m.next[1] = checkOf(next, q, kBarRecordSize);
-}
-
-BarRecord encodeHeader(const BarFileHeader& h, const Marks& m) {
-    BarRecord r;
-    encode(r, h);
-    put32(r, kTagAt, kTag);
-    std::memcpy(reinterpret_cast<unsigned char*>(&r) + kFlagsAt, &m.flags, 2);
-    put32(r, kFormerAt, m.former[0]);
-    put32(r, kFormerAt + 4, m.former[1]);
-    put32(r, kNextAt, m.next[0]);
-    put32(r, kNextAt + 4, m.next[1]);
-    put32(r, kSelfAt, checkOf(r, 0, kSelfAt));
-    return r;
-}
-
-// The header record of slots h; next is the record after the newest.
-BarRecord headerOf(const BarFileHeader& h, const BarRecord& next, const Former* former) {
-    Marks m;
-    if (former) {
-        const int p = splitOf(h.newest);
-        m.flags = kFormer;
-        if (former->replacedOldest)
-            m.flags |= kReplacedOldest;
-        if (std::memcmp(bytesOf(former->was), bytesOf(former->bar), size_t(p)) != 0)
-            m.flags |= kFirstDiffers;
-        if (std::memcmp(bytesOf(former->was) + p, bytesOf(former->bar) + p, size_t(kBarRecordSize - p)) != 0)
-            m.flags |= kSecondDiffers;
-        m.former[0] = checkOf(former->was, 0, p);
-        m.former[1] = checkOf(former->was, p, kBarRecordSize);
-    }
-    markNext(m, h, next);
-    return encodeHeader(h, m);
-}
-
-// A header of another writer: its free fields say nothing. Settled by the
-// ring alone: a full ring whose slot after the newest holds a later date got
-// its bar but not its header (completed); a header whose newest slot holds
-// a blank record, or on a full ring a bar older than those on either side,
-// got no bar (taken back). (A slot that holds a bar dropped from the ring
-// earlier cannot be told from a bar of its own, nor can a record that
-// reached the disk in part: such a file reads as it reads.)
-template <class Rec>
-Cut settleLegacy(BarFileHeader& h, const Rec& rec) {
-    if (h.count >= 2) {
-        const BarRecord slot = rec(h.newest);
-        // The oldest bar, still in the slot: older than the bars on either side.
-        const bool wasFull = h.count == gMaxBars && !slot.isBlank() &&
-                             slot.key() < rec(prevRec(h.newest)).key() && slot.key() < rec(nextRec(h.newest)).key();
-        if (slot.isBlank() || wasFull) {
-            BarFileHeader before;
-            before.newest = prevRec(h.newest);
-            before.oldest = wasFull ? h.newest : h.oldest;
-            before.count = wasFull ? gMaxBars : h.count - 1;
-            before.lostNewest = true;
-            h = before;
-            return Cut::TakenBack;
-        }
-    }
-    if (h.count == gMaxBars && rec(nextRec(h.newest)).key() > rec(h.newest).key()) {
-        completeAppend(h);
-        return Cut::Completed;
-    }
-    return Cut::None;
-}
-
-// Settles h, decoded from headerRecord, by the records it names; rec(n)
-// gives record n.
-template <class Rec>
-Cut settleCut(const BarRecord& headerRecord, BarFileHeader& h, const Rec& rec) {
-    if (h.count < 1)
-        return Cut::None;
-    const std::optional<Marks> m = marksOf(headerRecord);
-    if (!m)
-        return settleLegacy(h, rec);
-    if (m->flags & kFormer) {
-        const int s = h.newest;
-        const Parts former = partsAgree(rec(s), s, m->former[0], m->former[1]);
-        if ((former.first && (m->flags & kFirstDiffers)) || (former.second && (m->flags & kSecondDiffers))) {
-            BarFileHeader before;
-            before.newest = prevRec(s);
-            before.lostNewest = true;
-            if (!(m->flags & kReplacedOldest)) {
-                before.oldest = h.oldest;
-                before.count = h.count - 1;
-            } else if (former.first && former.second) {
-                before.oldest = s; // the oldest bar, still whole
-                before.count = gMaxBars;
-            } else {
-                before.oldest = nextRec(s);
-                before.count = gMaxBars - 1;
-            }
-            h = before;
-            return Cut::TakenBack;
-        }
-    }
-    if (h.count == gMaxBars) {
-        const int s = nextRec(h.newest);
-        const BarRecord slot = rec(s);
-        const Parts next = partsAgree(slot, s, m->next[0], m->next[1]);
-        if (next.first && next.second)
-            return Cut::None;
-        if (next.first == next.second || splitOf(s) == kBarRecordSize) {
-            if (slot.key() <= rec(h.newest).key())
-                return Cut::None; // rewritten in place: not a bar of ours
-            completeAppend(h);
-            return Cut::Completed;
-        }
-        h.oldest = nextRec(s);
-        h.count = gMaxBars - 1;
-        h.lostNewest = true;
-        return Cut::TakenBack;
-    }
-    return Cut::None;
 }
 
 // A file as read in one go, checked: absent, empty (0 bytes, or count 0:
@@ -402,39 +152,56 @@ QByteArray wholeFile(const BarRecord* bars, int n) {
     return data;
 }
 
-// The header that must follow a bar written in place into slot r, if any:
-// its check values must go on telling a cut append from the bar. The
-// newest slot: a part that holds again what the slot held before its
-// append (chip figures cleared) is no longer a part the append changed. The
-// oldest bar of a full ring: it is what the next append will find there.
+// The header that must follow a bar written in place into slot r of a file
+// read whole, if any (barmarks::renewedHeader); none while a cut append is
+// not settled on disk.
 std::optional<BarRecord> renewedHeader(const Image& img, int r, const BarRecord& bar) {
     if (img.cut != Cut::None)
         return std::nullopt;
-    std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
-    if (!m)
-        return std::nullopt;
-    bool renewed = false;
-    if (r == img.h.newest && (m->flags & kFormer)) {
-        const Parts p = partsAgree(bar, r, m->former[0], m->former[1]);
-        const uint16_t flags = m->flags & ~((p.first ? kFirstDiffers : 0) | (p.second ? kSecondDiffers : 0));
-        renewed = flags != m->flags;
-        m->flags = flags;
-    }
-    if (img.h.count == gMaxBars && r == nextRec(img.h.newest)) {
-        markNext(*m, img.h, bar);
-        renewed = true;
-    }
-    if (!renewed)
-        return std::nullopt;
-    return encodeHeader(img.h, *m);
+    return barmarks::renewedHeader(img.rec(gHeaderRec), img.h, r, bar);
 }
 
-// The writes of an append, in order.
+// Writes bar over record r of the file read as img, so that a power loss at
+// any moment leaves the file as it was or as written, never with part of
+// the record: in place when the record lies within one sector and the
+// header stays as it is (one write, which the disk makes whole or not at
+// all); otherwise the whole file is replaced (a temporary written and
+// synced, then renamed over it): a record across a sector boundary may
+// reach the disk in part, and a header that changes with it in another
+// sector may reach it without the record, or the record without it. A bar
+// the record already holds is not written.
+void writeOver(const QString& path, Image& img, int r, const BarRecord& bar) {
+    if (std::memcmp(&img.rec(r), &bar, sizeof bar) == 0)
+        return;
+    const std::optional<BarRecord> renewed = renewedHeader(img, r, bar);
+    if (splitOf(r) == kBarRecordSize && img.cut == Cut::None && !renewed) {
+        rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+        f.write(r, &bar);
+        return;
+    }
+    img.recs[size_t(r - 1)] = bar;
+    if (renewed)
+        img.recs[gHeaderRec - 1] = *renewed;
+    else if (img.cut != Cut::None)
+        img.recs[gHeaderRec - 1] = headerOf(img.h, img.rec(nextRec(img.h.newest)), nullptr);
+    img.cut = Cut::None;
+    rt::writeAtomic(path, QByteArray(reinterpret_cast<const char*>(img.recs.data()), int(kFullLength)));
+}
+
+// The writes of an append, in order, each a whole record; synced: the file
+// is synced after it (then it and every write before it survive a power
+// loss). A bar of the newest bar's date is written over it (writeOver).
 struct AppendPlan {
     BarFile::AppendResult result = BarFile::Older;
     bool lostNewest = false;
-    std::array<BarFileWrite, 3> writes;
+    struct Write {
+        int record = 0;
+        BarRecord bytes;
+        bool synced = false;
+    };
+    std::array<Write, 3> writes;
     int count = 0;
+    BarRecord over; // Replaced: the bar that goes over the newest
 
     void add(int record, const BarRecord& bytes, bool synced) { writes[size_t(count++)] = {record, bytes, synced}; }
 };
@@ -448,7 +215,15 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
     const BarFileHeader h = img.h;
     plan.lostNewest = h.lostNewest;
     const BarRecord last = img.rec(h.newest);
-    const bool newer = bar.key() > last.key();
+    if (bar.key() == last.key()) {
+        plan.over = bar;
+        if (keepChip)
+            plan.over.copyChipFrom(last);
+        plan.result = BarFile::Replaced;
+        return plan;
+    }
+    if (bar.key() < last.key())
+        return plan;
     const bool full = h.count >= gMaxBars;
     const int slot = full ? h.oldest : nextRec(h.newest);
     // Before the bar goes in, the header on disk must name the ring as it
@@ -457,7 +232,7 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
     // holds: a header of another writer does not (ours do from the first
     // append on). Synced, so that no part of the bar reaches the disk first.
     bool checked = img.cut == Cut::None;
-    if (checked && newer && full && splitOf(slot) < kBarRecordSize) {
+    if (checked && full && splitOf(slot) < kBarRecordSize) {
         const std::optional<Marks> m = marksOf(img.rec(gHeaderRec));
         checked = m && [&] {
             const Parts p = partsAgree(img.rec(slot), slot, m->next[0], m->next[1]);
@@ -466,32 +241,22 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
     }
     if (!checked)
         plan.add(gHeaderRec, headerOf(h, img.rec(nextRec(h.newest)), nullptr), true);
-    if (newer) {
-        const BarRecord& was = img.rec(slot);
-        BarFileHeader after = h;
-        if (full) {
-            completeAppend(after);
-        } else {
-            after.newest = slot;
-            ++after.count;
-        }
-        after.lostNewest = false;
-        // A slot holding a bar dropped from the ring: the bar is synced before
-        // the header names it.
-        const bool dropped = !full && !was.isBlank();
-        plan.add(slot, bar, dropped);
-        const Former former{was, bar, full};
-        plan.add(gHeaderRec, headerOf(after, img.rec(nextRec(slot)), dropped ? nullptr : &former), false);
-        plan.result = BarFile::Appended;
-    } else if (bar.key() == last.key()) {
-        BarRecord out = bar;
-        if (keepChip)
-            out.copyChipFrom(last);
-        plan.add(h.newest, out, false);
-        if (const std::optional<BarRecord> hrec = renewedHeader(img, h.newest, out))
-            plan.add(gHeaderRec, *hrec, false);
-        plan.result = BarFile::Replaced;
+    const BarRecord& was = img.rec(slot);
+    BarFileHeader after = h;
+    if (full) {
+        completeAppend(after);
+    } else {
+        after.newest = slot;
+        ++after.count;
     }
+    after.lostNewest = false;
+    // A slot holding a bar dropped from the ring: the bar is synced before
+    // the header names it.
+    const bool dropped = !full && !was.isBlank();
+    plan.add(slot, bar, dropped);
+    const Former former{was, bar, full};
+    plan.add(gHeaderRec, headerOf(after, img.rec(nextRec(slot)), dropped ? nullptr : &former), false);
+    plan.result = BarFile::Appended;
     return plan;
 }
 
@@ -502,6 +267,8 @@ BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& 
 }
 
 void raiseDamagedBarFile(const QString& path) { rt::raiseFor(rt::ErrDamagedFile, path); }
+
+void syncBarFiles(int period) { rt::syncFileSystemOf(barFolder(period)); }
 
 bool BarFile::exists() const { return rt::fileExists(path_); }
 
@@ -533,9 +300,15 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
         create(bar);
         return Created;
     }
+    if (plan.result == Replaced) {
+        writeOver(path_, img, img.h.newest, plan.over);
+        return Replaced;
+    }
+    if (plan.count == 0)
+        return plan.result;
     rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
     for (int i = 0; i < plan.count; ++i) {
-        const BarFileWrite& w = plan.writes[size_t(i)];
+        const AppendPlan::Write& w = plan.writes[size_t(i)];
         f.write(w.record, &w.bytes);
         if (w.synced)
             f.sync();
@@ -543,11 +316,9 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
     return plan.result;
 }
 
-std::vector<BarFileWrite> BarFile::appendWrites(const BarRecord& bar, bool keepChip) const {
-    Image& img = scratchImage();
-    readImage(path_, img);
-    const AppendPlan plan = planAppend(img, bar, keepChip);
-    return {plan.writes.begin(), plan.writes.begin() + plan.count};
+void BarFile::sync() const {
+    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadOnly);
+    f.sync();
 }
 
 std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const {
@@ -719,10 +490,9 @@ void BarFile::writeRecord(int n, const BarRecord& bar) {
     readImage(path_, img);
     if (!img.present)
         rt::raiseFor(rt::ErrFileNotFound, path_);
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    f.write(n, &bar);
-    if (const std::optional<BarRecord> hrec = renewedHeader(img, n, bar))
-        f.write(gHeaderRec, &*hrec);
+    if (img.h.count < 1 || n < 1 || n > gMaxBars)
+        rt::raise(rt::ErrSubscript);
+    writeOver(path_, img, n, bar);
 }
 
 void BarFile::dropNewest(int n) {

@@ -20,14 +20,16 @@
 // eight) reads as after the append without its bar, the oldest bar being
 // lost with it. Either way the header says the newest bar was lost
 // (lostNewest), and appending it again makes the file the append would have
-// made. To tell the states apart the header keeps, in the fields the format
-// leaves free, check values of what the newest slot held before the append
-// that wrote it and of what the slot after the newest holds now. A header
-// of another writer has no such values: its file is read as its ring says
-// (a state no record across a boundary left, as before), and the first
-// append over a full ring's oldest bar across a boundary writes and syncs a
-// header of ours first. An append into a slot that holds a bar dropped from
-// the ring syncs its bar before it writes the header.
+// made. How the header tells these states apart: core/barfile_marks.h.
+//
+// That holds for one write at a time: a writer that changes a file again
+// (the next day's bar, a week bar after the one rebuilt) makes the first
+// change durable before it (sync(), or one sync of the file system for all
+// the files of a day). A bar written over in place (the same day converted
+// again, a week rebuilt: append, writeRecord) reads as before or after
+// whatever a power loss leaves: it goes in place only where the disk writes
+// it whole, and otherwise replaces the file as a whole. (rewriteBarOfDate,
+// the chip merge's, writes in place as it always has.)
 #include "core/records.h"
 
 #include <QString>
@@ -43,14 +45,6 @@ struct BarFileHeader {
     // lost, the others read as before it was appended (on a full ring whose
     // oldest bar the new one partly overwrote, without that one too).
     bool lostNewest = false;
-};
-
-// One write of an append: a whole record, and whether the file is synced
-// after it (then it and every write before it survive a power loss).
-struct BarFileWrite {
-    int record = 0;
-    BarRecord bytes;
-    bool synced = false;
 };
 
 class BarFile {
@@ -80,10 +74,11 @@ public:
     // keepChip: a replaced bar keeps the chip fields of the stored one.
     // lostNewest, when given, tells whether the file had lost its newest bar
     // to an earlier append cut short (BarFileHeader::lostNewest).
+    // A bar replaced by the same figures is not written.
     AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr);
-    // The writes append(bar, keepChip) makes to the file as it stands, in
-    // order: none for a file it creates whole or a bar it skips.
-    std::vector<BarFileWrite> appendWrites(const BarRecord& bar, bool keepChip = false) const;
+
+    // Makes what was written to the file survive a power loss.
+    void sync() const;
 
     // The bars oldest first (none for an absent or empty file).
     std::vector<BarRecord> readInOrder() const;
@@ -118,6 +113,7 @@ public:
     int findByDate(int year, int month, int day) const;
 
     BarRecord record(int n) const;
+    // Writes record n (1 .. 480) of a file that holds bars.
     void writeRecord(int n, const BarRecord& bar);
 
     // Shortens the ring by its n newest bars (n below the count).
@@ -130,6 +126,11 @@ private:
 // The header slots of a header record read from the file at path, checked as
 // header() checks them (a damaged header raises "檔案損毀：<path>").
 BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& path);
+
+// Makes every bar file of the period (1 day, 2 week, 3 month) written so
+// far survive a power loss: one sync of the file system that holds its
+// folder, whatever the number of files.
+void syncBarFiles(int period);
 
 // Raises the damaged-file failure for a path.
 [[noreturn]] void raiseDamagedBarFile(const QString& path);

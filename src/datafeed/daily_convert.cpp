@@ -13,13 +13,64 @@
 #include <QSet>
 #include <algorithm>
 
-DayConversion convertDayLines(const QStringList& lines, const QString& fileName, const ItemDate& date,
-                              const std::function<void(int, int)>& onLine) {
-    DayConversion r;
+namespace {
+
+// The stock's name as the stock table has it, else as its line gives it.
+QString stockName(const QString& code, const QString& lineName) {
+    const int16_t idx = FindCodeIndex(code);
+    return idx > 0 ? gStockNames[size_t(idx)] : lineName;
+}
+
+// Writes a line's bar into its daily file. False when the stock is left out
+// (its file damaged or locked: listed in r.skipped); a failure that would
+// fail every stock alike (a full disk, a folder that takes no file) stops
+// the file (r.failed). folderChecked: whether a folder that takes no file
+// has been ruled out.
+bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked) {
+    const auto stop = [&r](const QString& code, const QString& text) {
+        r.failed = true;
+        r.failureTitle = QStringLiteral("DataTranGo:") + code;
+        r.failureText = text;
+        return false;
+    };
+    try {
+        const QString path = barFilePath(q.code, 1);
+        bool lost = false;
+        BarFile(path).append(quoteBar(q, date.year, date.month, date.day), true, &lost);
+        if (lost)
+            r.lostNewest.push_back({q.code, stockName(q.code, q.name), path});
+    } catch (const rt::Failure& e) {
+        if (!skipsOneStock(e.number()))
+            return stop(q.code, e.description());
+        if (!folderChecked) {
+            // A folder that takes no file fails every stock alike: the
+            // file stops once, naming the folder.
+            folderChecked = true;
+            try {
+                raiseIfFolderUnwritable(QFileInfo(barFilePath(q.code, 1)).path());
+            } catch (const rt::Failure& folder) {
+                return stop(q.code, folder.description());
+            }
+        }
+        // This stock keeps no bar for the day; the others go on.
+        // Listed once however many lines it has.
+        if (std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
+            r.skipped.push_back({q.code, stockName(q.code, q.name), e.description()});
+        return false;
+    }
+    ++r.written;
+    return true;
+}
+
+} // namespace
+
+void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
+                         const std::function<void(int, int)>& onLine) {
     QSet<QString> known;
     known.reserve(gStockCount);
     for (int i = 1; i <= gStockCount; ++i)
         known.insert(gStockCodes[size_t(i)]);
+    const QString calendar = QString::fromLatin1(kCalendarStock);
 
     // Where a code was first met: its line, and its entry in r.repeated once
     // it comes again.
@@ -29,20 +80,17 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
     };
     QHash<QString, Met> met;
     bool folderChecked = false;
-    // The file stops: the code in the title, the cause in the text.
-    const auto stop = [&r](const QString& code, const QString& text) {
-        r.failed = true;
-        r.failureTitle = QStringLiteral("DataTranGo:") + code;
-        r.failureText = text;
-        return r;
-    };
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
         QuoteLine q;
         const LineFault fault = parseQuoteLine(line, &q);
-        if (fault == LineFault::TooFewFields)
-            return stop(rt::trim(line.section(u',', 0, 0)), describeRejectedLine(fileName, n, fault, line));
+        if (fault == LineFault::TooFewFields) {
+            r.failed = true;
+            r.failureTitle = QStringLiteral("DataTranGo:") + rt::trim(line.section(u',', 0, 0));
+            r.failureText = describeRejectedLine(fileName, n, fault, line);
+            break;
+        }
         if (fault != LineFault::None) {
             if (fault != LineFault::Blank)
                 r.rejected.push_back({n, fault, line});
@@ -51,7 +99,8 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
             continue;
         }
         Met& m = met[q.code];
-        if (m.line == 0) {
+        const bool again = m.line != 0;
+        if (!again) {
             m.line = n;
         } else {
             if (m.repeated < 0) {
@@ -60,39 +109,25 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
             }
             r.repeated[size_t(m.repeated)].lines << n;
         }
-        try {
-            const QString path = barFilePath(q.code, 1);
-            bool lost = false;
-            BarFile(path).append(quoteBar(q, date.year, date.month, date.day), true, &lost);
-            if (lost) {
-                const int16_t idx = FindCodeIndex(q.code);
-                r.lostNewest.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, path});
+        if (q.code == calendar) {
+            // Its bar comes last, once the others are on disk.
+            r.calendarLine = q;
+            r.calendarLineNumber = n;
+        } else {
+            // The stock's file changed once already: that change is made
+            // durable before the next one.
+            if (again && std::none_of(r.skipped.begin(), r.skipped.end(),
+                                      [&](const SkippedStock& s) { return s.code == q.code; }))
+                BarFile(barFilePath(q.code, 1)).sync();
+            const bool written = writeLineBar(r, q, date, folderChecked);
+            if (r.failed)
+                break;
+            if (!written) {
+                if (onLine)
+                    onLine(n, count);
+                continue;
             }
-        } catch (const rt::Failure& e) {
-            if (!skipsOneStock(e.number()))
-                return stop(q.code, e.description());
-            if (!folderChecked) {
-                // A folder that takes no file fails every stock alike: the
-                // file stops once, naming the folder.
-                folderChecked = true;
-                try {
-                    raiseIfFolderUnwritable(QFileInfo(barFilePath(q.code, 1)).path());
-                } catch (const rt::Failure& folder) {
-                    return stop(q.code, folder.description());
-                }
-            }
-            // This stock keeps no bar for the day; the others go on.
-            // Listed once however many lines it has.
-            if (std::none_of(r.skipped.begin(), r.skipped.end(),
-                             [&](const SkippedStock& s) { return s.code == q.code; })) {
-                const int16_t idx = FindCodeIndex(q.code);
-                r.skipped.push_back({q.code, idx > 0 ? gStockNames[size_t(idx)] : q.name, e.description()});
-            }
-            if (onLine)
-                onLine(n, count);
-            continue;
         }
-        ++r.written;
         const QString key = rt::padRight(q.code, 6);
         if (!known.contains(key)) {
             auto same = std::find_if(r.newCodes.begin(), r.newCodes.end(),
@@ -104,7 +139,39 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
         if (onLine)
             onLine(n, count);
     }
+    // On disk before the calendar stock's bar, and before anything changes
+    // these files again (the next day, or a chip merge after a day stopped).
+    if (r.written > 0)
+        syncBarFiles(1);
+}
+
+DayConversion convertDayLines(const QStringList& lines, const QString& fileName, const ItemDate& date,
+                              const std::function<void(int, int)>& onLine) {
+    DayConversion r;
+    convertDayLinesInto(r, lines, fileName, date, onLine);
     return r;
+}
+
+void completeDay(DayConversion& c, const ItemDate& date) {
+    if (c.failed || !c.calendarLine)
+        return;
+    bool folderChecked = false;
+    writeLineBar(c, *c.calendarLine, date, folderChecked);
+}
+
+QStringList dayLeftOut(const DayConversion& c) {
+    QStringList out;
+    for (const SkippedStock& s : c.skipped)
+        out << skippedEntry(s);
+    for (const RejectedLine& l : c.rejected) {
+        // A line whose code is no stock's names no stock.
+        if (l.fault == LineFault::BadCode)
+            continue;
+        const QString code = rt::trim(l.text.section(u',', 0, 0));
+        out << skippedEntry({code, stockName(code, rt::trim(l.text.section(u',', 1, 1))),
+                             QStringLiteral("第 %1 行%2").arg(l.line).arg(lineFaultText(l.fault))});
+    }
+    return out;
 }
 
 QString newCodeListEntry(const NewCode& c) {
@@ -177,11 +244,41 @@ QStringList applyNameChanges(const QStringList& lines) {
 void writeSkippedStocks(const QStringList& lines) {
     const QString path = downFile(QString::fromUtf8(kSkippedStocksFile));
     if (lines.isEmpty()) {
-        if (rt::fileExists(path) && !QFile::remove(path))
-            rt::raiseFor(rt::ErrPermissionDenied, path);
+        if (rt::fileExists(path)) {
+            rt::removeFile(path);
+            rt::syncFolderOf(path);
+        }
         return;
     }
     rt::writeTextLines(path, lines);
+}
+
+namespace {
+const QString kStepTail = QStringLiteral(" 未轉入：");
+} // namespace
+
+QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries) {
+    const QString head = step + kStepTail;
+    QStringList mine;
+    if (!entries.isEmpty())
+        mine << head << entries;
+    // In the place the step had, or after the others.
+    QStringList out;
+    bool inStep = false, placed = false;
+    for (const QString& l : list) {
+        if (l.endsWith(kStepTail)) {
+            inStep = l == head;
+            if (inStep && !placed) {
+                out << mine;
+                placed = true;
+            }
+        }
+        if (!inStep)
+            out << l;
+    }
+    if (!placed)
+        out << mine;
+    return out;
 }
 
 QStringList readSkippedStocks() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A code that the stock table does not know yet, with the values of its
@@ -18,8 +19,10 @@ struct NewCode {
 };
 
 struct DayConversion {
-    int written = 0;                  // lines whose bar went to its file
+    int written = 0;                  // stock lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line
+    // Lines that are not converted: not stocks, or stocks whose figures
+    // are refused (those stocks are left out of the day: dayLeftOut).
     std::vector<RejectedLine> rejected;
     // Stocks on more than one line: each line's bar went to the file in
     // turn, so the last one stays; named so that it is not taken silently.
@@ -36,7 +39,16 @@ struct DayConversion {
     bool failed = false;
     QString failureTitle;             // "DataTranGo:" followed by the line's code
     QString failureText;
+    // The calendar stock's line (its last one), whose bar completeDay()
+    // writes once the day's other bars are on disk.
+    std::optional<QuoteLine> calendarLine;
+    int calendarLineNumber = 0;
 };
+
+// What a day left out, as the list in Down keeps it (skippedEntry): the
+// stocks whose file could not take it, then those whose lines were refused
+// for their figures, each with its line and why.
+QStringList dayLeftOut(const DayConversion& c);
 
 // Writes one bar per stock line into its daily file by the append rule (a
 // stock whose file is damaged or locked is skipped and listed); a
@@ -44,8 +56,27 @@ struct DayConversion {
 // none). Lines that are not stocks are left out and listed. onLine runs after
 // every line (line number, line count): the caller's progress and yield,
 // between stocks and never within one.
+//
+// A day is in every stock or it is offered again: the next opening of the
+// window proposes the days after the calendar stock's newest bar. So the
+// calendar stock's bar is not written here but by completeDay(), and the
+// day's bars are made durable (one sync of the store) before the
+// conversion returns: a crash or a power loss before the calendar stock has
+// the day leaves the day to be converted again, which completes it (a bar
+// already written is replaced by the same, which writes nothing). Each file
+// is changed once between two syncs (a stock on two lines is synced in
+// between), so that a power loss finds at most one write of it under way,
+// which the bar file reads as before or after.
 DayConversion convertDayLines(const QStringList& lines, const QString& fileName, const ItemDate& date,
                               const std::function<void(int line, int count)>& onLine = {});
+// The same into r, which keeps what was written and left out up to a
+// failure thrown from within (one that is not the program's own).
+void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
+                         const std::function<void(int line, int count)>& onLine = {});
+// Writes the calendar stock's bar of a day converted without failure: the
+// day is then done. A failure to write it stops the day (failed) or, for a
+// damaged or locked file, lists the stock as skipped.
+void completeDay(DayConversion& c, const ItemDate& date);
 
 // The list entry of a new code: "1234   name   收: 12.5   量: 100".
 QString newCodeListEntry(const NewCode& c);
@@ -70,12 +101,20 @@ bool nameChanged(const QString& storedName, const QString& lineName);
 // ("code old<TAB>→   new").
 QStringList applyNameChanges(const QStringList& lines);
 
-// The stocks the last conversion left out, kept in Down until the next
-// conversion: one "<code> <name>: <why>" line each under the day file they
-// belong to.
+// The stocks left out of the days converted, kept in Down: under a line
+// "<step> 未轉入：" (a day file, "1031201.txt", or a week or month build,
+// "[週線]"), one "<code> <name>: <why>" line each. A step's lines stand
+// until that step runs again. A day in progress is listed with
+// kDayInProgress before its first bar is written and with what it left out
+// once it is done, so that the list is true however a run ends.
 inline const char* const kSkippedStocksFile = "未轉入股票.txt";
 void writeSkippedStocks(const QStringList& lines); // none: the file goes
 QStringList readSkippedStocks();
+// The list with the lines of one step replaced by entries (under the
+// step's own line; the step is gone from the list when there are none).
+QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries);
+// The line of a day whose conversion has begun and not ended.
+inline const char* const kDayInProgress = "（轉檔未完成：其餘股票該日未轉入，請再轉檔）";
 
 // Sorting as the program's sorted lists do it: by the cp950 bytes.
 bool cp950Less(const QString& a, const QString& b);

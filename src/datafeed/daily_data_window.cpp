@@ -623,31 +623,11 @@ void DailyDataWindow::cmdTranGo_Click() {
         if (closeWhenIdle_ && std::uncaught_exceptions() > 0)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
-    // Once the run has begun, the window lists and Down keeps the same
-    // stocks left out, however the run ends (a failure included): the list
-    // in Down is what the next opening shows and offers again.
-    QStringList previousSkipped;
-    bool started = false, settled = false, convertedAny = false;
-    const auto settleLeftOut = [&] {
-        if (!started || settled)
-            return;
-        settled = true;
-        // A run that converted no day leaves the days before it as they
-        // were: what the last run left out is still missing, ahead of what
-        // this one left out.
-        if (!convertedAny)
-            skippedStocks_ = previousSkipped + skippedStocks_;
-        showLeftOut();
-        writeSkippedStocks(skippedStocks_);
-    };
-    // After a failure: the list settled, or why it could not be.
-    const auto settleAfterFailure = [&] {
-        try {
-            settleLeftOut();
-        } catch (const rt::Failure& e) {
-            rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
-        }
-    };
+    // The list of what was left out (here and in Down) is kept true as the
+    // run goes, step by step (setStepLeftOut): whatever ends the run, a
+    // failure or a crash included, the next opening shows it and offers its
+    // days again.
+    unwritable_.clear();
     try {
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
@@ -660,19 +640,13 @@ void DailyDataWindow::cmdTranGo_Click() {
             // declined
         } else {
             newCodeCountLabel->clear();
-            // What the previous run left out is superseded by this one,
-            // unless the run converts no day.
-            previousSkipped = skippedStocks_;
-            skippedStocks_.clear();
-            started = true;
-            showLeftOut();
             // The queue as it stands now: a rebuild during a yield changes
             // nothing of this run.
             QStringList items;
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.back();
-            bool converted = false;
+            bool converted = false, convertedAny = false;
             QString declined; // the day the user declined, which changes nothing
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
@@ -690,22 +664,11 @@ void DailyDataWindow::cmdTranGo_Click() {
                     continue;
                 converted = convertedAny = true;
                 emit appEvents().dayConverted(dateText.toInt());
-                if (newCodeEntries->count() > 0) {
-                    progressStepLabel->setText(QStringLiteral("加入新上市代號"));
-                    std::vector<NewCode> codes;
-                    for (int k = 0; k < newCodeEntries->count(); ++k) {
-                        const QString e = newCodeEntries->item(k)->text();
-                        codes.push_back({e.section(u',', 0, 0), e.section(u',', 1), QString(), QString()});
-                    }
-                    addNewCodes(codes);
-                }
                 DataTranWeekChk();
             }
-            if (!declined.isEmpty() && !convertedAny) {
-                // Declined before any day was converted: the run changed
-                // nothing, and nothing follows it.
-                settleLeftOut();
-            } else {
+            // Declined before any day was converted: the run changed
+            // nothing, and nothing follows it.
+            if (declined.isEmpty() || convertedAny) {
                 // Names from the day file listed last, however far the run went,
                 // unless it is the day declined.
                 const QString lastPath = downFile(lastQueued);
@@ -713,15 +676,12 @@ void DailyDataWindow::cmdTranGo_Click() {
                     for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
                         nameChangeList->addItem(e);
                 emit appEvents().stockListChanged();
-                // The stocks left out stay listed (and in Down) until the next
-                // conversion: their days are missing although the calendar
-                // stock moved on.
-                const QStringList ownLeftOut = skippedStocks_;
-                settleLeftOut();
-                const QStringList leftOut = skippedStocks_;
-                if (!ownLeftOut.isEmpty())
+                // The stocks left out stay listed (and in Down) until their
+                // day is converted again: their days are missing although
+                // the calendar stock moved on.
+                if (!unwritable_.isEmpty())
                     rt::MsgBox(QStringLiteral("下列股票的線圖檔無法寫入，該日未轉入（其餘股票已轉入）：") + kLf + kLf +
-                                   messageList(ownLeftOut) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
+                                   messageList(unwritable_) + kLf + kLf + QStringLiteral("清單存於 Down\\") +
                                    QString::fromUtf8(kSkippedStocksFile),
                                rt::vbExclamation, QStringLiteral("日線轉換"));
                 if (converted) {
@@ -729,18 +689,11 @@ void DailyDataWindow::cmdTranGo_Click() {
                     DownReCheck();
                     reportRejectedFiles();
                 }
-                skippedStocks_ = leftOut;
-                showLeftOut();
                 alert = true;
             }
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
-        settleAfterFailure();
-    } catch (...) {
-        // Told by the application once this run has let it go.
-        settleAfterFailure();
-        throw;
     }
     restore.dismiss();
     restoreAfterConversion();
@@ -802,7 +755,38 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
     newCodeList->clear();
     newCodeEntries->clear();
 
-    const DayConversion c = convertDayLines(lines, fileName, date, [&](int line, int) {
+    // Named as begun before its first bar: until it is done, the list says
+    // the day is to be converted again.
+    const QStringList inProgress{QString::fromUtf8(kDayInProgress)};
+    setStepLeftOut(fileName, inProgress);
+    DayConversion c;
+    bool done = false;
+    // Ended by a failure: the list keeps what the day left out so far and,
+    // unless it is done, that the rest is still to come. A failure to write
+    // it is told unless it is the one that ended the day.
+    const auto keepListed = [&](const QString& told) {
+        try {
+            setStepLeftOut(fileName, dayLeftOut(c) + (done ? QStringList() : inProgress));
+        } catch (const rt::Failure& e) {
+            if (e.description() != told)
+                rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        }
+    };
+    try {
+        return convertDay(c, done, lines, fileName, date, step);
+    } catch (const rt::Failure& e) {
+        keepListed(e.description());
+        throw;
+    } catch (...) {
+        keepListed(QString());
+        throw;
+    }
+}
+
+DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& done, const QStringList& lines,
+                                                        const QString& fileName, const ItemDate& date, double step) {
+    const QStringList inProgress{QString::fromUtf8(kDayInProgress)};
+    convertDayLinesInto(c, lines, fileName, date, [&](int line, int) {
         setProgress(line * step);
         rt::DoEvents();
     });
@@ -827,7 +811,10 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
         rt::MsgBox(QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：") + kLf + kLf + messageList(text),
                    rt::vbExclamation, QStringLiteral("DataTranGo:"));
     }
-    if (!c.lostNewest.empty()) {
+    // Files that had lost their newest bar to an earlier write cut short.
+    const auto tellLost = [&c] {
+        if (c.lostNewest.empty())
+            return;
         QStringList text;
         for (const SkippedStock& s : c.lostNewest)
             text << skippedEntry(s);
@@ -835,12 +822,42 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
                                   "其餘 K 線完好：") +
                        kLf + kLf + messageList(text),
                    rt::vbExclamation, QStringLiteral("DataTranGo:"));
-    }
-    noteSkipped(fileName, c.skipped);
+    };
     if (c.failed) {
+        tellLost();
+        noteUnwritable(fileName, c.skipped);
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
+        setStepLeftOut(fileName, dayLeftOut(c) + inProgress);
         return FileResult::Stopped;
     }
+    // The day's bars but the calendar stock's are on disk. Its new codes
+    // join the stock list, the list says what it left out, and the calendar
+    // stock's bar makes the day done. A day the calendar stock has already
+    // (converted again) is offered again only by the list: it stays listed
+    // as not done until that bar is written.
+    if (newCodeEntries->count() > 0) {
+        progressStepLabel->setText(QStringLiteral("加入新上市代號"));
+        std::vector<NewCode> codes;
+        for (int k = 0; k < newCodeEntries->count(); ++k) {
+            const QString e = newCodeEntries->item(k)->text();
+            codes.push_back({e.section(u',', 0, 0), e.section(u',', 1), QString(), QString()});
+        }
+        addNewCodes(codes);
+    }
+    const bool again = date.key() <= newestKey_;
+    if (!again)
+        setStepLeftOut(fileName, dayLeftOut(c));
+    const size_t skippedBefore = c.skipped.size();
+    completeDay(c, date);
+    done = !c.failed;
+    tellLost();
+    noteUnwritable(fileName, c.skipped);
+    if (c.failed)
+        rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
+    if (again || c.skipped.size() != skippedBefore)
+        setStepLeftOut(fileName, dayLeftOut(c) + (done ? QStringList() : inProgress));
+    if (c.failed)
+        return FileResult::Stopped;
     newestDayLabel->setText(QStringLiteral("%1-%2-%3").arg(date.year).arg(date.month).arg(date.day));
     if (date.key() > newestKey_)
         newestKey_ = date.key();
@@ -879,16 +896,26 @@ void DailyDataWindow::BuildPeriodBars(int period) {
         setProgress(i * step);
         rt::DoEvents();
     });
-    noteSkipped(QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]"), b.skipped);
+    const QString stepName = QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]");
+    noteUnwritable(stepName, b.skipped);
+    QStringList entries;
+    for (const SkippedStock& s : b.skipped)
+        entries << skippedEntry(s);
+    setStepLeftOut(stepName, entries);
 }
 
-void DailyDataWindow::noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped) {
+void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {
     if (skipped.empty())
         return;
-    skippedStocks_ << step + QStringLiteral(" 未轉入：");
+    unwritable_ << step + QStringLiteral(" 未轉入：");
     for (const SkippedStock& s : skipped)
-        skippedStocks_ << skippedEntry(s);
+        unwritable_ << skippedEntry(s);
+}
+
+void DailyDataWindow::setStepLeftOut(const QString& step, const QStringList& entries) {
+    skippedStocks_ = withStepLeftOut(skippedStocks_, step, entries);
     showLeftOut();
+    writeSkippedStocks(skippedStocks_);
 }
 
 void DailyDataWindow::PurgeOldDownloads() {

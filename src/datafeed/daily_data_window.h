@@ -3,6 +3,7 @@
 // the calendar stock's daily bars, downloads them ("下載") and converts the
 // queued day files into the daily, weekly and monthly bars ("轉檔").
 #include "core/records.h"
+#include "datafeed/daily_convert.h"
 #include "datafeed/daily_quote.h"
 #include "datafeed/weekmonth.h"
 
@@ -100,6 +101,10 @@ private:
     void endBusy();
     void reportRejectedFiles();
     FileResult ConvertDailyFile(const QString& path, const QString& dateText);
+    // The conversion of a day begun (listed as such): its bars, its new
+    // codes, what it left out, and the calendar stock's bar last (done).
+    FileResult convertDay(DayConversion& c, bool& done, const QStringList& lines, const QString& fileName,
+                          const ItemDate& date, double step);
     void endDateEntered();
     // Names a day file the size rule keeps out of the queue (replacing what
     // was said of it before); downloaded: the download brought it so small.
@@ -120,7 +125,12 @@ private:
     // Adds a whole day file to the queue (once), naming it when it may be
     // incomplete or has stock lines left out (check: the file's check).
     void queueDayFile(const QString& name, const QuoteFileCheck& check);
-    void noteSkipped(const QString& step, const std::vector<SkippedStock>& skipped);
+    // Names the stocks a step (a day file, "[週線]") could not write, for the
+    // run's closing message.
+    void noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped);
+    // Puts what a step left out in the list, in place of what it left out
+    // before, and writes the list to Down.
+    void setStepLeftOut(const QString& step, const QStringList& entries);
     void showLeftOut();
 
     Busy busy_ = Busy::Idle;
@@ -131,7 +141,8 @@ private:
     QShortcut* esc_ = nullptr;
     QStringList rejectedFiles_;  // day files not queued for their form
     QStringList incompleteDayFiles_; // day files kept out as incomplete, with the reason
-    QStringList skippedStocks_;  // stocks the last conversion left out
+    QStringList skippedStocks_;  // stocks left out, as Down keeps them (readSkippedStocks)
+    QStringList unwritable_;     // stocks this run could not write, under their steps
 };
 
 // The daily-data window (created on first use). Showing it runs its opening

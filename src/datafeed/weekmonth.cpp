@@ -129,14 +129,25 @@ Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) 
     const qint64 newestPeriod = periodOf(newest, period);
     if (periodOf(bars.back(), period) < newestPeriod)
         return Brought::Later;
+    // Each change after the first waits until the one before it is on
+    // disk: a power loss never finds two of them under way in one file.
+    bool changed = false;
+    const auto change = [&] {
+        if (changed)
+            out.sync();
+        changed = true;
+    };
     for (const BarRecord& b : bars) {
         const qint64 p = periodOf(b, period);
         if (p < newestPeriod)
             continue;
-        if (p > newestPeriod)
+        if (p > newestPeriod) {
+            change();
             out.append(b);
-        else if (std::memcmp(&b, &newest, sizeof b) != 0)
+        } else if (std::memcmp(&b, &newest, sizeof b) != 0) {
+            change();
             out.writeRecord(h->newest, b);
+        }
     }
     return Brought::Written;
 }
@@ -173,6 +184,9 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         if (onStock)
             onStock(i, count);
     }
+    // On disk before the next build changes the files again.
+    if (r.written > 0)
+        syncBarFiles(pp.barPeriod);
     return r;
 }
 

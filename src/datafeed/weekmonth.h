@@ -78,7 +78,8 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 // once, the files come out the same. A stock whose file is damaged or locked
 // is skipped and listed; a folder that cannot be written stops the build with
 // that cause. onStock(i, count) after every stock: the caller's progress and
-// yield.
+// yield. The files are on disk when it returns, and one file changed more
+// than once is synced between its changes.
 PeriodBuild buildPeriodBars(int period, const BarRecord& target,
                             const std::function<void(int i, int count)>& onStock = {});
 

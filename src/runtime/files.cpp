@@ -15,6 +15,21 @@
 
 namespace rt {
 
+namespace {
+FileCalls& calls() {
+    static FileCalls c{&::write, &::pwrite, &::fdatasync, &::fsync, &::syncfs, &::rename, &::unlink};
+    return c;
+}
+} // namespace
+
+const FileCalls& fileCalls() { return calls(); }
+
+FileCalls setFileCalls(const FileCalls& c) {
+    const FileCalls old = calls();
+    calls() = c;
+    return old;
+}
+
 void raiseForErrno(int e, const QString& path) {
     switch (e) {
     case ENOENT: raiseFor(ErrFileNotFound, path);
@@ -40,8 +55,8 @@ void writeFully(int fd, const char* data, size_t bytes, off_t offset, const QStr
     size_t done = 0;
     while (done < bytes) {
         errno = 0;
-        const ssize_t n = offset < 0 ? ::write(fd, data + done, bytes - done)
-                                     : ::pwrite(fd, data + done, bytes - done, offset + off_t(done));
+        const ssize_t n = offset < 0 ? calls().write(fd, data + done, bytes - done)
+                                     : calls().pwrite(fd, data + done, bytes - done, offset + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -149,7 +164,7 @@ void RecordFile::write(int n, const void* buf, int count) {
 void RecordFile::sync() {
     if (fd_ < 0)
         raise(ErrBadFileName);
-    if (::fdatasync(fd_) != 0)
+    if (calls().fdatasync(fd_) != 0)
         raiseForErrno(errno, path_);
 }
 
@@ -165,12 +180,23 @@ void syncFolderOf(const QString& path) {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         raiseForErrno(errno, path);
-    const int r = ::fsync(fd);
+    const int r = calls().fsync(fd);
     const int e = errno;
     ::close(fd);
     // A file system that cannot sync a folder (EINVAL) keeps its entries by
     // its own means.
     if (r != 0 && e != EINVAL)
+        raiseForErrno(e, path);
+}
+
+void syncFileSystemOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseForErrno(errno, path);
+    const int r = calls().syncfs(fd);
+    const int e = errno;
+    ::close(fd);
+    if (r != 0)
         raiseForErrno(e, path);
 }
 
@@ -191,29 +217,29 @@ void replaceUnsynced(const QString& path, const QByteArray& data) {
         writeFully(fd, data.constData(), size_t(data.size()), -1, path);
     } catch (...) {
         ::close(fd);
-        ::unlink(t.constData());
+        calls().unlink(t.constData());
         throw;
     }
     int r;
     do
-        r = ::fdatasync(fd);
+        r = calls().fdatasync(fd);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
         const int e = errno;
         ::close(fd);
-        ::unlink(t.constData());
+        calls().unlink(t.constData());
         raiseForErrno(e, path);
     }
     // A late write error (a network or full disk) may only show here. The
     // descriptor is gone whatever close answers, so it is never retried.
     if (::close(fd) != 0 && errno != EINTR) {
         const int e = errno;
-        ::unlink(t.constData());
+        calls().unlink(t.constData());
         raiseForErrno(e, path);
     }
-    if (::rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (calls().rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
         const int e = errno;
-        ::unlink(t.constData());
+        calls().unlink(t.constData());
         raiseForErrno(e, path);
     }
 }
@@ -253,7 +279,7 @@ void writeAtomicOrRestore(const QString& path, const QByteArray& data) {
 }
 
 void removeFile(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (calls().unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         raiseForErrno(errno, path);
 }
 

@@ -4,8 +4,27 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 namespace rt {
+
+// The system calls by which the functions below change files and make them
+// durable: every write, sync, rename and removal they make goes through
+// them. A test may put its own in their place to see what would reach the
+// disk and when (a power loss at any moment, a disk that fills up); the
+// program keeps the system's own.
+struct FileCalls {
+    ssize_t (*write)(int fd, const void* data, size_t bytes);
+    ssize_t (*pwrite)(int fd, const void* data, size_t bytes, off_t offset);
+    int (*fdatasync)(int fd);
+    int (*fsync)(int fd);
+    int (*syncfs)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+const FileCalls& fileCalls();
+// Puts `calls` in place of the ones in use; returns those.
+FileCalls setFileCalls(const FileCalls& calls);
 
 // The path of `name` inside `dir` (dir ends in '/'), matched without regard to
 // case against what is there; `name` as given when nothing matches, so that a
@@ -80,6 +99,10 @@ void removeFile(const QString& path);
 // last: until the folder itself is on disk, a power loss may bring back the
 // old entry, or none. A folder that cannot be synced fails, naming it.
 void syncFolderOf(const QString& path);
+// Makes everything written so far to the file system that holds `path` (a
+// file or a folder) survive a power loss: one sync for any number of files,
+// where a sync of each would cost a disk flush apiece. A failure names path.
+void syncFileSystemOf(const QString& path);
 // Removes the temporaries that interrupted work left in a folder and its
 // subfolders: every "*.lvtmp" (a replacement, a download, a new account's
 // file under construction) with the companions a database engine keeps

@@ -4,7 +4,9 @@
 #include "core/stocklist.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "core/barfile_marks.h"
 #include "support/disk_limit.h"
+#include "support/disk_recorder.h"
 #include "support/store.h"
 
 #include <QDir>
@@ -444,60 +446,16 @@ void writePlain(const QString& path, const QByteArray& data) {
     ASSERT_EQ(f.write(data), data.size());
 }
 
-// The records the writes go to, each once.
-std::vector<int> recordsOf(const std::vector<BarFileWrite>& writes) {
-    std::vector<int> r;
-    for (const BarFileWrite& w : writes)
-        if (std::find(r.begin(), r.end(), w.record) == r.end())
-            r.push_back(w.record);
-    return r;
-}
-
-// Every state a power loss during the writes may leave those records in
-// (their bytes one after the other), from the file's bytes before them,
-// when the disk keeps or loses each unit of a write (a page of the cache, a
-// sector of the disk) on its own: at each point of the writes, those up to
-// the last sync that ended are on disk whole, each unit of the later ones
-// is there or not.
-std::set<QByteArray> diskStates(const QByteArray& start, const std::vector<BarFileWrite>& writes, int unit) {
-    const std::vector<int> records = recordsOf(writes);
-    QByteArray first;
-    for (const int r : records)
-        first.append(start.constData() + (r - 1) * kBarRecordSize, kBarRecordSize);
-    struct Piece {
-        int at, length;
-        const char* bytes;
-    };
-    const auto put = [](QByteArray& state, const Piece& p) {
-        std::memcpy(state.data() + p.at, p.bytes, size_t(p.length));
-    };
+// Every content a power loss at any moment may leave the file at path in,
+// on a disk of 4 KiB pages and on one of 512-byte sectors, as the program's
+// own writes and syncs recorded leave it.
+std::set<QByteArray> powerLossStates(const lvtest::DiskRecorder& recorder, const QString& path) {
     std::set<QByteArray> states;
-    for (size_t issued = 0; issued <= writes.size(); ++issued) {
-        QByteArray durable = first;
-        std::vector<Piece> open;
-        for (size_t i = 0; i < issued; ++i) {
-            const int at = (writes[i].record - 1) * kBarRecordSize;
-            const int in = int(std::find(records.begin(), records.end(), writes[i].record) - records.begin());
-            const char* bytes = reinterpret_cast<const char*>(&writes[i].bytes);
-            for (int from = 0; from < kBarRecordSize;) {
-                const int to = std::min(kBarRecordSize, ((at + from) / unit + 1) * unit - at);
-                open.push_back({in * kBarRecordSize + from, to - from, bytes + from});
-                from = to;
-            }
-            // The last write's sync may not have ended.
-            if (writes[i].synced && i + 1 < issued) {
-                for (const Piece& p : open)
-                    put(durable, p);
-                open.clear();
-            }
-        }
-        for (uint32_t kept = 0; kept < (1u << open.size()); ++kept) {
-            QByteArray state = durable;
-            for (size_t j = 0; j < open.size(); ++j)
-                if (kept >> j & 1)
-                    put(state, open[j]);
-            states.insert(state);
-        }
+    for (const int unit : {4096, 512}) {
+        lvtest::DiskReplay replay(recorder, unit);
+        while (replay.next())
+            for (const std::optional<QByteArray>& s : replay.statesOf(path))
+                states.insert(s.value_or(QByteArray()));
     }
     return states;
 }
@@ -553,29 +511,19 @@ TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
                 break;
             case OtherWriter: writePlain(file, ringImage(before(slot), slot, gMaxBars)); break;
             }
-            const QByteArray start = rt::readAll(file);
             const std::vector<BarRecord> was = f.readInOrder();
-            const std::vector<BarFileWrite> writes = f.appendWrites(bar);
+            std::optional<lvtest::DiskRecorder> recorder(std::in_place, dir.path());
             ASSERT_EQ(f.append(bar), BarFile::Appended) << where;
+            const std::set<QByteArray> states = powerLossStates(*recorder, QFileInfo(file).canonicalFilePath());
+            recorder.reset();
             const std::vector<BarRecord> now = f.readInOrder();
             ASSERT_EQ(now.back().key(), bar.key()) << where;
-            QByteArray written = start;
-            for (const BarFileWrite& w : writes)
-                std::memcpy(written.data() + (w.record - 1) * kBarRecordSize, &w.bytes, kBarRecordSize);
-            ASSERT_EQ(written, rt::readAll(file)) << where << ": the writes are the append's";
 
             std::set<QByteArray> readings = {bytesOf(was), bytesOf(now)};
             if ((kind == Full || kind == OtherWriter) && liesAcrossASector(slot))
                 readings.insert(bytesOf({now.begin(), now.end() - 1}));
-            std::set<QByteArray> states = diskStates(start, writes, 4096);
-            states.merge(diskStates(start, writes, 512));
-            const std::vector<int> records = recordsOf(writes);
-            QByteArray image = start;
             for (const QByteArray& state : states) {
-                for (size_t i = 0; i < records.size(); ++i)
-                    std::memcpy(image.data() + (records[i] - 1) * kBarRecordSize,
-                                state.constData() + i * kBarRecordSize, kBarRecordSize);
-                writePlain(file, image);
+                writePlain(file, state);
                 std::vector<BarRecord> got;
                 try {
                     got = f.readInOrder();
@@ -596,11 +544,55 @@ TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
     }
 }
 
+// A header's marks are read only while its own check holds: a header that
+// another writer changed (here in a field we leave unused) speaks of a file
+// that may no longer be there, and the file is read as its ring says.
+TEST_F(BarFileTest, AHeaderThatFailsItsOwnCheckIsReadByItsRingAlone) {
+    std::vector<BarRecord> bars;
+    for (int k = 0; k < 10; ++k)
+        bars.push_back(distinctBar(k));
+    // Marks that say the newest slot still holds what it held before its
+    // bar came: an append whose bar never reached the disk.
+    barmarks::Marks cut;
+    cut.flags = barmarks::kFormer | barmarks::kFirstDiffers | barmarks::kSecondDiffers;
+    cut.former[0] = barmarks::checkOf(bars.back(), 0, barmarks::splitOf(10));
+    cut.former[1] = barmarks::checkOf(bars.back(), barmarks::splitOf(10), kBarRecordSize);
+    const BarRecord ours = barmarks::encodeHeader({10, 1, 10}, cut);
+    BarRecord changed = ours;
+    changed.DayTradeVol = 5; // checked over, read by nothing
+    const struct {
+        const char* what;
+        BarRecord header;
+        size_t bars;
+        bool lost;
+    } cases[] = {
+        {"a header of ours", ours, 9, true},
+        {"the same header changed by another writer", changed, 10, false},
+    };
+    for (const auto& c : cases) {
+        BarFile f(path);
+        f.createFrom(bars);
+        QByteArray image = rt::readAll(path);
+        recordOf(image, gHeaderRec) = c.header;
+        rt::writeAtomic(path, image);
+        EXPECT_EQ(f.readInOrder().size(), c.bars) << c.what;
+        EXPECT_EQ(f.header().lostNewest, c.lost) << c.what;
+        BarRecord newest;
+        ASSERT_TRUE(f.readNewest(&newest, 1)) << c.what;
+        EXPECT_EQ(newest.key(), bars[c.bars - 1].key()) << c.what;
+    }
+}
+
 // What tells a cut append never takes a bar written over in place later for
 // one: the chip merge, the same day converted again, a week rebuilt, a day
 // removed and converted again the same, its chip data merged again the
 // same, the oldest bar merged.
 TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
+    // Many files written over, some replaced whole: kept in memory where the
+    // system offers a file system there.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const QString file = dir.path() + QStringLiteral("/2330.KD");
     const auto chipOf = [](BarRecord b, float v) {
         b.MarginBal = v;
         b.ShortBal = v + 1;
@@ -624,11 +616,11 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
             const std::string where = (full ? "full, slot " : "not full, slot ") + std::to_string(slot);
             if (!full && slot == 1)
                 continue;
-            BarFile f(path);
+            BarFile f(file);
             // The file before the append into `slot`.
             const auto prepare = [&] {
                 if (full) {
-                    writePlain(path, ringImage(before(slot), slot, gMaxBars));
+                    writePlain(file, ringImage(before(slot), slot, gMaxBars));
                 } else {
                     std::vector<BarRecord> first;
                     for (int k = 0; k < slot - 1; ++k)
@@ -704,8 +696,8 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
     }
     // The oldest bar of a full ring, merged in place: what the next append
     // will write over (slot 8, its chip fields after a sector boundary).
-    writePlain(path, ringImage(6, 7, gMaxBars));
-    BarFile f(path);
+    writePlain(file, ringImage(6, 7, gMaxBars));
+    BarFile f(file);
     f.append(distinctBar(1000)); // a header of ours
     BarRecord oldest = f.readInOrder().front();
     ASSERT_TRUE(f.rewriteBarOfDate(oldest.key(), [](BarRecord& b, const BarFileHeader&, int) {

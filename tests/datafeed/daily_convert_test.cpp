@@ -180,7 +180,8 @@ TEST_F(DailyConvert, AReadOnlyBarFolderStopsTheFileOnceNamingIt) {
     });
     if (!got)
         GTEST_SKIP() << "no user to drop to";
-    EXPECT_EQ(QString::fromUtf8(*got), QStringLiteral("failed|DataTranGo:0050|沒有使用權限：") + folder.path() +
+    // The calendar stock's bar comes last: 1101 is the first to fail.
+    EXPECT_EQ(QString::fromUtf8(*got), QStringLiteral("failed|DataTranGo:1101|沒有使用權限：") + folder.path() +
                                            QStringLiteral("KD|0|0"));
     EXPECT_EQ(folder.readBytes(QStringLiteral("KD/1101.KD")), before);
     EXPECT_EQ(newest(QStringLiteral("0050")).key(), 1031128);

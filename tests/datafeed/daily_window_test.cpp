@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
@@ -218,7 +219,9 @@ TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
     folder.writeBytes(QStringLiteral("Down/1031205.txt"), bad);
     child<QPushButton>(w, "cmdTranGo")->click(); // queued while it was sound
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("DataTranGo:1101")}));
-    EXPECT_FLOAT_EQ(newest("0050").Close, 71);
+    // The day stopped is not done: the calendar stock, written last, keeps
+    // the bar it had.
+    EXPECT_FLOAT_EQ(newest("0050").Close, makeDailyBars(30, 1031205).back().Close);
     EXPECT_TRUE(restored(w));
 
     // Another writer holds the store.
@@ -415,21 +418,31 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
 }
 
 // However a run ends, a failure included, Down keeps what the window lists
-// as left out: what this run left out (no file when it left nothing out),
-// and, when the run converted no day, what the last run left out as well.
-TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsThisRunsHoweverItEnds) {
+// as left out: what every day left out, until that day is converted again,
+// and a day begun and not done as such, so that it is offered again.
+TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
     const QStringList earlier = {QStringLiteral("1031201.txt 未轉入："), QStringLiteral("2001 股2001: 檔案損毀")};
     const QString entry = QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1);
+    const QString begun = QString::fromUtf8(kDayInProgress);
+    enum Stop { GroupFails, WeekFails, CutFirst };
     const struct {
         const char* what;
-        bool damaged;   // 1101's bar file cut short: the day leaves it out
-        bool groupFails; // the new listing 6666 cannot join "新股.me": the run stops after the day
-        bool cutFirst;   // the day file cut after it was queued: the run stops before converting it
+        bool damaged; // 1101's bar file cut short: the day leaves it out
+        Stop stop;
+        int calendar; // the calendar stock's newest day after the run
         QStringList listed;
     } cases[] = {
-        {"a failure after a day left nothing out", false, true, false, {}},
-        {"a failure after a day left 1101 out", true, true, false, {QStringLiteral("1031208.txt 未轉入："), entry}},
-        {"stopped before any day", false, false, true, earlier},
+        // The new listing 6666 cannot join "新股.me": the day stops before
+        // it is done.
+        {"a failure before the day is done", false, GroupFails, 1031205,
+         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), begun}},
+        {"the same, 1101 left out", true, GroupFails, 1031205,
+         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
+        // The week's folder is gone: the day is done, the week is not.
+        {"a failure after the day is done", true, WeekFails, 1031208,
+         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry}},
+        // The day file cut after it was queued: the run stops before it.
+        {"stopped before any day", false, CutFirst, 1031205, earlier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -438,26 +451,33 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsThisRunsHoweverItEnds) {
         if (c.damaged)
             folder.writeBytes(QStringLiteral("KD/1101.KD"), folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000));
         QDir(folder.path()).mkpath(QStringLiteral("Me/新股.me"));
-        if (!c.groupFails)
+        if (c.stop != GroupFails)
             QDir(folder.path()).rmdir(QStringLiteral("Me/新股.me"));
         folder.writeText(QStringLiteral("Down/未轉入股票.txt"), earlier);
         folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
         DailyDataWindow& w = opener.openOn(1031208);
         ASSERT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
         ASSERT_EQ(leftOut(w), earlier);
-        if (c.cutFirst)
+        if (c.stop == CutFirst)
             folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + "1101,x,30,31,29,30.5,84137,3");
+        if (c.stop == WeekFails)
+            QDir(folder.path() + QStringLiteral("kw")).removeRecursively();
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-        EXPECT_EQ(dialogs.last().title, (c.cutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
-        EXPECT_EQ(newest("0050").key(), c.cutFirst ? 1031205 : 1031208);
+        EXPECT_EQ(dialogs.last().title, (c.stop == CutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
+        EXPECT_EQ(newest("0050").key(), c.calendar);
         // The window shows it (after the entry of the cut file, if any).
-        EXPECT_EQ(leftOut(w).mid(c.cutFirst ? 1 : 0), c.listed);
-        EXPECT_EQ(folder.exists(QStringLiteral("Down/未轉入股票.txt")), !c.listed.isEmpty());
-        if (!c.listed.isEmpty()) {
-            EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), c.listed);
-        }
+        EXPECT_EQ(leftOut(w).mid(c.stop == CutFirst ? 1 : 0), c.listed);
+        EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), c.listed);
         EXPECT_TRUE(restored(w));
         delete &w;
+        // Opened again, it offers the day begun (the calendar stock's
+        // newest or not).
+        if (c.stop != CutFirst) {
+            DailyDataWindow& again = opener.openOn(1031208);
+            EXPECT_TRUE(queueItems(again).contains(QStringLiteral("1031208.txt")));
+            delete &again;
+        }
+        QDir(folder.path()).mkpath(QStringLiteral("kw"));
     }
 }
 
@@ -564,7 +584,9 @@ TEST_F(DailyWindow, ADayWithMarkedlyFewerStocksIsConvertedOnlyWhenConfirmed) {
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("轉檔確認"), QStringLiteral("日線轉換")}));
     EXPECT_EQ(newest("1101").key(), 1031208);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031209.txt")});
-    EXPECT_TRUE(leftOut(w).isEmpty()) << leftOut(w).join(u'\n').toStdString();
+    // What the earlier run left out of another day stands until that day
+    // is converted again.
+    EXPECT_EQ(leftOut(w), skipped);
     // Names from the last day queued, as after every conversion.
     EXPECT_EQ(child<QListWidget>(w, "List3")->count(), 1);
     EXPECT_EQ(finished, 1);
@@ -631,6 +653,15 @@ TEST_F(DailyWindow, LinesThatCannotBeADaysTradingAreNamedAndTheRestConverted) {
     // The rest converted, a stock without trades (a line of zeros) too.
     EXPECT_EQ(newest("0050").key(), 1031208);
     EXPECT_EQ(newest("6667").key(), 1031208);
+    // The stocks left out stay listed with why, in the window and in Down,
+    // once the boxes are gone; the day is offered again, for a day file
+    // mended.
+    const QStringList listed = {QStringLiteral("1031208.txt 未轉入："), QStringLiteral("2317 鴻海: 第 2 行數值超出範圍"),
+                                QStringLiteral("1101 台泥: 第 3 行開盤或收盤價不在最低價與最高價之間"),
+                                QStringLiteral("2330 台積電: 第 5 行價格為負數")};
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), listed);
+    EXPECT_EQ(leftOut(w).mid(leftOut(w).size() - listed.size()), listed);
+    EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
 }
 
 // A stock listed twice in one day file is named with its lines; the later

@@ -1,0 +1,354 @@
+// A conversion cut short, however it ends (a failure it stops at, a failure
+// from elsewhere, kill -9), loses no day: the next opening offers every day
+// not yet in every stock, converting it completes the store, and the list of
+// what was left out in Down is true at every stop.
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/daily_convert.h"
+#include "datafeed/daily_data_window.h"
+#include "daily_test_support.h"
+#include "runtime/dialogs.h"
+#include "runtime/error.h"
+#include "support/application.h"
+#include "support/disk_recorder.h"
+#include "support/second_program.h"
+#include "support/store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+namespace {
+
+// A Tuesday and a Wednesday: no week or month ends with them.
+constexpr int kDay1 = 1031209, kDay2 = 1031210;
+
+QString dayName(int day) { return QString::number(day) + QStringLiteral(".txt"); }
+
+// A day's lines, in the order the maker's files have them: the indexes,
+// the calendar stock, then the stocks: 2330, whose bar file is damaged,
+// 2317, whose prices cannot be a day's trading, and 6666, a new listing.
+// A file of another download of the day has other figures; a clean one
+// leaves nothing out.
+QByteArray dayFile(int day, int download = 0, bool clean = false) {
+    // Every close within its day's range, and a new one each day.
+    const auto line = [&](const char* code, const char* name, int low) {
+        return QStringLiteral("%1,%2,%3,%4,%3,%5,1000,10")
+            .arg(QString::fromLatin1(code), QString::fromUtf8(name))
+            .arg(low)
+            .arg(low + 20)
+            .arg(low + day % 10 + download);
+    };
+    QStringList lines = {line("0000", "加權指數", 9000), line("00001", "櫃買指數", 130), line("0050", "台灣50", 60)};
+    if (!clean)
+        lines << line("2330", "台積電", 500);
+    lines << line("1101", "台泥", 30) << line("1102", "亞泥", 40);
+    if (!clean)
+        lines << QStringLiteral("2317,鴻海,100,101,99,150,84137,3");
+    lines << line("6666", "新秀", 10);
+    return dayFileBytes(lines);
+}
+
+// Opens the window as the user does on a day and runs 轉檔, of the days it
+// proposes or of the one day picked in its date boxes; the boxes are
+// answered with their first button.
+void convert(int today, int picked = 0) {
+    {
+        DailyWindowOpener opener;
+        DailyDataWindow& w = opener.openOn(today);
+        if (picked) {
+            for (const char* box : {"Text1", "Text2"})
+                child<QLineEdit>(w, box)->setText(QString::number(picked));
+            w.cmdOK_Click();
+        }
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    }
+    delete &dailyDataWindow();
+}
+
+// What a run converts: two new days, or the newest day once more (a second
+// download of it, with other figures), which the calendar stock already has.
+enum class Scenario { TwoNewDays, NewestAgain };
+
+// The program folder before the run: bars up to Monday 1031208, the week
+// up to the Friday before; for two new days their files in Down, for the
+// newest day again that day converted, and its second download in Down.
+void makeStore(TempProgramFolder& folder, Scenario run) {
+    folder.writeStockList({{QStringLiteral("0000"), QStringLiteral("加權指數"), 0, 0},
+                           {QStringLiteral("00001"), QStringLiteral("櫃買指數"), 0, 0},
+                           {QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                           {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
+                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1},
+                           {QStringLiteral("2317"), QStringLiteral("鴻海"), 1000, 1},
+                           {QStringLiteral("2330"), QStringLiteral("台積電"), 2593, 1}});
+    LoadStockList();
+    std::vector<BarRecord> bars = makeDailyBars(30, 1031208);
+    for (BarRecord& b : bars)
+        b.MarginBal = 100;
+    for (const char* code : {"0000", "00001", "0050", "1101", "1102", "2317", "2330"})
+        folder.writeBars(QString::fromLatin1(code), 1, bars);
+    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50), makeBar(1031205, 50)});
+    folder.writeBytes(QStringLiteral("KD/2330.KD"), folder.readBytes(QStringLiteral("KD/2330.KD")).left(1000));
+    if (run == Scenario::TwoNewDays) {
+        for (const int day : {kDay1, kDay2})
+            folder.writeBytes(QStringLiteral("Down/") + dayName(day), dayFile(day));
+        return;
+    }
+    folder.writeBytes(QStringLiteral("Down/") + dayName(kDay1), dayFile(kDay1, 0, true));
+    convert(kDay1);
+    folder.writeBytes(QStringLiteral("Down/") + dayName(kDay1), dayFile(kDay1, 5, true));
+}
+
+// What the run leaves to be compared: every bar file as it reads (or that
+// it is refused), the list of what was left out, the stock list and the
+// new listings.
+std::map<QString, QByteArray> storeReading(const TempProgramFolder& folder) {
+    std::map<QString, QByteArray> out;
+    for (const char* dir : {"KD", "kw", "km"})
+        for (const QString& f : QDir(folder.path() + QString::fromLatin1(dir)).entryList(QDir::Files)) {
+            const QString name = QString::fromLatin1(dir) + u'/' + f;
+            try {
+                const std::vector<BarRecord> bars = BarFile(folder.path() + name).readInOrder();
+                out[name] = QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+            } catch (const rt::Failure& e) {
+                out[name] = QString(e.description()).replace(folder.path(), QStringLiteral("…/")).toUtf8();
+            }
+        }
+    for (const char* f : {"Down/未轉入股票.txt", "Me/新股.me", "info.orv"})
+        if (folder.exists(QString::fromUtf8(f)))
+            out[QString::fromUtf8(f)] =
+                rt::fromCp950(folder.readBytes(QString::fromUtf8(f))).replace(folder.path(), QStringLiteral("…/")).toUtf8();
+    return out;
+}
+
+// The second program: the same run in a process of its own, killed at its
+// n-th write under the program folder.
+int convertUntilKilled(int argc, char** argv) {
+    if (argc != 5)
+        return 2;
+    SetPaths(QString::fromLocal8Bit(argv[1]));
+    LoadStockList();
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    lvtest::DiskRecorder recorder(QString::fromLocal8Bit(argv[1]));
+    recorder.killAfterWrite(QString::fromLocal8Bit(argv[2]).toInt());
+    convert(QString::fromLocal8Bit(argv[3]).toInt(), QString::fromLocal8Bit(argv[4]).toInt());
+    return 3; // the run ended before that write
+}
+const bool convertUntilKilledRegistered = lvtest::addSecondProgram("convert-until-killed", convertUntilKilled);
+
+// The days of a list's lines: the day files it names under "未轉入".
+QStringList listedDays(const QStringList& list) {
+    QStringList days;
+    for (const QString& l : list)
+        if (l.endsWith(QStringLiteral(".txt 未轉入：")))
+            days << l.section(u' ', 0, 0);
+    return days;
+}
+
+// What a list names as left out of one step (the lines under its own
+// line), and whether it says the step is not done.
+QStringList stepOf(const QStringList& list, const QString& step, bool* notDone = nullptr) {
+    QStringList mine;
+    bool in = false;
+    for (const QString& l : list) {
+        if (l.endsWith(QStringLiteral(" 未轉入：")))
+            in = l == step + QStringLiteral(" 未轉入：");
+        else if (in && l == QString::fromUtf8(kDayInProgress) && notDone)
+            *notDone = true;
+        else if (in)
+            mine << l;
+    }
+    return mine;
+}
+
+// A conversion stopped after each of its writes, by a full disk at the next
+// one (the run's own failure, which it tells and stops at) or by kill -9 of
+// its process: Down's list then offers again every day some stock lacks that
+// the calendar stock has (or has as it was), and names what each day done
+// left out; opened again, the window converts what is missing, and the store
+// is the one an uninterrupted run makes. A run of two new days, and one of
+// the newest day converted again from another download.
+TEST(CutShort, AConversionStoppedAtAnyWriteIsCompletedByTheNext) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    const struct {
+        const char* what;
+        Scenario run;
+        int today, picked; // as the run is started
+        QList<int> days;
+    } runs[] = {
+        {"two new days", Scenario::TwoNewDays, kDay2, 0, {kDay1, kDay2}},
+        {"the newest day again", Scenario::NewestAgain, kDay1, kDay1, {kDay1}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        // The uninterrupted run, and its writes.
+        std::map<QString, QByteArray> whole;
+        int writes = 0;
+        std::vector<int> calendarWrites;
+        {
+            TempProgramFolder folder;
+            makeStore(folder, r.run);
+            lvtest::DiskRecorder recorder(folder.path());
+            convert(r.today, r.picked);
+            whole = storeReading(folder);
+            writes = recorder.writes();
+            int n = 0;
+            for (const lvtest::DiskRecorder::Event& e : recorder.events())
+                if (e.kind == lvtest::DiskRecorder::Event::Write && (++n, e.path.endsWith(QStringLiteral("/0050.KD"))))
+                    calendarWrites.push_back(n);
+        }
+        ASSERT_GT(writes, 5);
+        ASSERT_FALSE(calendarWrites.empty());
+        const auto listed = whole.find(QStringLiteral("Down/未轉入股票.txt"));
+        const QStringList wholeList =
+            listed == whole.end()
+                ? QStringList()
+                : rt::splitTextLines(QString::fromUtf8(listed->second)).replaceInStrings(QStringLiteral("…/"), QString());
+
+        // Killed after the calendar stock's writes, the first of a run, and
+        // some in between; stopped after every one.
+        struct Stop {
+            bool kill;
+            int after;
+        };
+        std::vector<Stop> stops;
+        for (int n = 0; n < writes; ++n)
+            stops.push_back({false, n});
+        for (const int n : calendarWrites)
+            stops.push_back({true, n});
+        for (const int n : {1, writes / 2 + 1, writes - 1})
+            stops.push_back({true, n});
+        for (const Stop& stop : stops) {
+            const std::string where =
+                (stop.kill ? "killed after write " : "full disk after write ") + std::to_string(stop.after);
+            TempProgramFolder folder;
+            makeStore(folder, r.run);
+            const std::map<QString, QByteArray> before = storeReading(folder);
+            if (stop.kill) {
+                QProcess child;
+                child.start(lvtest::secondProgramPath(),
+                            lvtest::secondProgramArguments("convert-until-killed",
+                                                           {folder.path(), QString::number(stop.after),
+                                                            QString::number(r.today), QString::number(r.picked)}));
+                ASSERT_TRUE(child.waitForFinished(60000)) << where;
+                ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+                    << where << ": " << child.readAllStandardError().toStdString();
+                LoadStockList();
+            } else {
+                lvtest::DiskRecorder recorder(folder.path());
+                recorder.failWritesFrom(stop.after + 1, ENOSPC);
+                dialogs.boxes.clear();
+                convert(r.today, r.picked);
+                EXPECT_TRUE(std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(), [](const rt::ScriptedDialogs::Box& b) {
+                    return b.text.contains(QStringLiteral("磁碟空間不足"));
+                })) << where;
+            }
+
+            // What the stop leaves: a day begun, which some stock lacks or
+            // holds as it was, is offered again, by the calendar stock's
+            // newest day or by the list; a day done names what it left out.
+            const QStringList list = readSkippedStocks().replaceInStrings(folder.path(), QString());
+            const int calendar = BarFile(barFilePath(QStringLiteral("0050"), 1)).newest().key();
+            const std::map<QString, QByteArray> now = storeReading(folder);
+            const auto in = [](const std::map<QString, QByteArray>& store, const QString& name) {
+                const auto it = store.find(name);
+                return it == store.end() ? QByteArray() : it->second;
+            };
+            bool restart = false; // a day not begun: the user starts it again
+            for (const int day : r.days) {
+                // A file's bar of the day, as it reads.
+                const auto barOf = [day](const QByteArray& bars) {
+                    for (qsizetype at = 0; at + qsizetype(sizeof(BarRecord)) <= bars.size(); at += sizeof(BarRecord))
+                        if (reinterpret_cast<const BarRecord*>(bars.constData() + at)->key() == day)
+                            return bars.mid(at, sizeof(BarRecord));
+                    return QByteArray();
+                };
+                QStringList begun, unlike;
+                for (const auto& [name, bytes] : whole) {
+                    if (!name.startsWith(QStringLiteral("KD/")))
+                        continue;
+                    const QByteArray bar = barOf(in(now, name));
+                    if (bar != barOf(in(before, name)))
+                        begun << name;
+                    if (bar != barOf(bytes))
+                        unlike << name;
+                }
+                const bool offered = day > calendar || listedDays(list).contains(dayName(day));
+                if (!begun.isEmpty() && !unlike.isEmpty()) {
+                    EXPECT_TRUE(offered) << where << ": " << day << " begun in " << begun.join(u' ').toStdString()
+                                         << ", not done in " << unlike.join(u' ').toStdString()
+                                         << ", and nothing offers it again";
+                }
+                restart = restart || (begun.isEmpty() && !offered);
+                // Done: named as the whole run names it (a day converted
+                // again may still be said not to be done, and is offered
+                // again: converting it once more changes nothing).
+                const QString calendarFile = QStringLiteral("KD/0050.KD");
+                bool notDone = false;
+                if (barOf(in(now, calendarFile)) == barOf(whole.at(calendarFile))) {
+                    EXPECT_EQ(stepOf(list, dayName(day), &notDone), stepOf(wholeList, dayName(day))) << where << ": " << day;
+                    EXPECT_TRUE(!notDone || r.run == Scenario::NewestAgain) << where << ": " << day;
+                }
+            }
+
+            convert(r.today, restart ? r.picked : 0);
+            const std::map<QString, QByteArray> after = storeReading(folder);
+            EXPECT_EQ(after.size(), whole.size()) << where;
+            for (const auto& [name, bytes] : whole) {
+                const auto it = after.find(name);
+                ASSERT_TRUE(it != after.end()) << where << ": " << name.toStdString();
+                EXPECT_EQ(it->second, bytes) << where << ": " << name.toStdString();
+            }
+        }
+    }
+}
+
+// A failure that is none of the program's own ends the run in the middle of
+// a day: Down's list names what the day left out so far and that the rest
+// was not converted, and the next run completes the day.
+TEST(CutShort, AFailureFromElsewhereLeavesTheDayListedAsNotDone) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    // The first write of 1101's bar, which comes after 2330's damaged file.
+    int at = 0;
+    {
+        TempProgramFolder folder;
+        makeStore(folder, Scenario::TwoNewDays);
+        lvtest::DiskRecorder recorder(folder.path());
+        convert(kDay2);
+        for (const lvtest::DiskRecorder::Event& e : recorder.events())
+            if (e.kind == lvtest::DiskRecorder::Event::Write && (++at, e.path.endsWith(QStringLiteral("/1101.KD"))))
+                break;
+    }
+    TempProgramFolder folder;
+    makeStore(folder, Scenario::TwoNewDays);
+    {
+        lvtest::DiskRecorder recorder(folder.path());
+        recorder.throwAtWrite(at);
+        lvtest::ExpectEscapedFailures escapes;
+        convert(kDay2);
+        ASSERT_EQ(escapes.escaped.size(), 1u);
+        EXPECT_EQ(escapes.escaped[0].kind, QStringLiteral("std::runtime_error"));
+    }
+    EXPECT_EQ(BarFile(barFilePath(QStringLiteral("1101"), 1)).newest().key(), 1031208);
+    EXPECT_EQ(readSkippedStocks(),
+              (QStringList{dayName(kDay1) + QStringLiteral(" 未轉入："),
+                           QStringLiteral("2330 台積電: 檔案損毀：") + barFilePath(QStringLiteral("2330"), 1),
+                           QString::fromUtf8(kDayInProgress)}));
+    convert(kDay2);
+    for (const char* code : {"0000", "00001", "0050", "1101", "1102", "6666"})
+        EXPECT_EQ(BarFile(barFilePath(QString::fromLatin1(code), 1)).newest().key(), kDay2) << code;
+    const QStringList list = readSkippedStocks();
+    EXPECT_FALSE(list.contains(QString::fromUtf8(kDayInProgress)));
+    EXPECT_EQ(listedDays(list), (QStringList{dayName(kDay1), dayName(kDay2)}));
+}
+
+} // namespace

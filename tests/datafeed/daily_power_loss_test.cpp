@@ -1,0 +1,347 @@
+// A power loss at any moment of a conversion of one or several days, or of a
+// bar written over in place, as the program's own writes and syncs leave the
+// disk (support/disk_recorder.h): every bar file reads as one of the states
+// between whole steps, never damaged, never with a bar of mixed figures, and
+// the calendar stock never has a day before every other stock has it on disk.
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/daily_convert.h"
+#include "datafeed/weekmonth.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "support/disk_recorder.h"
+#include "support/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr int kStocks = gMaxBars;
+const int kDays[] = {1031209, 1031210, 1031211};
+
+QString codeOf(int i) { return QString::number(1000 + i); }
+
+QByteArray bytesOf(const std::vector<BarRecord>& bars) {
+    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+}
+
+// Stock i's line of a day: figures of its own, other ones in each download.
+QString lineOf(int i, int day, int download = 0) {
+    const int low = 10 + i + day % 100 * 3 + download * 7;
+    return QStringLiteral("%1,股%1,%2,%3,%4,%5,%6,%7")
+        .arg(codeOf(i))
+        .arg(low + 1)
+        .arg(low + 5)
+        .arg(low)
+        .arg(low + 2)
+        .arg(1000 + i * 3 + day % 100)
+        .arg(i + day % 100);
+}
+
+// A ring of daily bars before the days converted, as another writer left
+// it, whose next bar goes into `slot`: full (the oldest there) or not.
+QByteArray ringBefore(int slot, bool full) {
+    const std::vector<BarRecord> days = makeDailyBars(gMaxBars, 1031208, 20, 0.01f);
+    QByteArray image(gHeaderRec * kBarRecordSize, '\0');
+    auto* recs = reinterpret_cast<BarRecord*>(image.data());
+    const int count = full ? gMaxBars : slot - 1;
+    const int oldest = full ? slot : 1;
+    for (int k = 0; k < count; ++k)
+        recs[(oldest - 1 + k) % gMaxBars] = days[size_t(gMaxBars - count + k)];
+    BarRecord h = recs[(oldest - 1 + count - 1) % gMaxBars];
+    h.Close = float((oldest - 1 + count - 1) % gMaxBars + 1);
+    h.Open = float(oldest);
+    h.Volume = float(count);
+    recs[gHeaderRec - 1] = h;
+    return image;
+}
+
+void writePlain(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+struct Tally {
+    int states = 0, damaged = 0, wrong = 0;
+};
+
+// One row of the table: a store, the steps the program takes on it, and
+// what a file may read as between them.
+struct Row {
+    const char* what;
+    std::function<void(TempProgramFolder&)> prepare;
+    std::vector<std::function<void()>> steps;
+    // Appends: a bar lost to the power loss may read as the file before
+    // it, flagged.
+    bool appends = true;
+    // Days converted: converting the days a file lacks again gives the
+    // final file, and the calendar stock's bar of a day goes to disk only
+    // after every other stock's.
+    bool days = true;
+    // Further readings a file may have (a file changed twice in a step).
+    std::function<std::vector<QByteArray>(const QString& path, const QByteArray& before)> between;
+};
+
+// Every bar file of the folder as it reads (bars' bytes), keyed by path.
+std::map<QString, QByteArray> readings(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (const char* dir : {"KD", "kw"})
+        for (const QFileInfo& f : QDir(folder + QString::fromLatin1(dir)).entryInfoList(QDir::Files))
+            out[f.canonicalFilePath()] = bytesOf(BarFile(f.filePath()).readInOrder());
+    return out;
+}
+
+// Runs a row, replays what reached the disk moment by moment with pages
+// and with sectors as the units, and checks every state of every file.
+std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
+    TempProgramFolder folder;
+    row.prepare(folder);
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    std::map<QString, std::set<QByteArray>> allowed;
+    std::map<QString, QByteArray> first = readings(root);
+    for (const auto& [path, r] : first)
+        allowed[path].insert(r);
+    std::optional<lvtest::DiskRecorder> recorder(std::in_place, root);
+    for (const auto& step : row.steps) {
+        step();
+        for (const auto& [path, r] : readings(root))
+            allowed[path].insert(r);
+    }
+    const std::map<QString, QByteArray> final = readings(root);
+    if (row.between)
+        for (const auto& [path, r] : first)
+            for (const QByteArray& b : row.between(path, r))
+                allowed[path].insert(b);
+    const QString calendar = root + QStringLiteral("KD/0050.KD");
+    const QString scratch = scratchDir + QStringLiteral("/1000.KD");
+    std::map<QByteArray, std::pair<bool, bool>> seen; // state: damaged, wrong
+    std::map<int, Tally> tallies;
+    for (const int unit : {4096, 512}) {
+        Tally& t = tallies[unit];
+        std::set<std::pair<QString, QByteArray>> counted;
+        lvtest::DiskReplay replay(*recorder, unit);
+        while (replay.next()) {
+            const QString path = replay.lastPath();
+            if (!allowed.count(path))
+                continue;
+            if (path == calendar && row.days) {
+                // The calendar stock may have a day on disk only when every
+                // other stock has it there, whatever else is lost.
+                const auto newestOf = [&](const QByteArray& state) {
+                    writePlain(scratch, state);
+                    return BarFile(scratch).newest().key();
+                };
+                int day = 0;
+                for (const std::optional<QByteArray>& s : replay.statesOf(calendar))
+                    day = std::max(day, newestOf(s.value_or(QByteArray())));
+                for (const auto& [other, r] : final)
+                    if (other != calendar && other.contains(QStringLiteral("/KD/")))
+                        for (const std::optional<QByteArray>& s : replay.statesOf(other))
+                            if (newestOf(s.value_or(QByteArray())) < day) {
+                                ++t.wrong;
+                                ADD_FAILURE() << row.what << ": " << other.toStdString() << " may lack " << day
+                                              << " on disk when the calendar stock has it";
+                            }
+            }
+            for (const std::optional<QByteArray>& s : replay.statesOf(path)) {
+                const QByteArray state = s.value_or(QByteArray());
+                if (!counted.insert({path, state}).second)
+                    continue;
+                ++t.states;
+                const QByteArray key = path.toUtf8() + '\0' + state;
+                auto it = seen.find(key);
+                if (it == seen.end()) {
+                    bool damaged = false, wrong = false;
+                    writePlain(scratch, state);
+                    BarFile f(scratch);
+                    try {
+                        BarRecord header;
+                        std::vector<BarRecord> bars(gMaxBars);
+                        const std::optional<BarFileHeader> h = f.readWhole(header, bars.data(), gMaxBars);
+                        bars.resize(h ? size_t(h->count) : 0);
+                        const QByteArray got = bytesOf(bars);
+                        const std::set<QByteArray>& ok = allowed.at(path);
+                        if (!ok.count(got)) {
+                            // A bar lost, flagged, the file as it was before it.
+                            bool lost = false;
+                            if (row.appends && h && h->lostNewest)
+                                for (const QByteArray& a : ok)
+                                    lost = lost || (a.size() > qsizetype(sizeof(BarRecord)) &&
+                                                    a.left(a.size() - qsizetype(sizeof(BarRecord))) == got);
+                            wrong = !lost;
+                        }
+                        if (!wrong && row.days) {
+                            // Converting the days it lacks again gives the final file.
+                            const int newest = bars.empty() ? 0 : bars.back().key();
+                            const QByteArray& want = final.at(path);
+                            const auto* fin = reinterpret_cast<const BarRecord*>(want.constData());
+                            for (qsizetype k = 0; k < want.size() / qsizetype(sizeof(BarRecord)); ++k)
+                                if (fin[k].key() > newest)
+                                    f.append(fin[k]);
+                            wrong = bytesOf(f.readInOrder()) != want;
+                        }
+                    } catch (const rt::Failure&) {
+                        damaged = true;
+                    }
+                    it = seen.emplace(key, std::make_pair(damaged, wrong)).first;
+                    if (damaged || wrong)
+                        ADD_FAILURE() << row.what << ", " << unit << "-byte units: " << path.toStdString()
+                                      << (damaged ? " damaged" : " reads wrong");
+                }
+                t.damaged += it->second.first;
+                t.wrong += it->second.second;
+            }
+        }
+    }
+    recorder.reset();
+    return tallies;
+}
+
+// The day bars of every stock, converted as the daily-data window converts
+// them: the day's lines, then the calendar stock's bar.
+std::function<void()> convertDay(int day, int download = 0) {
+    return [day, download] {
+        QStringList lines{QStringLiteral("0050,台灣50,60,62,59,61,9000,5")};
+        for (int i = 1; i <= kStocks; ++i)
+            lines << lineOf(i, day, download);
+        const ItemDate date = itemDate(QString::number(day));
+        DayConversion c = convertDayLines(lines, QString::number(day) + QStringLiteral(".txt"), date);
+        ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+        completeDay(c, date);
+        ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+        ASSERT_EQ(c.written, kStocks + 1);
+    };
+}
+
+// A store of one stock per slot (stock i's next bar goes into slot i), its
+// rings full or not.
+std::function<void(TempProgramFolder&)> storeOf(bool full) {
+    return [full](TempProgramFolder& folder) {
+        for (int i = 1; i <= kStocks; ++i)
+            writePlain(barFilePath(codeOf(i), 1), ringBefore(i, full || i == 1));
+        folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(30, 1031208));
+    };
+}
+
+// A week bar as an earlier build left it, before the daily bars of its
+// week changed.
+BarRecord stale(BarRecord b) {
+    b.Close += 1;
+    b.Volume += 1;
+    b.ForeignNet = 7;
+    return b;
+}
+
+// How many weeks behind stock i's week file is: its newest week (in slot
+// i) is the last one (0), or one or two before it; that newest week's daily
+// bars have changed since it was built.
+int weeksBehind(int i) { return i % 3; }
+
+// Three weeks of daily bars up to Friday 1031205; the week files of every
+// slot, rebuilt in place, then followed by the weeks they lack.
+void prepareWeeks(TempProgramFolder& folder) {
+    std::vector<StockSpec> specs{{QStringLiteral("0050"), QStringLiteral("台灣50"), 1, 1}};
+    for (int i = 1; i <= kStocks; ++i)
+        specs.push_back({codeOf(i), QStringLiteral("股"), 1, 1});
+    folder.writeStockList(specs);
+    LoadStockList();
+    const std::vector<BarRecord> earlier = makeDailyBars(gMaxBars, 1031114, 20, 0.01f); // one a week will do
+    for (int i = 1; i <= kStocks; ++i) {
+        std::vector<BarRecord> days = makeDailyBars(15, 1031205, 30 + float(i) / 100, 0.5f);
+        folder.writeBars(codeOf(i), 1, days);
+        const std::vector<BarRecord> built = allPeriodBars(days, 1031205, 1);
+        const int behind = weeksBehind(i);
+        std::vector<BarRecord> w(earlier.end() - (gMaxBars - 3 + behind), earlier.end());
+        w.insert(w.end(), built.begin(), built.end() - 1 - behind);
+        w.push_back(stale(built[size_t(2 - behind)]));
+        // Newest in slot i: the ring runs from slot i + 1.
+        QByteArray image(gHeaderRec * kBarRecordSize, '\0');
+        auto* recs = reinterpret_cast<BarRecord*>(image.data());
+        for (int k = 0; k < gMaxBars; ++k)
+            recs[(i + k) % gMaxBars] = w[size_t(k)];
+        BarRecord h = recs[i - 1];
+        h.Close = float(i);
+        h.Open = float(i % gMaxBars + 1);
+        h.Volume = float(gMaxBars);
+        recs[gHeaderRec - 1] = h;
+        writePlain(barFilePath(codeOf(i), 2), image);
+    }
+}
+
+// What a week file reads as between the changes of the build: its newest
+// week rebuilt, then each week it lacks appended (its rings are full).
+std::vector<QByteArray> weeksBetween(const QString& path, const QByteArray& before) {
+    std::vector<QByteArray> out;
+    if (!path.endsWith(QStringLiteral(".KW")) || before.isEmpty())
+        return out;
+    const int i = QFileInfo(path).baseName().toInt() - 1000;
+    const std::vector<BarRecord> built =
+        allPeriodBars(BarFile(barFilePath(codeOf(i), 1)).readInOrder(), 1031205, 1);
+    const qsizetype size = sizeof(BarRecord);
+    QByteArray now = before;
+    now.replace(now.size() - size, size, reinterpret_cast<const char*>(&built[size_t(2 - weeksBehind(i))]), size);
+    out.push_back(now);
+    for (int k = 3 - weeksBehind(i); k < 3; ++k) {
+        now = now.mid(size) + QByteArray(reinterpret_cast<const char*>(&built[size_t(k)]), size);
+        out.push_back(now);
+    }
+    return out;
+}
+
+// The table: rows of the conversion of one, two and three days over rings
+// full and not full with a bar going into every slot, the same day
+// converted again, and the week bars rebuilt in place; each over pages and
+// over sectors. Every state counted, none damaged, none wrong.
+TEST(PowerLoss, EveryStateAPowerLossLeavesReadsAsAWholeStep) {
+    // Many states: read from memory where the system offers it.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir scratch((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const std::vector<Row> rows = {
+        {"one day, full rings", storeOf(true), {convertDay(kDays[0])}, true, true, {}},
+        {"two days, full rings", storeOf(true), {convertDay(kDays[0]), convertDay(kDays[1])}, true, true, {}},
+        {"two days, rings not full", storeOf(false), {convertDay(kDays[0]), convertDay(kDays[1])}, true, true, {}},
+        {"three days, full rings",
+         storeOf(true),
+         {convertDay(kDays[0]), convertDay(kDays[1]), convertDay(kDays[2])},
+         true,
+         true,
+         {}},
+        {"the same day again (in place), full rings",
+         [](TempProgramFolder& folder) {
+             storeOf(true)(folder);
+             convertDay(kDays[0])();
+         },
+         {convertDay(kDays[0], 1)},
+         false,
+         false,
+         {}},
+        {"the week rebuilt in place, then the weeks after", prepareWeeks,
+         {[] { buildPeriodBars(1, makeBar(1031205, 0)); }},
+         true,
+         false,
+         weeksBetween},
+    };
+    for (const Row& row : rows) {
+        const std::map<int, Tally> t = runRow(row, scratch.path());
+        for (const auto& [unit, tally] : t) {
+            std::printf("%-50s %4d-byte units: %6d states, %d damaged, %d wrong\n", row.what, unit, tally.states,
+                        tally.damaged, tally.wrong);
+            EXPECT_GT(tally.states, kStocks) << row.what;
+            EXPECT_EQ(tally.damaged, 0) << row.what;
+            EXPECT_EQ(tally.wrong, 0) << row.what;
+        }
+    }
+}
+
+} // namespace
