@@ -132,7 +132,8 @@ TEST_F(DailyConvert, ImpossibleLinesAreNamedAndMakeNoBar) {
     for (const auto& i : impossible)
         lines << QString::fromUtf8(i.line);
     lines << QStringLiteral("2330,台積電,0,0,0,0,0,0") << QStringLiteral("0050,台灣50,0,0,0,61,0");
-    const DayConversion c = convertDayLines(lines, QStringLiteral("1031201.txt"), day);
+    DayConversion c = convertDayLines(lines, QStringLiteral("1031201.txt"), day);
+    completeDay(c, day);
     EXPECT_FALSE(c.failed);
     EXPECT_EQ(c.written, 2);
     ASSERT_EQ(c.rejected.size(), std::size(impossible));
