@@ -380,7 +380,10 @@ void ChartWindow::drawLegendValues(const Readout& r) {
         PrintFigure(text, right, g);
     };
     skipFailing([&] {
-        g.BoxFill(300, 1440, kPressureBoxRight, 1890, back);
+        // The box ends before the price area's frame line, which its edge
+        // would otherwise take away.
+        g.BoxFill(300, 1440, std::min<double>(kPressureBoxRight, frame_.edges.plotLeft - rt::twipsPerPixel()), 1890,
+                  back);
         print(5, 4, r.pressure, kPressureBoxRight);
         print(6, 4, r.support, kPressureBoxRight);
     });
@@ -406,10 +409,10 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     skipFailing([&] {
         // Each value of the panel's rows 21..25 follows its caption: the
         // usual column when the caption ends before it, else right after the
-        // caption, whose whole text stays. It ends before the panel's frame:
-        // a figure too long for the room left (an index's "-1021.88" after
-        // "Mtm") is written that much smaller, and one that does not fit
-        // even so in a shorter form.
+        // caption, whose whole text stays. Its ink ends before the panel's
+        // frame: a figure too long for the room left (an index's "-1021.88"
+        // after "Mtm") is written that much smaller, and one that does not
+        // fit even so in a shorter form.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
         const double frameLeft = panelRowRight(frame_.edges.plotLeft);
         for (int k = 0; k < 5; ++k) {
@@ -421,10 +424,10 @@ void ChartWindow::drawLegendValues(const Readout& r) {
             const QString& value = *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
             g.CurrentY = cellY(row);
-            const double room = frameLeft - g.CurrentX, size = g.FontSize;
-            while (g.TextWidth(value) > room && g.FontSize > 5)
+            const double size = g.FontSize;
+            while (!g.TextEndsBefore(value, frameLeft) && g.FontSize > 5)
                 g.FontSize -= 0.25;
-            if (g.TextWidth(value) > room) {
+            if (!g.TextEndsBefore(value, frameLeft)) {
                 g.FontSize = size;
                 PrintFigure(value, frameLeft, g);
             } else {

@@ -587,4 +587,49 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
     gPanelType = 1;
 }
 
+// A figure whose ink fits its box is written whole, though its last digit's
+// advance reaches past the box: the index's pressure 21849.35 reads so in
+// the legend and in the readout, in every style and on every screen, and
+// the readout's clearing of it leaves the price area's frame line.
+TEST_F(ChartReadingTest, AFigureWhoseInkFitsItsBoxIsWrittenWholeInEveryStyle) {
+    auto bars = makeDailyBars(60, 1131202, 21700, 2);
+    const float close = 21812.35f;
+    bars.back() = makeBar(bars.back().key(), close, 3000, close, close, close - 49.35f);
+    store.writeBars("0000", 1, bars);
+    QStringList drawn;
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        w->canvas().logTexts(&drawn);
+        showStock("0000  加權指");
+        const int n = w->data().barCount;
+        ASSERT_EQ(rt::Format(w->data().pressure[n], u"0.00"), "21849.35");
+        ASSERT_EQ(rt::Format(w->data().support[n], u"0.00"), "21775.35");
+        for (int16_t style = 0; style <= 5; ++style) {
+            SCOPED_TRACE("style " + std::to_string(style) + " at " + std::to_string(screen.width()));
+            gChartType = style;
+            drawn.clear();
+            PaintChart();
+            if (style != 2)
+                moveTo(xOf(n), 2000);
+            // The fool's line derives its levels from its reworked bars.
+            const QStringList levels = style == 3 ? QStringList{rt::Format(w->data().pressure[n], u"0.00"),
+                                                                rt::Format(w->data().support[n], u"0.00")}
+                                                  : QStringList{"21849.35", "21775.35"};
+            for (const QString& whole : levels) {
+                EXPECT_TRUE(drawn.contains(whole)) << whole.toStdString();
+                for (const QString& shorter : rt::shorterForms(whole))
+                    EXPECT_FALSE(drawn.contains(shorter)) << shorter.toStdString();
+            }
+            const ChartFrame& f = w->frame();
+            for (double y = 1440; y <= 1890; y += 15)
+                EXPECT_EQ(at(f.edges.plotLeft, y), w->colours().chart[5]) << "frame line at " << y;
+        }
+        w->canvas().logTexts(nullptr);
+    }
+    gChartType = 0;
+}
+
 } // namespace
