@@ -28,11 +28,15 @@ void showText(QLabel* l, const QString& text) {
     if (l->text() != text)
         l->setText(text);
 }
-// A figure in a form that fits its label's width (rt::fitFigure).
+// A figure in a form that fits its label's width (rt::fitFigure); one that
+// could not be formed is a dash, since a blank label reads as 0 where its
+// pattern leaves 0 blank.
+const QString kNoFigure = QStringLiteral("-");
 void showFigure(QLabel* l, const QString& text) {
     const QFontMetrics metrics = l->fontMetrics();
     const int room = l->contentsRect().width() - 2 * l->margin();
-    showText(l, rt::fitFigure(text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; }));
+    showText(l, rt::fitFigure(
+                    text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; }, kNoFigure));
 }
 void tint(QLabel* l, rt::ColorRef c) {
     const QColor q = rt::toQColor(c);
@@ -412,14 +416,15 @@ void ChartWindow::drawLegendValues(const Readout& r) {
         // caption, whose whole text stays. Its ink ends before the panel's
         // frame: a figure too long for the room left (an index's "-1021.88"
         // after "Mtm") is written that much smaller, and one that does not
-        // fit even so in a shorter form.
+        // fit even so in a shorter form. A figure that could not be formed
+        // is left blank.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
         const double frameLeft = panelRowRight(frame_.edges.plotLeft);
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
             g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
-            if (!r.panelRows[size_t(k)].text)
+            if (!r.panelRows[size_t(k)].text || rt::holdsNoFigure(*r.panelRows[size_t(k)].text))
                 continue;
             const QString& value = *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
@@ -460,8 +465,9 @@ void ChartWindow::moveHorizontalLine(float y) {
     const auto atLine = [&](double figure, QStringView pattern) {
         const QFontMetrics metrics = value->fontMetrics();
         const int room = px(frame_.edges.labelRight()) - px(frame_.edges.labelX);
-        return rt::fitFigure(rt::Format(figure, pattern),
-                             [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+        return rt::fitFigure(
+            rt::Format(figure, pattern), [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; },
+            kNoFigure);
     };
     if (y >= 725 && y <= 3600) {
         showText(value, atLine(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));

@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -65,6 +68,33 @@ protected:
             b.DayTradeVol = 900 + k;
         }
         store.writeBars(code, 1, bars);
+    }
+    // Sixty daily bars about 337 with every chip figure filled, for a test
+    // to damage.
+    static std::vector<BarRecord> barsToDamage() {
+        auto bars = makeDailyBars(60, 1131202, 337, 0.25f);
+        for (BarRecord& b : bars) {
+            b.MarginBal = 5000;
+            b.ShortBal = 400;
+            b.ForeignHold = 90000;
+            b.ForeignPct = 30;
+            b.DealerNet = 40;
+            b.TrustNet = -25;
+            b.ForeignNet = 300;
+            b.DayTradeVol = 200;
+            b.Trades = 300;
+        }
+        return bars;
+    }
+    // Every chart style over the first bottom panel and every bottom panel
+    // under the candles, as (style, panel).
+    static std::vector<std::pair<int16_t, int16_t>> everyView() {
+        std::vector<std::pair<int16_t, int16_t>> views;
+        for (int16_t style = 0; style <= 5; ++style)
+            views.push_back({style, 1});
+        for (int16_t panel = 2; panel <= 12; ++panel)
+            views.push_back({0, panel});
+        return views;
     }
     QWidget* surface() { return w->findChild<QWidget*>(QStringLiteral("surface")); }
     template <class T = QLabel> T* child(const QString& name) {
@@ -525,21 +555,11 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
         showOnScreen(screen);
         for (const auto& damage : damages) {
             SCOPED_TRACE(std::string(damage.what) + " at " + std::to_string(screen.width()));
-            auto bars = makeDailyBars(60, 1131202, 337, 0.25f);
-            for (BarRecord& b : bars) {
-                b.MarginBal = 5000;
-                b.ShortBal = 400;
-                b.ForeignHold = 90000;
-            }
+            auto bars = barsToDamage();
             damage.apply(bars[58]);
             store.writeBars("1101", 1, bars);
             showStock("1101  台泥");
-            std::vector<std::pair<int16_t, int16_t>> views; // style, panel
-            for (int16_t style = 0; style <= 5; ++style)
-                views.push_back({style, 1});
-            for (int16_t panel = 2; panel <= 12; ++panel)
-                views.push_back({0, panel});
-            for (const auto& [style, panel] : views) {
+            for (const auto& [style, panel] : everyView()) {
                 SCOPED_TRACE("style " + std::to_string(style) + ", panel " + std::to_string(panel));
                 gChartType = style;
                 gPanelType = panel;
@@ -630,6 +650,90 @@ TEST_F(ChartReadingTest, AFigureWhoseInkFitsItsBoxIsWrittenWholeInEveryStyle) {
         w->canvas().logTexts(nullptr);
     }
     gChartType = 0;
+}
+
+// Figures no conversion lets through, written into the bar file on the
+// three newest bars, charted in every style and every bottom panel at 1366
+// and 1920 pixels with the crosshair over each damaged bar: no text on the
+// chart, in its pictures or in the readout reads "inf", "-inf" or "nan". A
+// figure the chart cannot form is left blank, or a dash where a blank would
+// read as 0.
+TEST_F(ChartReadingTest, NoTextOfADamagedBarReadsInfOrNan) {
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }},
+        {"prices of 1e37", [](BarRecord& b) { b.Open = b.High = b.Low = b.Close = 1e37f; }},
+        {"a close and high of 3e38 and chip figures past any market's",
+         [](BarRecord& b) {
+             b.Close = b.High = 3e38f;
+             b.TrustNet = -3e38f;
+             b.ForeignPct = 3e6f;
+             b.MarginBal = -1e20f;
+         }},
+        {"no number in any field",
+         [](BarRecord& b) {
+             const float nan = std::nanf("");
+             b.Close = b.Open = b.High = b.Low = b.Volume = b.Trades = nan;
+             b.MarginBal = b.ShortBal = b.ForeignHold = b.ForeignPct = nan;
+             b.DealerNet = b.TrustNet = b.DayTradeVol = b.ForeignNet = nan;
+         }},
+        {"endless figures in every field",
+         [](BarRecord& b) {
+             const float inf = std::numeric_limits<float>::infinity();
+             b.Close = b.High = b.Volume = b.MarginBal = b.ForeignHold = b.DealerNet = b.DayTradeVol = inf;
+             b.Open = b.Low = b.Trades = b.ShortBal = b.ForeignPct = b.TrustNet = b.ForeignNet = -inf;
+         }},
+    };
+    static const QRegularExpression noFigure(QStringLiteral("(?<![A-Za-z])(inf|nan)(?![A-Za-z])"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList drawn;
+    const auto expectNoneReadsInfOrNan = [&](const std::string& where) {
+        for (const QString& t : drawn)
+            EXPECT_FALSE(noFigure.match(t).hasMatch()) << where << ": drawn \"" << t.toStdString() << '"';
+        drawn.clear();
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            EXPECT_FALSE(noFigure.match(l->text()).hasMatch())
+                << where << ": " << l->objectName().toStdString() << " \"" << l->text().toStdString() << '"';
+    };
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        w->canvas().logTexts(&drawn);
+        for (int k = 1; k <= 19; ++k)
+            w->pictureCanvas(k).logTexts(&drawn);
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(damage.what) + " at " + std::to_string(screen.width()));
+            auto bars = barsToDamage();
+            for (size_t i = bars.size() - 3; i < bars.size(); ++i)
+                damage.apply(bars[i]);
+            store.writeBars("1101", 1, bars);
+            showStock("1101  台泥");
+            for (const auto& [style, panel] : everyView()) {
+                const std::string view = "style " + std::to_string(style) + ", panel " + std::to_string(panel);
+                gChartType = style;
+                gPanelType = panel;
+                PaintChart();
+                expectNoneReadsInfOrNan(view + " as painted");
+                if (style == 2)
+                    continue; // the three-line break shows its lines, not the bars
+                for (int bar = 58; bar <= 60; ++bar)
+                    for (double y : {2000.0, 4000.0}) {
+                        moveTo(xOf(bar), y);
+                        expectNoneReadsInfOrNan(view + ", the cursor on bar " + std::to_string(bar) + " at " +
+                                                std::to_string(int(y)));
+                    }
+            }
+        }
+        w->canvas().logTexts(nullptr);
+        for (int k = 1; k <= 19; ++k)
+            w->pictureCanvas(k).logTexts(nullptr);
+    }
+    gChartType = 0;
+    gPanelType = 1;
 }
 
 } // namespace
