@@ -285,7 +285,6 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         cursorBar_ = bar;
         skipFailing([&] {
             crossLineV_->move(px(x), crossLineV_->y());
-            dateLabels_[0]->move(px(x + 15), px(y + 400));
             dateLabels_[2]->move(px(x + 210), px(y + 190));
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
@@ -296,6 +295,8 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
             skipFailing([&] { applyReadout(r); });
             skipFailing([&] { drawLegendValues(r); });
         });
+        // Placed with its date written, as wide as it then is.
+        skipFailing([&] { placeDateLabel(x, y); });
     }
     if (cursorBar_ > 0 && cursorBar_ <= data_.barCount)
         skipFailing([&] { moveHorizontalLine(y); });
@@ -305,6 +306,17 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         if (gDrawClicks % 2 != 0 && band_->isVisible())
             band_->stretch(QPointF(x, y));
     }
+}
+
+void ChartWindow::placeDateLabel(float x, float y) {
+    // Right of the cursor, unless it would reach into the scale's label
+    // column and cover a price label there (with the cursor on the newest
+    // bar, as every chart opens): then left of it.
+    QLabel* l = dateLabels_[0];
+    int left = px(x + 15);
+    if (left + l->width() > px(frame_.edges.labelX))
+        left = px(x - 15) - l->width();
+    l->move(left, px(y + 400));
 }
 
 void ChartWindow::applyReadout(const Readout& r) {

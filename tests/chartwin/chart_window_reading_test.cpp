@@ -607,6 +607,34 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
     gPanelType = 1;
 }
 
+// A chart opens with the readout on the newest bar, at the plot's right
+// edge: the date label beside the cursor stands left of it there, clear of
+// the price labels of the scale, on a small screen and on a large one.
+TEST_F(ChartReadingTest, TheDateLabelLeavesThePriceLabelsWhenAChartOpens) {
+    writeChipBars("2330", 300);
+    for (const QSize screen : {QSize(1366, 768), QSize(3840, 2160)}) {
+        SCOPED_TRACE(screen.width());
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        showStock("2330  台積電");
+        const ChartFrame& f = w->frame();
+        const QLabel* date = child(QStringLiteral("lblDate_0"));
+        ASSERT_TRUE(date->isVisible());
+        EXPECT_TRUE(date->text().startsWith(rocDateDigits(w->data().bars[300]))) << date->text().toStdString();
+        // The scale's label column, from its first price label down.
+        const QRect labels(pixels(f.edges.labelX, cellY(1.95f)), pixels(f.edges.labelRight(), cellY(13)));
+        EXPECT_FALSE(date->geometry().intersects(labels));
+        const int cursor = rt::toPixels(f.lastBarX(w->data().barCount));
+        EXPECT_LT(date->geometry().right(), cursor);
+        EXPECT_EQ(date->y(), rt::toPixels(500));
+        // Where there is room on the cursor's right, it stands there.
+        moveTo(xOf(150), 2000);
+        EXPECT_EQ(date->pos(), pixels(xOf(150) + 15, 2400));
+    }
+}
+
 // A figure whose ink fits its box is written whole, though its last digit's
 // advance reaches past the box: the index's pressure 21849.35 reads so in
 // the legend and in the readout, in every style and on every screen, and
