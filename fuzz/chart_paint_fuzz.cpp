@@ -3,9 +3,10 @@
 // the chart in one of the six styles with its overlays, one of the twelve
 // bottom panel kinds, the nineteen pictures and the readout of every bar on
 // screen, on a window of 1920 x 1080 or 3840 x 2160 pixels. Painting goes on
-// past a step that fails, as the chart window does; it never crashes and
-// never writes outside its images (the canvas, the painters and the series
-// are built with the address and undefined-behaviour sanitizers).
+// past a step that fails, as the chart window does; it never crashes, never
+// writes outside its images (the canvas, the painters and the series are
+// built with the address and undefined-behaviour sanitizers) and never
+// writes "inf" or "nan" where a figure goes.
 //
 // The input: eight bytes that choose the view, then changes to a sound
 // stock, seven bytes each: which record (two bytes), which field (one byte)
@@ -28,9 +29,12 @@
 #include "runtime/ui/graphics.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStringList>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -136,6 +140,16 @@ void setField(BarRecord& b, int field, const uint8_t* value) {
 
 const int16_t kBarsShown[8] = {180, 480, 60, 20, 5, 1, 300, 479};
 
+// Ends the run when a text written on a canvas is a figure that could not
+// be formed: the chart leaves such a figure blank.
+void expectNoInfOrNan(const QStringList& drawn) {
+    for (const QString& t : drawn)
+        if (t.contains(u"inf", Qt::CaseInsensitive) || t.contains(u"nan", Qt::CaseInsensitive)) {
+            std::fprintf(stderr, "drawn on the chart: \"%s\"\n", t.toUtf8().constData());
+            std::abort();
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -203,6 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Window& w = window(large, barsShown);
     rt::TwipsCanvas& g = w.chart;
+    QStringList drawn;
+    g.logTexts(&drawn);
+    for (rt::TwipsCanvas& p : w.pictures)
+        p.logTexts(&drawn);
+    // Whatever way the run ends, the canvases stop logging into this run's list.
+    const auto stopLogging = qScopeGuard([&] {
+        g.logTexts(nullptr);
+        for (rt::TwipsCanvas& p : w.pictures)
+            p.logTexts(nullptr);
+        expectNoInfOrNan(drawn);
+    });
     ChartFrame f;
     f.edges = w.edges;
     f.rows = w.rows;

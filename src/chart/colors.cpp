@@ -52,8 +52,7 @@ void SetQBForeColor(int16_t n, rt::TwipsCanvas& g) { g.ForeColor = rt::QBColor(n
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g) { g.ForeColor = colour; }
 
 void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g) {
-    const double x = g.CurrentX;
-    g.Print(rt::fitFigure(text, [&](const QString& t) { return x + g.TextWidth(t) <= right; }));
+    g.Print(rt::fitFigure(text, [&](const QString& t) { return g.TextEndsBefore(t, right); }));
 }
 
 double panelRowRight(int32_t plotLeft) { return plotLeft - 2 * rt::twipsPerPixel(); }

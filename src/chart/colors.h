@@ -41,9 +41,11 @@ void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g);
 void SetQBForeColor(int16_t n, rt::TwipsCanvas& g);
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g);
 
-// Prints a figure at the text position so that it ends by `right` (twips):
-// as it is when it fits, else in the first shorter form that does
-// (rt::fitFigure). A figure from a damaged bar stays in its box.
+// Prints a figure at the text position so that its ink ends before the
+// pixel of `right` (twips): as it is when it fits, else in the first
+// shorter form that does (rt::fitFigure). A figure from a damaged bar stays
+// in its box; one that could not be formed (no finite number) is left
+// blank, as a figure the chart does not have.
 void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g);
 
 // Right edges (twips) of the legend column's value boxes, which the

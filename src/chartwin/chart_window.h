@@ -222,6 +222,8 @@ private:
     void toolClick(Qt::MouseButton button, float x, float y);
     void endTool();
     void applyReadout(const Readout& r);
+    // The floating date label beside the cursor at (x, y), twips.
+    void placeDateLabel(float x, float y);
     // No stock shown: the legend column and its frames alone, the pictures
     // cleared and every figure of the readout empty.
     void showNoStock();

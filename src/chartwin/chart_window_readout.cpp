@@ -28,11 +28,15 @@ void showText(QLabel* l, const QString& text) {
     if (l->text() != text)
         l->setText(text);
 }
-// A figure in a form that fits its label's width (rt::fitFigure).
+// A figure in a form that fits its label's width (rt::fitFigure); one that
+// could not be formed is a dash, since a blank label reads as 0 where its
+// pattern leaves 0 blank.
+const QString kNoFigure = QStringLiteral("-");
 void showFigure(QLabel* l, const QString& text) {
     const QFontMetrics metrics = l->fontMetrics();
     const int room = l->contentsRect().width() - 2 * l->margin();
-    showText(l, rt::fitFigure(text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; }));
+    showText(l, rt::fitFigure(
+                    text, [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; }, kNoFigure));
 }
 void tint(QLabel* l, rt::ColorRef c) {
     const QColor q = rt::toQColor(c);
@@ -281,7 +285,6 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         cursorBar_ = bar;
         skipFailing([&] {
             crossLineV_->move(px(x), crossLineV_->y());
-            dateLabels_[0]->move(px(x + 15), px(y + 400));
             dateLabels_[2]->move(px(x + 210), px(y + 190));
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
@@ -292,6 +295,8 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
             skipFailing([&] { applyReadout(r); });
             skipFailing([&] { drawLegendValues(r); });
         });
+        // Placed with its date written, as wide as it then is.
+        skipFailing([&] { placeDateLabel(x, y); });
     }
     if (cursorBar_ > 0 && cursorBar_ <= data_.barCount)
         skipFailing([&] { moveHorizontalLine(y); });
@@ -301,6 +306,17 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         if (gDrawClicks % 2 != 0 && band_->isVisible())
             band_->stretch(QPointF(x, y));
     }
+}
+
+void ChartWindow::placeDateLabel(float x, float y) {
+    // Right of the cursor, unless it would reach into the scale's label
+    // column and cover a price label there (with the cursor on the newest
+    // bar, as every chart opens): then left of it.
+    QLabel* l = dateLabels_[0];
+    int left = px(x + 15);
+    if (left + l->width() > px(frame_.edges.labelX))
+        left = px(x - 15) - l->width();
+    l->move(left, px(y + 400));
 }
 
 void ChartWindow::applyReadout(const Readout& r) {
@@ -380,7 +396,10 @@ void ChartWindow::drawLegendValues(const Readout& r) {
         PrintFigure(text, right, g);
     };
     skipFailing([&] {
-        g.BoxFill(300, 1440, kPressureBoxRight, 1890, back);
+        // The box ends before the price area's frame line, which its edge
+        // would otherwise take away.
+        g.BoxFill(300, 1440, std::min<double>(kPressureBoxRight, frame_.edges.plotLeft - rt::twipsPerPixel()), 1890,
+                  back);
         print(5, 4, r.pressure, kPressureBoxRight);
         print(6, 4, r.support, kPressureBoxRight);
     });
@@ -406,25 +425,26 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     skipFailing([&] {
         // Each value of the panel's rows 21..25 follows its caption: the
         // usual column when the caption ends before it, else right after the
-        // caption, whose whole text stays. It ends before the panel's frame:
-        // a figure too long for the room left (an index's "-1021.88" after
-        // "Mtm") is written that much smaller, and one that does not fit
-        // even so in a shorter form.
+        // caption, whose whole text stays. Its ink ends before the panel's
+        // frame: a figure too long for the room left (an index's "-1021.88"
+        // after "Mtm") is written that much smaller, and one that does not
+        // fit even so in a shorter form. A figure that could not be formed
+        // is left blank.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
         const double frameLeft = panelRowRight(frame_.edges.plotLeft);
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
             g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
-            if (!r.panelRows[size_t(k)].text)
+            if (!r.panelRows[size_t(k)].text || rt::holdsNoFigure(*r.panelRows[size_t(k)].text))
                 continue;
             const QString& value = *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
             g.CurrentY = cellY(row);
-            const double room = frameLeft - g.CurrentX, size = g.FontSize;
-            while (g.TextWidth(value) > room && g.FontSize > 5)
+            const double size = g.FontSize;
+            while (!g.TextEndsBefore(value, frameLeft) && g.FontSize > 5)
                 g.FontSize -= 0.25;
-            if (g.TextWidth(value) > room) {
+            if (!g.TextEndsBefore(value, frameLeft)) {
                 g.FontSize = size;
                 PrintFigure(value, frameLeft, g);
             } else {
@@ -457,8 +477,9 @@ void ChartWindow::moveHorizontalLine(float y) {
     const auto atLine = [&](double figure, QStringView pattern) {
         const QFontMetrics metrics = value->fontMetrics();
         const int room = px(frame_.edges.labelRight()) - px(frame_.edges.labelX);
-        return rt::fitFigure(rt::Format(figure, pattern),
-                             [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; });
+        return rt::fitFigure(
+            rt::Format(figure, pattern), [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; },
+            kNoFigure);
     };
     if (y >= 725 && y <= 3600) {
         showText(value, atLine(frame_.price.top - (y - 800) / frame_.price.scale, u"0.00"));

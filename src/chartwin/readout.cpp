@@ -100,12 +100,15 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
 
     // Prices and the close's marker. Without a previous bar nothing is
     // compared: the prices stand in the text colour and the marker is blank.
+    // So it is for a price that is no number, or a previous close that is
+    // none (a damaged record): the chart has no such figure.
     const float values[4] = {cur.Open, cur.High, cur.Low, cur.Close};
+    const bool comparable = r.hasPrevious && !std::isnan(prev.Close);
     const int64_t p = hundredths(prev.Close);
     for (int i = 0; i < 4; ++i) {
         StripPrice& s = r.prices[size_t(i)];
         s.text = fmt(values[i], c.priceFormat);
-        if (!r.hasPrevious)
+        if (!comparable || std::isnan(values[i]))
             continue;
         const int64_t v = hundredths(values[i]);
         if (v == p) {
@@ -121,7 +124,7 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
         }
     }
     r.volume = fmt(cur.Volume, c.volumeFormat);
-    if (r.hasPrevious) {
+    if (comparable && !std::isnan(cur.Close)) {
         const int64_t v = hundredths(cur.Close);
         if (v == p) {
             r.marker = QStringLiteral("平");
@@ -139,6 +142,8 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
             r.marker = QStringLiteral("▽");
             r.markerTone = Tone::Falling;
         }
+    }
+    if (r.hasPrevious) {
         const double change = double(cur.Close) - double(prev.Close);
         r.change = fmt(std::fabs(change), u"###0.00");
         r.ratio = prev.Close != 0 ? fmt(change / double(prev.Close), u"###0.00 %") : QString();

@@ -44,7 +44,7 @@ struct Readout {
     QString dateAndDay;  // the floating date label: date, weekday
     std::array<StripPrice, 4> prices; // open, high, low, close
     QString volume;
-    QString marker;      // "平", "▲", "▼", "△", "▽"; empty without a previous bar
+    QString marker;      // "平", "▲", "▼", "△", "▽"; empty without two closes to compare
     Tone markerTone = Tone::Text;
     QString change, ratio;
     Figure holdAverage;

@@ -13,8 +13,23 @@ Series movingAverage(const Series& values, int period) {
     for (int i = 1; i <= period; ++i)
         s += values[i];
     out.set(period, s / float(period));
+    // A sum that stopped being a number (a bar past the float range, or
+    // none at all, in its window) would stay so after that bar has left. It
+    // is added up afresh from each window's own values until the windows no
+    // longer hold any bar it was made of (a huge finite figure left in a
+    // fresh sum would take the others with it when it leaves), so that the
+    // bad bar costs only the averages whose window holds it. On sound bars
+    // the sum only ever slides.
+    int afreshThrough = 0;
     for (int i = period + 1; i <= count; ++i) {
         s = s + values[i] - values[i - period];
+        if (!std::isfinite(s))
+            afreshThrough = i + period;
+        if (i <= afreshThrough) {
+            s = 0;
+            for (int k = i - period + 1; k <= i; ++k)
+                s += values[k];
+        }
         out.set(i, s / float(period));
     }
     return out;

@@ -6,7 +6,9 @@ namespace ind {
 
 // Simple moving average over `period` bars with a sliding single-precision
 // sum (one addition and one subtraction a bar): a value from bar `period`
-// on. No value anywhere for a period below 1 or above the bar count.
+// on. A sum that stops being finite is added up afresh, window by window,
+// until the bars it was made of have left the window.
+// No value anywhere for a period below 1 or above the bar count.
 Series movingAverage(const Series& values, int period);
 
 // Bollinger band over `period` closes with `multiple` population standard

@@ -411,6 +411,19 @@ QString SingleText(float value) { return textForm(value, 7); }
 
 QString DoubleText(double value) { return textForm(value, 15); }
 
+bool holdsNoFigure(QStringView text) {
+    // As a word of its own: "inf" and "nan" in Latin letters stand beside
+    // blanks, signs, digits and units ("inf 張", "nan%", "▲ inf").
+    const auto isLetter = [&](qsizetype i) {
+        return i >= 0 && i < text.size() && text[i].unicode() < 128 && text[i].isLetter();
+    };
+    for (QStringView word : {QStringView(u"inf"), QStringView(u"nan")})
+        for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+            if (!isLetter(at - 1) && !isLetter(at + word.size()))
+                return true;
+    return false;
+}
+
 QStringList shorterForms(const QString& text) {
     // The first number of the text: its sign, digits with their group
     // commas and point, and an exponent it may already have.

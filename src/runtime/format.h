@@ -41,10 +41,18 @@ QString DoubleText(double value);
 // Empty for a text without a number.
 QStringList shorterForms(const QString& text);
 
+// Whether the text holds a figure that could not be formed: a value that is
+// no finite number (an endless one, or none at all from a damaged record),
+// which the forms above write as "inf", "-inf" or "nan".
+bool holdsNoFigure(QStringView text);
+
 // The text when `fits` takes it, else its first shorter form that fits,
-// else the shortest there is.
+// else the shortest there is. A text that holds no figure is shown as
+// `missing` (blank, or a dash where a blank would read as a figure).
 template <typename Fits>
-QString fitFigure(const QString& text, Fits fits) {
+QString fitFigure(const QString& text, Fits fits, const QString& missing = QString()) {
+    if (holdsNoFigure(text))
+        return missing;
     if (fits(text))
         return text;
     const QStringList forms = shorterForms(text);

@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -65,6 +68,33 @@ protected:
             b.DayTradeVol = 900 + k;
         }
         store.writeBars(code, 1, bars);
+    }
+    // Sixty daily bars about 337 with every chip figure filled, for a test
+    // to damage.
+    static std::vector<BarRecord> barsToDamage() {
+        auto bars = makeDailyBars(60, 1131202, 337, 0.25f);
+        for (BarRecord& b : bars) {
+            b.MarginBal = 5000;
+            b.ShortBal = 400;
+            b.ForeignHold = 90000;
+            b.ForeignPct = 30;
+            b.DealerNet = 40;
+            b.TrustNet = -25;
+            b.ForeignNet = 300;
+            b.DayTradeVol = 200;
+            b.Trades = 300;
+        }
+        return bars;
+    }
+    // Every chart style over the first bottom panel and every bottom panel
+    // under the candles, as (style, panel).
+    static std::vector<std::pair<int16_t, int16_t>> everyView() {
+        std::vector<std::pair<int16_t, int16_t>> views;
+        for (int16_t style = 0; style <= 5; ++style)
+            views.push_back({style, 1});
+        for (int16_t panel = 2; panel <= 12; ++panel)
+            views.push_back({0, panel});
+        return views;
     }
     QWidget* surface() { return w->findChild<QWidget*>(QStringLiteral("surface")); }
     template <class T = QLabel> T* child(const QString& name) {
@@ -525,21 +555,11 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
         showOnScreen(screen);
         for (const auto& damage : damages) {
             SCOPED_TRACE(std::string(damage.what) + " at " + std::to_string(screen.width()));
-            auto bars = makeDailyBars(60, 1131202, 337, 0.25f);
-            for (BarRecord& b : bars) {
-                b.MarginBal = 5000;
-                b.ShortBal = 400;
-                b.ForeignHold = 90000;
-            }
+            auto bars = barsToDamage();
             damage.apply(bars[58]);
             store.writeBars("1101", 1, bars);
             showStock("1101  台泥");
-            std::vector<std::pair<int16_t, int16_t>> views; // style, panel
-            for (int16_t style = 0; style <= 5; ++style)
-                views.push_back({style, 1});
-            for (int16_t panel = 2; panel <= 12; ++panel)
-                views.push_back({0, panel});
-            for (const auto& [style, panel] : views) {
+            for (const auto& [style, panel] : everyView()) {
                 SCOPED_TRACE("style " + std::to_string(style) + ", panel " + std::to_string(panel));
                 gChartType = style;
                 gPanelType = panel;
@@ -582,6 +602,163 @@ TEST_F(ChartReadingTest, DamagedBarsStayInTheirBoxesInEveryView) {
                 EXPECT_TRUE(whole(line)) << line->text().toStdString();
             }
         }
+    }
+    gChartType = 0;
+    gPanelType = 1;
+}
+
+// A chart opens with the readout on the newest bar, at the plot's right
+// edge: the date label beside the cursor stands left of it there, clear of
+// the price labels of the scale, on a small screen and on a large one.
+TEST_F(ChartReadingTest, TheDateLabelLeavesThePriceLabelsWhenAChartOpens) {
+    writeChipBars("2330", 300);
+    for (const QSize screen : {QSize(1366, 768), QSize(3840, 2160)}) {
+        SCOPED_TRACE(screen.width());
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        showStock("2330  台積電");
+        const ChartFrame& f = w->frame();
+        const QLabel* date = child(QStringLiteral("lblDate_0"));
+        ASSERT_TRUE(date->isVisible());
+        EXPECT_TRUE(date->text().startsWith(rocDateDigits(w->data().bars[300]))) << date->text().toStdString();
+        // The scale's label column, from its first price label down.
+        const QRect labels(pixels(f.edges.labelX, cellY(1.95f)), pixels(f.edges.labelRight(), cellY(13)));
+        EXPECT_FALSE(date->geometry().intersects(labels));
+        const int cursor = rt::toPixels(f.lastBarX(w->data().barCount));
+        EXPECT_LT(date->geometry().right(), cursor);
+        EXPECT_EQ(date->y(), rt::toPixels(500));
+        // Where there is room on the cursor's right, it stands there.
+        moveTo(xOf(150), 2000);
+        EXPECT_EQ(date->pos(), pixels(xOf(150) + 15, 2400));
+    }
+}
+
+// A figure whose ink fits its box is written whole, though its last digit's
+// advance reaches past the box: the index's pressure 21849.35 reads so in
+// the legend and in the readout, in every style and on every screen, and
+// the readout's clearing of it leaves the price area's frame line.
+TEST_F(ChartReadingTest, AFigureWhoseInkFitsItsBoxIsWrittenWholeInEveryStyle) {
+    auto bars = makeDailyBars(60, 1131202, 21700, 2);
+    const float close = 21812.35f;
+    bars.back() = makeBar(bars.back().key(), close, 3000, close, close, close - 49.35f);
+    store.writeBars("0000", 1, bars);
+    QStringList drawn;
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        w->canvas().logTexts(&drawn);
+        showStock("0000  加權指");
+        const int n = w->data().barCount;
+        ASSERT_EQ(rt::Format(w->data().pressure[n], u"0.00"), "21849.35");
+        ASSERT_EQ(rt::Format(w->data().support[n], u"0.00"), "21775.35");
+        for (int16_t style = 0; style <= 5; ++style) {
+            SCOPED_TRACE("style " + std::to_string(style) + " at " + std::to_string(screen.width()));
+            gChartType = style;
+            drawn.clear();
+            PaintChart();
+            if (style != 2)
+                moveTo(xOf(n), 2000);
+            // The fool's line derives its levels from its reworked bars.
+            const QStringList levels = style == 3 ? QStringList{rt::Format(w->data().pressure[n], u"0.00"),
+                                                                rt::Format(w->data().support[n], u"0.00")}
+                                                  : QStringList{"21849.35", "21775.35"};
+            for (const QString& whole : levels) {
+                EXPECT_TRUE(drawn.contains(whole)) << whole.toStdString();
+                for (const QString& shorter : rt::shorterForms(whole))
+                    EXPECT_FALSE(drawn.contains(shorter)) << shorter.toStdString();
+            }
+            const ChartFrame& f = w->frame();
+            for (double y = 1440; y <= 1890; y += 15)
+                EXPECT_EQ(at(f.edges.plotLeft, y), w->colours().chart[5]) << "frame line at " << y;
+        }
+        w->canvas().logTexts(nullptr);
+    }
+    gChartType = 0;
+}
+
+// Figures no conversion lets through, written into the bar file on the
+// three newest bars, charted in every style and every bottom panel at 1366
+// and 1920 pixels with the crosshair over each damaged bar: no text on the
+// chart, in its pictures or in the readout reads "inf", "-inf" or "nan". A
+// figure the chart cannot form is left blank, or a dash where a blank would
+// read as 0.
+TEST_F(ChartReadingTest, NoTextOfADamagedBarReadsInfOrNan) {
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }},
+        {"prices of 1e37", [](BarRecord& b) { b.Open = b.High = b.Low = b.Close = 1e37f; }},
+        {"a close and high of 3e38 and chip figures past any market's",
+         [](BarRecord& b) {
+             b.Close = b.High = 3e38f;
+             b.TrustNet = -3e38f;
+             b.ForeignPct = 3e6f;
+             b.MarginBal = -1e20f;
+         }},
+        {"no number in any field",
+         [](BarRecord& b) {
+             const float nan = std::nanf("");
+             b.Close = b.Open = b.High = b.Low = b.Volume = b.Trades = nan;
+             b.MarginBal = b.ShortBal = b.ForeignHold = b.ForeignPct = nan;
+             b.DealerNet = b.TrustNet = b.DayTradeVol = b.ForeignNet = nan;
+         }},
+        {"endless figures in every field",
+         [](BarRecord& b) {
+             const float inf = std::numeric_limits<float>::infinity();
+             b.Close = b.High = b.Volume = b.MarginBal = b.ForeignHold = b.DealerNet = b.DayTradeVol = inf;
+             b.Open = b.Low = b.Trades = b.ShortBal = b.ForeignPct = b.TrustNet = b.ForeignNet = -inf;
+         }},
+    };
+    static const QRegularExpression noFigure(QStringLiteral("(?<![A-Za-z])(inf|nan)(?![A-Za-z])"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList drawn;
+    const auto expectNoneReadsInfOrNan = [&](const std::string& where) {
+        for (const QString& t : drawn)
+            EXPECT_FALSE(noFigure.match(t).hasMatch()) << where << ": drawn \"" << t.toStdString() << '"';
+        drawn.clear();
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            EXPECT_FALSE(noFigure.match(l->text()).hasMatch())
+                << where << ": " << l->objectName().toStdString() << " \"" << l->text().toStdString() << '"';
+    };
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        closeWindow();
+        setScreenPixelsForTests(screen);
+        w = &chartWindow();
+        showOnScreen(screen);
+        w->canvas().logTexts(&drawn);
+        for (int k = 1; k <= 19; ++k)
+            w->pictureCanvas(k).logTexts(&drawn);
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(damage.what) + " at " + std::to_string(screen.width()));
+            auto bars = barsToDamage();
+            for (size_t i = bars.size() - 3; i < bars.size(); ++i)
+                damage.apply(bars[i]);
+            store.writeBars("1101", 1, bars);
+            showStock("1101  台泥");
+            for (const auto& [style, panel] : everyView()) {
+                const std::string view = "style " + std::to_string(style) + ", panel " + std::to_string(panel);
+                gChartType = style;
+                gPanelType = panel;
+                PaintChart();
+                expectNoneReadsInfOrNan(view + " as painted");
+                if (style == 2)
+                    continue; // the three-line break shows its lines, not the bars
+                for (int bar = 58; bar <= 60; ++bar)
+                    for (double y : {2000.0, 4000.0}) {
+                        moveTo(xOf(bar), y);
+                        expectNoneReadsInfOrNan(view + ", the cursor on bar " + std::to_string(bar) + " at " +
+                                                std::to_string(int(y)));
+                    }
+            }
+        }
+        w->canvas().logTexts(nullptr);
+        for (int k = 1; k <= 19; ++k)
+            w->pictureCanvas(k).logTexts(nullptr);
     }
     gChartType = 0;
     gPanelType = 1;

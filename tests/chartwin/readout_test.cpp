@@ -3,6 +3,8 @@
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,6 +69,40 @@ TEST(Readout, PriceStripAgainstThePreviousBar) {
     EXPECT_EQ(down.prices[2].mark, Mark::LimitDown);
     EXPECT_EQ(down.prices[1].mark, Mark::None); // 11.00 is the previous close: flat
     EXPECT_EQ(down.prices[1].tone, Tone::Flat);
+}
+
+// A damaged record's price far past any market's compares as the largest
+// of its sign; one that is no number compares with nothing, as a first bar
+// does (no tone, no marker).
+TEST(Readout, HugeAndNoNumberClosesAgainstAPreviousOf100) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const struct {
+        float previous, close;
+        const char* marker;
+        Tone markerTone, closeTone;
+        Mark mark;
+    } cases[] = {
+        {100, 1e37f, "△", Tone::Rising, Tone::Rising, Mark::None},
+        {100, inf, "△", Tone::Rising, Tone::Rising, Mark::None},
+        {100, -1e37f, "▽", Tone::Falling, Tone::Falling, Mark::None},
+        {1e37f, 100, "▽", Tone::Falling, Tone::Falling, Mark::None},
+        {100, nan, "", Tone::Text, Tone::Text, Mark::None},
+        {nan, 100, "", Tone::Text, Tone::Text, Mark::None},
+        {100, 110, "▲", Tone::Rising, Tone::Flat, Mark::LimitUp},
+        {100, 100, "平", Tone::Flat, Tone::Flat, Mark::None},
+    };
+    for (const auto& c : cases) {
+        ChartData d = fixture();
+        d.bars[1].Close = c.previous;
+        d.bars[2] = makeBar(1131203, 100, 2000, 100, 100, 100);
+        d.bars[2].Close = c.close;
+        const Readout r = computeReadout(context(d), 2);
+        const std::string what = std::to_string(c.previous) + " then " + std::to_string(c.close);
+        EXPECT_EQ(r.marker, QString::fromUtf8(c.marker)) << what;
+        EXPECT_EQ(r.markerTone, c.markerTone) << what;
+        EXPECT_EQ(r.prices[3].tone, c.closeTone) << what;
+        EXPECT_EQ(r.prices[3].mark, c.mark) << what;
+    }
 }
 
 TEST(Readout, WeekChartsHaveNoLimits) {

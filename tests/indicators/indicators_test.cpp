@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -90,6 +91,34 @@ TEST(MovingAverage, SlidingWindows) {
         EXPECT_EQ(out.first(), c.first) << c.period;
         EXPECT_FLOAT_EQ(out[c.first], c.firstValue);
         EXPECT_FLOAT_EQ(out[100], 100 - (c.period - 1) / 2.0f);
+    }
+}
+
+// A window sum that stops being a number (two volumes of 3e38 overflow the
+// float, an endless or no figure from a damaged record) costs only the
+// averages whose window holds the bad bars: once they have left it, the
+// averages are those of sound bars again.
+TEST(MovingAverage, ASumThatStopsBeingFiniteRecoversOnceItsBarsLeaveTheWindow) {
+    const struct {
+        const char* what;
+        float bad;
+    } cases[] = {
+        {"3e38", 3e38f},
+        {"an endless figure", std::numeric_limits<float>::infinity()},
+        {"no number", std::numeric_limits<float>::quiet_NaN()},
+    };
+    for (const auto& c : cases) {
+        Series v(20);
+        for (int i = 1; i <= 20; ++i)
+            v.set(i, i == 8 || i == 9 ? c.bad : 10.0f);
+        const Series out = movingAverage(v, 3);
+        for (int i = 3; i <= 20; ++i) {
+            if (i >= 8 && i <= 11)
+                continue; // windows holding a bad bar
+            ASSERT_TRUE(out.has(i)) << c.what << " bar " << i;
+            EXPECT_EQ(out[i], 10.0f) << c.what << " bar " << i;
+        }
+        EXPECT_FALSE(std::isfinite(out[9])) << c.what;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "panels/picture_scales.h"
+#include "runtime/error.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,10 @@ TEST(PictureScales, NetBuyingTopsAndLabels) {
         EXPECT_EQ(netBuyTop(c.largest, c.small), c.top) << c.largest;
         EXPECT_EQ(netBuyLabels(c.top), c.labels) << c.top;
     }
+    // The largest top a whole number holds; past it the scale fails rather
+    // than wrap round to a negative top.
+    EXPECT_EQ(netBuyTop(2147483599, 15), 2147483600);
+    EXPECT_THROW(netBuyTop(2147483600, 15), rt::Failure);
 }
 
 TEST(PictureScales, DmiAndMidPriceTops) {

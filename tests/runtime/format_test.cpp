@@ -1,6 +1,8 @@
 #include "runtime/format.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -185,6 +187,26 @@ TEST(Format, ShorterFormsOfAFigure) {
     EXPECT_EQ(rt::fitFigure(QStringLiteral("3000000.00%"), within(7)), QStringLiteral("3E+06%"));
     EXPECT_EQ(rt::fitFigure(QStringLiteral("3000000.00%"), within(2)), QStringLiteral("3E+06%"));
     EXPECT_EQ(rt::fitFigure(QStringLiteral("-"), within(0)), QStringLiteral("-"));
+}
+
+// A figure that could not be formed (a value that is no finite number,
+// which the number forms write as "inf", "-inf" or "nan") is no figure to
+// fit: it is shown as the caller shows a figure it does not have.
+TEST(Format, AFigureThatCouldNotBeFormedIsShownAsMissing) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const QString noFigure[] = {
+        rt::Format(inf, u"0.00"), rt::Format(-inf, u"###,###,###"), rt::Format(nan, u"######"),
+        rt::PrintForm(inf) + QStringLiteral("張"), rt::Format(nan, u"##0.00") + u'%',
+        QStringLiteral("▲ ") + rt::Format(inf, u"0.#0"), rt::StrSingle(nan), rt::SingleText(-inf),
+    };
+    const auto any = [](const QString&) { return true; };
+    for (const QString& text : noFigure) {
+        EXPECT_TRUE(rt::holdsNoFigure(text)) << text.toStdString();
+        EXPECT_EQ(rt::fitFigure(text, any), QString()) << text.toStdString();
+        EXPECT_EQ(rt::fitFigure(text, any, QStringLiteral("-")), QStringLiteral("-")) << text.toStdString();
+    }
+    for (const char16_t* figure : {u"12.50", u"-", u"3E+38", u"-1,234,567.89 張", u"0.00 %", u""})
+        EXPECT_FALSE(rt::holdsNoFigure(QStringView(figure))) << QString::fromUtf16(figure).toStdString();
 }
 
 } // namespace

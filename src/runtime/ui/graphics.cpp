@@ -349,7 +349,41 @@ struct LaidOutText {
     // drawn in (the painter blends each glyph's edges with what lies under
     // it, so a stamp stands only for drawing on its background colour).
     mutable std::vector<TextStamp> stamps;
+    // One past the last pixel column the text sets, from its left edge
+    // (kUnknownInk until first asked).
+    static constexpr int kUnknownInk = INT_MIN;
+    mutable int inkRight = kUnknownInk;
 };
+
+// One past the last pixel column the painter sets drawing the text, from
+// the text's left edge: drawn once in black on white, where the faintest
+// shading of a glyph's edge differs from the ground.
+int inkRightOf(const LaidOutText& laid, const QFont& font) {
+    if (laid.inkRight != LaidOutText::kUnknownInk)
+        return laid.inkRight;
+    constexpr int kMargin = 4;
+    const QRect& a = laid.area;
+    QImage scratch(a.width() + 2 * kMargin, a.height() + 2 * kMargin, QImage::Format_RGB32);
+    const QRgb white = qRgb(255, 255, 255);
+    scratch.fill(white);
+    {
+        QPainter p(&scratch);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawStaticText(QPointF(kMargin - a.left(), kMargin - a.top()), laid.text);
+    }
+    int last = -1;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = scratch.width() - 1; x > last; --x)
+            if (row[x] != white) {
+                last = x;
+                break;
+            }
+    }
+    laid.inkRight = last < 0 ? 0 : last + 1 - kMargin + a.left();
+    return laid.inkRight;
+}
 
 // Draws laid out on a scratch image of its area (and a margin) in the
 // background colour, and keeps what changed.
@@ -1045,6 +1079,8 @@ void TwipsCanvas::Print(const QString& text) {
     const QFontMetricsF& fm = *cache.metrics;
     if (text.isEmpty())
         return;
+    if (textLog_)
+        textLog_->append(text);
     const bool cached = singleLine(text);
     const LaidOutText* laid = cached ? &textCache().text(cache.id, cache.font, fm, text) : nullptr;
     const double tpp = twipsPerPixel();
@@ -1092,6 +1128,20 @@ double TwipsCanvas::TextWidth(const QString& text) const {
     if (text.isEmpty() || !singleLine(text))
         return toTwips(cache.metrics->horizontalAdvance(text));
     return toTwips(textCache().text(cache.id, cache.font, *cache.metrics, text).advance);
+}
+
+double TwipsCanvas::TextInkRight(const QString& text) const {
+    const FontCache& cache = cachedFont();
+    if (text.isEmpty() || !singleLine(text))
+        return toTwips(cache.metrics->boundingRect(text).right());
+    return toTwips(inkRightOf(textCache().text(cache.id, cache.font, *cache.metrics, text), cache.font));
+}
+
+bool TwipsCanvas::TextEndsBefore(const QString& text, double right) const {
+    const double tpp = twipsPerPixel();
+    bool far = false;
+    const int x = px(CurrentX, tpp, far), edge = px(right, tpp, far);
+    return double(x) + std::ceil(TextInkRight(text) / tpp - 1e-9) <= double(edge);
 }
 
 double TwipsCanvas::TextHeight(const QString&) const { return toTwips(cachedFont().metrics->height()); }

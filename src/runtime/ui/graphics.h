@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPen>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -91,6 +92,14 @@ public:
     // behind it.
     void Print(const QString& text);
     double TextWidth(const QString& text) const;
+    // How far right of where a text is written its ink reaches: one past
+    // the last pixel column its glyphs set, as twips. The advance may reach
+    // past that (digits end before it) or fall short of it.
+    double TextInkRight(const QString& text) const;
+    // Whether the text written at CurrentX sets no pixel in the column
+    // `right` (twips) falls in, as a line or box edge there is drawn, nor
+    // right of it: the box ending at `right` holds its ink.
+    bool TextEndsBefore(const QString& text, double right) const;
     double TextHeight(const QString& text) const;
     // How far the text's first glyph reaches left of where the text is
     // written (the hook of a "J"), in whole pixels as twips, with a pixel
@@ -99,6 +108,9 @@ public:
 
     // The pixel colour at a twips position (tests).
     QColor pixelAt(double x, double y) const;
+    // Every text written from now on is added to `log` as it is written
+    // (tests: what a user reads); nullptr stops. A copy logs nothing.
+    void logTexts(QStringList* log) { textLog_ = log; }
 
 private:
     friend class CanvasWidget;
@@ -196,6 +208,7 @@ private:
     };
     PenState painterPen_;
     int painterFont_ = -1; // the text cache's number of the open painter's font
+    QStringList* textLog_ = nullptr;
     void usePen(QPainter& p, ColorRef color);
 };
 
