@@ -108,6 +108,8 @@ QStringList applyNameChanges(const QStringList& lines);
 // kDayInProgress before its first bar is written and with what it left out
 // once it is done, so that the list is true however a run ends.
 inline const char* const kSkippedStocksFile = "未轉入股票.txt";
+// The line a step's entries stand under.
+QString stepLeftOutHeading(const QString& step);
 void writeSkippedStocks(const QStringList& lines); // none: the file goes
 QStringList readSkippedStocks();
 // The list with the lines of one step replaced by entries (under the
