@@ -112,7 +112,6 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
         if (q.code == calendar) {
             // Its bar comes last, once the others are on disk.
             r.calendarLine = q;
-            r.calendarLineNumber = n;
         } else {
             // The stock's file changed once already: that change is made
             // durable before the next one.

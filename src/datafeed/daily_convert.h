@@ -42,7 +42,6 @@ struct DayConversion {
     // The calendar stock's line (its last one), whose bar completeDay()
     // writes once the day's other bars are on disk.
     std::optional<QuoteLine> calendarLine;
-    int calendarLineNumber = 0;
 };
 
 // What a day left out, as the list in Down keeps it (skippedEntry): the
