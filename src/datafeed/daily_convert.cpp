@@ -112,7 +112,6 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
         if (q.code == calendar) {
             // Its bar comes last, once the others are on disk.
             r.calendarLine = q;
-            r.calendarLineNumber = n;
         } else {
             // The stock's file changed once already: that change is made
             // durable before the next one.
@@ -160,9 +159,7 @@ void completeDay(DayConversion& c, const ItemDate& date) {
 }
 
 QStringList dayLeftOut(const DayConversion& c) {
-    QStringList out;
-    for (const SkippedStock& s : c.skipped)
-        out << skippedEntry(s);
+    QStringList out = skippedEntries(c.skipped);
     for (const RejectedLine& l : c.rejected) {
         // A line whose code is no stock's names no stock.
         if (l.fault == LineFault::BadCode)
@@ -257,8 +254,10 @@ namespace {
 const QString kStepTail = QStringLiteral(" 未轉入：");
 } // namespace
 
+QString stepLeftOutHeading(const QString& step) { return step + kStepTail; }
+
 QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries) {
-    const QString head = step + kStepTail;
+    const QString head = stepLeftOutHeading(step);
     QStringList mine;
     if (!entries.isEmpty())
         mine << head << entries;

@@ -42,7 +42,6 @@ struct DayConversion {
     // The calendar stock's line (its last one), whose bar completeDay()
     // writes once the day's other bars are on disk.
     std::optional<QuoteLine> calendarLine;
-    int calendarLineNumber = 0;
 };
 
 // What a day left out, as the list in Down keeps it (skippedEntry): the
@@ -108,6 +107,8 @@ QStringList applyNameChanges(const QStringList& lines);
 // kDayInProgress before its first bar is written and with what it left out
 // once it is done, so that the list is true however a run ends.
 inline const char* const kSkippedStocksFile = "未轉入股票.txt";
+// The line a step's entries stand under.
+QString stepLeftOutHeading(const QString& step);
 void writeSkippedStocks(const QStringList& lines); // none: the file goes
 QStringList readSkippedStocks();
 // The list with the lines of one step replaced by entries (under the

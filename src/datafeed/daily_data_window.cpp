@@ -815,12 +815,9 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
     const auto tellLost = [&c] {
         if (c.lostNewest.empty())
             return;
-        QStringList text;
-        for (const SkippedStock& s : c.lostNewest)
-            text << skippedEntry(s);
         rt::MsgBox(QStringLiteral("下列股票的日線檔上次寫入時中斷（如停電），當時最新的一筆 K 線未寫入而遺失，"
                                   "其餘 K 線完好：") +
-                       kLf + kLf + messageList(text),
+                       kLf + kLf + messageList(skippedEntries(c.lostNewest)),
                    rt::vbExclamation, QStringLiteral("DataTranGo:"));
     };
     if (c.failed) {
@@ -898,18 +895,13 @@ void DailyDataWindow::BuildPeriodBars(int period) {
     });
     const QString stepName = QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]");
     noteUnwritable(stepName, b.skipped);
-    QStringList entries;
-    for (const SkippedStock& s : b.skipped)
-        entries << skippedEntry(s);
-    setStepLeftOut(stepName, entries);
+    setStepLeftOut(stepName, skippedEntries(b.skipped));
 }
 
 void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {
     if (skipped.empty())
         return;
-    unwritable_ << step + QStringLiteral(" 未轉入：");
-    for (const SkippedStock& s : skipped)
-        unwritable_ << skippedEntry(s);
+    unwritable_ << stepLeftOutHeading(step) << skippedEntries(skipped);
 }
 
 void DailyDataWindow::setStepLeftOut(const QString& step, const QStringList& entries) {

@@ -101,10 +101,11 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     // row and layout nearest to each other: the row that carries the most
     // titles of one layout, of its width when two layouts are as near (the
     // form's own first, the upper row first).
+    // Indexed as RowsRead::layout counts them; a layout without titles
+    // cannot be told and is never taken.
     std::vector<const RowLayout*> layouts{&form};
     for (const RowLayout& l : form.older)
-        if (!l.titles.empty())
-            layouts.push_back(&l);
+        layouts.push_back(&l);
     int layoutIndex = 0;
     int layoutWidth = 0;
     if (!form.titles.empty()) {
@@ -115,6 +116,8 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
         for (int i = 0; i < first && !titles; ++i) {
             const QStringList& cells = rows[size_t(i)].cells;
             for (size_t k = 0; k < layouts.size() && !titles; ++k) {
+                if (layouts[k]->titles.empty())
+                    continue;
                 const int carried = titlesCarried(cells, layouts[k]->titles);
                 const int nearness = carried ? 2 * carried + (knownWidth(cells, layouts[k]->widths) ? 1 : 0) : 0;
                 if (carried == int(layouts[k]->titles.size())) {

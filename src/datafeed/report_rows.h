@@ -104,8 +104,9 @@ public:
 // Sorts a report's rows as its form says. Raises, naming the file and the
 // line, when the report has no row of figures at all, or when no used row
 // can be read; raises LayoutRefused when no row above the first one carries
-// the titles of a layout the form knows (what differs is said of the form's
-// own), or the layout has a width the form does not know.
+// the titles of a layout the form knows (what differs is said of the row
+// and layout nearest to each other, of the form's own when no row carries
+// any of their titles), or the layout has a width the form does not know.
 RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const QString& fileName);
 
 // The index of the first row of figures, -1 when there is none.

@@ -69,6 +69,13 @@ QString skippedEntry(const SkippedStock& s) {
     return s.code + u' ' + rt::rtrim(s.name) + QStringLiteral(": ") + s.why;
 }
 
+QStringList skippedEntries(const std::vector<SkippedStock>& stocks) {
+    QStringList out;
+    for (const SkippedStock& s : stocks)
+        out << skippedEntry(s);
+    return out;
+}
+
 bool skipsOneStock(int failureNumber) {
     return failureNumber == rt::ErrDamagedFile || failureNumber == rt::ErrPermissionDenied ||
            failureNumber == rt::ErrPathFileAccess;

@@ -46,6 +46,8 @@ struct SkippedStock {
 };
 // "<code> <name>: <why>", the form the window lists and Down keeps.
 QString skippedEntry(const SkippedStock& s);
+// The entries of several stocks, in their order.
+QStringList skippedEntries(const std::vector<SkippedStock>& stocks);
 // Whether a failure concerns one stock's file only (damaged, locked): that
 // stock is skipped and the others go on. Anything else (a full disk, a
 // missing folder) would fail for every stock and stops the step.

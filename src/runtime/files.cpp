@@ -22,8 +22,6 @@ FileCalls& calls() {
 }
 } // namespace
 
-const FileCalls& fileCalls() { return calls(); }
-
 FileCalls setFileCalls(const FileCalls& c) {
     const FileCalls old = calls();
     calls() = c;

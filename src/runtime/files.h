@@ -22,7 +22,6 @@ struct FileCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
 };
-const FileCalls& fileCalls();
 // Puts `calls` in place of the ones in use; returns those.
 FileCalls setFileCalls(const FileCalls& calls);
 

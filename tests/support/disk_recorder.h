@@ -1,7 +1,7 @@
 #pragma once
 // What the program's own file calls would leave on a disk that loses its
 // power at any moment. While a DiskRecorder lives, the writes, syncs,
-// renames and removals the program makes through rt::fileCalls() under a
+// renames and removals the program makes through rt::FileCalls under a
 // folder are recorded (and made as usual); a DiskReplay then walks them
 // and tells, at each moment, every content a file may be found with after a
 // power loss then. It can also stop the program at its n-th write there: a
