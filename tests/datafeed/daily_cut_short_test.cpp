@@ -63,9 +63,15 @@ void convert(int today, int picked = 0) {
         DailyWindowOpener opener;
         DailyDataWindow& w = opener.openOn(today);
         if (picked) {
-            for (const char* box : {"Text1", "Text2"})
-                child<QLineEdit>(w, box)->setText(QString::number(picked));
-            w.cmdOK_Click();
+            // Typed over in both date boxes, Enter after each, as a user
+            // picks one day.
+            for (const char* box : {"Text1", "Text2"}) {
+                QLineEdit* e = child<QLineEdit>(w, box);
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, QString::number(picked));
+                QTest::keyClick(e, Qt::Key_Return);
+            }
         }
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     }
