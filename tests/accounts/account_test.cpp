@@ -2,12 +2,14 @@
 #include "core/globals.h"
 #include "engine_calls.h"
 #include "runtime/error.h"
+#include "runtime/files.h"
 #include "support/child_process.h"
 #include "support/store.h"
 #include "support/system_call_stop.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -274,6 +276,39 @@ TEST_F(AccountTest, ANewAccountWhoseNameCannotReachTheDiskIsNotMade) {
     acc::createAccount("長期", rates("長期"));
     EXPECT_EQ(acc::accountNames(), QStringList{"長期"});
 #endif
+}
+
+// The file took its new name but the folder cannot be synced, so a power
+// cut could take the new name back after the rename was said done: the
+// rename is refused with its cause, the account stays under its old name
+// with its rows, and renaming it again once the disk takes it works.
+TEST_F(AccountTest, ARenameWhoseNewNameCannotReachTheDiskLeavesTheOldName) {
+    acc::createAccount("舊名", rates("舊名"));
+    acc::Account::open("舊名")->addBankRow(acc::BankAction::Deposit, {2014, 12, 1}, 777);
+    acc::Account::closeFile("舊名");
+    {
+        // Folders are synced with fsync, files with fdatasync.
+        const rt::FileCalls system = rt::setFileCalls({});
+        rt::FileCalls full = system;
+        full.fsync = [](int) {
+            errno = ENOSPC;
+            return -1;
+        };
+        rt::setFileCalls(full);
+        const auto restore = qScopeGuard([system] { rt::setFileCalls(system); });
+        try {
+            acc::renameAccount("舊名", "新名", rates("新名"));
+            ADD_FAILURE() << "renamed";
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(e.description(), "磁碟空間不足：" + gMePath + "新名.db");
+        }
+    }
+    EXPECT_EQ(acc::accountNames(), QStringList{"舊名"});
+    EXPECT_EQ(meFiles(), QStringList{"舊名.db"});
+    EXPECT_EQ(acc::Account::open("舊名")->balance(), 777);
+    acc::Account::closeFile("舊名");
+    acc::renameAccount("舊名", "新名", rates("新名"));
+    EXPECT_EQ(acc::accountNames(), QStringList{"新名"});
 }
 
 TEST_F(AccountTest, DeleteClosesAndRemovesTheFile) {

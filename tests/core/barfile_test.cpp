@@ -446,6 +446,19 @@ void writePlain(const QString& path, const QByteArray& data) {
     ASSERT_EQ(f.write(data), data.size());
 }
 
+// The file before an append into slot: a full ring as another writer
+// leaves it, its oldest bar there, or slot - 1 bars of ours.
+void writeBeforeAppendInto(BarFile& f, int slot, bool full) {
+    if (full) {
+        writePlain(f.path(), ringImage(before(slot), slot, gMaxBars));
+    } else {
+        std::vector<BarRecord> first;
+        for (int k = 0; k < slot - 1; ++k)
+            first.push_back(distinctBar(k));
+        f.createFrom(first);
+    }
+}
+
 // Every content a power loss at any moment may leave the file at path in,
 // on a disk of 4 KiB pages and on one of 512-byte sectors, as the program's
 // own writes and syncs recorded leave it.
@@ -583,6 +596,71 @@ TEST_F(BarFileTest, AHeaderThatFailsItsOwnCheckIsReadByItsRingAlone) {
     }
 }
 
+// A bar written over (the same day converted again, a week rebuilt, the
+// oldest bar of a full ring rewritten) as a power loss at any moment leaves
+// it: the file before or after, never a record of mixed figures and never a
+// header that disagrees with its bar. Written in place only where the disk
+// takes the write whole or not at all: the record within one sector and the
+// header unchanged. Otherwise the file is replaced whole.
+TEST_F(BarFileTest, ABarWrittenOverReadsAsBeforeOrAfterWhereverAPowerLossFallsInIt) {
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const QString file = dir.path() + QStringLiteral("/2330.KD");
+    enum How { SameDay, WeekRebuilt, Oldest };
+    const struct {
+        const char* what;
+        How how;
+        bool full;
+        bool headerChanges; // the header's check values follow the bar
+    } cases[] = {
+        {"the same day converted again, ring not full", SameDay, false, false},
+        {"the same day converted again, full ring", SameDay, true, false},
+        {"the week rebuilt, full ring", WeekRebuilt, true, false},
+        {"the oldest bar of a full ring rewritten", Oldest, true, true},
+    };
+    for (const auto& c : cases) {
+        for (int slot = 2; slot <= gMaxBars; ++slot) {
+            const int target = c.how == Oldest ? slot % gMaxBars + 1 : slot;
+            // Every record across a boundary, and some within a sector.
+            if (!liesAcrossASector(target) && target % 8 != 0)
+                continue;
+            const std::string where = std::string(c.what) + ", slot " + std::to_string(target);
+            BarFile f(file);
+            writeBeforeAppendInto(f, slot, c.full);
+            f.append(distinctBar(1000)); // into slot, under a header of ours
+            const std::vector<BarRecord> was = f.readInOrder();
+            BarRecord bar = f.record(target);
+            bar.Close += 1;
+            bar.Volume += 7;
+            bar.ForeignNet = 99; // figures on both sides of any sector boundary
+            std::optional<lvtest::DiskRecorder> recorder(std::in_place, dir.path());
+            if (c.how == SameDay)
+                ASSERT_EQ(f.append(bar), BarFile::Replaced) << where;
+            else
+                f.writeRecord(target, bar);
+            const QString path = QFileInfo(file).canonicalFilePath();
+            bool replaced = false;
+            for (const lvtest::DiskRecorder::Event& e : recorder->events())
+                replaced = replaced || (e.kind == lvtest::DiskRecorder::Event::Rename && e.to == path);
+            const std::set<QByteArray> states = powerLossStates(*recorder, path);
+            recorder.reset();
+            const std::vector<BarRecord> now = f.readInOrder();
+            ASSERT_NE(bytesOf(now), bytesOf(was)) << where;
+            EXPECT_EQ(replaced, liesAcrossASector(target) || c.headerChanges) << where;
+            for (const QByteArray& state : states) {
+                writePlain(file, state);
+                try {
+                    const QByteArray got = bytesOf(f.readInOrder());
+                    EXPECT_TRUE(got == bytesOf(was) || got == bytesOf(now)) << where;
+                    EXPECT_FALSE(f.header().lostNewest) << where;
+                } catch (const rt::Failure& e) {
+                    ADD_FAILURE() << where << ": " << e.description().toStdString();
+                }
+            }
+        }
+    }
+}
+
 // What tells a cut append never takes a bar written over in place later for
 // one: the chip merge, the same day converted again, a week rebuilt, a day
 // removed and converted again the same, its chip data merged again the
@@ -618,16 +696,7 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
                 continue;
             BarFile f(file);
             // The file before the append into `slot`.
-            const auto prepare = [&] {
-                if (full) {
-                    writePlain(file, ringImage(before(slot), slot, gMaxBars));
-                } else {
-                    std::vector<BarRecord> first;
-                    for (int k = 0; k < slot - 1; ++k)
-                        first.push_back(distinctBar(k));
-                    f.createFrom(first);
-                }
-            };
+            const auto prepare = [&] { writeBeforeAppendInto(f, slot, full); };
             const auto start = [&] {
                 prepare();
                 f.append(converted);

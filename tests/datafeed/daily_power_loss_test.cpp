@@ -344,4 +344,51 @@ TEST(PowerLoss, EveryStateAPowerLossLeavesReadsAsAWholeStep) {
     }
 }
 
+// A stock on two lines of a day changes its file twice in one conversion:
+// the day's bar appended, then written over by the second line (in place,
+// or the file replaced whole). A bar file reads a power loss right for one
+// change at a time (core/barfile_marks.h), so the first is on disk before
+// the second begins: no record of a file is written again, and no file
+// replaced, while a write of it is unsynced.
+TEST(PowerLoss, AStockOnTwoLinesOfADayIsSyncedBetweenThem) {
+    TempProgramFolder folder;
+    // The next bar of stock i goes into slot i: within one sector (2), across
+    // a sector boundary (8), across a page boundary (63), a full ring's oldest.
+    const struct {
+        int stock;
+        bool full;
+    } files[] = {{2, false}, {8, false}, {63, false}, {100, true}, {8, true}};
+    QStringList first, second;
+    for (const auto& f : files) {
+        const int i = f.stock + (f.full ? kStocks : 0);
+        writePlain(barFilePath(codeOf(i), 1), ringBefore(f.stock, f.full));
+        first << lineOf(i, kDays[0]);
+        second << lineOf(i, kDays[0], 1);
+    }
+    lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath());
+    const QString day = QString::number(kDays[0]);
+    const DayConversion c = convertDayLines(first + second, day + QStringLiteral(".txt"), itemDate(day));
+    ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+    ASSERT_EQ(c.repeated.size(), std::size(files));
+    std::map<QString, std::set<qint64>> unsynced; // per file, the offsets written since its last sync
+    int changes = 0;
+    using Event = lvtest::DiskRecorder::Event;
+    for (const Event& e : recorder.events()) {
+        const QString name = QFileInfo(e.kind == Event::Rename ? e.to : e.path).fileName();
+        if (e.kind == Event::Write && name.endsWith(QStringLiteral(".KD"))) {
+            EXPECT_TRUE(unsynced[e.path].insert(e.offset).second) << name.toStdString() << " written again unsynced";
+            ++changes;
+        } else if (e.kind == Event::Rename && name.endsWith(QStringLiteral(".KD"))) {
+            EXPECT_TRUE(unsynced[e.to].empty()) << name.toStdString() << " replaced over unsynced writes";
+            unsynced[e.to].clear();
+            ++changes;
+        } else if (e.kind == Event::SyncFile) {
+            unsynced[e.path].clear();
+        } else if (e.kind == Event::SyncAll) {
+            unsynced.clear();
+        }
+    }
+    EXPECT_GE(changes, 3 * int(std::size(files)));
+}
+
 } // namespace

@@ -417,6 +417,39 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
 }
 
+// Several stocks left out of one day and of the week it builds, each for
+// a reason of its own: every one is listed under its step with why, in the
+// window and in Down.
+TEST_F(DailyWindow, EveryStockLeftOutOfAStepIsListedWithWhy) {
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                           {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
+                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1},
+                           {QStringLiteral("2330"), QStringLiteral("台積電"), 2593, 1}});
+    LoadStockList();
+    folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(30, 1031205));
+    // 1101's bar file is cut short, 1102's cannot be read (a folder stands
+    // in its place), 2317's line has a price below 0.
+    folder.writeBytes(QStringLiteral("KD/1101.KD"), folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000));
+    QDir(folder.path()).mkpath(QStringLiteral("KD/1102.KD"));
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
+                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                    QStringLiteral("1102,亞泥,40,41,39,40.5,1000,10"), QStringLiteral("2317,鴻海,-100,101,99,100,5000,1"),
+                                    QStringLiteral("2330,台積電,500,510,495,505,30000,1")}));
+    DailyDataWindow& w = opener.openOn(1031208);
+    const int shownBefore = int(leftOut(w).size()); // the refused line, named as the file is queued
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(newest("2330").key(), 1031208);
+    const QStringList stocks = {QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1),
+                                QStringLiteral("1102 亞泥: 路徑/檔案存取錯誤：") + barFilePath(QStringLiteral("1102"), 1)};
+    // Line 1 is the blank padding of the fixture.
+    const QStringList listed = QStringList{QStringLiteral("1031208.txt 未轉入：")} + stocks +
+                               QStringList{QStringLiteral("2317 鴻海: 第 5 行價格為負數"), QStringLiteral("[週線] 未轉入：")} +
+                               stocks;
+    const std::string want = listed.join(u'\n').toStdString();
+    EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")).join(u'\n').toStdString(), want);
+    EXPECT_EQ(leftOut(w).mid(shownBefore).join(u'\n').toStdString(), want);
+}
+
 // However a run ends, a failure included, Down keeps what the window lists
 // as left out: what every day left out, until that day is converted again,
 // and a day begun and not done as such, so that it is offered again.
