@@ -253,8 +253,10 @@ void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
     boxStart_ = s.first;
     boxEnd_ = s.last;
     boxCaption_->setText(s.caption);
-    for (int i = 0; i < 8; ++i)
-        boxValues_[i]->setText(s.values[size_t(i)]);
+    boxValues_[0]->setText(s.values[0]);
+    boxValues_[1]->setText(s.values[1]);
+    for (int i = 2; i < 8; ++i)
+        showFigure(boxValues_[i], s.values[size_t(i)]);
     const auto signColour = [](int sign, bool risingIsRed) {
         return rt::QBColor((sign > 0) == risingIsRed ? 12 : 10);
     };
@@ -263,10 +265,22 @@ void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
     tint(boxValues_[7], signColour(s.foreignSign, true));
     rt::TwipsCanvas& pane = pictures_[0]->canvas();
     pane.ForeColor = colours_.chart[4];
+    // A row's figure ends before the pane's right edge, in a shorter form
+    // where it is long (a box at the plot's right edge); one that could not
+    // be formed is left out after its caption.
+    const double paneRight = rt::toTwips(pictures_[0]->width());
     for (int i = 0; i < s.printed.size() && i < 10; ++i) {
         pane.CurrentX = r.left();
         pane.CurrentY = kBoxPrintRows[i];
-        pane.Print(s.printed[i]);
+        const QString& row = s.printed[i];
+        if (i < 2) {
+            pane.Print(row);
+            continue;
+        }
+        const QString caption = row.left(row.indexOf(QLatin1Char(':')) + 1);
+        pane.Print(caption + rt::fitFigure(row.mid(caption.size()), [&](const QString& t) {
+                       return pane.TextEndsBefore(caption + t, paneRight);
+                   }));
     }
 }
 
