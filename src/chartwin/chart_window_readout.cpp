@@ -299,7 +299,8 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         cursorBar_ = bar;
         skipFailing([&] {
             crossLineV_->move(px(x), crossLineV_->y());
-            dateLabels_[2]->move(px(x + 210), px(y + 190));
+            valueLabelCursorX_ = x;
+            dateLabels_[2]->move(dateLabels_[2]->x(), px(y + 190));
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
         });
@@ -312,8 +313,11 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         // Placed with its date written, as wide as it then is.
         skipFailing([&] { placeDateLabel(x, y); });
     }
-    if (cursorBar_ > 0 && cursorBar_ <= data_.barCount)
+    if (cursorBar_ > 0 && cursorBar_ <= data_.barCount) {
         skipFailing([&] { moveHorizontalLine(y); });
+        // Placed with its figure written, as wide as it then is.
+        skipFailing([&] { placeValueLabel(); });
+    }
     if (gDrawMode != 0) {
         crossLineV_->move(px(x), crossLineV_->y());
         crossLineH_->move(crossLineH_->x(), px(y));
@@ -331,6 +335,17 @@ void ChartWindow::placeDateLabel(float x, float y) {
     if (left + l->width() > px(frame_.edges.labelX))
         left = px(x - 15) - l->width();
     l->move(left, px(y + 400));
+}
+
+void ChartWindow::placeValueLabel() {
+    // Right of the cursor, unless it would reach into the scale's label
+    // column and cover a price or volume label there (the cursor near the
+    // plot's right edge, a long figure): then as far left of it.
+    QLabel* l = dateLabels_[2];
+    int left = px(valueLabelCursorX_ + 210);
+    if (left + l->width() > px(frame_.edges.labelX))
+        left = px(valueLabelCursorX_ - 210) - l->width();
+    l->move(left, l->y());
 }
 
 void ChartWindow::applyReadout(const Readout& r) {

@@ -876,4 +876,40 @@ TEST_F(ChartReadingTest, DamagedBarsLeaveTheVolumeProfileAndBoxStatisticsWhole) 
     }
 }
 
+// The small value label beside the cursor stands clear of the scale's
+// labels in every style: on the newest bars, with a figure as long as a
+// close of 1e10 makes it, it stands left of the cursor.
+TEST_F(ChartReadingTest, TheValueLabelBesideTheCursorLeavesTheScaleLabels) {
+    // More bars than the chart shows: the newest stand at the plot's edge.
+    auto bars = makeDailyBars(200, 1131202, 337, 0.25f);
+    bars[197].Close = bars[197].High = 1e10f;
+    store.writeBars("1101", 1, bars);
+    showStock("1101  台泥");
+    const QLabel* value = child(QStringLiteral("lblDate_2"));
+    for (int16_t style = 0; style <= 5; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        gChartType = style;
+        PaintChart();
+        const ChartFrame& f = w->frame();
+        const int n = w->data().barCount; // the three-line break's lines
+        ASSERT_GE(n, 3);
+        // The label column from the first price label to the last volume
+        // label.
+        const QRect labels(pixels(f.edges.labelX, cellY(1.95f)), pixels(f.edges.labelRight(), cellY(18.75f) + 240));
+        for (int bar : {n - 2, n - 1, n})
+            for (double y : {1000.0, 2000.0, 3400.0, 4000.0, 4700.0}) {
+                moveTo(xOf(bar), y);
+                ASSERT_TRUE(value->isVisible());
+                EXPECT_FALSE(value->geometry().intersects(labels))
+                    << "bar " << bar << " at " << y << ": \"" << value->text().toStdString() << '"';
+                EXPECT_TRUE(value->geometry().right() < rt::toPixels(xOf(bar)) ||
+                            value->x() > rt::toPixels(xOf(bar)));
+            }
+        // Where there is room on the cursor's right, it stands there.
+        moveTo(xOf(f.layout.firstBar), 2000);
+        EXPECT_EQ(value->pos(), pixels(xOf(f.layout.firstBar) + 210, 2190));
+    }
+    gChartType = 0;
+}
+
 } // namespace
