@@ -68,10 +68,14 @@ BoxStats boxStats(const BarRecord* bars, int count, int a, int b, bool listedInd
         QString& shown = s.values[size_t(i + 1)];
         if (shown.isEmpty())
             shown = QStringLiteral("0");
-        // The grouping commas are dropped before reading, so 1,234 prints 1234.
+        // The grouping commas are dropped before reading, so 1,234 prints
+        // 1234. A figure that could not be formed (a damaged bar's endless
+        // sum) stays as it is, for the pane to leave out: read as a number
+        // it would print as 0.
         QString digits = shown;
         digits.remove(QLatin1Char(','));
-        s.printed << names[i - 1] + QStringLiteral(": ") + rt::DoubleText(rt::Val(digits));
+        s.printed << names[i - 1] + QStringLiteral(": ") +
+                         (rt::holdsNoFigure(digits) ? digits : rt::DoubleText(rt::Val(digits)));
     }
     return s;
 }

@@ -17,7 +17,9 @@ struct BoxStats {
                                      // short and foreign-holding changes
     int marginSign = 0, shortSign = 0, foreignSign = 0; // of the changes as shown
     float highest = 0, lowest = 0;
-    QStringList printed;             // the block printed under the box
+    QStringList printed;             // the block printed under the box: its
+                                     // rows from the third on are a caption to
+                                     // its colon, then a figure
 };
 
 // Bars a..b in either order (1-based; capped at the table's capacity and at

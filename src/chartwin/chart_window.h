@@ -224,6 +224,9 @@ private:
     void applyReadout(const Readout& r);
     // The floating date label beside the cursor at (x, y), twips.
     void placeDateLabel(float x, float y);
+    // The small value label beside the cursor of the last move over the
+    // bars (valueLabelCursorX_, twips), at the height it was given.
+    void placeValueLabel();
     // No stock shown: the legend column and its frames alone, the pictures
     // cleared and every figure of the readout empty.
     void showNoStock();
@@ -286,6 +289,7 @@ private:
     int playTicks_ = 0, ticksPerStep_ = 1;
     // Readout and drawing tools.
     int cursorBar_ = 0;
+    float valueLabelCursorX_ = 0;
     uint8_t toolKind_ = 0; // 1 trend line, 0 box
     int firstX_ = 0, firstY_ = 0;
     int boxStart_ = 0, boxEnd_ = 0;

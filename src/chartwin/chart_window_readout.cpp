@@ -253,8 +253,10 @@ void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
     boxStart_ = s.first;
     boxEnd_ = s.last;
     boxCaption_->setText(s.caption);
-    for (int i = 0; i < 8; ++i)
-        boxValues_[i]->setText(s.values[size_t(i)]);
+    boxValues_[0]->setText(s.values[0]);
+    boxValues_[1]->setText(s.values[1]);
+    for (int i = 2; i < 8; ++i)
+        showFigure(boxValues_[i], s.values[size_t(i)]);
     const auto signColour = [](int sign, bool risingIsRed) {
         return rt::QBColor((sign > 0) == risingIsRed ? 12 : 10);
     };
@@ -263,10 +265,22 @@ void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
     tint(boxValues_[7], signColour(s.foreignSign, true));
     rt::TwipsCanvas& pane = pictures_[0]->canvas();
     pane.ForeColor = colours_.chart[4];
+    // A row's figure ends before the pane's right edge, in a shorter form
+    // where it is long (a box at the plot's right edge); one that could not
+    // be formed is left out after its caption.
+    const double paneRight = rt::toTwips(pictures_[0]->width());
     for (int i = 0; i < s.printed.size() && i < 10; ++i) {
         pane.CurrentX = r.left();
         pane.CurrentY = kBoxPrintRows[i];
-        pane.Print(s.printed[i]);
+        const QString& row = s.printed[i];
+        if (i < 2) {
+            pane.Print(row);
+            continue;
+        }
+        const QString caption = row.left(row.indexOf(QLatin1Char(':')) + 1);
+        pane.Print(caption + rt::fitFigure(row.mid(caption.size()), [&](const QString& t) {
+                       return pane.TextEndsBefore(caption + t, paneRight);
+                   }));
     }
 }
 
@@ -285,7 +299,8 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         cursorBar_ = bar;
         skipFailing([&] {
             crossLineV_->move(px(x), crossLineV_->y());
-            dateLabels_[2]->move(px(x + 210), px(y + 190));
+            valueLabelCursorX_ = x;
+            dateLabels_[2]->move(dateLabels_[2]->x(), px(y + 190));
             for (int i = 1; i <= 19; ++i)
                 pictureCursors_[i]->move(px(x), pictureCursors_[i]->y());
         });
@@ -298,8 +313,11 @@ void ChartWindow::Form_MouseMove(int, int, float x, float y) {
         // Placed with its date written, as wide as it then is.
         skipFailing([&] { placeDateLabel(x, y); });
     }
-    if (cursorBar_ > 0 && cursorBar_ <= data_.barCount)
+    if (cursorBar_ > 0 && cursorBar_ <= data_.barCount) {
         skipFailing([&] { moveHorizontalLine(y); });
+        // Placed with its figure written, as wide as it then is.
+        skipFailing([&] { placeValueLabel(); });
+    }
     if (gDrawMode != 0) {
         crossLineV_->move(px(x), crossLineV_->y());
         crossLineH_->move(crossLineH_->x(), px(y));
@@ -317,6 +335,17 @@ void ChartWindow::placeDateLabel(float x, float y) {
     if (left + l->width() > px(frame_.edges.labelX))
         left = px(x - 15) - l->width();
     l->move(left, px(y + 400));
+}
+
+void ChartWindow::placeValueLabel() {
+    // Right of the cursor, unless it would reach into the scale's label
+    // column and cover a price or volume label there (the cursor near the
+    // plot's right edge, a long figure): then as far left of it.
+    QLabel* l = dateLabels_[2];
+    int left = px(valueLabelCursorX_ + 210);
+    if (left + l->width() > px(frame_.edges.labelX))
+        left = px(valueLabelCursorX_ - 210) - l->width();
+    l->move(left, l->y());
 }
 
 void ChartWindow::applyReadout(const Readout& r) {

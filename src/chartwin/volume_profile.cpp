@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,6 +20,28 @@ int binOf(const std::array<float, 26>& e, float price) {
 
 } // namespace
 
+bool countsInProfile(const BarRecord& b) {
+    // The record is packed: its fields are read by value.
+    for (const float v : {float(b.Open), float(b.High), float(b.Low), float(b.Close), float(b.Volume)})
+        if (!(std::fabs(v) <= 1e30f))
+            return false;
+    return true;
+}
+
+ProfileRange profileRange(const BarRecord* bars, int first, int last) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    ProfileRange r{none, none};
+    for (int k = first; k <= last; ++k) {
+        if (!countsInProfile(bars[k]))
+            continue;
+        const float high = bars[k].High, low = bars[k].Low;
+        // The first bar that counts starts the range.
+        r.high = std::isnan(r.high) ? high : std::max(r.high, high);
+        r.low = std::isnan(r.low) ? low : std::min(r.low, low);
+    }
+    return r;
+}
+
 VolumeProfile volumeProfile(const BarRecord* bars, int first, int last, float high, float low) {
     VolumeProfile p;
     p.high = high;
@@ -28,6 +52,8 @@ VolumeProfile volumeProfile(const BarRecord* bars, int first, int last, float hi
     p.edges[25] = high;
     for (int k = first; k <= last; ++k) {
         const BarRecord& b = bars[k];
+        if (!countsInProfile(b))
+            continue;
         const double v = b.Volume;
         const float step = (b.High - b.Low) / 10;
         for (int m = 0; m <= 10; ++m) {

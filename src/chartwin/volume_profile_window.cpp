@@ -1,4 +1,5 @@
 #include "chartwin/volume_profile_window.h"
+#include "chart/colors.h"
 #include "chartwin/chart_window.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -74,8 +75,18 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
     const int first = f.layout.firstBar, last = d.barCount;
     dateLabel_->setText(profileDateText(d.bars[size_t(first)]) + QStringLiteral(" ～") +
                         profileDateText(d.bars[size_t(last)]));
-    profile_ = volumeProfile(d.bars.data(), first, last, f.screen.high, f.screen.low);
-    widthLabel_->setText(rt::Format(profile_.width, u"0.00"));
+    // The range of the bars the estimate counts: a damaged bar left out of
+    // the rows is left out of the scale too.
+    const ProfileRange range = profileRange(d.bars.data(), first, last);
+    profile_ = volumeProfile(d.bars.data(), first, last, range.high, range.low);
+    // Each figure in the first form that fits its room (rt::fitFigure); one
+    // that could not be formed (no bar counts) is a dash in the label, where
+    // a blank would pass for no width, and blank on the drawing.
+    const QFontMetrics metrics = widthLabel_->fontMetrics();
+    const int room = widthLabel_->contentsRect().width() - 2 * widthLabel_->margin();
+    widthLabel_->setText(rt::fitFigure(
+        rt::Format(profile_.width, u"0.00"), [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; },
+        QStringLiteral("-")));
     const QString labelFormat = profile_.high >= 1000 ? QStringLiteral("0") : QStringLiteral("0.0");
     QString volumes[25];
     for (int j = 0; j < 25; ++j)
@@ -95,16 +106,19 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
 
     g.Cls();
     constexpr rt::ColorRef ink = rt::RGB(0xC0, 0, 0);
-    // Each text stands centred on the height it labels.
-    const auto print = [&g](double xUnits, double yUnits, const QString& text) {
+    // Each text stands centred on the height it labels, its ink ending
+    // before `right` (twips).
+    const auto print = [&g](double xUnits, double yUnits, const QString& text, double right) {
         g.ForeColor = ink;
         g.CurrentX = xUnits * kUnitX;
         g.CurrentY = yUnits * kUnitY - g.TextHeight(text) / 2;
-        g.Print(text);
+        PrintFigure(text, right, g);
     };
+    // The prices end before the outline box, the totals at the window's edge.
+    const double scaleRight = 43 * kUnitX, windowRight = rt::toTwips(width());
     for (int i = 1; i <= 26; ++i) {
         g.Line(45 * kUnitX, (12 * i + 12) * kUnitY, 275 * kUnitX, (12 * i + 12) * kUnitY, rt::QBColor(15));
-        print(3, 12 * i + 12, rt::Format(profile_.edges[size_t(26 - i)], labelFormat));
+        print(3, 12 * i + 12, rt::Format(profile_.edges[size_t(26 - i)], labelFormat), scaleRight);
     }
     g.Box(43 * kUnitX, 24 * kUnitY, 275 * kUnitX, 324 * kUnitY, rt::QBColor(9));
     for (int j = 24; j >= 0; --j) {
@@ -112,7 +126,7 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
         const double x = rt::roundHalfEven(220 * profile_.volumes[size_t(j)] / profile_.largest + 45);
         if (x > 45)
             g.BoxFill(45 * kUnitX, y * kUnitY, x * kUnitX, (y + 3) * kUnitY, rt::QBColor(4));
-        print(282, y + 1.5, volumes[j]);
+        print(282, y + 1.5, volumes[j], windowRight);
     }
 }
 

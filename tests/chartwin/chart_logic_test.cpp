@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -69,6 +71,45 @@ TEST(VolumeProfile, VolumeIsConservedWhateverTheRounding) {
     const VolumeProfile q = volumeProfile(flat.data(), 1, 2, 50, 50);
     EXPECT_DOUBLE_EQ(std::accumulate(q.volumes.begin(), q.volumes.end(), 0.0), 0);
     EXPECT_DOUBLE_EQ(q.largest, 0.1);
+}
+
+TEST(VolumeProfile, DamagedBarsAreLeftOutOfTheRangeAndTheRows) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"an open of no number", [](BarRecord& b) { b.Open = std::nanf(""); }},
+        {"an endless high", [](BarRecord& b) { b.High = std::numeric_limits<float>::infinity(); }},
+        {"a low of minus 1e31", [](BarRecord& b) { b.Low = -1e31f; }},
+        {"a close of no number", [](BarRecord& b) { b.Close = std::nanf(""); }},
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<BarRecord> bars(4);
+        bars[1] = makeBar(1131202, 105, 2000, 105, 110, 100);
+        bars[2] = makeBar(1131203, 500, 7000, 500, 520, 90);
+        bars[3] = makeBar(1131204, 104, 1000, 104, 106, 101);
+        damage.apply(bars[2]);
+        EXPECT_FALSE(countsInProfile(bars[2]));
+        const ProfileRange r = profileRange(bars.data(), 1, 3);
+        EXPECT_FLOAT_EQ(r.high, 110);
+        EXPECT_FLOAT_EQ(r.low, 100);
+        const VolumeProfile p = volumeProfile(bars.data(), 1, 3, r.high, r.low);
+        EXPECT_DOUBLE_EQ(std::accumulate(p.volumes.begin(), p.volumes.end(), 0.0), 3000);
+        EXPECT_DOUBLE_EQ(p.largest, 300);
+        // With no bar that counts there is no range to show.
+        const ProfileRange none = profileRange(bars.data(), 2, 2);
+        EXPECT_TRUE(std::isnan(none.high) && std::isnan(none.low));
+    }
+    // Figures up to 1e30 either way count.
+    BarRecord edge = makeBar(1131202, 1e30f, 1e30f, -1e30f, 1e30f, -1e30f);
+    EXPECT_TRUE(countsInProfile(edge));
+    edge.Volume = inf;
+    EXPECT_FALSE(countsInProfile(edge));
+    edge.Volume = nan;
+    EXPECT_FALSE(countsInProfile(edge));
 }
 
 TEST(BoxStats, EitherDirectionSameFigures) {

@@ -17,9 +17,11 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -762,6 +764,152 @@ TEST_F(ChartReadingTest, NoTextOfADamagedBarReadsInfOrNan) {
     }
     gChartType = 0;
     gPanelType = 1;
+}
+
+// A stock with one bar of no number and an endless one, and one with a
+// close of 1e10, near the newest bar: the volume-by-price window and the
+// range statistics show every figure whole, in the first shorter form that
+// fits, and none reads "inf" or "nan". The damaged bar is left out of the
+// estimate, so that its rows and scale are those of the sound bars.
+TEST_F(ChartReadingTest, DamagedBarsLeaveTheVolumeProfileAndBoxStatisticsWhole) {
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        bool counts; // in the volume-by-price estimate
+    } damages[] = {
+        {"an open of no number and an endless high",
+         [](BarRecord& b) {
+             b.Open = std::nanf("");
+             b.High = std::numeric_limits<float>::infinity();
+         },
+         false},
+        {"a close and high of 1e10",
+         [](BarRecord& b) {
+             b.Close = 1e10f;
+             b.High = 1e10f;
+         },
+         true},
+    };
+    static const QRegularExpression noFigure(QStringLiteral("(?<![A-Za-z])(inf|nan)(?![A-Za-z])"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto whole = [](const QLabel* l) {
+        return l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        // More bars than the chart shows: the newest stand at the plot's edge.
+        auto bars = makeDailyBars(200, 1131202, 337, 0.25f);
+        damage.apply(bars[197]);
+        store.writeBars("1101", 1, bars);
+        showStock("1101  台泥");
+        const ChartData& d = w->data();
+        const int n = d.barCount;
+
+        // The volume-by-price window, as the toolbar opens it.
+        QStringList drawn;
+        VolumeProfileWindow& v = volumeProfileWindow(w);
+        v.canvas().logTexts(&drawn);
+        click(QStringLiteral("Toolbar_2"));
+        ASSERT_TRUE(v.isVisible());
+        for (const QString& t : drawn)
+            EXPECT_FALSE(noFigure.match(t).hasMatch()) << "drawn \"" << t.toStdString() << '"';
+        for (const QLabel* l : v.findChildren<QLabel*>()) {
+            EXPECT_FALSE(noFigure.match(l->text()).hasMatch()) << l->text().toStdString();
+            EXPECT_TRUE(whole(l)) << l->text().toStdString();
+        }
+        // The rows and the top of the scale are those of the bars counted.
+        double volume = 0;
+        float high = 0;
+        for (int k = w->frame().layout.firstBar; k <= n; ++k)
+            if (damage.counts || k != 198) {
+                volume += d.bars[size_t(k)].Volume;
+                high = std::max(high, float(d.bars[size_t(k)].High));
+            }
+        const VolumeProfile& p = v.profile();
+        EXPECT_NEAR(std::accumulate(p.volumes.begin(), p.volumes.end(), 0.0), volume, 1e-3);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_NEAR(rt::Val(drawn.front()), high, high * 0.05) << drawn.front().toStdString();
+        // Each price ends before the outline box: inside it stand only the
+        // lines, the outline and the bars, on the ground.
+        const QImage image = v.canvas().image().convertToFormat(QImage::Format_RGB32);
+        const QSet<QRgb> plot = {qRgb(0xE0, 0xE0, 0xE0), rt::toQColor(rt::QBColor(15)).rgb(),
+                                 rt::toQColor(rt::QBColor(9)).rgb(), rt::toQColor(rt::QBColor(4)).rgb()};
+        int foreign = 0;
+        for (int y = rt::toPixels(24 * 14) + 1; y < rt::toPixels(324 * 14); ++y)
+            for (int x = rt::toPixels(43 * 12) + 1; x < rt::toPixels(275 * 12); ++x)
+                foreign += !plot.contains(image.pixel(x, y));
+        EXPECT_EQ(foreign, 0) << "pixels of text inside the outline box";
+        v.close();
+
+        // A box over the newest bars, the damaged one among them, its left
+        // edge on each of three bars: the figures are whole in the
+        // statistics frame and end before the pane's edge.
+        QStringList printed;
+        w->pictureCanvas(0).logTexts(&printed);
+        for (int from : {n - 4, n - 3, n - 2}) {
+            SCOPED_TRACE("box from bar " + std::to_string(from));
+            click(QStringLiteral("Toolbar_4"));
+            clickAt(xOf(from), 1500);
+            clickAt(xOf(n), 2600);
+            double closes = 0;
+            for (int k = from; k <= n; ++k)
+                closes += d.bars[size_t(k)].Close;
+            const double average = closes / (n - from + 1);
+            EXPECT_NEAR(rt::Val(w->boxValue(2)), average, average * 0.05) << w->boxValue(2).toStdString();
+            for (int i = 0; i < 8; ++i) {
+                const QLabel* l = child(QStringLiteral("lblBox_%1").arg(i));
+                EXPECT_FALSE(noFigure.match(l->text()).hasMatch()) << i << " " << l->text().toStdString();
+                EXPECT_TRUE(whole(l)) << i << " " << l->text().toStdString();
+            }
+            for (const QString& t : printed)
+                EXPECT_FALSE(noFigure.match(t).hasMatch()) << "printed \"" << t.toStdString() << '"';
+            printed.clear();
+            const rt::TwipsCanvas& pane = w->pictureCanvas(0);
+            const QImage& img = pane.image();
+            int edge = 0;
+            for (int y = 0; y < img.height(); ++y)
+                edge += rt::fromQColor(QColor(img.pixel(img.width() - 1, y))) != pane.BackColor;
+            EXPECT_EQ(edge, 0) << "ink at the pane's right edge";
+            clickAt(xOf(n), 2600, Qt::RightButton); // the tool ends
+        }
+        w->pictureCanvas(0).logTexts(nullptr);
+    }
+}
+
+// The small value label beside the cursor stands clear of the scale's
+// labels in every style: on the newest bars, with a figure as long as a
+// close of 1e10 makes it, it stands left of the cursor.
+TEST_F(ChartReadingTest, TheValueLabelBesideTheCursorLeavesTheScaleLabels) {
+    // More bars than the chart shows: the newest stand at the plot's edge.
+    auto bars = makeDailyBars(200, 1131202, 337, 0.25f);
+    bars[197].Close = bars[197].High = 1e10f;
+    store.writeBars("1101", 1, bars);
+    showStock("1101  台泥");
+    const QLabel* value = child(QStringLiteral("lblDate_2"));
+    for (int16_t style = 0; style <= 5; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        gChartType = style;
+        PaintChart();
+        const ChartFrame& f = w->frame();
+        const int n = w->data().barCount; // the three-line break's lines
+        ASSERT_GE(n, 3);
+        // The label column from the first price label to the last volume
+        // label.
+        const QRect labels(pixels(f.edges.labelX, cellY(1.95f)), pixels(f.edges.labelRight(), cellY(18.75f) + 240));
+        for (int bar : {n - 2, n - 1, n})
+            for (double y : {1000.0, 2000.0, 3400.0, 4000.0, 4700.0}) {
+                moveTo(xOf(bar), y);
+                ASSERT_TRUE(value->isVisible());
+                EXPECT_FALSE(value->geometry().intersects(labels))
+                    << "bar " << bar << " at " << y << ": \"" << value->text().toStdString() << '"';
+                EXPECT_TRUE(value->geometry().right() < rt::toPixels(xOf(bar)) ||
+                            value->x() > rt::toPixels(xOf(bar)));
+            }
+        // Where there is room on the cursor's right, it stands there.
+        moveTo(xOf(f.layout.firstBar), 2000);
+        EXPECT_EQ(value->pos(), pixels(xOf(f.layout.firstBar) + 210, 2190));
+    }
+    gChartType = 0;
 }
 
 } // namespace
