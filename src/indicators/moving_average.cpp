@@ -16,16 +16,26 @@ Series movingAverage(const Series& values, int period) {
     // A sum that stopped being a number (a bar past the float range, or
     // none at all, in its window) would stay so after that bar has left. It
     // is added up afresh from each window's own values until the windows no
-    // longer hold any bar it was made of (a huge finite figure left in a
-    // fresh sum would take the others with it when it leaves), so that the
-    // bad bar costs only the averages whose window holds it. On sound bars
-    // the sum only ever slides.
+    // longer hold any bar it was made of, so that the bad bar costs only the
+    // averages whose window holds it.
+    // A huge finite figure does harm of its own: while it is in the window
+    // every addition rounds at its magnitude, and the other bars' share is
+    // lost in that rounding; when it leaves, the sum is left with the
+    // rounding alone. Its up to 2 x period roundings of half a unit in the
+    // last place come to at most period x |leaving| x 2^-23; once that could
+    // be more than 2^-17 of what stays, the window is added up afresh. A
+    // sound close is never 64 times its window's mean, and whole lots add up
+    // exactly either way (below 2^24), so on sound bars the averages are
+    // those of the sliding sum.
+    // (Where 64 / period x |s| overflows, no finite bar is above it.)
+    const float swallowing = 64.0f / float(period);
     int afreshThrough = 0;
     for (int i = period + 1; i <= count; ++i) {
-        s = s + values[i] - values[i - period];
+        const float leaving = values[i - period];
+        s = s + values[i] - leaving;
         if (!std::isfinite(s))
             afreshThrough = i + period;
-        if (i <= afreshThrough) {
+        if (i <= afreshThrough || std::fabs(leaving) > swallowing * std::fabs(s)) {
             s = 0;
             for (int k = i - period + 1; k <= i; ++k)
                 s += values[k];

@@ -7,7 +7,9 @@ namespace ind {
 // Simple moving average over `period` bars with a sliding single-precision
 // sum (one addition and one subtraction a bar): a value from bar `period`
 // on. A sum that stops being finite is added up afresh, window by window,
-// until the bars it was made of have left the window.
+// until the bars it was made of have left the window; so is the window a
+// bar leaves when that bar was large enough against what stays for its
+// rounding to matter (a huge figure swallows the others' share).
 // No value anywhere for a period below 1 or above the bar count.
 Series movingAverage(const Series& values, int period);
 

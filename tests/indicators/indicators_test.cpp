@@ -14,10 +14,14 @@
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <vector>
 
 using namespace ind;
@@ -119,6 +123,60 @@ TEST(MovingAverage, ASumThatStopsBeingFiniteRecoversOnceItsBarsLeaveTheWindow) {
             EXPECT_EQ(out[i], 10.0f) << c.what << " bar " << i;
         }
         EXPECT_FALSE(std::isfinite(out[9])) << c.what;
+    }
+}
+
+// One huge but finite figure swallows the other bars of its window into the
+// sum's rounding; once it has left the window, every average is that of the
+// window's own bars again, to the last bar, for price-like and volume-like
+// bars, every spike size and period. Windows without the spike that come
+// before it are the plain sliding sum's, bit for bit.
+TEST(MovingAverage, AHugeFigureCostsOnlyTheWindowsThatHoldIt) {
+    constexpr int bars = 1500, spikeBar = 700;
+    std::mt19937 random(7);
+    // Closes in ticks of 0.05 wandering between 50 and 150; volumes in whole
+    // lots, their sums over long periods past float's exact whole numbers.
+    Series closes(bars), volumes(bars);
+    float close = 100;
+    for (int i = 1; i <= bars; ++i) {
+        close = std::clamp(close + 0.05f * float(int(random() % 81) - 40), 50.0f, 150.0f);
+        closes.set(i, close);
+        volumes.set(i, float(1000 + random() % 80000));
+    }
+    const auto sliding = [](const Series& v, int period, int last) {
+        std::vector<float> out(size_t(last) + 1);
+        float s = 0;
+        for (int i = 1; i <= period; ++i)
+            s += v[i];
+        out[size_t(period)] = s / float(period);
+        for (int i = period + 1; i <= last; ++i) {
+            s = s + v[i] - v[i - period];
+            out[size_t(i)] = s / float(period);
+        }
+        return out;
+    };
+    for (const Series* sound : {&closes, &volumes}) {
+        const char* what = sound == &closes ? "closes" : "volumes";
+        for (const float spike : {1e8f, 1e10f, 1e15f, 1e20f, 1e25f, 1e30f}) {
+            Series v = *sound;
+            v.set(spikeBar, spike);
+            for (const int period : {5, 20, 65, 120, 240, 480}) {
+                const Series out = movingAverage(v, period);
+                const std::vector<float> before = sliding(v, period, spikeBar - 1);
+                for (int i = period; i < spikeBar; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(before[size_t(i)]))
+                        << what << " spike " << spike << " period " << period << " bar " << i;
+                for (int i = spikeBar + period; i <= bars; ++i) {
+                    double s = 0;
+                    for (int k = i - period + 1; k <= i; ++k)
+                        s += v[k];
+                    const double want = s / period;
+                    ASSERT_LE(std::fabs(out[i] - want), 1e-5 * want)
+                        << what << " spike " << spike << " period " << period << " bar " << i << ": " << out[i]
+                        << " vs " << want;
+                }
+            }
+        }
     }
 }
 
