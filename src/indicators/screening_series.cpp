@@ -23,8 +23,20 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
     for (int i = r; i > r - n; --i)
         sum = single(double(sum) + barField(bars[i], field));
     a.now = single(double(sum) / n);
-    if (r > n)
-        a.prev = single((double(sum) - barField(bars[r], field) + barField(bars[r - n], field)) / n);
+    if (r > n) {
+        const float newest = barField(bars[r], field);
+        a.prev = single((double(sum) - newest + barField(bars[r - n], field)) / n);
+        // A newest bar far above the others swallowed them in the single sum;
+        // taking it out again does not bring them back, so the window before
+        // it is added up on its own. (Sound closes are never 64 times their
+        // window's mean, and whole lots add up exactly either way.)
+        if (std::fabs(newest) > 64.0f * std::fabs(*a.prev)) {
+            float before = 0;
+            for (int i = r - 1; i >= r - n; --i)
+                before = single(double(before) + barField(bars[i], field));
+            a.prev = single(double(before) / n);
+        }
+    }
     return a;
 }
 

@@ -56,6 +56,22 @@ TEST(ScreenSeries, AverageNeedsItsWindowAndABarBeforeItForThePreviousValue) {
     EXPECT_NEAR(*screenAverage(b.data(), 3, 3, &BarRecord::Volume).now, 101, 1e-6);
 }
 
+TEST(ScreenSeries, AHugeNewestBarLeavesThePreviousAverageWhole) {
+    // The previous bar's average does not hold the newest bar, however large.
+    for (const float spike : {1e8f, 1e10f, 1e20f, 1e30f}) {
+        auto b = wavy(40);
+        b[40].Close = spike;
+        for (const int n : {5, 20}) {
+            double prev = 0;
+            for (int i = 40 - n; i <= 39; ++i)
+                prev += b[i].Close;
+            const auto a = screenAverage(b.data(), 40, n, &BarRecord::Close);
+            ASSERT_TRUE(a.prev);
+            EXPECT_NEAR(*a.prev, prev / n, 1e-5 * prev / n) << "spike " << spike << " period " << n;
+        }
+    }
+}
+
 TEST(ScreenSeries, RsiByHandAndEachPeriodOnItsOwn) {
     const auto b = bars({10, 11, 10, 12, 13});
     const auto x = screenRsi(b.data(), 5, 2);
