@@ -236,6 +236,10 @@ QStringList applyNameChanges(const QStringList& lines) {
         writeStockInfo(idx, rec);
         gStockNames[size_t(idx)] = rec.name();
     }
+    // On disk before anything that follows them: the calendar bar that
+    // makes the run's last day done, after which nothing takes them again.
+    if (!entries.isEmpty())
+        rt::RecordFile(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly).sync();
     return entries;
 }
 

@@ -97,7 +97,7 @@ bool nameChanged(const QString& storedName, const QString& lineName);
 
 // Takes over changed names from a day file's lines into the stock list and
 // the stock table; returns the list entries of the changes
-// ("code old<TAB>→   new").
+// ("code old<TAB>→   new") once the changed names are on disk.
 QStringList applyNameChanges(const QStringList& lines);
 
 // The stocks left out of the days converted, kept in Down: under a line

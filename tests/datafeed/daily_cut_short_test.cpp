@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <cstring>
 #include <QTest>
@@ -374,6 +375,14 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
             else if (e.path.contains(QStringLiteral("/km/")))
                 month.push_back(n);
         }
+        // A power loss once the Monday's calendar bar is written finds its
+        // names and the marks of its builds on disk.
+        lvtest::DiskReplay replay(recorder, 512);
+        for (int w = 0; w < calendar && replay.next();)
+            w += recorder.events()[size_t(replay.moment() - 1)].kind == lvtest::DiskRecorder::Event::Write;
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        for (const char* file : {"info.orv", "Down/未轉入股票.txt"})
+            EXPECT_TRUE(replay.settled(root + QString::fromUtf8(file))) << file;
     }
     // The run uncut built both and took the name over.
     for (const char* file : {"kw/1101.KW", "km/1101.KM"}) {
