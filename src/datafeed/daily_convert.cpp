@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -235,6 +236,10 @@ QStringList applyNameChanges(const QStringList& lines) {
         writeStockInfo(idx, rec);
         gStockNames[size_t(idx)] = rec.name();
     }
+    // On disk before anything that follows them: the calendar bar that
+    // makes the run's last day done, after which nothing takes them again.
+    if (!entries.isEmpty())
+        rt::RecordFile(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly).sync();
     return entries;
 }
 
@@ -278,6 +283,55 @@ QStringList withStepLeftOut(const QStringList& list, const QString& step, const 
     if (!placed)
         out << mine;
     return out;
+}
+
+QString periodStep(int period) { return QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]"); }
+
+namespace {
+const QRegularExpression& owedBuildPattern() {
+    static const QRegularExpression re(QStringLiteral("^（(週|月)線轉換未(完成|確認)，請再轉檔：(\\d{6,7})）$"));
+    return re;
+}
+} // namespace
+
+QString owedBuildLine(const OwedBuild& b) {
+    return QStringLiteral("（%1線轉換未%2，請再轉檔：%3）")
+        .arg(periodParams(b.period).word, b.ask ? QStringLiteral("確認") : QStringLiteral("完成"))
+        .arg(b.targetKey);
+}
+
+std::vector<OwedBuild> owedBuilds(const QStringList& list) {
+    std::vector<OwedBuild> out;
+    QString step;
+    for (const QString& l : list) {
+        if (l.endsWith(kStepTail)) {
+            step = l;
+            continue;
+        }
+        const QRegularExpressionMatch m = owedBuildPattern().match(l);
+        if (!m.hasMatch())
+            continue;
+        const int period = m.captured(1) == periodParams(1).word ? 1 : 2;
+        // Under its own step only: a line of that form elsewhere marks nothing.
+        if (step == stepLeftOutHeading(periodStep(period)))
+            out.push_back({period, m.captured(3).toInt(), m.captured(2) == QStringLiteral("確認")});
+    }
+    return out;
+}
+
+QStringList withOwedBuild(const QStringList& list, int period, const std::optional<OwedBuild>& b) {
+    const QString head = stepLeftOutHeading(periodStep(period));
+    QStringList entries;
+    bool in = false;
+    for (const QString& l : list) {
+        if (l.endsWith(kStepTail))
+            in = l == head;
+        else if (in && !owedBuildPattern().match(l).hasMatch())
+            entries << l;
+    }
+    if (b)
+        entries << owedBuildLine(*b);
+    return withStepLeftOut(list, periodStep(period), entries);
 }
 
 QStringList readSkippedStocks() {

@@ -97,7 +97,7 @@ bool nameChanged(const QString& storedName, const QString& lineName);
 
 // Takes over changed names from a day file's lines into the stock list and
 // the stock table; returns the list entries of the changes
-// ("code old<TAB>→   new").
+// ("code old<TAB>→   new") once the changed names are on disk.
 QStringList applyNameChanges(const QStringList& lines);
 
 // The stocks left out of the days converted, kept in Down: under a line
@@ -116,6 +116,28 @@ QStringList readSkippedStocks();
 QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries);
 // The line of a day whose conversion has begun and not ended.
 inline const char* const kDayInProgress = "（轉檔未完成：其餘股票該日未轉入，請再轉檔）";
+
+// A week or month build a day calls for. It is owed from before the day
+// counts as done (its calendar bar written) until the build is on disk, and
+// the list in Down marks it under the build's step ("[週線] 未轉入："), so
+// that a run cut short after the day leaves the build to the next 轉檔,
+// which makes it (no new day needed).
+struct OwedBuild {
+    int period = 1;     // 1 week, 2 month
+    int targetKey = 0;  // T: the build brings the files up to its period
+    bool ask = false;   // a week built only once the user confirms T as its last day
+};
+// The step a build's left-out stocks stand under: "[週線]", "[月線]".
+QString periodStep(int period);
+// The line that marks a build owed: "（週線轉換未完成，請再轉檔：1041030）",
+// for a week to confirm "（週線轉換未確認，請再轉檔：1041030）".
+QString owedBuildLine(const OwedBuild& b);
+// The builds the list marks owed, in the order of their steps.
+std::vector<OwedBuild> owedBuilds(const QStringList& list);
+// The list with the build marked owed among its step's lines (an earlier
+// mark of that step replaced: building up to the later period builds the
+// earlier ones too), or without a mark for the period (b none).
+QStringList withOwedBuild(const QStringList& list, int period, const std::optional<OwedBuild>& b);
 
 // Sorting as the program's sorted lists do it: by the cp950 bytes.
 bool cp950Less(const QString& a, const QString& b);

@@ -631,9 +631,10 @@ void DailyDataWindow::cmdTranGo_Click() {
     try {
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
-        if (n < 1) {
+        if (n < 1 && owedBuilds(skippedStocks_).empty()) {
             rt::MsgBox(QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"), rt::vbExclamation, QStringLiteral("轉換中止"));
-        } else if (rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
+        } else if (n >= 1 &&
+                   rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
                    calendarNewest.MarginBal < 1 &&
                    rt::MsgBox(QStringLiteral("上週五之資券及外資尚未轉入！如現在轉檔週線將無資券資料，確認要轉檔嗎？ "),
                               rt::vbExclamation | rt::vbYesNo, QStringLiteral("轉檔確認")) == rt::vbNo) {
@@ -645,14 +646,26 @@ void DailyDataWindow::cmdTranGo_Click() {
             QStringList items;
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
-            const QString lastQueued = items.back();
+            const QString lastQueued = items.isEmpty() ? QString() : items.back();
             bool converted = false, convertedAny = false;
+            // The builds a run cut short left owed come first, before any
+            // day is converted: their days are done and queued no more.
+            if (!owedBuilds(skippedStocks_).empty()) {
+                DataTranWeekChk();
+                converted = convertedAny = true;
+            }
             QString declined; // the day the user declined, which changes nothing
+            namesTaken_ = false;
+            auto forgetNames = qScopeGuard([this] { namesBeforeDone_.clear(); });
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
                 progressDateLabel->setText(dateText);
                 if (i < queueList->count())
                     queueList->setCurrentRow(i);
+                // The run's last day takes over the names before it is
+                // done: a run cut short after it keeps them.
+                if (i == n - 1)
+                    namesBeforeDone_ = lastQueued;
                 const FileResult r = ConvertDailyFile(downFile(items[i]), dateText);
                 if (r == FileResult::Stopped || r == FileResult::Declined) {
                     if (r == FileResult::Declined)
@@ -670,11 +683,9 @@ void DailyDataWindow::cmdTranGo_Click() {
             // nothing, and nothing follows it.
             if (declined.isEmpty() || convertedAny) {
                 // Names from the day file listed last, however far the run went,
-                // unless it is the day declined.
-                const QString lastPath = downFile(lastQueued);
-                if (lastQueued != declined && rt::fileExists(lastPath) && cutLastLine(rt::readAll(lastPath)).isEmpty())
-                    for (const QString& e : applyNameChanges(rt::readTextLines(lastPath)))
-                        nameChangeList->addItem(e);
+                // unless it is the day declined or they were taken already.
+                if (!lastQueued.isEmpty() && lastQueued != declined && !namesTaken_)
+                    takeNameChanges(lastQueued);
                 emit appEvents().stockListChanged();
                 // The stocks left out stay listed (and in Down) until their
                 // day is converted again: their days are missing although
@@ -844,6 +855,16 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
     const bool again = date.key() <= newestKey_;
     if (!again)
         setStepLeftOut(fileName, dayLeftOut(c));
+    // What follows the day once it is done is settled before its calendar
+    // bar: a run cut short after that bar queues the day no more, so the
+    // builds it calls for stay marked until they are on disk, and the run's
+    // names are taken now.
+    markOwedBuilds(date, c.calendarLine.has_value());
+    if (!namesBeforeDone_.isEmpty()) {
+        takeNameChanges(namesBeforeDone_);
+        namesBeforeDone_.clear();
+        namesTaken_ = true;
+    }
     const size_t skippedBefore = c.skipped.size();
     completeDay(c, date);
     done = !c.failed;
@@ -861,21 +882,45 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
     return FileResult::Converted;
 }
 
-void DailyDataWindow::DataTranWeekChk() {
-    const std::optional<PeriodDecision> d = calendarPeriodDecision();
-    if (!d)
+void DailyDataWindow::markOwedBuilds(const ItemDate& date, bool calendarLine) {
+    // A failure to decide (the calendar stock's files unreadable, the week
+    // folder gone) ends the run before the day is done: it is offered
+    // again, and its builds with it.
+    const std::optional<PeriodDecision> d =
+        calendarPeriodDecision(calendarLine ? std::optional<int>(date.key()) : std::nullopt);
+    if (!d || (d->week == WeekAction::None && !d->month))
         return;
-    periodTarget = d->target;
-    bool week = d->week == WeekAction::Build;
-    if (d->week == WeekAction::Ask) {
-        const QDate t(d->target.Year + 1911, d->target.Month, d->target.Day);
-        week = rt::MsgBox(QStringLiteral("請確認：") + QLocale::system().toString(t, QLocale::ShortFormat) +
-                              QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"),
-                          rt::vbQuestion | rt::vbOKCancel, QStringLiteral("週線轉換確認")) == rt::vbOK;
-    }
-    if (week)
-        BuildPeriodBars(1);
-    if (d->month) {
+    QStringList list = skippedStocks_;
+    if (d->week != WeekAction::None)
+        list = withOwedBuild(list, 1, OwedBuild{1, d->target.key(), d->week == WeekAction::Ask});
+    if (d->month)
+        list = withOwedBuild(list, 2, OwedBuild{2, d->target.key(), false});
+    keepLeftOut(list);
+}
+
+void DailyDataWindow::takeNameChanges(const QString& fileName) {
+    const QString path = downFile(fileName);
+    if (rt::fileExists(path) && cutLastLine(rt::readAll(path)).isEmpty())
+        for (const QString& e : applyNameChanges(rt::readTextLines(path)))
+            nameChangeList->addItem(e);
+}
+
+void DailyDataWindow::DataTranWeekChk() {
+    for (const OwedBuild& b : owedBuilds(skippedStocks_)) {
+        periodTarget = datedBar(b.targetKey);
+        if (b.period == 1) {
+            if (b.ask) {
+                const QDate t(periodTarget.Year + 1911, periodTarget.Month, periodTarget.Day);
+                if (rt::MsgBox(QStringLiteral("請確認：") + QLocale::system().toString(t, QLocale::ShortFormat) +
+                                   QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"),
+                               rt::vbQuestion | rt::vbOKCancel, QStringLiteral("週線轉換確認")) != rt::vbOK) {
+                    keepLeftOut(withOwedBuild(skippedStocks_, 1, std::nullopt));
+                    continue;
+                }
+            }
+            BuildPeriodBars(1);
+            continue;
+        }
         BuildPeriodBars(2);
         if (rt::MsgBox(QStringLiteral("是否要自動刪除過期之資料檔？ ") + kCrLf + kCrLf +
                            QStringLiteral("(日行情、資券法人等檔案，存在Down資料夾，亦可自行手動刪除)"),
@@ -893,7 +938,9 @@ void DailyDataWindow::BuildPeriodBars(int period) {
         setProgress(i * step);
         rt::DoEvents();
     });
-    const QString stepName = QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]");
+    // The build is on disk: its stocks left out replace what the step
+    // listed, its mark of being owed included.
+    const QString stepName = periodStep(period);
     noteUnwritable(stepName, b.skipped);
     setStepLeftOut(stepName, skippedEntries(b.skipped));
 }
@@ -905,7 +952,11 @@ void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<Skip
 }
 
 void DailyDataWindow::setStepLeftOut(const QString& step, const QStringList& entries) {
-    skippedStocks_ = withStepLeftOut(skippedStocks_, step, entries);
+    keepLeftOut(withStepLeftOut(skippedStocks_, step, entries));
+}
+
+void DailyDataWindow::keepLeftOut(const QStringList& list) {
+    skippedStocks_ = list;
     showLeftOut();
     writeSkippedStocks(skippedStocks_);
 }

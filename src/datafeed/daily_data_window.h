@@ -33,7 +33,9 @@ public:
     void cmdOK_Click();
     void cmdData_Click();
     void cmdTranGo_Click();
-    // After a converted day: builds the week and month bars that are due.
+    // After a converted day, and before the days of a run: builds the week
+    // and month bars the list marks owed (the newest day's, or those a run
+    // cut short left unbuilt).
     void DataTranWeekChk();
     void BuildPeriodBars(int period); // ending on periodTarget
     void PurgeOldDownloads();
@@ -105,6 +107,12 @@ private:
     // codes, what it left out, and the calendar stock's bar last (done).
     FileResult convertDay(DayConversion& c, bool& done, const QStringList& lines, const QString& fileName,
                           const ItemDate& date, double step);
+    // Before a day's calendar bar makes it done: marks owed the week and
+    // month builds it calls for (calendarLine: whether the day gives the
+    // calendar stock a bar).
+    void markOwedBuilds(const ItemDate& date, bool calendarLine);
+    // Takes over the names of a day file (listed as changed).
+    void takeNameChanges(const QString& fileName);
     void endDateEntered();
     // Names a day file the size rule keeps out of the queue (replacing what
     // was said of it before); downloaded: the download brought it so small.
@@ -131,6 +139,8 @@ private:
     // Puts what a step left out in the list, in place of what it left out
     // before, and writes the list to Down.
     void setStepLeftOut(const QString& step, const QStringList& entries);
+    // Makes the list what is shown and what Down keeps.
+    void keepLeftOut(const QStringList& list);
     void showLeftOut();
 
     Busy busy_ = Busy::Idle;
@@ -143,6 +153,10 @@ private:
     QStringList incompleteDayFiles_; // day files kept out as incomplete, with the reason
     QStringList skippedStocks_;  // stocks left out, as Down keeps them (readSkippedStocks)
     QStringList unwritable_;     // stocks this run could not write, under their steps
+    // The day file whose names the run takes over, once its last day is
+    // about to be done; whether they were taken.
+    QString namesBeforeDone_;
+    bool namesTaken_ = false;
 };
 
 // The daily-data window (created on first use). Showing it runs its opening

@@ -22,6 +22,14 @@ PeriodParams periodParams(int period) {
     return {3, QStringLiteral("月")};
 }
 
+BarRecord datedBar(int key) {
+    BarRecord b;
+    b.Year = int16_t(key / 10000);
+    b.Month = int16_t(key / 100 % 100);
+    b.Day = int16_t(key % 100);
+    return b;
+}
+
 namespace {
 QDate barDate(const BarRecord& b) { return QDate(b.Year + 1911, b.Month, b.Day); }
 } // namespace
@@ -53,9 +61,18 @@ PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNew
     return d;
 }
 
-std::optional<PeriodDecision> calendarPeriodDecision() {
+std::optional<PeriodDecision> calendarPeriodDecision(std::optional<int> withDay) {
     const QString code = QString::fromLatin1(kCalendarStock);
-    const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+    std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+    if (withDay) {
+        // As the append rule takes the day: a newer one added, the newest
+        // one replaced, an older one leaving the bars as they are.
+        const BarRecord day = datedBar(*withDay);
+        if (days.empty() || day.key() > days.back().key())
+            days.push_back(day);
+        else if (day.key() == days.back().key())
+            days.back() = day;
+    }
     if (days.size() < 2)
         return std::nullopt;
     std::optional<BarRecord> week;

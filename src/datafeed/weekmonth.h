@@ -24,6 +24,9 @@ PeriodParams periodParams(int period);
 // by calendar month. Equal numbers for days of the same period.
 qint64 periodOf(const BarRecord& day, int period);
 
+// A bar dated key (1041030), its figures 0: a date as the builds take it.
+BarRecord datedBar(int key);
+
 // What the calendar stock's daily bars ask for after a converted day.
 enum class WeekAction { None, Build, Ask };
 struct PeriodDecision {
@@ -37,8 +40,10 @@ struct PeriodDecision {
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
                              const std::optional<BarRecord>& weekNewest);
 // The calendar stock's daily bars as the decision needs them; none when it
-// holds fewer than two bars.
-std::optional<PeriodDecision> calendarPeriodDecision();
+// holds fewer than two bars. withDay: the decision as it will be once the
+// calendar stock holds that day (a key: 1041102), made before its bar is
+// written.
+std::optional<PeriodDecision> calendarPeriodDecision(std::optional<int> withDay = std::nullopt);
 
 // A stock left out of a conversion step, and why ("檔案損毀：<path>").
 struct SkippedStock {

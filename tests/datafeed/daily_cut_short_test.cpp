@@ -8,6 +8,7 @@
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
+#include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -18,7 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -314,6 +317,134 @@ TEST(CutShort, AConversionStoppedAtAnyWriteIsCompletedByTheNext) {
                 EXPECT_EQ(it->second, bytes) << where << ": " << name.toStdString();
             }
         }
+    }
+}
+
+// A Friday and the Monday after it, the first trading day of November: the
+// Monday builds the week and the month that end on the Friday.
+constexpr int kFriday = 1041030, kMonday = 1041102;
+
+// Daily bars up to the Thursday, the weeks up to the week before and the
+// months up to September in every stock's files; the two day files in Down,
+// the Monday's naming 1101 otherwise than the stock list.
+void makeWeekStore(TempProgramFolder& folder) {
+    folder.writeStockList({{QStringLiteral("0000"), QStringLiteral("加權指數"), 0, 0},
+                           {QStringLiteral("00001"), QStringLiteral("櫃買指數"), 0, 0},
+                           {QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                           {QStringLiteral("1101"), QStringLiteral("嘉泥"), 300, 1},
+                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1}});
+    LoadStockList();
+    for (const char* code : {"0000", "00001", "0050", "1101", "1102"}) {
+        std::vector<BarRecord> days = makeDailyBars(60, 1041029, 40 + float(std::strlen(code)));
+        for (BarRecord& b : days)
+            b.MarginBal = 100;
+        folder.writeBars(QString::fromLatin1(code), 1, days);
+        folder.writeBars(QString::fromLatin1(code), 2, allPeriodBars(days, 1041023, 1));
+        folder.writeBars(QString::fromLatin1(code), 3, allPeriodBars(days, 1040930, 2));
+    }
+    for (const int day : {kFriday, kMonday})
+        folder.writeBytes(QStringLiteral("Down/") + dayName(day), dayFile(day, 0, true));
+}
+
+// A run of the Friday and the Monday killed after a write of the week or the
+// month build (or of the Monday's calendar bar, which makes the day done):
+// opened again, the window lists the builds owed, and 轉檔 makes them, with
+// no new day, so that every week and month file holds its period and the
+// stock list the Monday's names, as the run uncut leaves them.
+TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    std::map<QString, QByteArray> whole;
+    int calendar = 0;
+    std::vector<int> week, month; // the writes of each build
+    {
+        TempProgramFolder folder;
+        makeWeekStore(folder);
+        lvtest::DiskRecorder recorder(folder.path());
+        convert(kMonday);
+        whole = storeReading(folder);
+        int n = 0;
+        for (const lvtest::DiskRecorder::Event& e : recorder.events()) {
+            if (e.kind != lvtest::DiskRecorder::Event::Write)
+                continue;
+            ++n;
+            if (e.path.endsWith(QStringLiteral("/KD/0050.KD")))
+                calendar = n;
+            else if (e.path.contains(QStringLiteral("/kw/")))
+                week.push_back(n);
+            else if (e.path.contains(QStringLiteral("/km/")))
+                month.push_back(n);
+        }
+        // A power loss once the Monday's calendar bar is written finds its
+        // names and the marks of its builds on disk.
+        lvtest::DiskReplay replay(recorder, 512);
+        for (int w = 0; w < calendar && replay.next();)
+            w += recorder.events()[size_t(replay.moment() - 1)].kind == lvtest::DiskRecorder::Event::Write;
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        for (const char* file : {"info.orv", "Down/未轉入股票.txt"})
+            EXPECT_TRUE(replay.settled(root + QString::fromUtf8(file))) << file;
+    }
+    // The run uncut built both and took the name over.
+    for (const char* file : {"kw/1101.KW", "km/1101.KM"}) {
+        const QByteArray& bars = whole.at(QString::fromLatin1(file));
+        ASSERT_GE(bars.size(), qsizetype(sizeof(BarRecord))) << file;
+        EXPECT_EQ(reinterpret_cast<const BarRecord*>(bars.constData() + bars.size() - sizeof(BarRecord))->key(), kFriday)
+            << file;
+    }
+    ASSERT_TRUE(QString::fromUtf8(whole.at(QStringLiteral("info.orv"))).contains(QStringLiteral("台泥")));
+    ASSERT_GT(week.size(), 2u);
+    ASSERT_GT(month.size(), 2u);
+
+    const QString weekOwed = owedBuildLine({1, kFriday, false}), monthOwed = owedBuildLine({2, kFriday, false});
+    const struct {
+        const char* what;
+        int after;
+        QStringList owed; // as the window lists them when opened again
+    } kills[] = {
+        {"the Monday's calendar bar", calendar, {weekOwed, monthOwed}},
+        {"the week build's first write", week.front(), {weekOwed, monthOwed}},
+        {"a write amid the week build", week[week.size() / 2], {weekOwed, monthOwed}},
+        {"the week build's last write", week.back(), {weekOwed, monthOwed}},
+        {"the month build's first write", month.front(), {monthOwed}},
+        {"a write amid the month build", month[month.size() / 2], {monthOwed}},
+        {"the month build's last write", month.back(), {monthOwed}},
+    };
+    for (const auto& k : kills) {
+        SCOPED_TRACE(k.what);
+        TempProgramFolder folder;
+        makeWeekStore(folder);
+        QProcess run;
+        run.start(lvtest::secondProgramPath(),
+                  lvtest::secondProgramArguments("convert-until-killed", {folder.path(), QString::number(k.after),
+                                                                          QString::number(kMonday), QStringLiteral("0")}));
+        ASSERT_TRUE(run.waitForFinished(60000));
+        ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
+        LoadStockList();
+        {
+            DailyWindowOpener opener;
+            DailyDataWindow& w = opener.openOn(kMonday);
+            EXPECT_EQ(queueItems(w), QStringList());
+            QStringList owed;
+            for (const QString& l : leftOut(w))
+                if (l.startsWith(QStringLiteral("（")))
+                    owed << l;
+            EXPECT_EQ(owed, k.owed);
+            dialogs.boxes.clear();
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+            EXPECT_TRUE(std::none_of(dialogs.boxes.begin(), dialogs.boxes.end(), [](const rt::ScriptedDialogs::Box& b) {
+                return b.text.startsWith(QStringLiteral("無資料檔"));
+            }));
+        }
+        delete &dailyDataWindow();
+        QStringList unlike; // the files that differ from the run uncut
+        const std::map<QString, QByteArray> after = storeReading(folder);
+        for (const auto& [name, bytes] : whole)
+            if (const auto it = after.find(name); it == after.end() || it->second != bytes)
+                unlike << name;
+        for (const auto& [name, bytes] : after)
+            if (!whole.count(name))
+                unlike << name;
+        EXPECT_TRUE(unlike.isEmpty()) << unlike.join(u' ').toStdString();
     }
 }
 

@@ -299,6 +299,50 @@ std::vector<QByteArray> weeksBetween(const QString& path, const QByteArray& befo
     return out;
 }
 
+// A week or month build is on disk when it returns: the window's mark of the
+// build being owed goes right after it, and a power loss then must find
+// every period file as built, not as it was. Files appended to, rebuilt in
+// place and then appended to, and made new.
+TEST(PowerLoss, AWeekOrMonthBuildIsOnDiskWhenItReturns) {
+    TempProgramFolder folder;
+    const QStringList codes{QStringLiteral("0050"), QStringLiteral("1101"), QStringLiteral("1102"),
+                            QStringLiteral("1103")};
+    std::vector<StockSpec> specs;
+    for (const QString& c : codes)
+        specs.push_back({c, QStringLiteral("股"), 1, 1});
+    folder.writeStockList(specs);
+    LoadStockList();
+    const int target = 1041030;
+    for (const QString& c : codes) {
+        const std::vector<BarRecord> days = makeDailyBars(60, target, 30 + float(c.toInt() % 10), 0.5f);
+        folder.writeBars(c, 1, days);
+        if (c == QStringLiteral("1103"))
+            continue; // no period files yet
+        for (const int period : {1, 2}) {
+            // Up to the period before T's; 1102 up to a stale bar of it,
+            // rebuilt in place before T's period is appended.
+            const std::vector<BarRecord> all = allPeriodBars(days, target, period);
+            std::vector<BarRecord> bars(all.begin(), all.end() - 1);
+            if (c == QStringLiteral("1102"))
+                bars.back() = stale(bars.back());
+            folder.writeBars(c, period + 1, bars);
+        }
+    }
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    for (const int period : {1, 2}) {
+        SCOPED_TRACE(period == 1 ? "week" : "month");
+        lvtest::DiskRecorder recorder(root);
+        const PeriodBuild b = buildPeriodBars(period, datedBar(target));
+        ASSERT_EQ(b.written, 3);
+        ASSERT_EQ(b.created, 1);
+        lvtest::DiskReplay replay(recorder, 512);
+        while (replay.next()) {
+        }
+        for (const QString& c : codes)
+            EXPECT_TRUE(replay.settled(barFilePath(c, period + 1).replace(folder.path(), root))) << c.toStdString();
+    }
+}
+
 // The table: rows of the conversion of one, two and three days over rings
 // full and not full with a bar going into every slot, the same day
 // converted again, and the week bars rebuilt in place; each over pages and

@@ -471,9 +471,10 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), begun}},
         {"the same, 1101 left out", true, GroupFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
-        // The week's folder is gone: the day is done, the week is not.
-        {"a failure after the day is done", true, WeekFails, 1031208,
-         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry}},
+        // The week's folder is gone: the week the day calls for cannot be
+        // marked as owed, so the day is not done either.
+        {"a failure before the day's builds are marked", true, WeekFails, 1031205,
+         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
         // The day file cut after it was queued: the run stops before it.
         {"stopped before any day", false, CutFirst, 1031205, earlier},
     };
