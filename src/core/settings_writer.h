@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-// The lines for the tables in memory. `playText` is the autoplay interval
+// A value as one line of the file holds it: line breaks (CR, LF) taken out,
+// so that no text typed or pasted into a box adds lines of its own.
+QString settingLineText(QString text);
+
+// The lines for the tables in memory, each value as settingLineText gives it. `playText` is the autoplay interval
 // as the user typed it, written unchanged.
 QStringList SettingsFileLines(const QString& playText);
 
