@@ -8,8 +8,9 @@
 // so that no text typed or pasted into a box adds lines of its own.
 QString settingLineText(QString text);
 
-// The lines for the tables in memory, each value as settingLineText gives it. `playText` is the autoplay interval
-// as the user typed it, written unchanged.
+// The lines for the tables in memory, each value as settingLineText gives
+// it. `playText` is the autoplay interval as the user typed it, written
+// unchanged but for its line breaks.
 QStringList SettingsFileLines(const QString& playText);
 
 // Replaces the file at `path` with those lines through a temporary file and
