@@ -90,7 +90,7 @@ void buildBeside(benchmark::State& st, const Span& s) {
     int rows = 0;
     UpdateOver(scope, s.days, s.start, s.end, fs); // warm
     measured(st, [&] { return floorBuild(scope, s); },
-             [&] { rows = UpdateOver(scope, s.days, s.start, s.end, fs); });
+             [&] { rows = UpdateOver(scope, s.days, s.start, s.end, fs).rows; });
     st.counters["rows"] = rows;
 }
 

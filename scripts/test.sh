@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # Only whether clang takes the tree matters here, so no optimisation and no
-# debug info: the build costs least that way. The fuzz targets need clang.
+# debug info: the build costs least that way. The painting fuzz target's
+# library is the exception (fuzz/CMakeLists.txt): -O1 and line tables
+# (-gline-tables-only), for more inputs per run and reports that name their
+# line. The fuzz targets need clang.
 cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
   -DLUNVARA_FUZZ=ON
 cmake --build build-clang -j "$(nproc)"

@@ -437,7 +437,8 @@ void ChartSettingsDialog::save() {
     for (int i = 0; i < 4; ++i)
         if (homeOptions_[i]->isChecked())
             home = i;
-    gHome = home == 3 ? homeBox_->text() : QString::number(home);
+    // The start page in memory is what the file will hold: no line breaks.
+    gHome = home == 3 ? settingLineText(homeBox_->text()) : QString::number(home);
     gUpdate = updateCheck_->isChecked() ? 1 : 0;
     int16_t keys[20] = {};
     for (int i = 1; i <= 19 && i <= orderList_->count(); ++i)

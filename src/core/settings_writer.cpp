@@ -4,12 +4,19 @@
 #include "runtime/files.h"
 #include "runtime/format.h"
 
+QString settingLineText(QString text) {
+    // The loader ends a line at either character.
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
 namespace {
 
 QString line(const QString& key, std::initializer_list<QString> values) {
     QString s = key;
     for (const QString& v : values)
-        s += u',' + v;
+        s += u',' + settingLineText(v);
     return s;
 }
 

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// The lines for the tables in memory. `playText` is the autoplay interval
-// as the user typed it, written unchanged.
+// A value as one line of the file holds it: line breaks (CR, LF) taken out,
+// so that no text typed or pasted into a box adds lines of its own.
+QString settingLineText(QString text);
+
+// The lines for the tables in memory, each value as settingLineText gives
+// it. `playText` is the autoplay interval as the user typed it, written
+// unchanged but for its line breaks.
 QStringList SettingsFileLines(const QString& playText);
 
 // Replaces the file at `path` with those lines through a temporary file and

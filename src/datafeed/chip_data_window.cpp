@@ -374,7 +374,7 @@ void ChipDataWindow::merge() {
     statusLabel->setText(QStringLiteral("轉檔中..."));
     int written = 0;
     QString capitalDate;
-    QStringList skipped, noData, refused, damaged, unwritten;
+    QStringList skipped, noData, refused, damaged, unwritten, noDailyBars;
     QString stoppedBy; // why the bar folder took no more: the run ends there
     for (int i = 0; i < pendingList->count(); ++i) {
         QListWidgetItem* item = pendingList->item(i);
@@ -405,6 +405,14 @@ void ChipDataWindow::merge() {
         }
         switch (r.outcome) {
         case ChipMergeResult::Merged:
+            // Texts but no bar of the date in the store: not done, and why.
+            if (!r.noDailyBar.isEmpty()) {
+                item->setText(head + kThreeBlanks + QStringLiteral("無日線"));
+                logLine(r.noDailyBar);
+                noDailyBars << r.noDailyBar;
+                capitalDate = d;
+                break;
+            }
             item->setText(head + kThreeBlanks + QStringLiteral("已轉檔！"));
             logLine(d + QStringLiteral(" 寫入 %1 筆").arg(r.barsWritten));
             written += r.barsWritten;
@@ -464,6 +472,7 @@ void ChipDataWindow::merge() {
         lines << QStringLiteral("下載不完整，未轉檔：") + skipped.join(QStringLiteral("、"));
     if (!noData.isEmpty())
         lines << QStringLiteral("無資料：") + noData.join(QStringLiteral("、"));
+    lines << noDailyBars;
     if (!refused.isEmpty())
         lines << QStringLiteral("資料有誤，未轉檔：") + refused.join(QStringLiteral("、"));
     if (!damaged.isEmpty())

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/chip_reports.h"
+#include "datafeed/weekmonth.h"
 #include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 const ChipStage kChipStages[7] = {
@@ -299,6 +301,34 @@ QHash<QString, int> knownCodes() {
     return known;
 }
 
+// Why a date whose texts wrote nothing found no bar: the calendar stock's
+// daily bars, written last of every converted day, tell whether the store
+// holds the date at all. Empty when it does (or cannot tell).
+QString whyNoDailyBar(const ChipDate& date) {
+    const int key = rt::rocKey(date.date);
+    std::vector<BarRecord> bars(gMaxBars);
+    BarRecord headerRecord;
+    std::optional<BarFileHeader> h;
+    try {
+        h = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readWhole(headerRecord, bars.data(), gMaxBars);
+    } catch (const rt::Failure&) {
+        return QString(); // a damaged calendar is named where it is read for its own sake
+    }
+    const QString missing = QStringLiteral("日線檔沒有 %1 的資料").arg(key);
+    if (!h || h->count < 1)
+        return missing + QStringLiteral("（尚無日線，請先轉入日線）");
+    bars.resize(size_t(h->count));
+    const int oldest = bars.front().key(), newest = bars.back().key();
+    if (key < oldest)
+        return missing + QStringLiteral("（最早一筆為 %1，日線只保留最近 %2 筆）").arg(oldest).arg(gMaxBars);
+    if (key > newest)
+        return missing + QStringLiteral("（最後一筆為 %1，請先轉入該日日線）").arg(newest);
+    for (const BarRecord& b : bars)
+        if (b.key() == key)
+            return QString();
+    return missing + QStringLiteral("（該日不是交易日，或該日日線未轉入）");
+}
+
 } // namespace
 
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress) {
@@ -387,6 +417,8 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             res.damaged << denied;
         }
     }
+    if (res.outcome == ChipMergeResult::Merged && res.barsWritten == 0)
+        res.noDailyBar = whyNoDailyBar(date);
     if (res.barsWritten > 0)
         emit appEvents().chipDataMerged(rt::rocKey(date.date));
     return res;

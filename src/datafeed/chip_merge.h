@@ -34,6 +34,10 @@ struct ChipMergeResult {
     QString failureTitle;
     QStringList damaged; // bar files that could not be read or written (skipped), each named
     QStringList leftOut; // rows of the texts that could not be read, each named (skipped)
+    // Merged with no bar written because the store holds no daily bar of
+    // the date: why, naming the date ("日線檔沒有 1031128 的資料（…）");
+    // empty otherwise. Such a date is not done.
+    QString noDailyBar;
 };
 
 struct ChipMergeProgress {

@@ -43,6 +43,7 @@ public:
     }
 
     int count() const { return header_.count; }
+    const QString& path() const { return file_.path(); }
 
     // The bar `d` places before the newest (0 the newest), d below the count.
     const BarRecord& back(int d) {
@@ -85,8 +86,8 @@ std::vector<BarRecord> calendarBars() {
     return bars;
 }
 
-// A value as the table writes it: non-finite values from damaged bars stop
-// the build rather than reach the file as text.
+// A value as the table writes it: a non-finite value from a damaged bar
+// fails its row rather than reach the file as text.
 QString fmt(float v, const char16_t* pattern) {
     if (!std::isfinite(v))
         rt::raise(rt::ErrOverflow);
@@ -166,9 +167,11 @@ void fold(BarRecord& e, const BarRecord& t) {
     e.ForeignNet += t.ForeignNet;
 }
 
-// The row of one stock, or nothing when it gets none.
+// The row of one stock, or nothing when it gets none; `damagedPath` names
+// its file when its bars give figures no row can show.
 std::optional<QString> stockRow(const QString& code, int index, const StockInfoRecord& info, int16_t lDays,
-                                int32_t lDay1, int32_t lDay2, int readAhead, std::vector<BarRecord>& buffer) {
+                                int32_t lDay1, int32_t lDay2, int readAhead, std::vector<BarRecord>& buffer,
+                                QString& damagedPath) {
     if (!rt::isValidCode(rt::rtrim(code)))
         return std::nullopt;
     NewestDailyBars ring(buffer);
@@ -195,7 +198,14 @@ std::optional<QString> stockRow(const QString& code, int index, const StockInfoR
             fold(e, t);
         }
     }
-    return quoteRow(code, rt::rtrim(gStockNames[size_t(index)]), info, e, p);
+    try {
+        return quoteRow(code, rt::rtrim(gStockNames[size_t(index)]), info, e, p);
+    } catch (const rt::Failure& f) {
+        if (f.number() != rt::ErrOverflow)
+            throw;
+        damagedPath = ring.path();
+        return std::nullopt;
+    }
 }
 
 QString rocDateText(const BarRecord& b) {
@@ -213,7 +223,8 @@ QString quoteTablePath(const QString& days, const QString& start, const QString&
     return gDownPath + end + u'~' + start + u'_' + days + QStringLiteral(".csv");
 }
 
-QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2) {
+QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2,
+                            std::vector<QuoteDamagedFile>* damaged) {
     QString code;
     try {
         QStringList indexes{quoteTableHeader()}, others;
@@ -235,10 +246,13 @@ QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDa
             const int16_t index = codes.find(code);
             if (index <= 0 || size_t(index) > infos.size())
                 continue;
+            QString damagedPath;
             const std::optional<QString> row =
-                stockRow(code, index, infos[size_t(index - 1)], lDays, lDay1, lDay2, readAhead, buffer);
+                stockRow(code, index, infos[size_t(index - 1)], lDays, lDay1, lDay2, readAhead, buffer, damagedPath);
             if (row)
                 (code.left(3) == u"000" ? indexes : others) << *row;
+            else if (!damagedPath.isEmpty() && damaged)
+                damaged->push_back({code, damagedPath});
         }
         return indexes + others;
     } catch (const QuoteBuildFailure&) {
@@ -248,14 +262,29 @@ QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDa
     }
 }
 
-int UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2, const QString& fs) {
-    const QStringList lines = buildQuoteTable(scope, lDays, lDay1, lDay2);
+QuoteTableBuild UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2, const QString& fs) {
+    QuoteTableBuild build;
+    const QStringList lines = buildQuoteTable(scope, lDays, lDay1, lDay2, &build.damaged);
     try {
         rt::writeTextLines(fs, lines);
     } catch (const rt::Failure& e) {
         throw QuoteBuildFailure(e, QString());
     }
-    return int(lines.size()) - 1;
+    build.rows = int(lines.size()) - 1;
+    return build;
+}
+
+QString damagedFilesMessage(const std::vector<QuoteDamagedFile>& damaged) {
+    // A long list is cut: the box must fit on the screen.
+    constexpr size_t kListed = 20;
+    QStringList lines{QStringLiteral("下列股票的線圖檔數值有誤，未列入行情表（其餘股票已列入）："), QString()};
+    for (size_t i = 0; i < damaged.size() && i < kListed; ++i)
+        lines << rt::Failure::describe(rt::ErrDamagedFile, damaged[i].path);
+    if (damaged.size() > kListed)
+        lines << QStringLiteral("……另有 %1 檔").arg(damaged.size() - kListed);
+    lines << QString()
+          << QStringLiteral("請重新轉入有誤的日期，或以 [工具->錯誤K線刪除] 刪除錯誤的 K 線後再轉檔。   ");
+    return lines.join(u'\n');
 }
 
 std::optional<int> dayCountValue(const QString& text) {

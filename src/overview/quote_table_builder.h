@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The header line of a quote table file (31 names).
 QString quoteTableHeader();
@@ -28,6 +29,13 @@ private:
     QString code_;
 };
 
+// A stock whose bars hold a figure no row can show (infinite, not a number,
+// or a sum past the number range): its file is damaged.
+struct QuoteDamagedFile {
+    QString code;
+    QString path;
+};
+
 // The table's lines for the scope (one code a item): the header, the rows of
 // codes beginning "000" in scope order, then the other rows in scope order.
 // A stock gets no row when its code is unknown or unusable, its daily bar
@@ -35,13 +43,24 @@ private:
 // damaged header, or it has no bar dated lDay2. With lDays 1 the previous
 // bar is the one stored before the end bar; otherwise every bar from lDay1
 // to the end bar is folded into it and the previous bar is the newest one
-// before lDay1. Raises QuoteBuildFailure.
-QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2);
+// before lDay1. A stock whose row cannot be formed from its bars gets none
+// either and is added to `damaged`, the rest of the table being built.
+// Raises QuoteBuildFailure.
+QStringList buildQuoteTable(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2,
+                            std::vector<QuoteDamagedFile>* damaged = nullptr);
+
+struct QuoteTableBuild {
+    int rows = 0;
+    std::vector<QuoteDamagedFile> damaged; // the stocks left out for it, to be named
+};
 
 // Builds the table and writes it to fs in one replacement: on a failure
 // (QuoteBuildFailure) an older file of that name stays as it was.
-// Returns the number of rows.
-int UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2, const QString& fs);
+QuoteTableBuild UpdateOver(const QStringList& scope, int16_t lDays, int32_t lDay1, int32_t lDay2, const QString& fs);
+
+// The one message of a build that left out damaged files: each named, and
+// what to do about them.
+QString damagedFilesMessage(const std::vector<QuoteDamagedFile>& damaged);
 
 // --- The range boxes: day count, start date, end date (ROC yyyMMdd). ---
 

@@ -630,13 +630,18 @@ void QuoteTableWindow::generate() {
                            rt::vbYesNo | rt::vbQuestion, QStringLiteral("行情檔案")) == rt::vbNo;
     if (build) {
         currentRowLabel_->setText(QStringLiteral("檔案產生中..."));
+        QuoteTableBuild built;
         try {
-            UpdateOver(scope_, int16_t(b.days.toInt()), b.start.toInt(), b.end.toInt(), tablePath_);
+            built = UpdateOver(scope_, int16_t(b.days.toInt()), b.start.toInt(), b.end.toInt(), tablePath_);
         } catch (const QuoteBuildFailure& f) {
             currentRowLabel_->clear();
             rt::MsgBox(f.description(), rt::vbCritical, QStringLiteral("行情檔案CreatErr:") + f.code());
             return;
         }
+        // The damaged files, all in one box; the table of the others loads.
+        if (!built.damaged.empty())
+            rt::MsgBox(damagedFilesMessage(built.damaged), rt::vbExclamation,
+                       QStringLiteral("行情檔案CreatErr:") + built.damaged.front().code);
     }
     currentRowLabel_->setText(QStringLiteral("載入中..."));
     LoadOver();

@@ -12,7 +12,9 @@
 #include "support/application.h"
 #include "support/store.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -275,6 +277,45 @@ void typeOver(QLineEdit* e, const QString& text) {
     QTest::mouseClick(e, Qt::LeftButton);
     QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(e, text);
+}
+
+// Texts with line breaks pasted (Ctrl+V) into the start-address and the
+// autoplay boxes: "存檔 / 套用" writes each on its own line, and no pasted
+// "HOME,0" or "WARN,2" becomes a line of the file.
+TEST_F(SettingsDialogTest, PastedLineBreaksAddNoLinesToTheFile) {
+    open().show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    auto paste = [](QLineEdit* e, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(child<QLineEdit>("txtHome"), QStringLiteral("https://a.example/\r\nHOME,0\n"));
+    EXPECT_TRUE(child<QRadioButton>("Option1_3")->isChecked());
+    paste(child<QLineEdit>("txtPLAY"), QStringLiteral("1.5\nWARN,2"));
+    QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull()) << "the dialog closes";
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    const QByteArray file = folder.readBytes(QStringLiteral("INI/Orvw.ini"));
+    EXPECT_EQ(file.count("\r\n"), 46);
+    EXPECT_EQ(file.count('\n'), 46);
+    EXPECT_EQ(file.count('\r'), 46);
+    const QStringList lines = folder.readText(QStringLiteral("INI/Orvw.ini"));
+    ASSERT_EQ(lines.size(), 46);
+    EXPECT_EQ(lines[0], "HOME,https://a.example/HOME,0");
+    EXPECT_EQ(lines[4], "PLAY,1.5WARN,2");
+    EXPECT_EQ(gHome, "https://a.example/HOME,0"); // the address in memory is the one saved
+
+    // The next start reads the address and the interval, not a setting of their text.
+    SetDefaultSettings();
+    EXPECT_TRUE(ReadSettingsFile(gIniPath + QStringLiteral("Orvw.ini")).isEmpty());
+    EXPECT_EQ(gHome, "https://a.example/HOME");
+    EXPECT_EQ(gWarn, 0);
+    EXPECT_FLOAT_EQ(gPlaySpeed[0], 1.5f);
 }
 
 // Each box's range, as its message words it: a value just past either end

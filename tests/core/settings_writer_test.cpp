@@ -98,6 +98,28 @@ TEST_F(SettingsWriterTest, WrittenTablesReadBackTheSame) {
     }
 }
 
+// Line breaks in a value (an address or interval pasted with them) are
+// taken out: the file keeps its 46 lines, and no value becomes a line of
+// its own that the next start would read as a setting.
+TEST_F(SettingsWriterTest, ALineBreakInAValueAddsNoLine) {
+    for (const char* brk : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(brk));
+        SetDefaultSettings();
+        const QString b = QString::fromLatin1(brk);
+        gHome = QStringLiteral("https://example.com/") + b + QStringLiteral("HOME,0") + b;
+        WriteSettingsFile(path(), QStringLiteral("1.5") + b + QStringLiteral("WARN,2"));
+        const QStringList lines = folder.readText(QStringLiteral("INI/Orvw.ini"));
+        ASSERT_EQ(lines.size(), 46);
+        EXPECT_EQ(lines[0], "HOME,https://example.com/HOME,0");
+        EXPECT_EQ(lines[4], "PLAY,1.5WARN,2");
+        SetDefaultSettings();
+        EXPECT_TRUE(ReadSettingsFile(path()).isEmpty());
+        EXPECT_EQ(gHome, "https://example.com/HOME"); // cut at the comma, as any address is
+        EXPECT_EQ(gWarn, 0);
+        EXPECT_FLOAT_EQ(gPlaySpeed[0], 1.5f);
+    }
+}
+
 TEST_F(SettingsWriterTest, AFailedWriteLeavesTheOldFileWhole) {
     WriteSettingsFile(path(), QStringLiteral("2"));
     const QByteArray old = folder.readBytes(QStringLiteral("INI/Orvw.ini"));

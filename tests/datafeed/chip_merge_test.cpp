@@ -17,6 +17,7 @@
 #include "support/system_call_stop.h"
 
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -413,6 +414,42 @@ TEST_F(ChipMerge, ADateWithoutTextsHasNoData) {
     EXPECT_EQ(r.outcome, ChipMergeResult::NoData);
     EXPECT_EQ(r.barsWritten, 0);
     EXPECT_EQ(barBytes(), before);
+}
+
+// Texts of a date the store holds no daily bar of: nothing is written, and
+// the result says why by the calendar stock's bars. A date the store holds
+// says nothing of the kind.
+TEST_F(ChipMerge, ADateWithoutDailyBarsSaysWhy) {
+    const QString older = QStringLiteral("日線檔沒有 1031128 的資料（最早一筆為 1050414，日線只保留最近 480 筆）");
+    const struct {
+        const char* date;
+        QString why; // with the calendar's bars; without them every date has none
+        int written;
+    } cases[] = {
+        {"1031128", older, 0},
+        {"1050502", QStringLiteral("日線檔沒有 1050502 的資料（最後一筆為 1050429，請先轉入該日日線）"), 0},
+        {"1050423", QStringLiteral("日線檔沒有 1050423 的資料（該日不是交易日，或該日日線未轉入）"), 0},
+        {"1050429", QString(), 7},
+    };
+    QFile::remove(barFilePath(QStringLiteral("0050"), 1));
+    writeChipTexts(QStringLiteral("1031128"));
+    ChipMergeResult r = merge(QStringLiteral("1031128"));
+    EXPECT_EQ(r.barsWritten, 0);
+    EXPECT_EQ(r.noDailyBar, QStringLiteral("日線檔沒有 1031128 的資料（尚無日線，請先轉入日線）"));
+
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(12, kDay));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const QString d = QString::fromLatin1(c.date);
+        writeChipTexts(d);
+        const auto before = barBytes();
+        r = merge(d);
+        EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+        EXPECT_EQ(r.barsWritten, c.written);
+        EXPECT_EQ(r.noDailyBar, c.why);
+        if (c.written == 0)
+            EXPECT_EQ(barBytes(), before);
+    }
 }
 
 TEST_F(ChipMerge, CapitalMarginCeilingAndMarketFromTheIssuedShares) {

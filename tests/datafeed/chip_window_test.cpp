@@ -237,6 +237,40 @@ TEST_F(ChipWindow, AMergeWithoutTextsSaysSo) {
     EXPECT_EQ(dialogs.last().text, QStringLiteral("沒有寫入任何資料！\n共寫入 0 筆日線資料。\n無資料：1050429   "));
 }
 
+// A date typed by hand that the store holds no daily bar of (older than the
+// bars a daily file keeps): its texts write nothing, the date is not marked
+// done, and the window says why beside the count; a date it holds merges.
+TEST_F(ChipWindow, ADateWithoutDailyBarsIsNotDoneAndSaysWhy) {
+    barsMissing(1);
+    folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(20, 1050429));
+    writeChipTexts(QStringLiteral("1031128"));
+    writeChipTexts(kDate);
+    ChipDataWindow& w = open();
+    ASSERT_EQ(w.pendingItems(), QStringList{kDate});
+    dialogs.inputs = {QStringLiteral("1031128")};
+    QTest::mouseClick(child<QPushButton>("cmdReTran"), Qt::LeftButton);
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>("cmdDownGo"), Qt::LeftButton);
+
+    EXPECT_EQ(w.pendingItems(), (QStringList{"1031128   無日線", "1050429   已轉檔！"}));
+    const QString why = QStringLiteral("日線檔沒有 1031128 的資料（最早一筆為 1050404，日線只保留最近 480 筆）");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("轉檔完畢！\n共寫入 5 筆日線資料。\n") + why + QStringLiteral("   "));
+    EXPECT_TRUE(w.fetchLog().contains(why));
+
+    // The old date alone: nothing written, and the box says why.
+    QListWidget* list = child<QListWidget>("List1");
+    dialogs.answers = {rt::vbYes};
+    emit list->itemDoubleClicked(list->item(1));
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>("cmdDownGo"), Qt::LeftButton);
+    EXPECT_EQ(w.pendingItems(), QStringList{"1031128   無日線   無日線"}); // the item's head kept, as for any status
+    EXPECT_EQ(w.statusText(), QStringLiteral("無資料可轉檔！"));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("沒有寫入任何資料！\n共寫入 0 筆日線資料。\n") + why + QStringLiteral("   "));
+}
+
 TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
     barsMissing(2);
     serveAll(root(), QStringLiteral("1050428"));

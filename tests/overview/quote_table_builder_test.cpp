@@ -4,11 +4,13 @@
 #include "core/stocklist.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
+#include "support/files_as_nobody.h"
 #include "support/store.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -227,22 +229,61 @@ TEST_F(QuoteBuilderTest, CountOfOneTakesThePreviousBarAcrossTheWrap) {
     }
 }
 
+// A stock whose bars give a figure no row can show (one infinite or not a
+// number, or a span's sum past the single range) is left out and its file
+// named; every other stock of the scope gets its row.
+TEST_F(QuoteBuilderTest, AStockWithFiguresNoRowCanShowIsNamedAndTheOthersListed) {
+    const float inf = std::numeric_limits<float>::infinity();
+    store.writeBars("1101", 1, {flat(kDay[8], 39), flat(kDay[9], 40), flat(kDay[10], 41)});
+    store.writeBars("2317", 1, {flat(kDay[9], 100), flat(kDay[10], 101)});
+    const struct {
+        const char* what;
+        int days;
+        std::function<void(BarRecord& older, BarRecord& end)> damage;
+    } cases[] = {
+        {"inf volume", 1, [&](BarRecord&, BarRecord& e) { e.Volume = inf; }},
+        {"nan close", 1, [](BarRecord&, BarRecord& e) { e.Close = std::numeric_limits<float>::quiet_NaN(); }},
+        {"previous close inf", 1, [&](BarRecord& p, BarRecord&) { p.Close = -inf; }},
+        {"span volume past the range", 2, [](BarRecord& p, BarRecord& e) { p.Volume = e.Volume = 3e38f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarRecord p = flat(kDay[9], 500), e = flat(kDay[10], 501);
+        c.damage(p, e);
+        store.writeBars("2330", 1, {flat(kDay[8], 499), p, e});
+        std::vector<QuoteDamagedFile> damaged;
+        const QStringList t = buildQuoteTable({"1101", "2330", "2317"}, int16_t(c.days), kDay[11 - c.days], kDay[10],
+                                              &damaged);
+        ASSERT_EQ(t.size(), 3);
+        EXPECT_EQ(row(t, "1101").value(4), "41.00");
+        EXPECT_EQ(row(t, "2317").value(4), "101.00");
+        EXPECT_TRUE(row(t, "2330").isEmpty());
+        ASSERT_EQ(damaged.size(), 1u);
+        EXPECT_EQ(damaged[0].code, "2330");
+        EXPECT_EQ(damaged[0].path, barFilePath("2330", 1));
+    }
+}
+
 TEST_F(QuoteBuilderTest, FailedBuildKeepsTheOlderFileAndNamesTheCode) {
     store.writeBars("1101", 1, {flat(kDay[9], 40), flat(kDay[10], 41)});
-    BarRecord broken = flat(kDay[10], 41);
-    broken.Volume = std::numeric_limits<float>::infinity();
-    store.writeBars("2330", 1, {flat(kDay[9], 500), broken});
+    store.writeBars("2330", 1, {flat(kDay[9], 500), flat(kDay[10], 501)});
     const QString fs = quoteTablePath("1", QString::number(kDay[10]), QString::number(kDay[10]));
-    EXPECT_EQ(UpdateOver({"1101"}, 1, kDay[10], kDay[10], fs), 1);
+    const QuoteTableBuild first = UpdateOver({"1101"}, 1, kDay[10], kDay[10], fs);
+    EXPECT_EQ(first.rows, 1);
+    EXPECT_TRUE(first.damaged.empty());
     const QByteArray older = rt::readAll(fs);
     EXPECT_TRUE(older.endsWith("\r\n"));
 
+    // A bar file that cannot be read at all stops the build.
+    FilesAsNobody::allow(store.path(), false);
+    QFile::setPermissions(barFilePath("2330", 1), QFileDevice::Permissions());
     try {
+        FilesAsNobody nobody;
         UpdateOver({"1101", "2330"}, 1, kDay[10], kDay[10], fs);
         FAIL() << "the build went on";
     } catch (const QuoteBuildFailure& f) {
         EXPECT_EQ(f.code(), "2330");
-        EXPECT_EQ(f.number(), rt::ErrOverflow);
+        EXPECT_TRUE(f.description().contains(barFilePath("2330", 1))) << f.description().toStdString();
     }
     EXPECT_EQ(rt::readAll(fs), older);
 }

@@ -2,6 +2,7 @@
 #include "overview/quote_table_builder.h"
 #include "chartwin/chart_window.h"
 #include "core/globals.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/stocklist.h"
 #include "runtime/dialogs.h"
@@ -29,6 +30,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -425,6 +427,33 @@ TEST_F(QuoteWindowTest, ATableFileWithANumberThatOverflowsIsRefused) {
     QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
     EXPECT_EQ(w->model().rowCount(), 32);
     EXPECT_TRUE(w->grid().isVisible());
+}
+
+// Bar files whose figures no row can show: the table lists every other
+// stock, and one box names each damaged file and what to do.
+TEST_F(QuoteWindowTest, DamagedBarFilesAreNamedInOneBoxAndTheOthersListed) {
+    showActive(*w);
+    for (const char* code : {"2301", "2317"}) {
+        BarRecord broken = makeBar(1141212, 10, std::numeric_limits<float>::infinity());
+        store.writeBars(code, 1, {makeBar(1141211, 10), broken});
+    }
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const QString text = dialogs.last().text;
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    EXPECT_TRUE(text.contains(QStringLiteral("檔案損毀：") + barFilePath("2301", 1) + "\n" +
+                              QStringLiteral("檔案損毀：") + barFilePath("2317", 1)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("錯誤K線刪除"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("重新轉入"))) << text.toStdString();
+    EXPECT_TRUE(w->grid().isVisible());
+    EXPECT_EQ(w->model().rowCount(), 30);
+    QStringList codes;
+    for (int r = 0; r < w->model().rowCount(); ++r)
+        codes << cell(r, 0);
+    EXPECT_FALSE(codes.contains("2301"));
+    EXPECT_FALSE(codes.contains("2317"));
+    EXPECT_TRUE(codes.contains("2329"));
 }
 
 TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCount) {
