@@ -1,5 +1,4 @@
 #include "indicators/institutional.h"
-#include "core/sound_figures.h"
 
 #include <algorithm>
 
@@ -16,11 +15,9 @@ InstTotals institutionalTotals(BarSpan bars, int firstBar) {
     // The extremes in locals, so that their eight comparisons a bar overlap.
     double loF = 0, loT = 0, loD = 0, loA = 0, hiF = 0, hiT = 0, hiD = 0, hiA = 0;
     for (int j = std::max(firstBar, 1); j <= count; ++j) {
-        // A damaged figure is left out of the totals, which go on past it.
-        const float fn = bars[j].ForeignNet, tn = bars[j].TrustNet, dn = bars[j].DealerNet;
-        f += soundFigure(fn) ? double(fn) : 0.0;
-        tr += soundFigure(tn) ? double(tn) : 0.0;
-        dl += soundFigure(dn) ? double(dn) : 0.0;
+        f += double(bars[j].ForeignNet);
+        tr += double(bars[j].TrustNet);
+        dl += double(bars[j].DealerNet);
         const double a = f + tr + dl;
         foreign[j] = f;
         trust[j] = tr;

@@ -11,8 +11,7 @@ namespace ind {
 enum InstRow { InstForeign = 1, InstTrust = 2, InstDealer = 3, InstAll = 4 };
 
 // total[c][j] is the sum of series c's net buying over bars firstBar..j,
-// added in double precision (a damaged figure, core/sound_figures.h, adds
-// nothing), for j = firstBar..count; it is 0 for the
+// added in double precision, for j = firstBar..count; it is 0 for the
 // columns before firstBar, so every total starts from the first bar on
 // screen. low[c] and high[c] are the lowest and highest total over those
 // bars taken together with 0 (low never above 0, high never below it).

@@ -448,13 +448,23 @@ void drawNet(View& v, int16_t slot, const NetKind& k, const ind::InstTotals& tot
     }
     // The running total over the picture's height, from its lowest to its
     // highest value (both taken with 0).
-    const double hi = totals.high[k.row], lo = totals.low[k.row];
+    // A total a damaged figure made endless or no number has no part in
+    // them and no point on the line.
+    const std::vector<double>& total = totals.total[k.row];
+    const auto sound = [&](int j) { return std::isfinite(total[size_t(j)]); };
+    double hi = 0, lo = 0;
+    for (int j = v.first; j <= v.count; ++j)
+        if (sound(j)) {
+            hi = std::max(hi, total[size_t(j)]);
+            lo = std::min(lo, total[size_t(j)]);
+        }
     float e = float((hi - lo) / 5);
     if (e == 0)
         e = 1;
     std::vector<QPointF> run;
     for (int j = v.first; j <= v.count; ++j)
-        run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (totals.total[k.row][size_t(j)] - lo) / e) + 3);
+        if (sound(j))
+            run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (total[size_t(j)] - lo) / e) + 3);
     if (!run.empty())
         drawRun(v, run, QBColor(k.lineColour));
     printLabels(v, pic::netBuyLabels(top), QBColor(k.labelColour));
