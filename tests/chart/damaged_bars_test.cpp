@@ -202,3 +202,20 @@ TEST_F(DamagedBarTest, NoBarBeforeItIsLostInAnyBottomPanel) {
         }
     }
 }
+
+// The legend's volume averages of the newest bar, whose volume is endless,
+// could not be formed: each reads as a dash, not as a blank.
+TEST_F(DamagedBarTest, AVolumeAverageThatCannotBeFormedReadsADash) {
+    ChartData d = sound();
+    d.bars[30].Volume = kInf;
+    deriveSeries(d, {});
+    QStringList drawn;
+    g.logTexts(&drawn);
+    DrawLegendValues(g, d, frame(d));
+    g.logTexts(nullptr);
+    int averages = 0;
+    for (int k = 6; k <= 9; ++k)
+        averages += gMAPeriods[1][k] >= 1;
+    ASSERT_GT(averages, 0);
+    EXPECT_EQ(drawn.count(QStringLiteral("-")), averages) << drawn.join(u'|').toStdString();
+}
