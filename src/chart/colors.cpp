@@ -51,8 +51,10 @@ void SetQBForeColor(int16_t n, rt::TwipsCanvas& g) { g.ForeColor = rt::QBColor(n
 
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g) { g.ForeColor = colour; }
 
-void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g) {
-    g.Print(rt::fitFigure(text, [&](const QString& t) { return g.TextEndsBefore(t, right); }));
+const QString kMissingFigure = QStringLiteral("-");
+
+void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g, const QString& missing) {
+    g.Print(rt::fitFigure(text, [&](const QString& t) { return g.TextEndsBefore(t, right); }, missing));
 }
 
 double panelRowRight(int32_t plotLeft) { return plotLeft - 2 * rt::twipsPerPixel(); }

@@ -41,12 +41,18 @@ void MoveToRightCell(float row, int32_t labelX, rt::TwipsCanvas& g);
 void SetQBForeColor(int16_t n, rt::TwipsCanvas& g);
 void SetForeColor(rt::ColorRef colour, rt::TwipsCanvas& g);
 
+// How a legend shows a figure that could not be formed (no finite number,
+// or a damaged figure it takes in): a dash, as the readout's labels do,
+// where a blank would read as 0 or as a value the bar has none of yet.
+extern const QString kMissingFigure;
+
 // Prints a figure at the text position so that its ink ends before the
 // pixel of `right` (twips): as it is when it fits, else in the first
 // shorter form that does (rt::fitFigure). A figure from a damaged bar stays
-// in its box; one that could not be formed (no finite number) is left
-// blank, as a figure the chart does not have.
-void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g);
+// in its box; one that could not be formed (no finite number) is shown as
+// `missing`: blank (a scale label the chart does not have) or, in a legend,
+// kMissingFigure.
+void PrintFigure(const QString& text, double right, rt::TwipsCanvas& g, const QString& missing = QString());
 
 // Right edges (twips) of the legend column's value boxes, which the
 // readout clears and writes again: pressure and support, the price

@@ -1,5 +1,7 @@
 #include "chart/geometry.h"
+#include "chart/skip.h"
 #include "core/globals.h"
+#include "core/sound_figures.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
 
@@ -36,17 +38,22 @@ ScreenRange screenRange(const BarRecord* bars, int firstBar, int barCount, int16
         r.volume = rangeBar.Volume;
         return r;
     }
-    if (firstBar > barCount)
-        return r;
-    // Start from the first bar on screen: no fixed start value can bound
-    // every market (the listed-market index trades in the tens of thousands).
-    r.low = bars[firstBar].Low;
-    for (int i = firstBar; i <= barCount; ++i) {
+    // Start from the first bar on screen that has a place: no fixed start
+    // value can bound every market (the listed-market index trades in the
+    // tens of thousands). A damaged bar is left out, so that it costs only
+    // itself.
+    bool prices = false;
+    for (int i = std::max(firstBar, 1); i <= barCount; ++i) {
+        const BarRecord& b = bars[i];
         // Packed fields are copied before std::max binds them.
-        const float high = bars[i].High, low = bars[i].Low, volume = bars[i].Volume;
-        r.high = std::max(r.high, high);
-        r.low = std::min(r.low, low);
-        r.volume = std::max(r.volume, volume);
+        const float high = b.High, low = b.Low, volume = b.Volume;
+        if (soundPrices(b)) {
+            r.high = std::max(r.high, high);
+            r.low = prices ? std::min(r.low, low) : low;
+            prices = true;
+        }
+        if (soundFigure(volume))
+            r.volume = std::max(r.volume, volume);
     }
     return r;
 }
@@ -93,12 +100,26 @@ Candle candle(const BarRecord& b, int slot, const BarLayout& L, const PriceScale
     c.x1 = slotLeft(slot, L.pitch);
     c.xm = c.x1 + L.bodyHalf;
     c.x2 = c.x1 + L.bodyWidth;
-    c.yO = priceY(b.Open, s);
-    c.yC = priceY(b.Close, s);
-    c.yH = priceY(b.High, s);
-    c.yL = priceY(b.Low, s);
-    c.volumeTop = 4810 - volumeHeight(b.Volume, volStep);
-    c.rising = c.yC < c.yO;
+    // The prices and the volume each have their place or are missing alone:
+    // a damaged figure, or one too far off the scale for a position.
+    if (soundPrices(b)) {
+        skipFailing([&] {
+            const int32_t yO = priceY(b.Open, s), yC = priceY(b.Close, s), yH = priceY(b.High, s),
+                          yL = priceY(b.Low, s);
+            c.yO = yO;
+            c.yC = yC;
+            c.yH = yH;
+            c.yL = yL;
+            c.rising = yC < yO;
+            c.priced = true;
+        });
+    }
+    if (soundFigure(b.Volume)) {
+        skipFailing([&] {
+            c.volumeTop = 4810 - volumeHeight(b.Volume, volStep);
+            c.hasVolume = true;
+        });
+    }
     return c;
 }
 

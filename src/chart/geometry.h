@@ -27,7 +27,9 @@ BarLayout barLayout(int32_t plotWidth, int16_t barsShown, int16_t barCount, doub
 int32_t slotLeft(int slot, float pitch);
 
 // Highest High, lowest Low and largest Volume of the bars on screen; with
-// every bar on screen (barsShown of 480 or more) the range record's.
+// every bar on screen (barsShown of 480 or more) the range record's. A bar
+// whose prices are not all sound has no part in High and Low, one whose
+// volume is not in Volume (core/sound_figures.h).
 struct ScreenRange {
     float high = 0, low = 0, volume = 0;
 };
@@ -53,12 +55,17 @@ int32_t volumeHeight(float volume, float volStep);
 std::vector<QString> priceLabels(const PriceScale& s);
 std::vector<QString> volumeLabels(float volTop, float volStep);
 
-// One candle of the "Ｋ線" style.
+// One candle of the "Ｋ線" style. A bar whose prices are not sound
+// (core/sound_figures.h), or lie too far off the scale for a position, has
+// none (priced false) and is drawn as missing in the price area; so is its
+// volume box without a sound volume.
 struct Candle {
     int32_t x1 = 0, xm = 0, x2 = 0;
     int32_t yO = 0, yC = 0, yH = 0, yL = 0;
     int32_t volumeTop = 0; // y of the volume box's top
     bool rising = false;   // the close stands higher on screen than the open
+    bool priced = false;   // yO .. yL and rising hold
+    bool hasVolume = false; // volumeTop holds
 };
 Candle candle(const BarRecord& bar, int slot, const BarLayout& layout, const PriceScale& s, float volStep);
 

@@ -1,11 +1,24 @@
 #include "chart/overlays.h"
 #include "chart/colors.h"
 #include "core/globals.h"
+#include "core/sound_figures.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/text.h"
 
 #include <algorithm>
+
+bool valueMissing(const ChartData& d, const ind::Series& s, int i) {
+    if (ind::soundValue(s, i) || s.first() > i)
+        return false;
+    return firstUnsoundBar(d.bars.data(), std::min<int>(i, d.barCount)) <= i;
+}
+
+QString legendFigure(const ChartData& d, const ind::Series& s, int i, QStringView pattern) {
+    if (valueMissing(d, s, i))
+        return kMissingFigure;
+    return s.has(i) ? rt::Format(s[i], pattern) : QString();
+}
 
 void DrawLegendValues(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     const rt::ColorRef* c = f.colours.chart;
@@ -15,25 +28,23 @@ void DrawLegendValues(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
     g.Print(d.info.name());
     MoveToCell(4, 2, g);
     PrintFigure(rt::Format(d.info.Capital, u"0.0") + QStringLiteral(" 億"), panelRowRight(f.edges.plotLeft), g);
-    for (int row = 15; row <= 18; ++row) {
-        const ind::Series& v = d.volumeMA[row - 14];
-        if (!v.has(last))
-            continue;
-        MoveToCell(float(row), 3.2f, g);
-        PrintFigure(rt::Format(v[last], u"######"), kVolumeAverageBoxRight, g);
-    }
+    // A value the newest bar has none of yet is left out; one that could
+    // not be formed reads as a dash.
+    const auto value = [&](float row, float col, const ind::Series& s, QStringView pattern, double right) {
+        const QString text = legendFigure(d, s, last, pattern);
+        if (text.isEmpty())
+            return;
+        MoveToCell(row, col, g);
+        PrintFigure(text, right, g, kMissingFigure);
+    };
+    for (int row = 15; row <= 18; ++row)
+        value(float(row), 3.2f, d.volumeMA[row - 14], u"######", kVolumeAverageBoxRight);
     SetForeColor(c[2], g);
     MoveToCell(2, 1.2f, g);
     g.Print(d.code() + u' ' + gMarketNames[d.info.Market <= 3 ? d.info.Market : 0]);
-    if (d.pressure.has(last)) {
-        MoveToCell(5, 3.8f, g);
-        PrintFigure(rt::Format(d.pressure[last], u"0.00"), kPressureBoxRight, g);
-    }
+    value(5, 3.8f, d.pressure, u"0.00", kPressureBoxRight);
     SetForeColor(c[1], g);
-    if (d.support.has(last)) {
-        MoveToCell(6, 3.8f, g);
-        PrintFigure(rt::Format(d.support[last], u"0.00"), kPressureBoxRight, g);
-    }
+    value(6, 3.8f, d.support, u"0.00", kPressureBoxRight);
 }
 
 void DrawIndexOverlay(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
@@ -45,6 +56,8 @@ void DrawIndexOverlay(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
     float hi = 0, lo = 0;
     for (int i = f.layout.firstBar; i <= d.barCount; ++i) {
         const BarRecord& b = d.indexBars[size_t(i)];
+        if (!soundPrices(b))
+            continue; // a damaged index bar has no part in the scale
         if (b.High > hi)
             hi = b.High;
         if (b.Low > 0 && (!any || b.Low < lo)) {
@@ -62,7 +75,7 @@ void DrawIndexOverlay(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
     double px = 0, py = 0;
     for (int i = f.layout.firstBar, n = 0; i <= d.barCount; ++i, ++n) {
         const float close = d.indexBars[size_t(i)].Close;
-        if (!(close > 0))
+        if (!(close > 0) || !soundFigure(close))
             continue;
         const double x = slotLeft(n, f.layout.pitch) + f.layout.bodyHalf;
         const double y = priceYReal(close, s);
@@ -96,7 +109,7 @@ void BarMarks::draw(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f,
         if (d.maPeriods[k] != back)
             continue;
         const rt::ColorRef colour = gMAColors[k - 1];
-        if (fullForm)
+        if (fullForm && c.priced)
             g.Line(f.edges.plotRight, c.yC, f.edges.plotRight + 90, c.yC, colour);
         g.Line(c.xm, 3530, c.xm, 3670, colour);
         g.BoxFill(c.xm - 15, 3580, c.xm + 15, 3620, colour);

@@ -8,6 +8,16 @@
 #include "runtime/ui/graphics.h"
 
 void DrawLegendValues(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);
+
+// Whether bar i's value of a series could not be formed: it has none, or
+// none the chart can draw (core/sound_figures.h), while the series had a
+// value before and a bar up to it is damaged. Otherwise a bar lacking a
+// value has none yet (before the series' period), which the legends leave
+// blank.
+bool valueMissing(const ChartData& d, const ind::Series& s, int i);
+// The legend's text of the value of bar i in `pattern`: blank where the bar
+// has none yet, kMissingFigure where it could not be formed.
+QString legendFigure(const ChartData& d, const ind::Series& s, int i, QStringView pattern);
 // The index bars on a price scale of their own, under the bars.
 void DrawIndexOverlay(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f);
 

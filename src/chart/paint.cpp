@@ -50,11 +50,14 @@ void DrawCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
         skipFailing([&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
             const rt::ColorRef colour = c.rising ? f.colours.chart[1] : f.colours.chart[2];
-            g.Line(c.xm, c.yH, c.xm, c.yO, colour);
-            g.Line(c.xm, c.yC, c.xm, c.yL, colour);
-            g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
+            if (c.priced) {
+                g.Line(c.xm, c.yH, c.xm, c.yO, colour);
+                g.Line(c.xm, c.yC, c.xm, c.yL, colour);
+                g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
+            }
             marks.draw(g, d, f, i, c);
-            g.BoxFill(c.x1, 4810, c.x2, c.volumeTop, colour);
+            if (c.hasVolume)
+                g.BoxFill(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "chart/overlays.h"
 #include "chart/skip.h"
 #include "core/globals.h"
+#include "core/sound_figures.h"
 
 namespace {
 
@@ -41,12 +42,22 @@ void plainCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, b
     const rt::ColorRef wick = rt::QBColor(7);
     for (int i = f.layout.firstBar, n = 0; i <= d.barCount; ++i, ++n) {
         step(skip, [&] {
-            const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
+            const BarRecord& b = d.bars[size_t(i)];
+            const Candle c = candle(b, n, f.layout, f.price, f.volStep);
+            if (!c.priced) {
+                if (!soundPrices(b))
+                    return; // a damaged bar is missing, the others are redrawn
+                // Sound prices too far off the scale for a position: the step
+                // fails as their conversion does.
+                for (const float p : {float(b.Open), float(b.High), float(b.Low), float(b.Close)})
+                    priceY(p, f.price);
+                return;
+            }
             const rt::ColorRef colour = c.rising ? f.colours.chart[1] : f.colours.chart[2];
             g.Line(c.xm, c.yH, c.xm, c.yC, wick);
             g.Line(c.xm, c.yO, c.xm, c.yL, wick);
             g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
-            if (volumes)
+            if (volumes && c.hasVolume)
                 g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }

@@ -3,6 +3,7 @@
 #include "chart/overlays.h"
 #include "chart/paint.h"
 #include "chart/skip.h"
+#include "core/sound_figures.h"
 #include "indicators/line_break.h"
 
 namespace {
@@ -16,11 +17,14 @@ void DrawBarChart(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
         skipFailing([&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
             const rt::ColorRef colour = barColour(f, c.rising);
-            g.Line(c.xm, c.yH, c.xm, c.yL, colour);
-            g.BoxFill(c.x1, c.yO, c.xm, c.yO, colour);
-            g.BoxFill(c.xm, c.yC, c.x2, c.yC, colour);
+            if (c.priced) {
+                g.Line(c.xm, c.yH, c.xm, c.yL, colour);
+                g.BoxFill(c.x1, c.yO, c.xm, c.yO, colour);
+                g.BoxFill(c.xm, c.yC, c.x2, c.yC, colour);
+            }
             marks.draw(g, d, f, i, c);
-            g.BoxFill(c.x1, 4810, c.x2, c.volumeTop, colour);
+            if (c.hasVolume)
+                g.BoxFill(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
 }
@@ -32,11 +36,17 @@ void DrawTowerChart(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f)
         skipFailing([&] {
             const Candle c = candle(d.bars[size_t(i)], n, f.layout, f.price, f.volStep);
             // The range record holds bar 1's own close: the first bar is flat.
-            const int32_t yP = priceY(d.bars[size_t(i - 1)].Close, f.price);
+            // So is a bar after a missing close, which has none to start from.
+            int32_t yP = c.yC;
+            const float before = d.bars[size_t(i - 1)].Close;
+            if (soundFigure(before))
+                skipFailing([&] { yP = priceY(before, f.price); });
             const rt::ColorRef colour = barColour(f, c.yC < yP);
-            g.BoxFill(c.x1, yP, c.x2, c.yC, colour);
+            if (c.priced)
+                g.BoxFill(c.x1, yP, c.x2, c.yC, colour);
             marks.draw(g, d, f, i, c);
-            g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
+            if (c.hasVolume)
+                g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
 }
@@ -53,11 +63,14 @@ void DrawReworkedCandles(rt::TwipsCanvas& g, const ChartData& d, const ChartFram
             const Candle c = candle(b, n, f.layout, f.price, f.volStep);
             const bool rising = AgainstAverage ? b.Close > average.valueOr(i, 0) : c.rising;
             const rt::ColorRef colour = barColour(f, rising);
-            g.Line(c.xm, c.yH, c.xm, c.yC, colour);
-            g.Line(c.xm, c.yO, c.xm, c.yL, colour);
-            g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
+            if (c.priced) {
+                g.Line(c.xm, c.yH, c.xm, c.yC, colour);
+                g.Line(c.xm, c.yO, c.xm, c.yL, colour);
+                g.BoxFill(c.x1, c.yO, c.x2, c.yC, colour);
+            }
             marks.draw(g, d, f, i, c);
-            g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
+            if (c.hasVolume)
+                g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
 }
@@ -70,10 +83,15 @@ void DrawLineBreak(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
             const BarRecord& b = d.bars[size_t(i)];
             const Candle c = candle(b, n, f.layout, f.price, f.volStep);
             const bool up = b.Close == b.High && b.Close != b.Low;
-            const int32_t yStart = priceY(up ? b.Low : b.High, f.price);
             const rt::ColorRef colour = barColour(f, up);
-            g.BoxFill(c.x1, yStart, c.x2, c.yC, colour);
-            g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
+            // A line stands on its close, top and bottom alone (the bar it
+            // copies may lack an open); its volume box on its volume.
+            skipFailing([&] {
+                const int32_t yStart = priceY(up ? b.Low : b.High, f.price), yC = priceY(b.Close, f.price);
+                g.BoxFill(c.x1, yStart, c.x2, yC, colour);
+            });
+            if (c.hasVolume)
+                g.Box(c.x1, 4810, c.x2, c.volumeTop, colour);
         });
     }
     SetForeColor(legendInk(rt::QBColor(14), g.BackColor), g);

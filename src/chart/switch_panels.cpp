@@ -3,6 +3,7 @@
 #include "chart/geometry.h"
 #include "chart/subpanels.h"
 #include "core/globals.h"
+#include "core/sound_figures.h"
 #include "indicators/bias.h"
 #include "indicators/chip.h"
 #include "indicators/kd.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,6 +37,8 @@ struct Screen {
     double x2(int i) const { return x1(i) + f.layout.bodyWidth; }
     double xm(int i) const { return R(double(float(i - f.layout.firstBar) * f.layout.pitch) + f.layout.bodyHalf + 1151); }
     double base() const { return f.edges.panelBaseY; }
+    // The first damaged bar (core/sound_figures.h); last() + 1 when none.
+    int firstDamaged() const { return firstUnsoundBar(d.bars.data(), d.barCount); }
 };
 
 // A line through the panel: a point first, then a segment to each point.
@@ -59,10 +63,21 @@ void keep(int row, int i, float v) {
     if (i >= 0 && i <= gMaxBars)
         gIndVal[row][i] = v;
 }
+// A bar without a value keeps the 0 of the frame, unless a damaged bar up
+// to it is why (the series had values before): that value could not be
+// formed and reads as a dash.
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+void keepMissing(int row, const Screen& s, const ind::Series& v) {
+    const int from = std::max(s.firstDamaged(), v.first());
+    for (int i = std::max(s.first(), from); i <= s.last(); ++i)
+        if (!v.has(i))
+            keep(row, i, kMissing);
+}
 void keep(int row, const Screen& s, const ind::Series& v) {
     for (int i = s.first(); i <= s.last(); ++i)
         if (v.has(i))
             keep(row, i, v[i]);
+    keepMissing(row, s, v);
 }
 
 void patterns(const QString& p1, const QString& p2, const QString& p3, const QString& p4, const QString& p5) {
@@ -98,7 +113,7 @@ void label(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t)
 // The value of a row at column 3.2, before the plot's frame.
 void rowValue(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
     MoveToCell(row, 3.2f, g);
-    PrintFigure(t, panelRowRight(f.edges.plotLeft), g);
+    PrintFigure(t, panelRowRight(f.edges.plotLeft), g, kMissingFigure);
 }
 // The five labels of a scale growing from zero: top with its unit, then
 // T - S, T - 2S, 2S and S, each in the default numeric form.
@@ -130,7 +145,7 @@ template <typename Y>
 void drawLine(rt::TwipsCanvas& g, const Screen& s, const ind::Series& v, int from, rt::ColorRef colour, Y y) {
     Polyline line{g, colour};
     for (int i = std::max(s.first(), from); i <= s.last(); ++i)
-        if (v.has(i))
+        if (ind::soundValue(v, i))
             line.to(s.xm(i), y(v[i]));
 }
 
@@ -139,7 +154,7 @@ float largestMagnitude(const Screen& s, std::initializer_list<const ind::Series*
     float a = 0;
     for (const ind::Series* v : series)
         for (int i = s.first(); i <= s.last(); ++i)
-            if (v->has(i))
+            if (ind::soundValue(*v, i))
                 a = std::max(a, std::fabs((*v)[i]));
     return a;
 }
@@ -167,6 +182,8 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
         const float m = d.bars[size_t(i)].MarginBal, sh = d.bars[size_t(i)].ShortBal;
         keep(12, i, m);
         keep(11, i, sh);
+        if (!soundFigure(m) || !soundFigure(sh))
+            continue;
         if (m > maxM)
             maxM = rt::toInt32(R(m));
         if (m < minM && m > 1)
@@ -186,6 +203,8 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
     text(g, 23, 1, f.colours.bar[0], QStringLiteral("券"));
     for (int i = s.first(); i <= s.last(); ++i) {
         const float m = d.bars[size_t(i)].MarginBal, sh = d.bars[size_t(i)].ShortBal;
+        if (!soundFigure(m) || !soundFigure(sh))
+            continue;
         if (m > 0)
             g.Box(s.x1(i), base, s.x2(i), base - R(m * 240 / step), f.colours.bar[1]);
         if (sh > 0)
@@ -200,7 +219,7 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
     const double ratioTop = ratioScaleTop(largestMagnitude(s, {&ratio}));
     Polyline ratioLine{g, f.colours.bar[2]};
     for (int i = s.first(); i <= s.last(); ++i)
-        if (i == s.first() || ratio[i] > 0)
+        if ((i == s.first() || ratio[i] > 0) && (!ratio.has(i) || soundFigure(ratio[i])))
             ratioLine.to(s.xm(i), base - R(ratio[i] * 240 * 5 / ratioTop));
 
     // Each balance also as a line within its own range on screen.
@@ -211,6 +230,8 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
     };
     Polyline marginShape{g, rt::QBColor(12)}, shortShape{g, f.colours.bar[0]};
     for (int i = s.first(); i <= s.last(); ++i) {
+        if (!soundFigure(d.bars[size_t(i)].MarginBal) || !soundFigure(d.bars[size_t(i)].ShortBal))
+            continue;
         double pm = shape(d.bars[size_t(i)].MarginBal, minM, dm, -1);
         double ps = shape(d.bars[size_t(i)].ShortBal, minS, ds, 0);
         if (i == 1) {
@@ -240,6 +261,8 @@ void DrawForeignHoldPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFra
         keep(8, i, h);
         keep(9, i, d.bars[size_t(i)].ForeignPct);
         keep(10, i, change[i]);
+        if (!soundFigure(h))
+            continue;
         hi = std::max(hi, h);
         if (h != 0)
             lo = std::min(lo, h);
@@ -265,7 +288,7 @@ void DrawForeignHoldPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFra
     const float perUnit = 240 / step;
     for (int i = s.first(); i <= s.last(); ++i) {
         const float h = d.bars[size_t(i)].ForeignHold;
-        if (h > 0)
+        if (h > 0 && soundFigure(h))
             g.Box(s.x1(i), s.base(), s.x2(i), 6120 - R((h - lo) * perUnit), rt::QBColor(9));
     }
     SetForeColor(f.colours.chart[4], g);
@@ -281,7 +304,8 @@ void DrawDayTradePanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
         keep(8, i, d.bars[size_t(i)].DayTradeVol);
         keep(9, i, d.bars[size_t(i)].Volume);
         keep(10, i, share[i]);
-        largest = std::max(largest, float(d.bars[size_t(i)].Volume));
+        if (soundFigure(d.bars[size_t(i)].Volume))
+            largest = std::max(largest, float(d.bars[size_t(i)].Volume));
     }
     const double top = volumeTop(largest), step = top / 5;
     SetForeColor(f.colours.chart[4], g);
@@ -292,8 +316,10 @@ void DrawDayTradePanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
     text(g, 25, 1, rt::QBColor(9), QStringLiteral("比"));
     for (int i = s.first(); i <= s.last(); ++i) {
         const BarRecord& b = d.bars[size_t(i)];
+        if (!soundFigure(b.Volume))
+            continue;
         g.Box(s.x1(i), s.base(), s.x2(i), s.base() - R(b.Volume * 240 / step), rt::QBColor(12));
-        if (b.DayTradeVol > 0)
+        if (b.DayTradeVol > 0 && soundFigure(b.DayTradeVol))
             g.BoxFill(s.x1(i), s.base(), s.x2(i), s.base() - R(b.DayTradeVol * 240 / step), rt::QBColor(10));
     }
     SetForeColor(f.colours.chart[4], g);
@@ -333,7 +359,7 @@ void DrawVolumeTradesPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFr
     text(g, 24, 1, rt::QBColor(10), QStringLiteral("筆"));
     text(g, 25, 1, rt::QBColor(13), QStringLiteral("均"));
     for (int i = s.first(); i <= s.last(); ++i)
-        if (lots[i] > 0)
+        if (ind::soundValue(lots, i) && lots[i] > 0)
             g.Box(s.x1(i), s.base(), s.x2(i), s.base() - R(lots[i] * 240 / step), rt::QBColor(13));
     patterns(kBlank, kBlank, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.00"));
     newestValues(g, s, {{23, 8}, {24, 9}, {25, 10}});
@@ -380,6 +406,7 @@ void DrawKDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     for (int i = s.first(); i <= s.last(); ++i)
         if (kd.k.has(i))
             keep(9, i, kd.k[i] - kd.d[i]);
+    keepMissing(9, s, kd.k);
     auto y = [&](float v) { return s.base() - R(12 * v); };
     drawLine(g, s, kd.k, n + 1, green, y);
     drawLine(g, s, kd.d, n, rt::QBColor(14), y);
@@ -412,7 +439,7 @@ void DrawMACDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
         keep(10, s, m.histogram);
         const double scale = 240 * 2.5 / hist;
         for (int i = s.first(); i <= s.last(); ++i)
-            if (m.histogram.has(i))
+            if (ind::soundValue(m.histogram, i))
                 g.BoxFill(s.x1(i), kZeroY, s.x2(i), kZeroY - R(scale * m.histogram[i]),
                           rt::QBColor(m.histogram[i] > 0 ? 12 : 2));
         const double lineScale = 240 * 2.5 / dif;
@@ -420,6 +447,12 @@ void DrawMACDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) 
         keep(8, s, m.dif);
         drawLine(g, s, m.dif, 1, rt::QBColor(14), y);
         drawLine(g, s, m.signal, 1, rt::QBColor(11), y);
+    } else {
+        // Nothing to scale, but a value a damaged bar left unformed still
+        // reads as a dash.
+        keepMissing(8, s, m.dif);
+        keepMissing(9, s, m.signal);
+        keepMissing(10, s, m.histogram);
     }
     patterns(kBlank, kBlank, QStringLiteral("##0.00"), QStringLiteral("##0.00"), QStringLiteral("##0.00"));
     text(g, 20, 1.5f, rt::QBColor(10), rt::Format(fast, u"(#/") + rt::Format(slow, u"#/") + rt::Format(signal, u"#)"));
@@ -482,6 +515,8 @@ void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     // longer: before the first line has values it counts as 0.
     for (int i = std::max(s.first(), p2 + 2); i <= s.last(); ++i)
         keep(10, i, r1.valueOr(i, 0) - r2.valueOr(i, 0));
+    keepMissing(10, s, r1);
+    keepMissing(10, s, r2);
     auto y = [&](float v) { return s.base() - R(12 * v); };
     drawLine(g, s, r1, 1, rt::QBColor(13), y);
     drawLine(g, s, r2, 1, rt::QBColor(14), y);

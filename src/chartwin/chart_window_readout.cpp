@@ -31,7 +31,7 @@ void showText(QLabel* l, const QString& text) {
 // A figure in a form that fits its label's width (rt::fitFigure); one that
 // could not be formed is a dash, since a blank label reads as 0 where its
 // pattern leaves 0 blank.
-const QString kNoFigure = QStringLiteral("-");
+const QString& kNoFigure = kMissingFigure;
 void showFigure(QLabel* l, const QString& text) {
     const QFontMetrics metrics = l->fontMetrics();
     const int room = l->contentsRect().width() - 2 * l->margin();
@@ -419,10 +419,11 @@ void ChartWindow::drawLegendValues(const Readout& r) {
     rt::TwipsCanvas& g = canvas();
     const rt::ColorRef back = colours_.chart[0];
     SetForeColor(colours_.chart[4], g);
-    // Each group's figures end by the right edge of the box it clears.
+    // Each group's figures end by the right edge of the box it clears; one
+    // that could not be formed reads as a dash.
     const auto print = [&](float row, float col, const QString& text, double right) {
         MoveToCell(row, col, g);
-        PrintFigure(text, right, g);
+        PrintFigure(text, right, g, kMissingFigure);
     };
     skipFailing([&] {
         // The box ends before the price area's frame line, which its edge
@@ -458,16 +459,17 @@ void ChartWindow::drawLegendValues(const Readout& r) {
         // frame: a figure too long for the room left (an index's "-1021.88"
         // after "Mtm") is written that much smaller, and one that does not
         // fit even so in a shorter form. A figure that could not be formed
-        // is left blank.
+        // reads as a dash, as in the price strip.
         const double pixel = rt::twipsPerPixel(), gap = g.TextWidth(QStringLiteral(" "));
         const double frameLeft = panelRowRight(frame_.edges.plotLeft);
         for (int k = 0; k < 5; ++k) {
             const float row = float(21 + k);
             const double caption = gPanelCaptionRight[k + 1];
             g.BoxFill(std::max(250.0, caption), cellY(row), 1070, k < 4 ? cellY(row + 1) - pixel : 6385, back);
-            if (!r.panelRows[size_t(k)].text || rt::holdsNoFigure(*r.panelRows[size_t(k)].text))
+            if (!r.panelRows[size_t(k)].text)
                 continue;
-            const QString& value = *r.panelRows[size_t(k)].text;
+            const QString& value =
+                rt::holdsNoFigure(*r.panelRows[size_t(k)].text) ? kMissingFigure : *r.panelRows[size_t(k)].text;
             g.CurrentX = std::max(double(cellX(3.5f)), caption > 0 ? caption + gap : 0.0);
             g.CurrentY = cellY(row);
             const double size = g.FontSize;
@@ -491,7 +493,7 @@ void ChartWindow::drawLegendValues(const Readout& r) {
                     continue;
                 SetForeColor(f.tone == Tone::Rising ? colours_.chart[1] : colours_.chart[2], g);
                 MoveToRightCell(21.5f + float(i), frame_.edges.labelX, g);
-                PrintFigure(*f.text, frame_.edges.labelRight(), g);
+                PrintFigure(*f.text, frame_.edges.labelRight(), g, kMissingFigure);
             }
             SetQBForeColor(11, g);
         });

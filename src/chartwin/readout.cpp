@@ -1,4 +1,6 @@
 #include "chartwin/readout.h"
+#include "chart/colors.h"
+#include "chart/overlays.h"
 #include "chart/subpanels.h"
 #include "core/tick.h"
 #include "panels/pictures.h"
@@ -38,7 +40,9 @@ int64_t hundredths(float price) {
     return std::isnan(h) ? 0 : h > 0 ? INT64_MAX : INT64_MIN;
 }
 
-QString twoDecimals(const ind::Series& s, int bar) { return s.has(bar) ? fmt(s[bar], u"0.00") : QString(); }
+// A legend value: blank where the bar has none yet, a dash where it could
+// not be formed.
+QString twoDecimals(const ChartData& d, const ind::Series& s, int bar) { return legendFigure(d, s, bar, u"0.00"); }
 
 } // namespace
 
@@ -208,27 +212,28 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
             s[size_t(16 + row)].text = fmt(c.instSeries[row][bar], c.instFormat);
 
     // Legend column.
-    r.pressure = twoDecimals(d.pressure, bar);
-    r.support = twoDecimals(d.support, bar);
+    r.pressure = twoDecimals(d, d.pressure, bar);
+    r.support = twoDecimals(d, d.support, bar);
     if (d.bollinger) {
-        r.priceAverages[0] = twoDecimals(d.band.upper, bar);
-        r.priceAverages[1] = twoDecimals(d.band.middle, bar);
-        r.priceAverages[2] = twoDecimals(d.band.lower, bar);
+        r.priceAverages[0] = twoDecimals(d, d.band.upper, bar);
+        r.priceAverages[1] = twoDecimals(d, d.band.middle, bar);
+        r.priceAverages[2] = twoDecimals(d, d.band.lower, bar);
     } else {
         for (int k = 1; k <= 6; ++k)
-            r.priceAverages[size_t(k - 1)] = twoDecimals(d.priceMA[k], bar);
+            r.priceAverages[size_t(k - 1)] = twoDecimals(d, d.priceMA[k], bar);
     }
     for (int k = 1; k <= 4; ++k)
-        r.volumeAverages[size_t(k - 1)] = d.volumeMA[k].has(bar) ? fmt(d.volumeMA[k][bar], u"0") : QString();
+        r.volumeAverages[size_t(k - 1)] = legendFigure(d, d.volumeMA[k], bar, u"0");
     if (c.panelSeries) {
         static constexpr int rows[5] = {11, 12, 8, 9, 10};
         for (int i = 0; i < 5; ++i) {
             // Seven blanks hide a value.
             const QString& pattern = c.panelFormats[size_t(i)];
+            const float v = c.panelSeries[rows[i]][bar];
             if (pattern.trimmed().isEmpty())
                 r.panelRows[size_t(i)].text = QString();
             else
-                r.panelRows[size_t(i)].text = fmt(c.panelSeries[rows[i]][bar], pattern);
+                r.panelRows[size_t(i)].text = std::isfinite(v) ? fmt(v, pattern) : kMissingFigure;
         }
         r.macd = c.panelType == 6 && bar >= 2;
         if (r.macd) {
@@ -238,7 +243,8 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
             for (int i = 0; i < 2; ++i) {
                 const double delta = double(c.panelSeries[lines[i]][bar]) - c.panelSeries[lines[i]][bar - 1];
                 Figure& f = r.macdDeltas[size_t(i)];
-                f.text = (delta > 0 ? up[i] : down[i]) + fmt(std::fabs(delta), u"0.#0");
+                f.text = std::isfinite(delta) ? (delta > 0 ? up[i] : down[i]) + fmt(std::fabs(delta), u"0.#0")
+                                              : kMissingFigure;
                 f.tone = delta > 0 ? Tone::Rising : Tone::Falling;
             }
         }

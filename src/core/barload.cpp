@@ -1,5 +1,6 @@
 #include "core/barload.h"
 #include "core/barfile.h"
+#include "core/sound_figures.h"
 #include "runtime/error.h"
 
 #include <QFile>
@@ -37,24 +38,35 @@ BarRecord rangeRecord(const BarRecord& header, const BarRecord* bars, int count)
     range.High = 0;
     range.Low = 30000;
     range.Volume = 0;
-    if (count > 0) {
-        range.High = bars[0].High;
-        range.Low = bars[0].Low;
-        range.Volume = bars[0].Volume;
+    // The first bar with sound figures sets the start; a damaged one has no
+    // place in the range.
+    bool prices = false, volume = false;
+    for (int i = 0; i < count; ++i) {
+        const BarRecord& b = bars[i];
+        if (!prices && soundPrices(b)) {
+            range.High = b.High;
+            range.Low = b.Low;
+            prices = true;
+        }
+        if (!volume && soundFigure(b.Volume)) {
+            range.Volume = b.Volume;
+            volume = true;
+        }
+        takeIntoRange(range, b);
     }
-    for (int i = 1; i < count; ++i)
-        takeIntoRange(range, bars[i]);
     return range;
 }
 
 void takeIntoRange(BarRecord& range, const BarRecord& bar) {
     // The record is packed: its fields are copied, never bound to references.
     const float high = bar.High, low = bar.Low, volume = bar.Volume;
-    if (high > range.High)
-        range.High = high;
-    if (low < range.Low)
-        range.Low = low;
-    if (volume > range.Volume)
+    if (soundPrices(bar)) {
+        if (high > range.High)
+            range.High = high;
+        if (low < range.Low)
+            range.Low = low;
+    }
+    if (soundFigure(volume) && volume > range.Volume)
         range.Volume = volume;
 }
 

@@ -32,6 +32,8 @@ bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live);
 // with High the highest High, Low the lowest Low and Volume the largest
 // Volume of the bars (bars[0 .. count - 1]); without bars High 0, Low 30000
 // and Volume 0. The first bar sets the start, so a Low above 30000 is kept.
+// A bar whose prices are not all sound (core/sound_figures.h) is left out of
+// High and Low, one whose volume is not out of Volume.
 BarRecord rangeRecord(const BarRecord& header, const BarRecord* bars, int count);
 // A further bar (the live bar) taken into the range.
 void takeIntoRange(BarRecord& range, const BarRecord& bar);

@@ -1,4 +1,5 @@
 #include "indicators/line_break.h"
+#include "core/sound_figures.h"
 
 #include <algorithm>
 
@@ -10,13 +11,22 @@ LineBreak threeLineBreak(BarSpan bars) {
     r.up.resize(1);
     if (bars.count < 1)
         return r;
+    // A damaged close (core/sound_figures.h) makes no line and moves no
+    // top or bottom: it costs only its own bar.
+    int first = 1;
+    while (first <= bars.count && !soundFigure(bars[first].Close))
+        ++first;
+    if (first > bars.count)
+        return r;
     // Tops and bottoms of the newest four lines, newest first; before the
     // first line all stand at the first close.
     float top[4], bottom[4];
-    std::fill(top, top + 4, bars[1].Close);
-    std::fill(bottom, bottom + 4, bars[1].Close);
-    for (int i = 2; i <= bars.count; ++i) {
+    std::fill(top, top + 4, bars[first].Close);
+    std::fill(bottom, bottom + 4, bars[first].Close);
+    for (int i = first + 1; i <= bars.count; ++i) {
         const float c = bars[i].Close;
+        if (!soundFigure(c))
+            continue;
         bool up;
         if (c > top[0] && c > top[3]) {
             up = true;
@@ -49,7 +59,9 @@ LineBreak threeLineBreak(BarSpan bars) {
         for (int i = 1; i <= r.count; ++i) {
             range.High = std::max(float(range.High), float(r.table[size_t(i)].High));
             range.Low = std::min(float(range.Low), float(r.table[size_t(i)].Low));
-            range.Volume = std::max(float(range.Volume), float(r.table[size_t(i)].Volume));
+            const float volume = r.table[size_t(i)].Volume;
+            if (soundFigure(volume))
+                range.Volume = std::max(float(range.Volume), volume);
         }
     }
     return r;

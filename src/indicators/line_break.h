@@ -12,7 +12,9 @@ namespace ind {
 // newest bottom and the fourth newest bottom adds a down line from that
 // bottom to the close; any other bar adds nothing. Each line is a copy of
 // the bar that made it (its date, close, volume and the rest) with High the
-// line's top and Low its bottom.
+// line's top and Low its bottom. A bar whose close is not sound
+// (core/sound_figures.h) adds nothing and the lines go on past it; the
+// first sound close is where they start.
 //
 // `table` has the lines at 1..count and a range record at 0 whose High,
 // Low and Volume are the extremes of all lines and whose Close is the close

@@ -1,4 +1,5 @@
 #include "indicators/price_lines.h"
+#include "core/sound_figures.h"
 #include "core/tick.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ void rewriteStyleBars(BarRecord* bars, int count, int chartType) {
     for (int i = 2; i <= count; ++i) {
         BarRecord& b = bars[i];
         const BarRecord& prev = bars[i - 1];
+        // A damaged bar stays as it is, drawn as missing; the bar after it
+        // starts afresh from its own figures as the first bar does, so that
+        // the damage goes no further.
+        if (!soundPrices(b) || !soundPrices(prev))
+            continue;
         const float c = chartType == 3 ? (b.High + b.Open + b.Low + b.Close) / 4 : b.Close;
         const float o = (prev.Close + prev.Open) / 2;
         const float high = std::max({b.High, o, c});

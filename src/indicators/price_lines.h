@@ -23,7 +23,8 @@ PressureSupport rangeThirds(BarSpan bars);
 // Rewrites bars 2..count in place for chart styles 3 (averaged close) and
 // 4 (real close): each opens at the middle of the bar before as rewritten,
 // and its High and Low take in the new open and close. Bar 1 keeps its
-// values; any other style leaves the bars.
+// values, and so do a bar whose prices are not sound (core/sound_figures.h)
+// and the bar after it; any other style leaves the bars.
 void rewriteStyleBars(BarRecord* table, int count, int chartType);
 
 } // namespace ind

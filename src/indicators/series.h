@@ -2,6 +2,7 @@
 // What every indicator takes and gives: the bars oldest first, numbered
 // from 1 like the bar table, and one value per bar where the bar has one.
 #include "core/records.h"
+#include "core/sound_figures.h"
 
 #include <QString>
 #include <cmath>
@@ -78,6 +79,11 @@ private:
     static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
     UnsetVector<float> v_;
 };
+
+// Whether bar i has a value a painter can scale and draw: one a damaged bar
+// (core/sound_figures.h) left it without, or made endless or past any
+// market's, has no part in a scale and is drawn as missing.
+inline bool soundValue(const Series& s, int i) { return s.has(i) && soundFigure(s[i]); }
 
 // How a painter puts a family on its scale.
 enum class ScaleRule {

@@ -2,6 +2,8 @@
 #include "runtime/format.h"
 #include "runtime/number.h"
 
+#include <cmath>
+
 namespace pic {
 
 namespace {
@@ -13,6 +15,11 @@ QStringList prefixed(const float (&v)[6]) {
         out << (i <= 2 ? QStringLiteral(" ") : QString()) + rt::Format(v[i], u"0.0");
     return out;
 }
+
+// a \ b on whole numbers, as rt::intDiv, for any figure a bar may carry: a
+// price-made value past the 32-bit range (a close of 1e10) still has a
+// scale. Both are whole after rounding, so the quotient truncated is exact.
+double wholeQuotient(double a, double b) { return std::trunc(rt::roundHalfEven(a) / rt::roundHalfEven(b)); }
 
 } // namespace
 
@@ -91,17 +98,17 @@ float dmiTop(float largest) {
     // still counts as 50.
     if (rt::SingleText(largest).toDouble() <= 50)
         return 50;
-    return float((rt::intDiv(largest, 10) + 1) * 10);
+    return float((wholeQuotient(largest, 10) + 1) * 10);
 }
 
 QStringList dmiLabels(float top) {
-    const int32_t step = rt::intDiv(top, 5);
+    const double step = wholeQuotient(top, 5);
     return numericLabels(top, step, 6);
 }
 
 float midTop(float largest) {
     if (largest > 5)
-        return float((rt::intDiv(largest, 10) + 1) * 10);
+        return float((wholeQuotient(largest, 10) + 1) * 10);
     return largest;
 }
 

@@ -1,4 +1,5 @@
 #include "panels/pictures.h"
+#include "core/sound_figures.h"
 #include "indicators/bias.h"
 #include "indicators/chip.h"
 #include "indicators/dmi.h"
@@ -102,7 +103,7 @@ void drawSeries(View& v, const ind::Series& s, int from, ColorRef colour, Y y) {
     std::vector<QPointF> run;
     run.reserve(size_t(std::max(v.count - v.first + 1, 0)));
     for (int j = std::max(v.first, from); j <= v.count; ++j) {
-        if (s.has(j)) {
+        if (ind::soundValue(s, j)) {
             run.emplace_back(v.xm(j), y(s[j]));
         } else if (!run.empty()) {
             drawRun(v, run, colour);
@@ -115,7 +116,7 @@ void drawSeries(View& v, const ind::Series& s, int from, ColorRef colour, Y y) {
 // Largest magnitude of the values of `s` on screen.
 float largestOnScreen(const View& v, const ind::Series& s, float m = 0) {
     for (int j = v.first; j <= v.count; ++j)
-        if (s.has(j))
+        if (ind::soundValue(s, j))
             m = std::max(m, std::fabs(s[j]));
     return m;
 }
@@ -152,6 +153,8 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     double maxM = 0, minM = 5000000, maxS = 0, minS = 5000000;
     for (int j = v.first; j <= v.count; ++j) {
         const float m = v.bar(j).MarginBal, s = v.bar(j).ShortBal;
+        if (!soundFigure(m) || !soundFigure(s))
+            continue;
         if (m > maxM)
             maxM = R(m);
         if (m < minM && m > 1)
@@ -165,6 +168,8 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     const int32_t row = top / 5;
     for (int j = v.first; j <= v.count; ++j) {
         const float m = v.bar(j).MarginBal, s = v.bar(j).ShortBal;
+        if (!soundFigure(m) || !soundFigure(s))
+            continue;
         const double x1 = v.x1(j);
         if (m > 0)
             pic.Box(x1, f.rows.barBaseY, x1 + f.layout.bodyWidth, f.rows.baseY - R(double(m) * r / row), bar[1]);
@@ -177,12 +182,13 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     const ind::Series ratio = ind::shortMarginRatio(v.span());
     float largest = 0;
     for (int j = v.first; j <= v.count; ++j)
-        largest = std::max(largest, ratio.valueOr(j, 0));
+        if (ind::soundValue(ratio, j))
+            largest = std::max(largest, ratio[j]);
     const int32_t ratioTop = pic::ratioTop(largest);
     std::vector<QPointF> run;
     for (int j = v.first; j <= v.count; ++j) {
         const float q = ratio.valueOr(j, 0);
-        if (j == v.first || q > 0)
+        if ((j == v.first || q > 0) && soundFigure(q))
             run.emplace_back(v.xm(j), f.rows.baseY - R(double(q) * r * 5 / ratioTop));
     }
     if (!run.empty())
@@ -198,6 +204,8 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     auto stretched = [&](bool margin, double lowest, float step, ColorRef colour, double floor) {
         for (int j = v.first; j <= v.count; ++j) {
             const float bal = margin ? v.bar(j).MarginBal : v.bar(j).ShortBal;
+            if (!soundFigure(bal))
+                continue;
             double h = 3 + R((double(bal) - lowest) / step * r);
             if (h < 0)
                 h = floor;
@@ -220,6 +228,8 @@ void DrawForeignHoldPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFra
     float high = 0, low = 99999997952.0f;
     for (int j = v.first; j <= v.count; ++j) {
         const float h = v.bar(j).ForeignHold;
+        if (!soundFigure(h))
+            continue;
         high = std::max(high, h);
         if (h != 0 && h < low)
             low = h;
@@ -228,7 +238,7 @@ void DrawForeignHoldPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFra
     const float scale = float(v.r) / s.step;
     for (int j = v.first; j <= v.count; ++j) {
         const float h = v.bar(j).ForeignHold;
-        if (h > 0)
+        if (h > 0 && soundFigure(h))
             pic.Box(v.x1(j), f.rows.barBaseY, v.x1(j) + f.layout.bodyWidth,
                     f.rows.baseY - R(double((h - s.low) * scale)) - v.r, QBColor(9));
     }
@@ -296,7 +306,7 @@ void DrawMacdPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, 
         return;
     const float reach = float(2.5 * v.r);
     for (int j = v.first; j <= v.count; ++j) {
-        if (!m.histogram.has(j))
+        if (!ind::soundValue(m.histogram, j))
             continue;
         const float h = m.histogram[j];
         pic.BoxFill(v.x1(j), midY, v.x1(j) + f.layout.bodyWidth, midY - R(double(h * reach / a)),
@@ -333,13 +343,16 @@ void DrawDayTradePic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame&
     beginPicture(v, slot, QStringLiteral("當沖"));
     float largest = 0;
     for (int j = v.first; j <= v.count; ++j)
-        largest = std::max(largest, float(v.bar(j).Volume));
+        if (soundFigure(v.bar(j).Volume))
+            largest = std::max(largest, float(v.bar(j).Volume));
     const float top = pic::dayTradeTop(largest), row = top / 5;
     const auto y = [&](float x) { return R(f.rows.baseY - R(double(x) * v.r / row)); };
     for (int j = v.first; j <= v.count; ++j) {
+        if (!soundFigure(v.bar(j).Volume))
+            continue;
         const double x1 = v.x1(j), x2 = x1 + f.layout.bodyWidth;
         pic.Box(x1, f.rows.baseY, x2, y(v.bar(j).Volume), QBColor(12));
-        if (v.bar(j).DayTradeVol > 0)
+        if (v.bar(j).DayTradeVol > 0 && soundFigure(v.bar(j).DayTradeVol))
             pic.BoxFill(x1, f.rows.baseY, x2, y(v.bar(j).DayTradeVol), QBColor(10));
     }
     pic.ForeColor = v.chart(4);
@@ -355,7 +368,8 @@ void DrawTurnoverPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame&
         const ind::Series t = ind::turnover(v.span(), d.turnoverBase);
         float largest = 0;
         for (int j = v.first; j <= v.count; ++j)
-            largest = std::max(largest, t.valueOr(j, 0));
+            if (ind::soundValue(t, j))
+                largest = std::max(largest, t[j]);
         s = pic::turnoverScale(largest);
         const float scale = float(v.r * 5) / s.top;
         drawSeries(v, t, 1, QBColor(10), [&](float x) { return f.rows.baseY - R(double(scale * x)); });
@@ -417,7 +431,8 @@ void drawNet(View& v, int16_t slot, const NetKind& k, const ind::InstTotals& tot
     beginPicture(v, slot, QString::fromUtf16(k.title));
     double largest = 0;
     for (int j = v.first; j <= v.count; ++j)
-        largest = std::max(largest, R(std::fabs(netOf(v.bar(j), k.row))));
+        if (soundFigure(float(netOf(v.bar(j), k.row))))
+            largest = std::max(largest, R(std::fabs(netOf(v.bar(j), k.row))));
     // Nothing of a whole unit on screen: the frame alone.
     if (largest < 1)
         return;
@@ -427,19 +442,29 @@ void drawNet(View& v, int16_t slot, const NetKind& k, const ind::InstTotals& tot
     const float s = float(v.r * 2.5) / float(top);
     for (int j = v.first; j <= v.count; ++j) {
         const double n = netOf(v.bar(j), k.row);
-        if (n != 0)
+        if (n != 0 && soundFigure(float(n)))
             v.g.BoxFill(v.x1(j), midY, v.x1(j) + v.f.layout.bodyWidth, midY - R(double(s) * n),
                         QBColor(n > 0 ? 12 : k.sellColour));
     }
     // The running total over the picture's height, from its lowest to its
     // highest value (both taken with 0).
-    const double hi = totals.high[k.row], lo = totals.low[k.row];
+    // A total a damaged figure made endless or no number has no part in
+    // them and no point on the line.
+    const std::vector<double>& total = totals.total[k.row];
+    const auto sound = [&](int j) { return std::isfinite(total[size_t(j)]); };
+    double hi = 0, lo = 0;
+    for (int j = v.first; j <= v.count; ++j)
+        if (sound(j)) {
+            hi = std::max(hi, total[size_t(j)]);
+            lo = std::min(lo, total[size_t(j)]);
+        }
     float e = float((hi - lo) / 5);
     if (e == 0)
         e = 1;
     std::vector<QPointF> run;
     for (int j = v.first; j <= v.count; ++j)
-        run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (totals.total[k.row][size_t(j)] - lo) / e) + 3);
+        if (sound(j))
+            run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (total[size_t(j)] - lo) / e) + 3);
     if (!run.empty())
         drawRun(v, run, QBColor(k.lineColour));
     printLabels(v, pic::netBuyLabels(top), QBColor(k.labelColour));
@@ -492,9 +517,11 @@ void DrawDmiPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, i
     // The top over the whole history, so that scrolling keeps the scale.
     float largest = 0;
     for (int j = n + 2; j <= v.count; ++j) {
-        largest = std::max({largest, m.plusDI.valueOr(j, 0), m.minusDI.valueOr(j, 0)});
-        if (j >= 2 * n + 2)
-            largest = std::max(largest, m.adx.valueOr(j, 0));
+        for (const ind::Series* s : {&m.plusDI, &m.minusDI})
+            if (ind::soundValue(*s, j))
+                largest = std::max(largest, (*s)[j]);
+        if (j >= 2 * n + 2 && ind::soundValue(m.adx, j))
+            largest = std::max(largest, m.adx[j]);
     }
     const float top = pic::dmiTop(largest);
     const float s = float(5 * v.r) / top;
@@ -516,8 +543,11 @@ void DrawVrPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, in
         if (n < 1)
             continue;
         for (int j = v.first; j <= v.count; ++j) {
-            top = std::max(top, s->valueOr(j, 0));
-            bottom = std::min(bottom, s->valueOr(j, 0));
+            const float x = s->valueOr(j, 0);
+            if (!soundFigure(x))
+                continue;
+            top = std::max(top, x);
+            bottom = std::min(bottom, x);
         }
     }
     const float step = (top - bottom) / 5;
@@ -543,7 +573,7 @@ void DrawMidPricePic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame&
     const float s = float(2.5 * v.r) / m;
     for (int j = v.first; j <= v.count; ++j) {
         const float x = mid[j];
-        if (x != 0)
+        if (x != 0 && ind::soundValue(mid, j))
             pic.BoxFill(v.x1(j), midY, v.x1(j) + f.layout.bodyWidth, midY - R(double(x * s)), QBColor(x > 0 ? 12 : 2));
     }
     printLabels(v, pic::midLabels(m), QBColor(9));

@@ -5,11 +5,15 @@
 #include "chart/overlays.h"
 #include "chart/paint.h"
 #include "chart/skip.h"
+#include "chart/styles.h"
 #include "chart/subpanels.h"
+#include "chart/switch_panels.h"
 #include "core/barload.h"
 #include "paint_fixture.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -46,7 +50,7 @@ const Damage kDamages[] = {
 class DamagedBarTest : public PaintTest {
 protected:
     // Thirty sound bars about 340, the 25th damaged.
-    ChartData damaged(const Damage& damage) {
+    ChartData damaged(const Damage& damage, const ChartOptions& options = {}) {
         std::vector<Ohlc> bars;
         for (int i = 0; i < 30; ++i) {
             const float c = 340 + float(i % 7);
@@ -64,8 +68,30 @@ protected:
         damage.apply(d.bars[25], d.info);
         d.turnoverBase = d.info.Capital * 100;
         d.bars[0] = rangeRecord(BarRecord{}, d.bars.data() + 1, d.barCount);
-        deriveSeries(d, {});
+        deriveSeries(d, options);
         return d;
+    }
+    ChartData sound(const ChartOptions& options = {}) {
+        return damaged({"", [](BarRecord&, StockInfoRecord&) {}}, options);
+    }
+    // On the white background, where no bar, line or box is drawn in the
+    // colours of the frame and the grid.
+    void whiteBackground() {
+        colours = colorScheme(-1);
+        g.BackColor = colours.chart[0];
+        g.Cls();
+    }
+    // Whether bar i's column (through its middle) holds ink of a bar, line
+    // or box in the rows y1..y2 (twips): anything but the ground, the frame,
+    // the grid and the level lines.
+    bool inked(const ChartFrame& f, int i, double y1, double y2) const {
+        const double x = slotLeft(i - f.layout.firstBar, f.layout.pitch) + f.layout.bodyHalf;
+        for (double y = y1; y <= y2; y += 15) {
+            const rt::ColorRef c = at(x, y);
+            if (c != colours.chart[0] && c != colours.chart[5] && c != colours.chart[6] && c != rt::QBColor(7))
+                return true;
+        }
+        return false;
     }
     // Nothing drawn from x on (twips) in the rows y1..y2.
     void expectNothingRightOf(double x, double y1, double y2, const std::string& where) {
@@ -101,4 +127,95 @@ TEST_F(DamagedBarTest, FiguresStayInTheirBoxes) {
             expectNothingRightOf(f.edges.labelRight(), 4870, 6400, "panel " + std::to_string(kind));
         }
     }
+}
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// One bar (the 25th of 30) as a hand-edited day or a bad record leaves it.
+const Damage kBadBars[] = {
+    {"an open of no number and an endless high",
+     [](BarRecord& b, StockInfoRecord&) {
+         b.Open = kNaN;
+         b.High = kInf;
+     }},
+    {"an endless volume", [](BarRecord& b, StockInfoRecord&) { b.Volume = kInf; }},
+    {"a low past 1e30", [](BarRecord& b, StockInfoRecord&) { b.Low = -2e30f; }},
+    {"a close of 1e10", [](BarRecord& b, StockInfoRecord&) { b.Close = 1e10f; }},
+};
+constexpr int kBad = 25;
+
+} // namespace
+
+// A bad bar costs only itself: every other bar keeps its candle (or line)
+// in the price area and its box in the volume area, in every style.
+TEST_F(DamagedBarTest, EveryOtherBarIsDrawnInEveryStyle) {
+    whiteBackground();
+    for (const Damage& damage : kBadBars) {
+        for (int16_t style = 0; style <= 5; ++style) {
+            SCOPED_TRACE(std::string(damage.what) + ", style " + std::to_string(style));
+            ChartOptions options;
+            options.chartType = style;
+            ChartData d = damaged(damage, options);
+            if (style == 2)
+                d = lineBreakChart(d);
+            std::fill(std::begin(d.maPeriods), std::end(d.maPeriods), int16_t(0)); // no marks in the columns
+            const ChartFrame f = frame(d);
+            g.Cls();
+            DrawStyleBars(g, d, f, style);
+            for (int i = f.layout.firstBar; i <= d.barCount; ++i) {
+                // The line the damaged bar makes stands for it.
+                const bool bad = style == 2 ? d.bars[size_t(i)].key() == damaged(damage).bars[kBad].key() : i == kBad;
+                if (bad)
+                    continue;
+                EXPECT_TRUE(inked(f, i, 800, 3440)) << "price of bar " << i;
+                EXPECT_TRUE(inked(f, i, 3615, 4805)) << "volume of bar " << i;
+            }
+        }
+    }
+}
+
+// Nor does it cost any bar before it in a bottom panel: each bar there
+// drawn on the sound stock is drawn on the damaged one.
+TEST_F(DamagedBarTest, NoBarBeforeItIsLostInAnyBottomPanel) {
+    whiteBackground();
+    for (const Damage& damage : kBadBars) {
+        for (int16_t kind = 1; kind <= 12; ++kind) {
+            SCOPED_TRACE(std::string(damage.what) + ", panel " + std::to_string(kind));
+            std::vector<bool> drawn[2];
+            int i0 = 0;
+            for (int k = 0; k < 2; ++k) {
+                const ChartData d = k == 0 ? sound() : damaged(damage);
+                const ChartFrame f = frame(d);
+                g.Cls();
+                DrawPanelFrame(g, d, f);
+                skipFailing([&] { panelPainter(kind)(g, d, f); });
+                i0 = f.layout.firstBar;
+                for (int i = f.layout.firstBar; i < kBad; ++i)
+                    drawn[k].push_back(inked(f, i, 5130 + 15, 6340 - 15));
+            }
+            for (size_t n = 0; n < drawn[0].size(); ++n)
+                if (drawn[0][n])
+                    EXPECT_TRUE(drawn[1][n]) << "bar " << i0 + int(n);
+        }
+    }
+}
+
+// The legend's volume averages of the newest bar, whose volume is endless,
+// could not be formed: each reads as a dash, not as a blank.
+TEST_F(DamagedBarTest, AVolumeAverageThatCannotBeFormedReadsADash) {
+    ChartData d = sound();
+    d.bars[30].Volume = kInf;
+    deriveSeries(d, {});
+    QStringList drawn;
+    g.logTexts(&drawn);
+    DrawLegendValues(g, d, frame(d));
+    g.logTexts(nullptr);
+    int averages = 0;
+    for (int k = 6; k <= 9; ++k)
+        averages += gMAPeriods[1][k] >= 1;
+    ASSERT_GT(averages, 0);
+    EXPECT_EQ(drawn.count(QStringLiteral("-")), averages) << drawn.join(u'|').toStdString();
 }

@@ -912,4 +912,37 @@ TEST_F(ChartReadingTest, TheValueLabelBesideTheCursorLeavesTheScaleLabels) {
     gChartType = 0;
 }
 
+// A figure of the bar under the cursor that could not be formed reads as a
+// dash, where a blank or a 0.00 would read as a figure: in the price strip
+// (an open of no number, an endless high) and in the legends the readout
+// writes for the bottom panel, its pressure and support (MACD and Williams
+// over the endless high).
+TEST_F(ChartReadingTest, AFigureThatCannotBeFormedReadsADash) {
+    auto bars = barsToDamage();
+    bars[58].Open = std::numeric_limits<float>::quiet_NaN();
+    bars[58].High = std::numeric_limits<float>::infinity();
+    store.writeBars("1101", 1, bars);
+    showStock("1101  台泥");
+    QStringList drawn;
+    w->canvas().logTexts(&drawn);
+    // The panel, and how many of the legend's figures read as a dash: its
+    // rows among 23 to 25 (Williams draws two lines by default), the
+    // pressure and the support, and the MACD's two changes.
+    const std::pair<int16_t, int> panels[] = {{6, 7}, {7, 4}};
+    for (const auto& [panel, dashes] : panels) {
+        SCOPED_TRACE("panel " + std::to_string(panel));
+        gPanelType = panel;
+        PaintChart();
+        moveTo(xOf(58), 2000);
+        drawn.clear();
+        moveTo(xOf(59), 2000);
+        EXPECT_EQ(w->priceLabelText(2), "-");
+        EXPECT_EQ(w->priceLabelText(3), "-");
+        EXPECT_EQ(drawn.count(QStringLiteral("-")), dashes) << drawn.join(u'|').toStdString();
+        EXPECT_FALSE(drawn.contains(QStringLiteral("0.00"))) << drawn.join(u'|').toStdString();
+    }
+    w->canvas().logTexts(nullptr);
+    gPanelType = 1;
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -145,6 +146,73 @@ std::vector<Named> rawPainters() {
 }
 
 } // namespace
+
+// One bad bar (the 50th of 70) costs no bar before it in any picture: each
+// bar drawn there on the sound stock is drawn on the damaged one, whose
+// figure has no part in the picture's scale.
+TEST_F(PicturesTest, ABadBarCostsNoBarBeforeIt) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"an open of no number and an endless high",
+         [](BarRecord& b) {
+             b.Open = nan;
+             b.High = inf;
+         }},
+        {"an endless volume", [](BarRecord& b) { b.Volume = inf; }},
+        {"a low past 1e30", [](BarRecord& b) { b.Low = -2e30f; }},
+        {"a close of 1e10", [](BarRecord& b) { b.Close = 1e10f; }},
+        {"chip figures of no number and endless ones",
+         [](BarRecord& b) {
+             b.MarginBal = b.ForeignNet = b.DayTradeVol = nan;
+             b.ShortBal = b.ForeignHold = b.TrustNet = b.DealerNet = inf;
+         }},
+    };
+    constexpr int kBad = 50;
+    // Whether bar j's slot, from its left edge to its middle (where a line
+    // to its point ends), holds ink of the picture's figures: anything but
+    // the ground, the frame, the grid and the level line.
+    const auto inked = [&](const ChartFrame& f, int j) {
+        const double x1 = 1151 + (j - f.layout.firstBar) * f.layout.pitch;
+        for (double x = x1; x <= x1 + f.layout.bodyHalf; x += 15)
+            for (double y = kRow / 2 + 15; y < 5.5 * kRow - 7; y += 15) {
+                const rt::ColorRef c = at(g, x, y);
+                if (c != colours.chart[0] && c != colours.chart[5] && c != colours.chart[6] && c != rt::QBColor(7))
+                    return true;
+            }
+        return false;
+    };
+    const auto drawnBefore = [&](const Named& p, const ChartData& d) {
+        const ChartFrame f = frame(d);
+        clearInstSeries();
+        DrawForeignNetPic(g, d, f, 12); // the totals the other net pictures draw
+        newCanvas(g);
+        try {
+            p.paint(g, d, f, 1);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "failed: " << e.what();
+        }
+        std::vector<int> drawn;
+        for (int j = f.layout.firstBar; j < kBad; ++j)
+            if (inked(f, j))
+                drawn.push_back(j);
+        return drawn;
+    };
+    const auto bars = walk(70);
+    for (const Named& p : rawPainters()) {
+        const std::vector<int> sound = drawnBefore(p, chart(bars));
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(p.name) + ", " + damage.what);
+            auto damaged = bars;
+            damage.apply(damaged[kBad - 1]);
+            const std::vector<int> drawn = drawnBefore(p, chart(damaged));
+            for (int j : sound)
+                EXPECT_TRUE(std::binary_search(drawn.begin(), drawn.end(), j)) << "bar " << j;
+        }
+    }
+}
 
 TEST_F(PicturesTest, BadInputDrawsTheFrameAndNoBox) {
     auto bars = [](int n, auto change) {
