@@ -1,5 +1,7 @@
 #include "chartwin/volume_profile.h"
 
+#include "core/sound_figures.h"
+
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -21,11 +23,7 @@ int binOf(const std::array<float, 26>& e, float price) {
 } // namespace
 
 bool countsInProfile(const BarRecord& b) {
-    // The record is packed: its fields are read by value.
-    for (const float v : {float(b.Open), float(b.High), float(b.Low), float(b.Close), float(b.Volume)})
-        if (!(std::fabs(v) <= 1e30f))
-            return false;
-    return true;
+    return soundPrices(b) && soundFigure(b.Volume);
 }
 
 ProfileRange profileRange(const BarRecord* bars, int first, int last) {
