@@ -1,5 +1,5 @@
 // A chip-data merge lost to a power loss at any moment, or stopped by a full
-// disk at any of its writes, as the program's own writes and syncs leave the
+// disk or kill -9 at any of its writes, as the program's own writes and syncs leave the
 // disk (support/disk_recorder.h): every bar file reads as before the merge
 // or after it, never with a bar of part of its figures merged, and the chip
 // window proposes the date again (CheckBS) until every stock holds it on
@@ -15,11 +15,13 @@
 #include "datafeed/daily_range.h"
 #include "runtime/error.h"
 #include "support/disk_recorder.h"
+#include "support/second_program.h"
 #include "support/store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
@@ -212,9 +214,25 @@ TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEverySto
     }
 }
 
-// A merge stopped by a full disk at each of its writes: every file reads as
-// before or after the merge, the date is proposed again unless every stock
-// holds it, and merging it again gives the store the whole merge gives.
+// The second program: a merge in a process of its own, killed at its n-th
+// write under the program folder.
+int mergeUntilKilled(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    SetPaths(QString::fromLocal8Bit(argv[1]));
+    LoadStockList();
+    lvtest::DiskRecorder recorder(QString::fromLocal8Bit(argv[1]));
+    recorder.killAfterWrite(QString::fromLocal8Bit(argv[2]).toInt());
+    mergeChipDate(*chipDate(chipfx::kDate));
+    return 3; // the merge ended before that write
+}
+const bool mergeUntilKilledRegistered = lvtest::addSecondProgram("merge-until-killed", mergeUntilKilled);
+
+// A merge stopped after each of its writes by a full disk at the next one,
+// and killed (kill -9) after its first, middle and last: every file reads
+// as before or after the merge, the date is proposed again unless every
+// stock holds it, and merging it again gives the store the whole merge
+// gives.
 TEST(ChipPowerLoss, AMergeStoppedAtAnyWriteIsProposedAgainAndCompletedByTheNext) {
     std::map<QString, QByteArray> before, whole;
     int writes = 0;
@@ -228,21 +246,36 @@ TEST(ChipPowerLoss, AMergeStoppedAtAnyWriteIsProposedAgainAndCompletedByTheNext)
         writes = recorder.writes();
     }
     ASSERT_GE(writes, int(std::size(kStore)) - 1);
-    const auto name = [](const QString& path) { return QFileInfo(path).fileName().toStdString(); };
-    const auto byName = [&](const std::map<QString, QByteArray>& m) {
+    const auto byName = [](const std::map<QString, QByteArray>& m) {
         std::map<std::string, QByteArray> out;
         for (const auto& [path, r] : m)
-            out[name(path)] = r;
+            out[QFileInfo(path).fileName().toStdString()] = r;
         return out;
     };
     const std::map<std::string, QByteArray> was = byName(before), all = byName(whole);
-    for (int n = 1; n <= writes; ++n) {
-        SCOPED_TRACE("full disk at write " + std::to_string(n));
+    struct Stop {
+        bool kill;
+        int after;
+    };
+    std::vector<Stop> stops;
+    for (int n = 0; n < writes; ++n)
+        stops.push_back({false, n});
+    for (const int n : {1, writes / 2, writes})
+        stops.push_back({true, n});
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE((stop.kill ? "killed after write " : "full disk after write ") + std::to_string(stop.after));
         TempProgramFolder folder;
         prepare(folder);
-        {
-            lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
-            recorder.failWritesFrom(n, ENOSPC);
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        if (stop.kill) {
+            QProcess child;
+            child.start(lvtest::secondProgramPath(),
+                        lvtest::secondProgramArguments("merge-until-killed", {root, QString::number(stop.after)}));
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+        } else {
+            lvtest::DiskRecorder recorder(root);
+            recorder.failWritesFrom(stop.after + 1, ENOSPC);
             EXPECT_EQ(mergeChipDate(*chipDate(chipfx::kDate)).outcome, ChipMergeResult::Unwritable);
         }
         bool everyStock = true;
