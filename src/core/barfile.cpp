@@ -161,22 +161,38 @@ std::optional<BarRecord> renewedHeader(const Image& img, int r, const BarRecord&
     return barmarks::renewedHeader(img.rec(gHeaderRec), img.h, r, bar);
 }
 
+// Whether bar, written in place over record r that holds was, reaches the
+// disk whole or not at all, whatever sectors of the write a power loss
+// keeps: the record lies within one sector, or every byte that changes lies
+// on one side of the sector boundary it crosses (the chip merge's figures
+// stand after the date and the prices).
+bool changesWithinOneSector(const BarRecord& was, const BarRecord& bar, int r) {
+    const int p = splitOf(r);
+    return p == kBarRecordSize || std::memcmp(bytesOf(was), bytesOf(bar), size_t(p)) == 0 ||
+           std::memcmp(bytesOf(was) + p, bytesOf(bar) + p, size_t(kBarRecordSize - p)) == 0;
+}
+
 // Writes bar over record r of the file read as img, so that a power loss at
 // any moment leaves the file as it was or as written, never with part of
-// the record: in place when the record lies within one sector and the
+// the record: in place when what changes lies within one sector and the
 // header stays as it is (one write, which the disk makes whole or not at
-// all); otherwise the whole file is replaced (a temporary written and
-// synced, then renamed over it): a record across a sector boundary may
-// reach the disk in part, and a header that changes with it in another
-// sector may reach it without the record, or the record without it. A bar
-// the record already holds is not written.
-void writeOver(const QString& path, Image& img, int r, const BarRecord& bar) {
+// all), through fd when the caller has the file open; otherwise the whole
+// file is replaced (a temporary written and synced, then renamed over it):
+// a record whose changes cross a sector boundary may reach the disk in
+// part, and a header that changes with it in another sector may reach it
+// without the record, or the record without it. A bar the record already
+// holds is not written.
+void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, int fd = -1) {
     if (std::memcmp(&img.rec(r), &bar, sizeof bar) == 0)
         return;
     const std::optional<BarRecord> renewed = renewedHeader(img, r, bar);
-    if (splitOf(r) == kBarRecordSize && img.cut == Cut::None && !renewed) {
-        rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
-        f.write(r, &bar);
+    if (changesWithinOneSector(img.rec(r), bar, r) && img.cut == Cut::None && !renewed) {
+        if (fd >= 0) {
+            rt::writeAt(fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path);
+        } else {
+            rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+            f.write(r, &bar);
+        }
         return;
     }
     img.recs[size_t(r - 1)] = bar;
@@ -446,9 +462,7 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
             return false;
         if (!writable)
             rt::raiseForErrno(whyNotWritable, path_);
-        rt::writeAt(file.fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path_);
-        if (const std::optional<BarRecord> hrec = renewedHeader(img, r, bar))
-            rt::writeAt(file.fd, &*hrec, kBarRecordSize, qint64(gHeaderRec - 1) * kBarRecordSize, path_);
+        writeOver(path_, img, r, bar, file.fd);
         return true;
     }
     return false;

@@ -26,10 +26,10 @@
 // (the next day's bar, a week bar after the one rebuilt) makes the first
 // change durable before it (sync(), or one sync of the file system for all
 // the files of a day). A bar written over in place (the same day converted
-// again, a week rebuilt: append, writeRecord) reads as before or after
-// whatever a power loss leaves: it goes in place only where the disk writes
-// it whole, and otherwise replaces the file as a whole. (rewriteBarOfDate,
-// the chip merge's, writes in place as it always has.)
+// again, a week rebuilt, the chip data merged: append, writeRecord,
+// rewriteBarOfDate) reads as before or after whatever a power loss leaves:
+// it goes in place only where the disk writes what changes whole (within
+// one sector), and otherwise replaces the file as a whole.
 #include "core/records.h"
 
 #include <QString>
@@ -100,9 +100,10 @@ public:
 
     // Finds the bar of a date (key) in the file read whole and checked, lets
     // edit change it (given the header and the number of bars after it) and,
-    // when edit says so, writes it back in place: one opening of the file.
-    // True when it wrote; false for an absent or empty file or one without
-    // that date.
+    // when edit says so, writes it back as a bar written over is written
+    // (above; unsynced). True when edit said so (a bar that already held it
+    // is not written again); false for an absent or empty file or one
+    // without that date.
     bool rewriteBarOfDate(int key, const std::function<bool(BarRecord& bar, const BarFileHeader& h, int after)>& edit);
 
     // The newest bar; a blank record when there are none.

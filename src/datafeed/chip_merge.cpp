@@ -372,41 +372,89 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         return res;
     res.outcome = ChipMergeResult::Merged;
 
-    // The stocks first, then the two indexes, whose margin totals sum the
-    // OTC stocks just written.
+    // The stocks first, then the listed index, and the bars that say the
+    // date is merged last, once all before them is on disk: the reference
+    // stock "1101" and the OTC index, by which the chip window proposes the
+    // dates still lacking (CheckBS), and the calendar stock, by whose margin
+    // balance the daily window tells a Friday merged. The OTC index, whose
+    // margin totals sum the OTC stocks written, is the very last. A power
+    // loss at any moment then leaves the date proposed again until every
+    // stock holds it; their own sync puts the date on disk before anything
+    // (the next day's conversion) writes these files again.
     OtcTotals totals;
-    std::vector<const StockPlan*> order, indexes;
-    for (const StockPlan& s : plan.stocks())
-        (s.code == QStringLiteral("0000") || s.code == QStringLiteral("00001") ? indexes : order).push_back(&s);
-    order.insert(order.end(), indexes.begin(), indexes.end());
+    std::vector<const StockPlan*> first, last;
+    const StockPlan* listedIndex = nullptr;
+    const StockPlan* otcIndex = nullptr;
+    for (const StockPlan& s : plan.stocks()) {
+        if (s.code == QStringLiteral("0000"))
+            listedIndex = &s;
+        else if (s.code == QStringLiteral("00001"))
+            otcIndex = &s;
+        else if (s.code == QStringLiteral("1101") || s.code == QString::fromLatin1(kCalendarStock))
+            last.push_back(&s);
+        else
+            first.push_back(&s);
+    }
+    if (listedIndex)
+        first.push_back(listedIndex);
+    if (otcIndex)
+        last.push_back(otcIndex);
     int sinceYield = 0;
     QStringList denied; // bar files this user may not write
     QString deniedFolder;
-    for (const StockPlan* s : order) {
+    // Writes the bars of the stocks (their files into `written`, when
+    // given); false when the disk took no more.
+    const auto writeAll = [&](const std::vector<const StockPlan*>& stocks, QStringList* written) {
+        for (const StockPlan* s : stocks) {
+            try {
+                if (applyToStock(*s, date, totals)) {
+                    ++res.barsWritten;
+                    if (written)
+                        *written << barFilePath(s->code, 1);
+                }
+            } catch (const rt::Failure& e) {
+                if (e.number() == rt::ErrDiskFull) {
+                    // Every bar after this one would fail alike: the date
+                    // stops here, and the folder is named once.
+                    res.outcome = ChipMergeResult::Unwritable;
+                    res.failure = rt::Failure::describe(rt::ErrDiskFull, barFolderOf(s->code));
+                    return false;
+                }
+                if (e.number() == rt::ErrPermissionDenied) {
+                    denied << e.description();
+                    if (deniedFolder.isEmpty())
+                        deniedFolder = barFolderOf(s->code);
+                } else {
+                    res.damaged << e.description();
+                }
+            }
+            if (progress.yield && ++sinceYield == 50) {
+                sinceYield = 0;
+                progress.yield();
+            }
+        }
+        return true;
+    };
+    // Makes the bars written survive a power loss: the many by one sync of
+    // the file system, the few written last file by file (which costs less
+    // on a busy disk); false when the disk would not (the date is not done).
+    const auto syncWritten = [&](const QStringList* few) {
         try {
-            if (applyToStock(*s, date, totals))
-                ++res.barsWritten;
+            if (few)
+                for (const QString& path : *few)
+                    BarFile(path).sync();
+            else if (res.barsWritten > 0)
+                syncBarFiles(1);
+            return true;
         } catch (const rt::Failure& e) {
-            if (e.number() == rt::ErrDiskFull) {
-                // Every bar after this one would fail alike: the date
-                // stops here, and the folder is named once.
-                res.outcome = ChipMergeResult::Unwritable;
-                res.failure = rt::Failure::describe(rt::ErrDiskFull, barFolderOf(s->code));
-                break;
-            }
-            if (e.number() == rt::ErrPermissionDenied) {
-                denied << e.description();
-                if (deniedFolder.isEmpty())
-                    deniedFolder = barFolderOf(s->code);
-            } else {
-                res.damaged << e.description();
-            }
+            res.outcome = ChipMergeResult::Unwritable;
+            res.failure = e.description();
+            return false;
         }
-        if (progress.yield && ++sinceYield == 50) {
-            sinceYield = 0;
-            progress.yield();
-        }
-    }
+    };
+    QStringList lastWritten;
+    if (writeAll(first, nullptr) && syncWritten(nullptr) && writeAll(last, &lastWritten))
+        syncWritten(&lastWritten);
     if (!denied.isEmpty()) {
         // None written: the folder is closed to this user, said once. Some
         // written: the few files refused are named like damaged ones.

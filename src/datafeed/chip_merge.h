@@ -21,9 +21,10 @@ struct ChipMergeResult {
         Merged,  // at least one text was there and was written
         NoData,  // none of the date's texts is in Down
         Refused, // a text is not sound: nothing of the date was written
-        // The bar folder took no more: its disk is full, or no bar could be
-        // written for want of permission. The date is not done; bars
-        // written before the stop stay written.
+        // The bar folder took no more: its disk is full, no bar could be
+        // written for want of permission, or what was written could not be
+        // made to survive a power loss (a failed sync). The date is not
+        // done; bars written before the stop stay written.
         Unwritable,
     } outcome = NoData;
     int barsWritten = 0;
@@ -51,7 +52,11 @@ struct ChipMergeProgress {
 // file that cannot be read or written is named and passed over; a full
 // disk, or a folder where no bar may be written, ends the date (Unwritable)
 // and is named once by its folder. Merging a date again writes the same
-// values again.
+// values again. The bars by which a date counts as merged ("1101", the
+// calendar stock, "00001" last) are written only once every other bar of
+// the date is on disk, and the merge ends with its bars on disk: a power
+// loss at any moment leaves the date proposed again (CheckBS) until every
+// stock holds it, and no bar with part of its figures merged.
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
 
 // The capital update from the date's "-F1.txt" (listed), "-F2.txt" (OTC)

@@ -435,22 +435,11 @@ int before(int slot) { return slot == 1 ? gMaxBars : slot - 1; }
 
 bool liesAcrossASector(int slot) { return (slot - 1) * kBarRecordSize % 512 + kBarRecordSize > 512; }
 
-QByteArray bytesOf(const std::vector<BarRecord>& bars) {
-    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
-}
-
-// Written plainly: the states are many, and none needs to survive anything.
-void writePlain(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 // The file before an append into slot: a full ring as another writer
 // leaves it, its oldest bar there, or slot - 1 bars of ours.
 void writeBeforeAppendInto(BarFile& f, int slot, bool full) {
     if (full) {
-        writePlain(f.path(), ringImage(before(slot), slot, gMaxBars));
+        lvtest::writeState(f.path(), ringImage(before(slot), slot, gMaxBars));
     } else {
         std::vector<BarRecord> first;
         for (int k = 0; k < slot - 1; ++k)
@@ -509,20 +498,20 @@ TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
                 f.append(bar);
                 QByteArray image = rt::readAll(file);
                 recordOf(image, slot) = BarRecord{};
-                writePlain(file, image);
+                lvtest::writeState(file, image);
                 break;
             }
             case Full:
-                writePlain(file, ringImage(before(before(slot)), before(slot), gMaxBars));
+                lvtest::writeState(file, ringImage(before(before(slot)), before(slot), gMaxBars));
                 f.append(distinctBar(1000));
                 break;
             case Wrapped:
-                writePlain(file, ringImage(before(slot), slot, gMaxBars));
+                lvtest::writeState(file, ringImage(before(slot), slot, gMaxBars));
                 f.append(distinctBar(1000));
                 f.dropNewest(1);
                 bar = distinctBar(1000, 3000); // the same day converted again
                 break;
-            case OtherWriter: writePlain(file, ringImage(before(slot), slot, gMaxBars)); break;
+            case OtherWriter: lvtest::writeState(file, ringImage(before(slot), slot, gMaxBars)); break;
             }
             const std::vector<BarRecord> was = f.readInOrder();
             std::optional<lvtest::DiskRecorder> recorder(std::in_place, dir.path());
@@ -532,11 +521,11 @@ TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
             const std::vector<BarRecord> now = f.readInOrder();
             ASSERT_EQ(now.back().key(), bar.key()) << where;
 
-            std::set<QByteArray> readings = {bytesOf(was), bytesOf(now)};
+            std::set<QByteArray> readings = {lvtest::barsBytes(was), lvtest::barsBytes(now)};
             if ((kind == Full || kind == OtherWriter) && liesAcrossASector(slot))
-                readings.insert(bytesOf({now.begin(), now.end() - 1}));
+                readings.insert(lvtest::barsBytes({now.begin(), now.end() - 1}));
             for (const QByteArray& state : states) {
-                writePlain(file, state);
+                lvtest::writeState(file, state);
                 std::vector<BarRecord> got;
                 try {
                     got = f.readInOrder();
@@ -544,14 +533,14 @@ TEST_F(BarFileTest, APowerLossAnywhereInAnAppendLeavesTheFileBeforeOrAfterIt) {
                     ADD_FAILURE() << where << ": " << e.description().toStdString();
                     continue;
                 }
-                EXPECT_TRUE(readings.count(bytesOf(got)))
+                EXPECT_TRUE(readings.count(lvtest::barsBytes(got)))
                     << where << ": " << got.size() << " bars, newest " << (got.empty() ? 0 : got.back().key());
                 BarRecord newest[3];
                 ASSERT_TRUE(f.readNewest(newest, 3)) << where;
                 for (int i = 0; i < std::min(3, int(got.size())); ++i)
                     EXPECT_EQ(std::memcmp(&newest[i], &got[got.size() - 1 - size_t(i)], sizeof(BarRecord)), 0) << where;
                 f.append(bar);
-                EXPECT_EQ(bytesOf(f.readInOrder()), bytesOf(now)) << where << ": appended again";
+                EXPECT_EQ(lvtest::barsBytes(f.readInOrder()), lvtest::barsBytes(now)) << where << ": appended again";
             }
         }
     }
@@ -645,13 +634,13 @@ TEST_F(BarFileTest, ABarWrittenOverReadsAsBeforeOrAfterWhereverAPowerLossFallsIn
             const std::set<QByteArray> states = powerLossStates(*recorder, path);
             recorder.reset();
             const std::vector<BarRecord> now = f.readInOrder();
-            ASSERT_NE(bytesOf(now), bytesOf(was)) << where;
+            ASSERT_NE(lvtest::barsBytes(now), lvtest::barsBytes(was)) << where;
             EXPECT_EQ(replaced, liesAcrossASector(target) || c.headerChanges) << where;
             for (const QByteArray& state : states) {
-                writePlain(file, state);
+                lvtest::writeState(file, state);
                 try {
-                    const QByteArray got = bytesOf(f.readInOrder());
-                    EXPECT_TRUE(got == bytesOf(was) || got == bytesOf(now)) << where;
+                    const QByteArray got = lvtest::barsBytes(f.readInOrder());
+                    EXPECT_TRUE(got == lvtest::barsBytes(was) || got == lvtest::barsBytes(now)) << where;
                     EXPECT_FALSE(f.header().lostNewest) << where;
                 } catch (const rt::Failure& e) {
                     ADD_FAILURE() << where << ": " << e.description().toStdString();
@@ -765,7 +754,7 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
     }
     // The oldest bar of a full ring, merged in place: what the next append
     // will write over (slot 8, its chip fields after a sector boundary).
-    writePlain(file, ringImage(6, 7, gMaxBars));
+    lvtest::writeState(file, ringImage(6, 7, gMaxBars));
     BarFile f(file);
     f.append(distinctBar(1000)); // a header of ours
     BarRecord oldest = f.readInOrder().front();

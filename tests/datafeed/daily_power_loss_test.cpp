@@ -31,10 +31,6 @@ const int kDays[] = {1031209, 1031210, 1031211};
 
 QString codeOf(int i) { return QString::number(1000 + i); }
 
-QByteArray bytesOf(const std::vector<BarRecord>& bars) {
-    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
-}
-
 // Stock i's line of a day: figures of its own, other ones in each download.
 QString lineOf(int i, int day, int download = 0) {
     const int low = 10 + i + day % 100 * 3 + download * 7;
@@ -66,12 +62,6 @@ QByteArray ringBefore(int slot, bool full) {
     return image;
 }
 
-void writePlain(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 struct Tally {
     int states = 0, damaged = 0, wrong = 0;
 };
@@ -98,7 +88,7 @@ std::map<QString, QByteArray> readings(const QString& folder) {
     std::map<QString, QByteArray> out;
     for (const char* dir : {"KD", "kw"})
         for (const QFileInfo& f : QDir(folder + QString::fromLatin1(dir)).entryInfoList(QDir::Files))
-            out[f.canonicalFilePath()] = bytesOf(BarFile(f.filePath()).readInOrder());
+            out[f.canonicalFilePath()] = lvtest::barsBytes(BarFile(f.filePath()).readInOrder());
     return out;
 }
 
@@ -139,7 +129,7 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                 // The calendar stock may have a day on disk only when every
                 // other stock has it there, whatever else is lost.
                 const auto newestOf = [&](const QByteArray& state) {
-                    writePlain(scratch, state);
+                    lvtest::writeState(scratch, state);
                     return BarFile(scratch).newest().key();
                 };
                 int day = 0;
@@ -163,14 +153,14 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                 auto it = seen.find(key);
                 if (it == seen.end()) {
                     bool damaged = false, wrong = false;
-                    writePlain(scratch, state);
+                    lvtest::writeState(scratch, state);
                     BarFile f(scratch);
                     try {
                         BarRecord header;
                         std::vector<BarRecord> bars(gMaxBars);
                         const std::optional<BarFileHeader> h = f.readWhole(header, bars.data(), gMaxBars);
                         bars.resize(h ? size_t(h->count) : 0);
-                        const QByteArray got = bytesOf(bars);
+                        const QByteArray got = lvtest::barsBytes(bars);
                         const std::set<QByteArray>& ok = allowed.at(path);
                         if (!ok.count(got)) {
                             // A bar lost, flagged, the file as it was before it.
@@ -189,7 +179,7 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                             for (qsizetype k = 0; k < want.size() / qsizetype(sizeof(BarRecord)); ++k)
                                 if (fin[k].key() > newest)
                                     f.append(fin[k]);
-                            wrong = bytesOf(f.readInOrder()) != want;
+                            wrong = lvtest::barsBytes(f.readInOrder()) != want;
                         }
                     } catch (const rt::Failure&) {
                         damaged = true;
@@ -229,7 +219,7 @@ std::function<void()> convertDay(int day, int download = 0) {
 std::function<void(TempProgramFolder&)> storeOf(bool full) {
     return [full](TempProgramFolder& folder) {
         for (int i = 1; i <= kStocks; ++i)
-            writePlain(barFilePath(codeOf(i), 1), ringBefore(i, full || i == 1));
+            lvtest::writeState(barFilePath(codeOf(i), 1), ringBefore(i, full || i == 1));
         folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(30, 1031208));
     };
 }
@@ -275,7 +265,7 @@ void prepareWeeks(TempProgramFolder& folder) {
         h.Open = float(i % gMaxBars + 1);
         h.Volume = float(gMaxBars);
         recs[gHeaderRec - 1] = h;
-        writePlain(barFilePath(codeOf(i), 2), image);
+        lvtest::writeState(barFilePath(codeOf(i), 2), image);
     }
 }
 

@@ -332,4 +332,14 @@ QStringList DiskReplay::paths() const {
     return out;
 }
 
+void writeState(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QByteArray barsBytes(const std::vector<BarRecord>& bars) {
+    return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+}
+
 } // namespace lvtest

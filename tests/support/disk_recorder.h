@@ -17,6 +17,8 @@
 // until then the path may hold its old file or its new one); syncfs makes
 // everything durable. Only what the program really synced counts: a sync it
 // no longer makes leaves more states, which a test then finds.
+#include "core/records.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -117,5 +119,13 @@ private:
     std::vector<Inode> inodes_;
     std::map<QString, int> durableNames_, currentNames_; // -1: no file
 };
+
+// Writes a state a replay gives into a scratch file, to be read back:
+// plainly, past the recorded file calls (the states are many, and none
+// needs to survive anything).
+void writeState(const QString& path, const QByteArray& data);
+
+// The bytes of bars read from a file, to compare readings by.
+QByteArray barsBytes(const std::vector<BarRecord>& bars);
 
 } // namespace lvtest

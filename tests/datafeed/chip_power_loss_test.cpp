@@ -1,0 +1,293 @@
+// A chip-data merge lost to a power loss at any moment, or stopped by a full
+// disk or kill -9 at any of its writes, as the program's own writes and syncs leave the
+// disk (support/disk_recorder.h): every bar file reads as before the merge
+// or after it, never with a bar of part of its figures merged, and the chip
+// window proposes the date again (CheckBS) until every stock holds it on
+// disk, also when the next day is converted before the disk had the merge.
+#include "chip_test_support.h"
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/chip_dates.h"
+#include "datafeed/chip_merge.h"
+#include "datafeed/daily_convert.h"
+#include "datafeed/daily_range.h"
+#include "runtime/error.h"
+#include "support/disk_recorder.h"
+#include "support/second_program.h"
+#include "support/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+constexpr int kDay = 1050429;     // a Friday, the date merged
+constexpr int kNextDay = 1050502; // the Monday after
+
+// The small store: each file holds its bars up to the date, whose bar then
+// lies in the slot of that number. Slots 8 and 16 lie across a sector
+// boundary with chip fields on both sides of it (the OTC index and the
+// reference stock among them), slot 63 across a page boundary.
+const struct {
+    const char* code;
+    const char* name;
+    float capital;
+    uint8_t market;
+    int bars;
+} kStore[] = {
+    {"0000", "大盤", 0, 0, 12},      {"00001", "櫃指", 0, 0, 8},       {"0050", "台灣50", 100, 1, 20},
+    {"1101", "台泥", 369.22f, 1, 16}, {"2330", "台積電", 2593.04f, 1, 63}, {"5483", "中美晶", 56.49f, 2, 8},
+    {"6488", "環球晶", 10, 2, 40},
+};
+
+void prepare(TempProgramFolder& folder) {
+    std::vector<StockSpec> specs;
+    for (const auto& s : kStore)
+        specs.push_back({QString::fromLatin1(s.code), QString::fromUtf8(s.name), s.capital, s.market});
+    folder.writeStockList(specs);
+    LoadStockList();
+    for (const auto& s : kStore)
+        folder.writeBars(QString::fromLatin1(s.code), 1, makeDailyBars(s.bars, kDay));
+    chipfx::writeChipTexts(chipfx::kDate);
+}
+
+void merge() {
+    const ChipMergeResult r = mergeChipDate(*chipDate(chipfx::kDate));
+    ASSERT_EQ(r.outcome, ChipMergeResult::Merged) << r.failure.toStdString();
+}
+
+// The next day converted as the daily-data window converts it: the stocks'
+// lines, then the calendar stock's bar.
+void convertNextDay() {
+    QStringList lines;
+    for (const auto& s : kStore)
+        lines << QStringLiteral("%1,%2,30,32,29,31,1000,10").arg(QString::fromLatin1(s.code), QString::fromUtf8(s.name));
+    const ItemDate date = itemDate(QString::number(kNextDay));
+    DayConversion c = convertDayLines(lines, QString::number(kNextDay) + QStringLiteral(".txt"), date);
+    ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+    completeDay(c, date);
+    ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+}
+
+bool proposed() { return CheckBS().dates.contains(QString::number(kDay)); }
+
+// A file's bar of the date, as its bars read.
+QByteArray barOfDay(const QByteArray& bars) {
+    for (qsizetype at = 0; at + qsizetype(sizeof(BarRecord)) <= bars.size(); at += sizeof(BarRecord))
+        if (reinterpret_cast<const BarRecord*>(bars.constData() + at)->key() == kDay)
+            return bars.mid(at, sizeof(BarRecord));
+    return {};
+}
+
+QString pathOf(const char* code) { return QFileInfo(barFilePath(QString::fromLatin1(code), 1)).canonicalFilePath(); }
+
+// Every bar file of the store as it reads (its bars' bytes), by path.
+std::map<QString, QByteArray> readings() {
+    std::map<QString, QByteArray> out;
+    for (const auto& s : kStore)
+        out[pathOf(s.code)] = lvtest::barsBytes(BarFile(pathOf(s.code)).readInOrder());
+    return out;
+}
+
+struct Tally {
+    int states = 0, mixed = 0, doneTooSoon = 0;
+};
+
+// Runs the steps on the store, replays what reached the disk moment by
+// moment with pages and with sectors as the units, and checks every state
+// of every file: it reads as one of the whole steps; and wherever the
+// states of the OTC index and the reference stock may make the real
+// pending check take the date as merged, every other file the merge
+// changes holds it in every state it may be found in.
+std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& steps, const QString& scratchDir) {
+    TempProgramFolder folder;
+    prepare(folder);
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    std::map<QString, std::set<QByteArray>> allowed;
+    const std::map<QString, QByteArray> before = readings();
+    for (const auto& [path, r] : before)
+        allowed[path].insert(r);
+    std::optional<lvtest::DiskRecorder> recorder(std::in_place, root);
+    std::map<QString, QByteArray> merged;
+    for (const auto& step : steps) {
+        step();
+        if (merged.empty())
+            merged = readings();
+        for (const auto& [path, r] : readings())
+            allowed[path].insert(r);
+    }
+    const QString index = pathOf("00001"), reference = pathOf("1101");
+    const QString scratch = scratchDir + QStringLiteral("/0000.KD");
+    std::map<QByteArray, QByteArray> readingOf; // state: bars, or "damaged"
+    const auto read = [&](const std::optional<QByteArray>& s) {
+        const QByteArray state = s.value_or(QByteArray());
+        auto it = readingOf.find(state);
+        if (it == readingOf.end()) {
+            lvtest::writeState(scratch, state);
+            QByteArray r;
+            try {
+                r = lvtest::barsBytes(BarFile(scratch).readInOrder());
+            } catch (const rt::Failure& e) {
+                r = "damaged";
+            }
+            it = readingOf.emplace(state, r).first;
+        }
+        return it->second;
+    };
+    std::map<int, Tally> tallies;
+    for (const int unit : {4096, 512}) {
+        Tally& t = tallies[unit];
+        std::set<std::pair<QString, QByteArray>> counted;
+        lvtest::DiskReplay replay(*recorder, unit);
+        while (replay.next()) {
+            for (const auto& [path, ok] : allowed)
+                for (const std::optional<QByteArray>& s : replay.statesOf(path)) {
+                    if (!counted.insert({path, s.value_or(QByteArray())}).second)
+                        continue;
+                    ++t.states;
+                    if (!ok.count(read(s))) {
+                        ++t.mixed;
+                        ADD_FAILURE() << unit << "-byte units, moment " << replay.moment() << ": "
+                                      << path.toStdString() << " reads as no whole step";
+                    }
+                }
+            bool takenAsMerged = false;
+            for (const std::optional<QByteArray>& i : replay.statesOf(index))
+                for (const std::optional<QByteArray>& r : replay.statesOf(reference)) {
+                    if (takenAsMerged)
+                        break;
+                    lvtest::writeState(index, i.value_or(QByteArray()));
+                    lvtest::writeState(reference, r.value_or(QByteArray()));
+                    takenAsMerged = !proposed();
+                }
+            if (!takenAsMerged)
+                continue;
+            for (const auto& [path, bars] : merged)
+                if (path != index && path != reference && barOfDay(bars) != barOfDay(before.at(path)))
+                    for (const std::optional<QByteArray>& s : replay.statesOf(path))
+                        if (barOfDay(read(s)) != barOfDay(bars)) {
+                            ++t.doneTooSoon;
+                            ADD_FAILURE() << unit << "-byte units, moment " << replay.moment() << ": the date counts as merged while "
+                                          << path.toStdString() << " may lack it on disk";
+                            break;
+                        }
+        }
+    }
+    return tallies;
+}
+
+// A merge, and a merge followed by the next day's conversion before the
+// disk wrote anything back; over pages and over sectors. Every state
+// counted; none reads as a mix, and the date counts as merged only where
+// every stock holds it.
+TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEveryStockHoldsIt) {
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir scratch((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const struct {
+        const char* what;
+        std::vector<std::function<void()>> steps;
+    } rows[] = {
+        {"the merge", {merge}},
+        {"the merge, then the next day converted", {merge, convertNextDay}},
+    };
+    for (const auto& row : rows) {
+        for (const auto& [unit, t] : replayPowerLoss(row.steps, scratch.path())) {
+            std::printf("%-40s %4d-byte units: %5d states, %d mixed, %d taken as merged too soon\n", row.what, unit,
+                        t.states, t.mixed, t.doneTooSoon);
+            EXPECT_GT(t.states, int(std::size(kStore))) << row.what;
+            EXPECT_EQ(t.mixed, 0) << row.what << ", " << unit;
+            EXPECT_EQ(t.doneTooSoon, 0) << row.what << ", " << unit;
+        }
+    }
+}
+
+// The second program: a merge in a process of its own, killed at its n-th
+// write under the program folder.
+int mergeUntilKilled(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    SetPaths(QString::fromLocal8Bit(argv[1]));
+    LoadStockList();
+    lvtest::DiskRecorder recorder(QString::fromLocal8Bit(argv[1]));
+    recorder.killAfterWrite(QString::fromLocal8Bit(argv[2]).toInt());
+    mergeChipDate(*chipDate(chipfx::kDate));
+    return 3; // the merge ended before that write
+}
+const bool mergeUntilKilledRegistered = lvtest::addSecondProgram("merge-until-killed", mergeUntilKilled);
+
+// A merge stopped after each of its writes by a full disk at the next one,
+// and killed (kill -9) after its first, middle and last: every file reads
+// as before or after the merge, the date is proposed again unless every
+// stock holds it, and merging it again gives the store the whole merge
+// gives.
+TEST(ChipPowerLoss, AMergeStoppedAtAnyWriteIsProposedAgainAndCompletedByTheNext) {
+    std::map<QString, QByteArray> before, whole;
+    int writes = 0;
+    {
+        TempProgramFolder folder;
+        prepare(folder);
+        before = readings();
+        lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
+        merge();
+        whole = readings();
+        writes = recorder.writes();
+    }
+    ASSERT_GE(writes, int(std::size(kStore)) - 1);
+    const auto byName = [](const std::map<QString, QByteArray>& m) {
+        std::map<std::string, QByteArray> out;
+        for (const auto& [path, r] : m)
+            out[QFileInfo(path).fileName().toStdString()] = r;
+        return out;
+    };
+    const std::map<std::string, QByteArray> was = byName(before), all = byName(whole);
+    struct Stop {
+        bool kill;
+        int after;
+    };
+    std::vector<Stop> stops;
+    for (int n = 0; n < writes; ++n)
+        stops.push_back({false, n});
+    for (const int n : {1, writes / 2, writes})
+        stops.push_back({true, n});
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE((stop.kill ? "killed after write " : "full disk after write ") + std::to_string(stop.after));
+        TempProgramFolder folder;
+        prepare(folder);
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        if (stop.kill) {
+            QProcess child;
+            child.start(lvtest::secondProgramPath(),
+                        lvtest::secondProgramArguments("merge-until-killed", {root, QString::number(stop.after)}));
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+        } else {
+            lvtest::DiskRecorder recorder(root);
+            recorder.failWritesFrom(stop.after + 1, ENOSPC);
+            EXPECT_EQ(mergeChipDate(*chipDate(chipfx::kDate)).outcome, ChipMergeResult::Unwritable);
+        }
+        bool everyStock = true;
+        for (const auto& [file, r] : byName(readings())) {
+            EXPECT_TRUE(r == was.at(file) || r == all.at(file)) << file << " reads as neither";
+            everyStock = everyStock && barOfDay(r) == barOfDay(all.at(file));
+        }
+        EXPECT_TRUE(everyStock || proposed());
+        merge();
+        EXPECT_EQ(byName(readings()), all);
+        EXPECT_FALSE(proposed());
+    }
+}
+
+} // namespace
