@@ -395,7 +395,7 @@ TEST(PowerLoss, AStockOnTwoLinesOfADayIsSyncedBetweenThem) {
     QStringList first, second;
     for (const auto& f : files) {
         const int i = f.stock + (f.full ? kStocks : 0);
-        writePlain(barFilePath(codeOf(i), 1), ringBefore(f.stock, f.full));
+        lvtest::writeState(barFilePath(codeOf(i), 1), ringBefore(f.stock, f.full));
         first << lineOf(i, kDays[0]);
         second << lineOf(i, kDays[0], 1);
     }
