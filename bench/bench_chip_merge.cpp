@@ -3,7 +3,8 @@
 // buying of every stock, listed and OTC, with the market summary and total
 // lines) written into the daily bars, beside its floor measured in the same
 // run: opening each stock's file, reading its newest record, writing it
-// back.
+// back, and one sync of the file system (a merged date is on disk before it
+// counts as merged; "sync_ms" is that sync alone).
 // Goal: the merge within 3x the floor ("ratio").
 #include "core/barfile.h"
 #include "core/globals.h"
@@ -78,8 +79,9 @@ void writeTexts() {
     put("-T2.txt", parse(ChipTag::T2, bytes(t2)) << otcTotalLine(parse(ChipTag::T21, report(ChipTag::T21, d))));
 }
 
-// The floor: per stock, open, read the newest record, write it back, close.
-void floorPass() {
+// The floor: per stock, open, read the newest record, write it back, close;
+// then one sync of the file system. Returns the time of the sync.
+double floorPass() {
     for (const QString& p : store().paths) {
         const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR);
         BarRecord h, b;
@@ -89,6 +91,12 @@ void floorPass() {
         benchmark::DoNotOptimize(::pwrite(fd, &b, sizeof b, at));
         ::close(fd);
     }
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(store().paths.front()).constData(), O_RDONLY);
+    benchmark::DoNotOptimize(::syncfs(fd));
+    ::close(fd);
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 void BM_ChipMerge(benchmark::State& st) {
@@ -97,12 +105,12 @@ void BM_ChipMerge(benchmark::State& st) {
     const ChipDate date = *chipDate(kDateText);
     ChipMergeProgress progress;
     progress.yield = [] { rt::DoEvents(); };
-    double floorSec = 0, mergeSec = 0;
+    double floorSec = 0, syncSec = 0, mergeSec = 0;
     int written = 0;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
-        floorPass();
+        syncSec += floorPass();
         const double f = double(t.nsecsElapsed()) / 1e9;
         t.restart();
         const ChipMergeResult r = mergeChipDate(date, progress);
@@ -120,6 +128,7 @@ void BM_ChipMerge(benchmark::State& st) {
     }
     st.counters["bars"] = written;
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
+    st.counters["sync_ms"] = syncSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = mergeSec / floorSec;
 }
 BENCHMARK(BM_ChipMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));

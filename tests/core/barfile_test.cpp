@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <cstddef>
 #include <set>
 #include <tuple>
 
@@ -589,8 +590,8 @@ TEST_F(BarFileTest, AHeaderThatFailsItsOwnCheckIsReadByItsRingAlone) {
 // oldest bar of a full ring rewritten) as a power loss at any moment leaves
 // it: the file before or after, never a record of mixed figures and never a
 // header that disagrees with its bar. Written in place only where the disk
-// takes the write whole or not at all: the record within one sector and the
-// header unchanged. Otherwise the file is replaced whole.
+// takes the write whole or not at all: the bytes that change within one
+// sector and the header unchanged. Otherwise the file is replaced whole.
 TEST_F(BarFileTest, ABarWrittenOverReadsAsBeforeOrAfterWhereverAPowerLossFallsInIt) {
     const QString memory = QStringLiteral("/dev/shm");
     QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
@@ -635,7 +636,10 @@ TEST_F(BarFileTest, ABarWrittenOverReadsAsBeforeOrAfterWhereverAPowerLossFallsIn
             recorder.reset();
             const std::vector<BarRecord> now = f.readInOrder();
             ASSERT_NE(lvtest::barsBytes(now), lvtest::barsBytes(was)) << where;
-            EXPECT_EQ(replaced, liesAcrossASector(target) || c.headerChanges) << where;
+            // The figures changed run from the close to the foreign net.
+            const int first = (target - 1) * kBarRecordSize + int(offsetof(BarRecord, Close));
+            const int last = (target - 1) * kBarRecordSize + int(offsetof(BarRecord, ForeignNet)) + 3;
+            EXPECT_EQ(replaced, first / 512 != last / 512 || c.headerChanges) << where;
             for (const QByteArray& state : states) {
                 lvtest::writeState(file, state);
                 try {
