@@ -91,12 +91,7 @@ double floorPass() {
         benchmark::DoNotOptimize(::pwrite(fd, &b, sizeof b, at));
         ::close(fd);
     }
-    QElapsedTimer t;
-    t.start();
-    const int fd = ::open(QFile::encodeName(store().paths.front()).constData(), O_RDONLY);
-    benchmark::DoNotOptimize(::syncfs(fd));
-    ::close(fd);
-    return double(t.nsecsElapsed()) / 1e9;
+    return syncStore();
 }
 
 void BM_ChipMerge(benchmark::State& st) {

@@ -54,12 +54,7 @@ double floorPass() {
         benchmark::DoNotOptimize(::pwrite(fd, &h, sizeof h, qint64(gHeaderRec - 1) * kBarRecordSize));
         ::close(fd);
     }
-    QElapsedTimer t;
-    t.start();
-    const int fd = ::open(QFile::encodeName(store().paths.front()).constData(), O_RDONLY);
-    benchmark::DoNotOptimize(::syncfs(fd));
-    ::close(fd);
-    return double(t.nsecsElapsed()) / 1e9;
+    return syncStore();
 }
 
 // The next weekday after day.

@@ -9,7 +9,12 @@
 #include "smoke.h"
 #include "support/store.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 inline constexpr int kFullStoreEndKey = 1151211;
@@ -28,4 +33,15 @@ struct FullStore {
 inline FullStore& store() {
     static FullStore s;
     return s;
+}
+
+// One sync of the file system the store lies on, as a floor ends with the
+// one sync a durable step needs; returns its time in seconds.
+inline double syncStore() {
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(store().paths.front()).constData(), O_RDONLY);
+    benchmark::DoNotOptimize(::syncfs(fd));
+    ::close(fd);
+    return double(t.nsecsElapsed()) / 1e9;
 }
