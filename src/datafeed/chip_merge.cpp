@@ -440,12 +440,10 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     // on a busy disk); false when the disk would not (the date is not done).
     const auto syncWritten = [&](const QStringList* few) {
         try {
-            // Always, even when this run changed no bar: bars an earlier run
-            // killed before its end wrote may still wait in memory.
             if (few)
                 for (const QString& path : *few)
                     BarFile(path).sync();
-            else
+            else if (res.barsWritten > 0)
                 syncBarFiles(1);
             return true;
         } catch (const rt::Failure& e) {
