@@ -379,8 +379,9 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     // balance the daily window tells a Friday merged. The OTC index, whose
     // margin totals sum the OTC stocks written, is the very last. A power
     // loss at any moment then leaves the date proposed again until every
-    // stock holds it; their own sync puts the date on disk before anything
-    // (the next day's conversion) writes these files again.
+    // stock holds it. These last few need no sync of their own: lost, they
+    // only leave the date proposed again, and the next writer of their
+    // files (the day's conversion) appends over them as over any bar.
     OtcTotals totals;
     std::vector<const StockPlan*> first, last;
     const StockPlan* listedIndex = nullptr;
@@ -402,16 +403,12 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     int sinceYield = 0;
     QStringList denied; // bar files this user may not write
     QString deniedFolder;
-    // Writes the bars of the stocks (their files into `written`, when
-    // given); false when the disk took no more.
-    const auto writeAll = [&](const std::vector<const StockPlan*>& stocks, QStringList* written) {
+    // Writes the bars of the stocks; false when the disk took no more.
+    const auto writeAll = [&](const std::vector<const StockPlan*>& stocks) {
         for (const StockPlan* s : stocks) {
             try {
-                if (applyToStock(*s, date, totals)) {
+                if (applyToStock(*s, date, totals))
                     ++res.barsWritten;
-                    if (written)
-                        *written << barFilePath(s->code, 1);
-                }
             } catch (const rt::Failure& e) {
                 if (e.number() == rt::ErrDiskFull) {
                     // Every bar after this one would fail alike: the date
@@ -435,15 +432,11 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         }
         return true;
     };
-    // Makes the bars written survive a power loss: the many by one sync of
-    // the file system, the few written last file by file (which costs less
-    // on a busy disk); false when the disk would not (the date is not done).
-    const auto syncWritten = [&](const QStringList* few) {
+    // Makes the bars written survive a power loss by one sync of the file
+    // system; false when the disk would not (the date is not done).
+    const auto syncWritten = [&] {
         try {
-            if (few)
-                for (const QString& path : *few)
-                    BarFile(path).sync();
-            else if (res.barsWritten > 0)
+            if (res.barsWritten > 0)
                 syncBarFiles(1);
             return true;
         } catch (const rt::Failure& e) {
@@ -452,9 +445,8 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             return false;
         }
     };
-    QStringList lastWritten;
-    if (writeAll(first, nullptr) && syncWritten(nullptr) && writeAll(last, &lastWritten))
-        syncWritten(&lastWritten);
+    if (writeAll(first) && syncWritten())
+        writeAll(last);
     if (!denied.isEmpty()) {
         // None written: the folder is closed to this user, said once. Some
         // written: the few files refused are named like damaged ones.

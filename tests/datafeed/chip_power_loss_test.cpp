@@ -38,9 +38,11 @@ constexpr int kDay = 1050429;     // a Friday, the date merged
 constexpr int kNextDay = 1050502; // the Monday after
 
 // The small store: each file holds its bars up to the date, whose bar then
-// lies in the slot of that number. Slots 8 and 16 lie across a sector
-// boundary with chip fields on both sides of it (the OTC index and the
-// reference stock among them), slot 63 across a page boundary.
+// lies in the slot of that number. Slot 8 lies across a sector boundary
+// with chip fields on both sides of it (the OTC index among them), slot 63
+// across a page boundary; the reference stock's (14) within one sector, so
+// that its merged bar goes in place, unsynced, before the next day's
+// conversion appends to it.
 const struct {
     const char* code;
     const char* name;
@@ -49,7 +51,7 @@ const struct {
     int bars;
 } kStore[] = {
     {"0000", "大盤", 0, 0, 12},      {"00001", "櫃指", 0, 0, 8},       {"0050", "台灣50", 100, 1, 20},
-    {"1101", "台泥", 369.22f, 1, 16}, {"2330", "台積電", 2593.04f, 1, 63}, {"5483", "中美晶", 56.49f, 2, 8},
+    {"1101", "台泥", 369.22f, 1, 14}, {"2330", "台積電", 2593.04f, 1, 63}, {"5483", "中美晶", 56.49f, 2, 8},
     {"6488", "環球晶", 10, 2, 40},
 };
 
