@@ -64,6 +64,14 @@ void prepare(TempProgramFolder& folder) {
     for (const auto& s : kStore)
         folder.writeBars(QString::fromLatin1(s.code), 1, makeDailyBars(s.bars, kDay));
     chipfx::writeChipTexts(chipfx::kDate);
+    // The calendar stock with a margin balance too: by it the daily window
+    // tells the Friday merged.
+    QStringList c1 = chipfx::c1(chipfx::kDate);
+    c1 << chipfx::csv({chipfx::code("0050"), "台灣50", "10", "9", "0", "100", "101", "5,000", "1", "0", "0", "20", "21",
+                       "5,000", "0", ""},
+                      true);
+    rt::writeTextLines(downFile(chipfx::kDate + QStringLiteral("-C1.txt")),
+                       parseChipReport(ChipTag::C1, chipfx::bytes(c1), chipDate(chipfx::kDate)->date, QStringLiteral("r")).lines);
 }
 
 void merge() {
@@ -131,7 +139,8 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
         for (const auto& [path, r] : readings())
             allowed[path].insert(r);
     }
-    const QString index = pathOf("00001"), reference = pathOf("1101");
+    const QString index = pathOf("00001"), reference = pathOf("1101"), calendar = pathOf("0050");
+    EXPECT_NE(barOfDay(merged.at(calendar)), barOfDay(before.at(calendar)));
     const QString scratch = scratchDir + QStringLiteral("/0000.KD");
     std::map<QByteArray, QByteArray> readingOf; // state: bars, or "damaged"
     const auto read = [&](const std::optional<QByteArray>& s) {
@@ -166,7 +175,11 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
                                       << path.toStdString() << " reads as no whole step";
                     }
                 }
+            // The daily window takes the date as merged by the calendar
+            // stock's bar of it.
             bool takenAsMerged = false;
+            for (const std::optional<QByteArray>& c : replay.statesOf(calendar))
+                takenAsMerged = takenAsMerged || barOfDay(read(c)) == barOfDay(merged.at(calendar));
             for (const std::optional<QByteArray>& i : replay.statesOf(index))
                 for (const std::optional<QByteArray>& r : replay.statesOf(reference)) {
                     if (takenAsMerged)
@@ -178,7 +191,8 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
             if (!takenAsMerged)
                 continue;
             for (const auto& [path, bars] : merged)
-                if (path != index && path != reference && barOfDay(bars) != barOfDay(before.at(path)))
+                if (path != index && path != reference && path != calendar &&
+                    barOfDay(bars) != barOfDay(before.at(path)))
                     for (const std::optional<QByteArray>& s : replay.statesOf(path))
                         if (barOfDay(read(s)) != barOfDay(bars)) {
                             ++t.doneTooSoon;
