@@ -1,4 +1,5 @@
 #include "indicators/bias.h"
+#include "indicators/sound_bars.h"
 #include "indicators/window_sums.h"
 
 #include <vector>
@@ -27,6 +28,7 @@ Series bias(BarSpan bars, int n, float zero) {
     }
     for (int i = n; i <= bars.count; ++i)
         o[i] = c[i] == 0 ? zero : o[i];
+    UnsoundBars(bars, soundClose).clearReaders(out, -(n - 1), 0);
     return out;
 }
 

@@ -8,7 +8,8 @@ namespace ind {
 
 // The panel's BIAS of period n: from bar n on, C * 100 / A - 100 with A the
 // single-precision sum of the window's closes divided by n; a bar whose
-// average is 0 reads 0. No value anywhere for a period below 1.
+// average is 0 reads 0. No value anywhere for a period below 1, and none
+// where a close of the window is not sound.
 Series biasPanel(BarSpan bars, int n);
 
 // The picture's BIAS of period n: the same ratio; a bar whose average is 0

@@ -1,4 +1,5 @@
 #include "indicators/chip.h"
+#include "indicators/sound_bars.h"
 
 namespace ind {
 
@@ -28,27 +29,36 @@ MarginUsage marginUsage(BarSpan bars, float base) {
         s[i] = s[i] / base;
         m[i] = m[i] / base;
     }
+    for (int i = 1; i <= bars.count; ++i) {
+        if (!soundFigure(bars[i].ShortBal))
+            r.shortUsage.clear(i);
+        if (!soundFigure(bars[i].MarginBal))
+            r.marginUsage.clear(i);
+    }
     return r;
 }
 
 Series shortMarginRatio(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        s.set(i, bars[i].MarginBal > 0 ? bars[i].ShortBal * 100 / bars[i].MarginBal : 0.0f);
+        if (soundFigure(bars[i].ShortBal) && soundFigure(bars[i].MarginBal))
+            s.set(i, bars[i].MarginBal > 0 ? bars[i].ShortBal * 100 / bars[i].MarginBal : 0.0f);
     return s;
 }
 
 Series foreignHoldChange(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        s.set(i, bars[i].ForeignHold - (i > 1 ? bars[i - 1].ForeignHold : 0.0f));
+        if (soundFigure(bars[i].ForeignHold) && (i == 1 || soundFigure(bars[i - 1].ForeignHold)))
+            s.set(i, bars[i].ForeignHold - (i > 1 ? bars[i - 1].ForeignHold : 0.0f));
     return s;
 }
 
 Series dayTradeShare(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        s.set(i, bars[i].Volume != 0 ? bars[i].DayTradeVol * 100 / bars[i].Volume : 0.0f);
+        if (soundFigure(bars[i].DayTradeVol) && soundVolume(bars[i]))
+            s.set(i, bars[i].Volume != 0 ? bars[i].DayTradeVol * 100 / bars[i].Volume : 0.0f);
     return s;
 }
 
@@ -60,12 +70,17 @@ Series turnover(BarSpan bars, float base) {
     column(bars, &BarRecord::Volume, o);
     for (int i = 1; i <= bars.count; ++i)
         o[i] = o[i] / base;
+    for (int i = 1; i <= bars.count; ++i)
+        if (!soundVolume(bars[i]))
+            s.clear(i);
     return s;
 }
 
 Series lotsPerTrade(BarSpan bars, bool marketIndex) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i) {
+        if (!soundVolume(bars[i]) || !soundFigure(bars[i].Trades))
+            continue;
         float v = 0;
         if (bars[i].Trades > 0) {
             v = bars[i].Volume / bars[i].Trades;

@@ -2,7 +2,8 @@
 // Chip-data and trading-activity series of the switchable panel: margin
 // usage, the short/margin ratio, the change of foreign holding, the
 // day-trade share, turnover and lots per trade. A bar whose divisor is 0
-// reads 0, so the readout shows 0.00 rather than nothing.
+// reads 0, so the readout shows 0.00 rather than nothing; a bar whose
+// figure is not sound (core/sound_figures.h) has no value.
 #include "indicators/series.h"
 
 namespace ind {

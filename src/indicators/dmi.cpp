@@ -1,4 +1,5 @@
 #include "indicators/dmi.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,10 @@
 namespace ind {
 
 Dmi dmi(BarSpan bars, int n) {
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver()) {
+        const Dmi kept = dmi(sound.span(), n);
+        return {sound.spread(kept.plusDI), sound.spread(kept.minusDI), sound.spread(kept.adx)};
+    }
     const int count = bars.count;
     Dmi r{Series(count), Series(count), Series(count)};
     if (n < 1 || count < n + 2)

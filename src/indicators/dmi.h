@@ -12,7 +12,8 @@ namespace ind {
 // ((n - 1) * previous + raw) / n and give +DI, -DI (DM * 100 / TR) and DX
 // (|DI1 - DI2| * 100 / (DI1 + DI2)); a zero true range or DI sum reads 0.
 // ADX is seeded at bar 2n + 1 by the mean of DX(n+2 .. 2n+1), then
-// smoothed the same way. No value anywhere for a period below 1.
+// smoothed the same way. No value anywhere for a period below 1. A bar
+// whose high, low or close is not sound is passed over (sound_bars.h).
 struct Dmi {
     Series plusDI, minusDI, adx;
 };

@@ -1,6 +1,7 @@
 #include "indicators/institutional.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ind {
 
@@ -14,23 +15,29 @@ InstTotals institutionalTotals(BarSpan bars, int firstBar) {
     double f = 0, tr = 0, dl = 0;
     // The extremes in locals, so that their eight comparisons a bar overlap.
     double loF = 0, loT = 0, loD = 0, loA = 0, hiF = 0, hiT = 0, hiD = 0, hiA = 0;
+    // A net figure that is not sound is passed over: its total and that of
+    // all three have no value on its bar, and the totals go on from the bar
+    // before.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     for (int j = std::max(firstBar, 1); j <= count; ++j) {
-        f += double(bars[j].ForeignNet);
-        tr += double(bars[j].TrustNet);
-        dl += double(bars[j].DealerNet);
+        const float fn = bars[j].ForeignNet, tn = bars[j].TrustNet, dn = bars[j].DealerNet;
+        const bool fs = soundFigure(fn), ts = soundFigure(tn), ds = soundFigure(dn), whole = fs && ts && ds;
+        f = fs ? f + double(fn) : f;
+        tr = ts ? tr + double(tn) : tr;
+        dl = ds ? dl + double(dn) : dl;
         const double a = f + tr + dl;
-        foreign[j] = f;
-        trust[j] = tr;
-        dealer[j] = dl;
-        all[j] = a;
+        foreign[j] = fs ? f : kNone;
+        trust[j] = ts ? tr : kNone;
+        dealer[j] = ds ? dl : kNone;
+        all[j] = whole ? a : kNone;
         loF = std::min(loF, f);
         loT = std::min(loT, tr);
         loD = std::min(loD, dl);
-        loA = std::min(loA, a);
+        loA = whole ? std::min(loA, a) : loA;
         hiF = std::max(hiF, f);
         hiT = std::max(hiT, tr);
         hiD = std::max(hiD, dl);
-        hiA = std::max(hiA, a);
+        hiA = whole ? std::max(hiA, a) : hiA;
     }
     t.low[InstForeign] = loF;
     t.low[InstTrust] = loT;

@@ -1,4 +1,5 @@
 #include "indicators/kd.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 #include <bit>
@@ -148,6 +149,12 @@ void forEachWindow(BarSpan bars, int n, F f) {
 } // namespace
 
 KD kdChart(BarSpan bars, int n) {
+    // A window reaches over the bars passed over to the n sound bars up to
+    // its own.
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver()) {
+        const KD kept = kdChart(sound.span(), n);
+        return {sound.spread(kept.k), sound.spread(kept.d), sound.spread(kept.j)};
+    }
     KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
     if (n < 1 || n > bars.count)
         return r;

@@ -40,7 +40,9 @@ private:
 // The chart's KD of period n: from bar n on, K' and D' start at 50, RSV =
 // (C - LL) * 100 / (HH - LL), K = (RSV + 2K') / 3, D = (K + 2D') / 3, J =
 // 3K - 2D. A flat window keeps the previous RSV (0 before the first). No
-// value anywhere for a period below 1 or above the bar count.
+// value anywhere for a period below 1 or above the bar count. A bar whose
+// high, low or close is not sound is passed over (sound_bars.h): the
+// windows after it reach over it to n sound bars.
 struct KD {
     Series k, d, j;
 };

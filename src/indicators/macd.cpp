@@ -1,4 +1,5 @@
 #include "indicators/macd.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 
@@ -32,6 +33,8 @@ struct EmaChain {
 } // namespace
 
 Series exponentialAverage(const Series& x, int n) {
+    if (const SoundBars sound(x); sound.passesOver())
+        return sound.spread(exponentialAverage(sound.values(), n));
     const int count = x.count();
     Series e(count);
     if (n < 1 || n > count)
@@ -44,6 +47,10 @@ Series exponentialAverage(const Series& x, int n) {
 }
 
 Macd macd(BarSpan bars, int fast, int slow, int signal) {
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver()) {
+        const Macd kept = macd(sound.span(), fast, slow, signal);
+        return {sound.spread(kept.dif), sound.spread(kept.signal), sound.spread(kept.histogram)};
+    }
     const int count = bars.count;
     Macd m{Series(count), Series(count), Series(count)};
     const int start = std::max(fast, slow); // the first bar with both averages

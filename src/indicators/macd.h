@@ -5,7 +5,8 @@
 namespace ind {
 
 // Exponential average of period n: seeded at bar n by the plain mean of
-// bars 1..n, then E(j) = E(j-1) + (x(j) - E(j-1)) * 2 / (n + 1).
+// bars 1..n, then E(j) = E(j-1) + (x(j) - E(j-1)) * 2 / (n + 1). A value
+// that is not sound (or none) is passed over (sound_bars.h).
 Series exponentialAverage(const Series& values, int n);
 
 // DIF = fast EMA - slow EMA from the bar where both exist (the larger
@@ -13,7 +14,8 @@ Series exponentialAverage(const Series& values, int n);
 // the DIF values up to that bar, then smoothed with 2 / (signal + 1);
 // histogram = DIF - signal. Every value is a single-precision real before
 // it feeds the next. Nothing for periods below 1 or too few bars for the
-// signal's seed.
+// signal's seed. A bar whose high, low or close is not sound is passed
+// over (sound_bars.h).
 struct Macd {
     Series dif, signal, histogram;
 };

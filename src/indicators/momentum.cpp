@@ -1,4 +1,5 @@
 #include "indicators/momentum.h"
+#include "indicators/sound_bars.h"
 #include "indicators/window_sums.h"
 
 #include <cmath>
@@ -29,6 +30,11 @@ WithAverage withAverage(BarSpan bars, int n, int m, bool oscillator, F line) {
     if (oscillator)
         for (int j = n + 1; j <= bars.count; ++j)
             l[j] = c[j - n] == 0 ? std::numeric_limits<float>::quiet_NaN() : l[j];
+    // A close that is not sound leaves the two lines that read it without a
+    // value, and so every average over them.
+    const UnsoundBars unsound(bars, soundClose);
+    unsound.clearReaders(r.line, 0, 0);
+    unsound.clearReaders(r.line, -n, -n);
     if (m < 1)
         return r;
     // Bar j's average is the sum of the m line values up to bar j; a bar
@@ -111,7 +117,12 @@ Series volumeRatio(BarSpan bars, int n) {
         t.inexact += exact ? 0.0 : 1.0;
         run[size_t(k)] = t;
     }
+    // A value reads the volumes of its n bars and the closes from the one
+    // before them: none where one of those is not sound.
+    const UnsoundBars unsoundVolume(bars, soundVolume), unsoundClose(bars, soundClose);
     for (int j = n + 1; j <= bars.count; ++j) {
+        if (unsoundVolume.within(j - n + 1, j) || unsoundClose.within(j - n, j))
+            continue;
         const Totals &to = run[size_t(j)], &before = run[size_t(j - n)];
         if (to.inexact == before.inexact && to.magnitude - before.magnitude <= kExactFloat)
             out.set(j, volumeRatioValue(float(to.up - before.up), float(to.flat - before.flat),
@@ -125,7 +136,8 @@ Series volumeRatio(BarSpan bars, int n) {
 Series midPrice(BarSpan bars) {
     Series out(bars.count);
     for (int j = 1; j <= bars.count; ++j)
-        out.set(j, bars[j].Close - (bars[j].High + bars[j].Low) / 2);
+        if (soundHighLowClose(bars[j]))
+            out.set(j, bars[j].Close - (bars[j].High + bars[j].Low) / 2);
     return out;
 }
 

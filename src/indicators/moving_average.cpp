@@ -1,4 +1,5 @@
 #include "indicators/moving_average.h"
+#include "indicators/sound_bars.h"
 
 #include <cmath>
 
@@ -42,6 +43,9 @@ Series movingAverage(const Series& values, int period) {
         }
         out.set(i, s / float(period));
     }
+    // A value that is not sound has no part in an average: the windows that
+    // hold it have none.
+    UnsoundBars(values).clearReaders(out, -(period - 1), 0);
     return out;
 }
 
@@ -69,6 +73,10 @@ Bollinger bollingerBand(const Series& closes, int period, float multiple) {
         b.upper.set(i, mid + multiple * sd);
         b.lower.set(i, mid - multiple * sd);
     }
+    const UnsoundBars unsound(closes);
+    unsound.clearReaders(b.upper, -(period - 1), 0);
+    unsound.clearReaders(b.middle, -(period - 1), 0);
+    unsound.clearReaders(b.lower, -(period - 1), 0);
     return b;
 }
 

@@ -10,13 +10,14 @@ namespace ind {
 // until the bars it was made of have left the window; so is the window a
 // bar leaves when that bar was large enough against what stays for its
 // rounding to matter (a huge figure swallows the others' share).
-// No value anywhere for a period below 1 or above the bar count.
+// No value anywhere for a period below 1 or above the bar count, and none
+// where the window holds a value that is not sound.
 Series movingAverage(const Series& values, int period);
 
 // Bollinger band over `period` closes with `multiple` population standard
 // deviations, each window worked out on its own in double precision and
 // the values kept single. No value anywhere for a period below 1 or above
-// the bar count.
+// the bar count, and none where the window holds a close that is not sound.
 struct Bollinger {
     Series upper, middle, lower;
 };

@@ -1,5 +1,6 @@
 #include "indicators/price_lines.h"
 #include "core/sound_figures.h"
+#include "indicators/sound_bars.h"
 #include "core/tick.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@ PressureSupport pressureSupport(BarSpan bars, bool altMode) {
     PressureSupport r{Series(bars.count), Series(bars.count)};
     for (int i = 1; i <= bars.count; ++i) {
         const BarRecord& b = bars[i];
+        if (!(altMode ? soundHighLowClose(b) : soundPrices(b)))
+            continue;
         if (!altMode) {
             const float d = RoundToTick((b.Open + b.Close + b.High + b.Low) / 4) - b.Low;
             r.pressure.set(i, b.Close + d);
@@ -34,6 +37,9 @@ PressureSupport rangeThirds(BarSpan bars) {
         r.pressure.set(a, hh - (hh - ll) / 3);
         r.support.set(a, hh - (hh - ll) * 2 / 3);
     }
+    const UnsoundBars unsound(bars, soundHighLow);
+    unsound.clearReaders(r.pressure, -11, -1);
+    unsound.clearReaders(r.support, -11, -1);
     return r;
 }
 

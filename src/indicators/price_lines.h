@@ -7,7 +7,8 @@ namespace ind {
 
 // Pressure and support of every bar. Normal mode: the close plus and minus
 // the distance from the Low to the tick-snapped bar mean; alternative mode:
-// the bar's middle and a third of the way from Low to Close.
+// the bar's middle and a third of the way from Low to Close. A bar whose
+// prices (that the mode reads) are not all sound has neither.
 struct PressureSupport {
     Series pressure, support;
 };
@@ -17,7 +18,8 @@ PressureSupport pressureSupport(BarSpan bars, bool altMode);
 // over bars a-11..a-1, pressure = HH - (HH - LL) / 3 and support = HH -
 // (HH - LL) * 2 / 3, with HH and LL measured from the window's first bar.
 // Levels run from bar 12 to the bar after the newest (count + 1), so the
-// series holds count + 1 bars; bars 1..11 have none.
+// series holds count + 1 bars; bars 1..11 have none, nor has a bar whose
+// eleven hold a high or low that is not sound.
 PressureSupport rangeThirds(BarSpan bars);
 
 // Rewrites bars 2..count in place for chart styles 3 (averaged close) and

@@ -1,4 +1,5 @@
 #include "indicators/rsi.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,8 @@ inline float rsiStep(float& up, float& dn, int n, float d) {
 } // namespace
 
 Series rsi(BarSpan bars, int n) {
+    if (const SoundBars sound(bars, soundClose); sound.passesOver())
+        return sound.spread(rsi(sound.span(), n));
     Series out(bars.count);
     if (!rsiValid(bars, n))
         return out;
@@ -54,6 +57,10 @@ Series rsi(BarSpan bars, int n) {
 }
 
 RsiPair rsiPair(BarSpan bars, int n1, int n2) {
+    if (const SoundBars sound(bars, soundClose); sound.passesOver()) {
+        const RsiPair kept = rsiPair(sound.span(), n1, n2);
+        return {sound.spread(kept.first), sound.spread(kept.second)};
+    }
     if (!rsiValid(bars, n1) || !rsiValid(bars, n2))
         return {rsi(bars, n1), rsi(bars, n2)};
     // Each bar's smoothing waits on the bar before, so the two periods run

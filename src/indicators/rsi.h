@@ -7,7 +7,8 @@ namespace ind {
 // RSI of period n over the closes. The seed averages the rises and the
 // falls of bars 2..n+1; the first value follows one smoothing step, at bar
 // n + 2. A window without any change reads 0 (its denominator counts as
-// 1). No value anywhere for a period below 1.
+// 1). No value anywhere for a period below 1. A bar whose close is not
+// sound is passed over (sound_bars.h).
 Series rsi(BarSpan bars, int n);
 
 // RSI of two periods at once, as the chart shows them: the same values as

@@ -1,5 +1,6 @@
 #include "indicators/sar.h"
 #include "indicators/kd.h"
+#include "indicators/sound_bars.h"
 #include "runtime/format.h"
 
 #include <algorithm>
@@ -8,6 +9,22 @@
 namespace ind {
 
 Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
+    // The walk passes over a bar without sound prices; its windows reach
+    // over it to the n sound bars up to their own.
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver()) {
+        const Sar kept = parabolicSar(sound.span(), sound.keptFrom(start), n, afStart, afMax);
+        Sar r;
+        r.level = sound.spread(kept.level);
+        r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
+        if (!kept.raisedAf.empty())
+            r.raisedAf.assign(size_t(bars.count) + 1, std::nullopt);
+        for (int k = 1; k <= kept.level.count(); ++k) {
+            r.rising[size_t(sound.from(k))] = kept.rising[size_t(k)];
+            if (!kept.raisedAf.empty())
+                r.raisedAf[size_t(sound.from(k))] = kept.raisedAf[size_t(k)];
+        }
+        return r;
+    }
     Sar r;
     r.level = Series(bars.count);
     r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
@@ -65,13 +82,17 @@ QStringList sarLog(const Sar& s) {
     QStringList log;
     const int first = s.level.first();
     log.reserve(s.level.count() - first + 1);
-    for (int j = first; j <= s.level.count(); ++j) {
-        // A raise happens within the trend the bar before left.
-        if (j > first && s.raisedAf[size_t(j)])
-            log << (s.rising[size_t(j - 1)] ? QStringLiteral("--up AF:") : QStringLiteral("--dn AF:")) +
+    // A bar the walk passed over has no line.
+    for (int j = first, before = 0; j <= s.level.count(); ++j) {
+        if (!s.level.has(j))
+            continue;
+        // A raise happens within the trend the walk's bar before left.
+        if (before && s.raisedAf[size_t(j)])
+            log << (s.rising[size_t(before)] ? QStringLiteral("--up AF:") : QStringLiteral("--dn AF:")) +
                        rt::SingleText(*s.raisedAf[size_t(j)]);
         log << rt::Format(j, u"00:") + rt::SingleText(s.level[j]) +
                    (s.rising[size_t(j)] ? QStringLiteral(" U") : QStringLiteral(" D"));
+        before = j;
     }
     return log;
 }

@@ -18,7 +18,9 @@ namespace ind {
 // window's other extreme with AF 0.02. The window's extremes are measured
 // from its first bar.
 //
-// Nothing (no values) for n below 1 or not below the bar count.
+// Nothing (no values) for n below 1 or not below the bar count. A bar whose
+// high, low or close is not sound is passed over (sound_bars.h): no level,
+// and the windows after it reach over it to n sound bars.
 struct Sar {
     Series level;
     std::vector<char> rising;   // per bar, meaningful where level has a value

@@ -1,5 +1,8 @@
 #include "indicators/williams.h"
 #include "indicators/kd.h"
+#include "indicators/sound_bars.h"
+
+#include <limits>
 
 namespace ind {
 
@@ -13,16 +16,27 @@ Series williams(BarSpan bars, int n) {
     for (int j = n; j <= bars.count; ++j)
         o[j] = bars[j].Close;
     // Every bar's ratio at once; a flat window's (a division by 0) is then
-    // replaced by the bar before's value, or no value (NaN) without one.
+    // replaced by the value before it, or no value (NaN) without one. A
+    // window that holds a high or low that is not sound, or whose close is
+    // not, has no value, and a flat one after it takes the value before it.
     int flat = 0;
     for (int j = n; j <= bars.count; ++j) {
         o[j] = (high[j] - o[j]) * 100 / (high[j] - low[j]);
         flat |= int(high[j] == low[j]);
     }
-    if (flat)
-        for (int j = n; j <= bars.count; ++j)
+    const UnsoundBars unsoundRange(bars, soundHighLow), unsoundClose(bars, soundClose);
+    if (flat || unsoundRange.any() || unsoundClose.any()) {
+        float before = std::numeric_limits<float>::quiet_NaN();
+        for (int j = n; j <= bars.count; ++j) {
+            if (unsoundRange.within(j - n + 1, j) || unsoundClose.within(j, j)) {
+                out.clear(j);
+                continue;
+            }
             if (high[j] == low[j])
-                o[j] = o[j - 1];
+                o[j] = before;
+            before = o[j];
+        }
+    }
     return out;
 }
 

@@ -1,7 +1,10 @@
 // The chart's series are computed many bars at a time (window sums side by
 // side, recurrences run together, ratios in loops of their own); these
 // tests hold each to a plain bar-by-bar computation, bit for bit, on random
-// bars full of ties, zeros of both signs, infinities and NaN.
+// bars full of ties, zeros of both signs, infinities and NaN. The plain
+// computations take a figure that is not sound as the series do: one with a
+// carried state runs over the other bars alone, a value read from a window
+// has none where the window holds one.
 #include "indicators/bias.h"
 #include "indicators/chip.h"
 #include "indicators/dmi.h"
@@ -29,12 +32,49 @@ namespace {
 
 // The plain computations, one bar (and one window) at a time.
 
+bool sound(float x) { return std::isfinite(x) && std::fabs(x) <= 1e30f; }
+bool soundHlc(const BarRecord& b) { return sound(b.High) && sound(b.Low) && sound(b.Close); }
+bool soundC(const BarRecord& b) { return sound(b.Close); }
+
+// The bars that pass a check, as a table of their own, and where each was.
+struct Kept {
+    std::vector<BarRecord> rows{1};
+    std::vector<int> at{0};
+    BarSpan span() const { return {rows.data(), int(rows.size()) - 1}; }
+    Series back(const Series& s, int count) const {
+        Series out(count);
+        for (int k = 1; k <= s.count(); ++k)
+            if (s.has(k))
+                out.set(at[size_t(k)], s[k]);
+        return out;
+    }
+};
+Kept keep(BarSpan bars, bool (*check)(const BarRecord&)) {
+    Kept k;
+    for (int i = 1; i <= bars.count; ++i)
+        if (check(bars[i])) {
+            k.rows.push_back(bars[i]);
+            k.at.push_back(i);
+        }
+    return k;
+}
+
+// Whether bars from..to hold a figure that is not sound.
+bool holdsUnsound(BarSpan bars, int from, int to, float BarRecord::*field) {
+    for (int k = std::max(from, 1); k <= to; ++k)
+        if (!sound(bars[k].*field))
+            return true;
+    return false;
+}
+
 WithAverage refWithAverage(BarSpan bars, int n, int m, bool oscillator) {
     WithAverage r{Series(bars.count), Series(bars.count)};
     if (n < 1)
         return r;
     for (int j = n + 1; j <= bars.count; ++j) {
         const float c = bars[j].Close, earlier = bars[j - n].Close;
+        if (!sound(c) || !sound(earlier))
+            continue;
         if (!oscillator)
             r.line.set(j, c - earlier);
         else if (earlier != 0)
@@ -61,6 +101,8 @@ Series refBias(BarSpan bars, int n, bool panel) {
     if (n < 1)
         return out;
     for (int i = n; i <= bars.count; ++i) {
+        if (holdsUnsound(bars, i - n + 1, i, &BarRecord::Close))
+            continue;
         float sum = 0;
         for (int k = i - n + 1; k <= i; ++k)
             sum += bars[k].Close;
@@ -74,6 +116,8 @@ Series refBias(BarSpan bars, int n, bool panel) {
 }
 
 Series refRsi(BarSpan bars, int n) {
+    if (const Kept k = keep(bars, soundC); k.span().count < bars.count)
+        return k.back(refRsi(k.span(), n), bars.count);
     Series out(bars.count);
     if (n < 1 || bars.count < n + 2)
         return out;
@@ -99,11 +143,18 @@ Series refRsi(BarSpan bars, int n) {
     return out;
 }
 
-Series refEma(const Series& x, int n) {
+Series refEma(const Series& all, int n) {
+    std::vector<int> at{0};
+    for (int j = 1; j <= all.count(); ++j)
+        if (sound(all[j]))
+            at.push_back(j);
+    Series x(int(at.size()) - 1);
+    for (int k = 1; k <= x.count(); ++k)
+        x.set(k, all[at[size_t(k)]]);
     const int count = x.count();
     Series e(count);
     if (n < 1 || n > count)
-        return e;
+        return Series(all.count());
     float sum = 0;
     for (int j = 1; j <= n; ++j)
         sum += x[j];
@@ -113,10 +164,18 @@ Series refEma(const Series& x, int n) {
         prev = prev + (x[j] - prev) * 2 / float(n + 1);
         e.set(j, prev);
     }
-    return e;
+    Series out(all.count());
+    for (int k = 1; k <= count; ++k)
+        if (e.has(k))
+            out.set(at[size_t(k)], e[k]);
+    return out;
 }
 
 Macd refMacd(BarSpan bars, int fast, int slow, int signal) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+        const Macd m = refMacd(k.span(), fast, slow, signal);
+        return {k.back(m.dif, bars.count), k.back(m.signal, bars.count), k.back(m.histogram, bars.count)};
+    }
     const int count = bars.count;
     Macd m{Series(count), Series(count), Series(count)};
     const int start = std::max(fast, slow);
@@ -144,6 +203,10 @@ Macd refMacd(BarSpan bars, int fast, int slow, int signal) {
 }
 
 Dmi refDmi(BarSpan bars, int n) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+        const Dmi m = refDmi(k.span(), n);
+        return {k.back(m.plusDI, bars.count), k.back(m.minusDI, bars.count), k.back(m.adx, bars.count)};
+    }
     const int count = bars.count;
     Dmi r{Series(count), Series(count), Series(count)};
     if (n < 1 || count < n + 2)
@@ -188,6 +251,10 @@ Dmi refDmi(BarSpan bars, int n) {
 }
 
 KD refKd(BarSpan bars, int n) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+        const KD m = refKd(k.span(), n);
+        return {k.back(m.k, bars.count), k.back(m.d, bars.count), k.back(m.j, bars.count)};
+    }
     KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
     if (n < 1)
         return r;
@@ -210,8 +277,10 @@ KD refKd(BarSpan bars, int n) {
 MarginUsage refMarginUsage(BarSpan bars, float base) {
     MarginUsage r{Series(bars.count), Series(bars.count)};
     for (int i = 1; i <= bars.count; ++i) {
-        r.shortUsage.set(i, base > 0 ? bars[i].ShortBal / base : 0.0f);
-        r.marginUsage.set(i, base > 0 ? bars[i].MarginBal / base : 0.0f);
+        if (!(base > 0) || sound(bars[i].ShortBal))
+            r.shortUsage.set(i, base > 0 ? bars[i].ShortBal / base : 0.0f);
+        if (!(base > 0) || sound(bars[i].MarginBal))
+            r.marginUsage.set(i, base > 0 ? bars[i].MarginBal / base : 0.0f);
     }
     return r;
 }
@@ -220,7 +289,8 @@ Series refTurnover(BarSpan bars, float base) {
     Series s(bars.count);
     if (base > 0)
         for (int i = 1; i <= bars.count; ++i)
-            s.set(i, bars[i].Volume / base);
+            if (sound(bars[i].Volume))
+                s.set(i, bars[i].Volume / base);
     return s;
 }
 
@@ -228,12 +298,18 @@ Series refWilliams(BarSpan bars, int n) {
     Series out(bars.count);
     if (n < 1)
         return out;
+    // A flat window takes the last value before it.
+    int last = 0;
     for (int j = n; j <= bars.count; ++j) {
+        if (holdsUnsound(bars, j - n + 1, j, &BarRecord::High) || holdsUnsound(bars, j - n + 1, j, &BarRecord::Low) ||
+            !sound(bars[j].Close))
+            continue;
         const Window w = highLowWindow(bars, j, n);
         if (w.high != w.low)
             out.set(j, (w.high - bars[j].Close) * 100 / (w.high - w.low));
-        else if (out.has(j - 1))
-            out.set(j, out[j - 1]);
+        else if (last && out.has(last))
+            out.set(j, out[last]);
+        last = j;
     }
     return out;
 }
@@ -244,13 +320,20 @@ InstTotals refInstitutional(BarSpan bars, int firstBar) {
     for (int c = 1; c <= 4; ++c)
         t.total[c].assign(size_t(count) + 1, 0.0);
     double f = 0, tr = 0, dl = 0;
+    const double none = std::nan("");
     for (int j = std::max(firstBar, 1); j <= count; ++j) {
-        f += double(bars[j].ForeignNet);
-        tr += double(bars[j].TrustNet);
-        dl += double(bars[j].DealerNet);
-        const double v[5] = {0, f, tr, dl, f + tr + dl};
+        const bool fs = sound(bars[j].ForeignNet), ts = sound(bars[j].TrustNet), ds = sound(bars[j].DealerNet);
+        if (fs)
+            f += double(bars[j].ForeignNet);
+        if (ts)
+            tr += double(bars[j].TrustNet);
+        if (ds)
+            dl += double(bars[j].DealerNet);
+        const double v[5] = {0, fs ? f : none, ts ? tr : none, ds ? dl : none, fs && ts && ds ? f + tr + dl : none};
         for (int c = 1; c <= 4; ++c) {
             t.total[c][size_t(j)] = v[c];
+            if (std::isnan(v[c]))
+                continue;
             t.low[c] = std::min(t.low[c], v[c]);
             t.high[c] = std::max(t.high[c], v[c]);
         }

@@ -1,6 +1,8 @@
 // KD, Williams %R and VR slide their windows along the bars instead of
 // scanning each window anew; these tests hold them to the plain scans,
 // bit for bit, on random bars full of ties, odd volumes and NaN prices.
+// A NaN costs K only its own bar (K goes on over the other bars), a window
+// of %R or VR that holds one has no value.
 #include "indicators/kd.h"
 #include "indicators/momentum.h"
 #include "indicators/williams.h"
@@ -19,6 +21,13 @@ using namespace ind;
 namespace {
 
 // The plain scans, one window at a time.
+
+bool holdsNan(BarSpan bars, int from, int to, float BarRecord::*field) {
+    for (int k = std::max(from, 1); k <= to; ++k)
+        if (std::isnan(bars[k].*field))
+            return true;
+    return false;
+}
 Window scanWindow(BarSpan bars, int i, int n) {
     Window w{bars[i - n + 1].High, bars[i - n + 1].Low};
     for (int k = i - n + 2; k <= i; ++k) {
@@ -31,6 +40,21 @@ Window scanWindow(BarSpan bars, int i, int n) {
 }
 
 Series scanKdK(BarSpan bars, int n) {
+    std::vector<BarRecord> kept(1);
+    std::vector<int> at(1);
+    for (int i = 1; i <= bars.count; ++i)
+        if (!std::isnan(bars[i].High) && !std::isnan(bars[i].Low) && !std::isnan(bars[i].Close)) {
+            kept.push_back(bars[i]);
+            at.push_back(i);
+        }
+    if (int(at.size()) - 1 < bars.count) {
+        const Series k = scanKdK(BarSpan{kept.data(), int(at.size()) - 1}, n);
+        Series out(bars.count);
+        for (int i = 1; i <= k.count(); ++i)
+            if (k.has(i))
+                out.set(at[size_t(i)], k[i]);
+        return out;
+    }
     Series k(bars.count);
     if (n < 1)
         return k;
@@ -49,12 +73,17 @@ Series scanWilliams(BarSpan bars, int n) {
     Series out(bars.count);
     if (n < 1)
         return out;
+    int last = 0; // a flat window takes the last value before it
     for (int j = n; j <= bars.count; ++j) {
+        if (holdsNan(bars, j - n + 1, j, &BarRecord::High) || holdsNan(bars, j - n + 1, j, &BarRecord::Low) ||
+            std::isnan(bars[j].Close))
+            continue;
         const Window w = scanWindow(bars, j, n);
         if (w.high != w.low)
             out.set(j, (w.high - bars[j].Close) * 100 / (w.high - w.low));
-        else if (out.has(j - 1))
-            out.set(j, out[j - 1]);
+        else if (last && out.has(last))
+            out.set(j, out[last]);
+        last = j;
     }
     return out;
 }
@@ -64,6 +93,8 @@ Series scanVolumeRatio(BarSpan bars, int n) {
     if (n < 1)
         return out;
     for (int j = n + 1; j <= bars.count; ++j) {
+        if (holdsNan(bars, j - n + 1, j, &BarRecord::Volume) || holdsNan(bars, j - n, j, &BarRecord::Close))
+            continue;
         float up = 0, flat = 0, down = 0;
         for (int k = j - n + 1; k <= j; ++k) {
             const float d = bars[k].Close - bars[k - 1].Close;
