@@ -2,9 +2,11 @@
 
 #include "indicators/macd.h"
 #include "indicators/rsi.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ind {
 
@@ -19,18 +21,25 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
     ScreenAverage a;
     if (n < 1 || r < n)
         return a;
+    // A window holding a figure that is not sound has no average.
     float sum = 0;
-    for (int i = r; i > r - n; --i)
-        sum = single(double(sum) + barField(bars[i], field));
-    a.now = single(double(sum) / n);
-    if (r > n) {
-        const float newest = barField(bars[r], field);
+    bool soundBefore = true; // bars r-n+1 .. r-1
+    for (int i = r; i > r - n; --i) {
+        const float x = barField(bars[i], field);
+        sum = single(double(sum) + x);
+        soundBefore = soundBefore && (i == r || soundFigure(x));
+    }
+    const float newest = barField(bars[r], field);
+    if (soundBefore && soundFigure(newest))
+        a.now = single(double(sum) / n);
+    if (r > n && soundBefore && soundFigure(barField(bars[r - n], field))) {
         a.prev = single((double(sum) - newest + barField(bars[r - n], field)) / n);
         // A newest bar far above the others swallowed them in the single sum;
         // taking it out again does not bring them back, so the window before
-        // it is added up on its own. (Sound closes are never 64 times their
-        // window's mean, and whole lots add up exactly either way.)
-        if (std::fabs(newest) > 64.0f * std::fabs(*a.prev)) {
+        // it is added up on its own; so is it when the newest is no sound
+        // figure at all. (Sound closes are never 64 times their window's
+        // mean, and whole lots add up exactly either way.)
+        if (!soundFigure(newest) || std::fabs(newest) > 64.0f * std::fabs(*a.prev)) {
             float before = 0;
             for (int i = r - 1; i >= r - n; --i)
                 before = single(double(before) + barField(bars[i], field));
@@ -52,6 +61,10 @@ ScreenRsi screenRsi(const BarRecord* bars, int r, int n) {
 }
 
 ScreenKd screenKd(const BarRecord* bars, int r, int n) {
+    // Bars whose high, low or close is not sound are passed over: the walk
+    // runs over the others alone, and a damaged reference bar has no value.
+    if (const SoundBars sound(BarSpan{bars, r}, soundHighLowClose); sound.passesOver())
+        return soundHighLowClose(bars[r]) ? screenKd(sound.span().table, sound.span().count, n) : ScreenKd{};
     ScreenKd out;
     if (n < 1 || r <= 10 || r < n)
         return out;
@@ -108,6 +121,22 @@ bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out) {
     out.minusDI.clear();
     out.dx.clear();
     out.adx.clear();
+    // Bars whose high, low or close is not sound are passed over: the
+    // smoothing runs over the others alone, whose values go back to their
+    // bars.
+    if (const SoundBars sound(BarSpan{bars, r}, soundHighLowClose); sound.passesOver()) {
+        ScreenDmi kept;
+        if (!screenDmi(sound.span().table, sound.span().count, n, kept))
+            return false;
+        for (int k = 1; k <= sound.span().count; ++k) {
+            const int i = sound.from(k);
+            for (auto [from, to] : {std::pair{&kept.plusDI, &out.plusDI}, std::pair{&kept.minusDI, &out.minusDI},
+                                    std::pair{&kept.dx, &out.dx}, std::pair{&kept.adx, &out.adx}})
+                if (const Opt v = from->at(k))
+                    to->set(i, *v);
+        }
+        return true;
+    }
     if (n < 1 || 2 * n >= r)
         return false;
     auto raw = [&](int i, float& up, float& dn, float& tr) {

@@ -6,7 +6,11 @@
 // is "no value", never a 0 that a comparison could pass; the KD sets K and D
 // to 0 on a flat window and needs 11 bars. Every value is kept
 // as a single-precision real: each formula is worked out in double and
-// rounded when it is stored, running sums included. Nothing here allocates.
+// rounded when it is stored, running sums included. A figure that is not
+// sound (core/sound_figures.h) is treated as the chart's series treat it
+// (sound_bars.h): the KD and DMI pass over its bar, an average whose window
+// holds it has no value. Nothing here allocates but for a stock holding such
+// a bar.
 #include "core/records.h"
 
 #include <array>

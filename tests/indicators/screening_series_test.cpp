@@ -3,6 +3,10 @@
 #include "indicators/macd.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace ind;
@@ -177,3 +181,51 @@ TEST(ScreenSeries, DmiAdxSeedIsTheMeanOfItsDx) {
     EXPECT_FALSE(d.plusDI.at(8));
     EXPECT_FLOAT_EQ(*d.adx.at(12), 0);
 }
+
+namespace {
+
+// One bar with a figure that is not sound, at 200 of 480: the KD and DMI
+// pass over it and are back to the sound stock's values by the last bar,
+// RSI and MACD too; an average has none where its window holds it, and the
+// sound one where it does not.
+TEST(ScreenSeries, ADamagedBarIsPassedOver) {
+    const std::vector<BarRecord> sound = wavy(kScreenBars);
+    const int r = kScreenBars;
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY, 1e31f})
+        for (auto [name, field] : {std::pair{"close", &BarRecord::Close}, std::pair{"high", &BarRecord::High},
+                                   std::pair{"low", &BarRecord::Low}}) {
+            std::vector<BarRecord> rows = sound;
+            std::memcpy(&(rows[200].*field), &bad, sizeof bad);
+            const std::string what = std::to_string(bad) + " in the " + name;
+            const ScreenKd kd = screenKd(rows.data(), r, 9), kdWant = screenKd(sound.data(), r, 9);
+            ASSERT_TRUE(kd.k && kd.d && kd.j) << what;
+            EXPECT_NEAR(*kd.k, *kdWant.k, 1e-3) << what;
+            EXPECT_NEAR(*kd.j, *kdWant.j, 1e-3) << what;
+            EXPECT_FALSE(screenKd(rows.data(), 200, 9).k) << what;
+            ScreenDmi dmi, dmiWant;
+            ASSERT_TRUE(screenDmi(rows.data(), r, 14, dmi)) << what;
+            ASSERT_TRUE(screenDmi(sound.data(), r, 14, dmiWant)) << what;
+            EXPECT_FALSE(dmi.adx.at(200)) << what;
+            ASSERT_TRUE(dmi.adx.at(201) && dmi.plusDI.at(r)) << what;
+            EXPECT_NEAR(*dmi.adx.at(r), *dmiWant.adx.at(r), 1e-3) << what;
+            EXPECT_NEAR(*dmi.plusDI.at(r), *dmiWant.plusDI.at(r), 1e-3) << what;
+            const ScreenMacd macd = screenMacd(rows.data(), r, 12, 26, 9);
+            ASSERT_TRUE(macd.dif && macd.sig) << what;
+            EXPECT_NEAR(*macd.dif, *screenMacd(sound.data(), r, 12, 26, 9).dif, 1e-3) << what;
+            if (field == &BarRecord::Close) {
+                EXPECT_NEAR(*screenRsi(rows.data(), r, 6).now, *screenRsi(sound.data(), r, 6).now, 1e-3) << what;
+                for (int at : {200, 204}) {
+                    const ScreenAverage a = screenAverage(rows.data(), at, 5, &BarRecord::Close);
+                    EXPECT_FALSE(a.now) << what << " at " << at;
+                    EXPECT_EQ(a.prev.has_value(), at == 200) << what << " at " << at;
+                    if (at == 200)
+                        EXPECT_EQ(*a.prev, *screenAverage(sound.data(), 199, 5, &BarRecord::Close).now) << what;
+                }
+                const ScreenAverage after = screenAverage(rows.data(), 205, 5, &BarRecord::Close);
+                EXPECT_EQ(after.now, screenAverage(sound.data(), 205, 5, &BarRecord::Close).now) << what;
+                EXPECT_FALSE(after.prev) << what;
+            }
+        }
+}
+
+} // namespace
