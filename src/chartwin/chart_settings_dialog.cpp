@@ -65,6 +65,11 @@ float* singleCell(Table table, int p, int cell) {
     return table == Table::Sar ? &gSarParams[p][cell] : &gBollParams[p][cell];
 }
 
+// A cell as its box shows it.
+QString cellText(Table table, int p, int cell) {
+    return realCell(table) ? rt::SingleText(*singleCell(table, p, cell)) : QString::number(*intCell(table, p, cell));
+}
+
 void setTextColour(QLineEdit* e, rt::ColorRef c) {
     QPalette pal = e->palette();
     pal.setColor(QPalette::Base, Qt::black);
@@ -307,28 +312,13 @@ void ChartSettingsDialog::ShowINI() {
             homeOptions_[int(n)]->setChecked(true);
     }
     const int p = tab_ + 1;
-    for (const PeriodBox& b : boxes_) {
-        if (realCell(b.table))
-            b.edit->setText(rt::SingleText(*singleCell(b.table, p, b.cell)));
-        else
-            b.edit->setText(QString::number(*intCell(b.table, p, b.cell)));
-    }
+    for (const PeriodBox& b : boxes_)
+        b.edit->setText(cellText(b.table, p, b.cell));
     for (int j = 0; j < 10; ++j)
         setTextColour(maBoxes_[j], gMAColors[j]);
 }
 
 namespace {
-
-// The number a box's text gives: its leading number, 0 for an empty box;
-// none for a text that starts with anything else ("abc", "inf", "nan") or
-// a number no double holds ("1e400").
-std::optional<double> boxNumber(const QString& text) {
-    if (rt::trim(text).isEmpty())
-        return 0.0;
-    if (!rt::startsWithNumber(text))
-        return std::nullopt;
-    return rt::finiteVal(text);
-}
 
 QString rangeMessage(const QString& boxName, const SettingRange& range) {
     return boxName + QStringLiteral("：請輸入 ") + QString::fromUtf8(range.says) + QStringLiteral("！   ");
@@ -340,29 +330,31 @@ bool ChartSettingsDialog::storeBox(const PeriodBox& box) {
     const int p = tab_ + 1;
     const bool single = realCell(box.table);
     const SettingRange& range = settingRange(box.table, box.cell);
-    const std::optional<double> typed = boxNumber(box.edit->text());
+    const std::optional<double> typed = settingNumber(box.edit->text());
     // Integer periods count as the whole number they round to ("2.5" is 2).
     const double v = !typed ? 0 : single ? *typed : rt::roundHalfEven(*typed);
+    // Either way the box then shows the value in use: the kept one after a
+    // refusal, the stored one ("2" for "2.5") after a store.
     if (!typed || !withinRange(v, range)) {
-        box.edit->setText(single ? rt::SingleText(*singleCell(box.table, p, box.cell))
-                                 : QString::number(*intCell(box.table, p, box.cell)));
+        box.edit->setText(cellText(box.table, p, box.cell));
         rt::MsgBox(rangeMessage(box.name, range), rt::vbExclamation, QStringLiteral("設定"));
         return false;
     }
     if (single) {
         *singleCell(box.table, p, box.cell) = float(v);
-        return true;
+    } else {
+        *intCell(box.table, p, box.cell) = int16_t(v);
+        if (box.table == Table::MA)
+            gMAColors[box.cell] = textColour(box.edit);
     }
-    *intCell(box.table, p, box.cell) = int16_t(v);
-    if (box.table == Table::MA)
-        gMAColors[box.cell] = textColour(box.edit);
+    box.edit->setText(cellText(box.table, p, box.cell));
     return true;
 }
 
 QString ChartSettingsDialog::playRefusal() const {
     // An empty box is written as it is and read back as 0, which autoplay
     // takes as its default interval: empty and 0 stay allowed.
-    const std::optional<double> v = boxNumber(playBox_->text());
+    const std::optional<double> v = settingNumber(playBox_->text());
     if (v && withinRange(*v, playRange()))
         return QString();
     return rangeMessage(QStringLiteral("自動播放間隔"), playRange());
@@ -432,7 +424,7 @@ void ChartSettingsDialog::save() {
         playBox_->selectAll();
         return;
     }
-    gPlaySpeed[0] = float(boxNumber(playBox_->text()).value_or(0));
+    gPlaySpeed[0] = float(settingNumber(playBox_->text()).value_or(0));
     int home = 0;
     for (int i = 0; i < 4; ++i)
         if (homeOptions_[i]->isChecked())

@@ -206,6 +206,14 @@ bool withinRange(double value, const SettingRange& range) {
     return value >= range.low && value <= range.high && (!range.whole || value == std::floor(value));
 }
 
+std::optional<double> settingNumber(QStringView text) {
+    if (rt::trim(text).isEmpty())
+        return 0.0;
+    if (!rt::isNumeric(text))
+        return std::nullopt;
+    return rt::finiteVal(text);
+}
+
 void ApplySortKeys(const int16_t* keys, int n) {
     // Sorting "key as at least two digits" + "place as two digits" as text
     // orders the places by indicator number, ties by place.

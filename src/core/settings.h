@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Sets every default, then reads "Orvw.ini" and "MyWeb.ini" from gIniPath.
@@ -56,6 +57,14 @@ const SettingRange& playRange();
 // A finite number within the range; integer cells are checked after
 // rounding, so only `whole` ranges refuse a fraction.
 bool withinRange(double value, const SettingRange& range);
+
+// The number a settings box's text gives: the whole text, blanks around it
+// allowed, is one number written in ASCII (sign, digits, point, exponent);
+// an empty box gives 0. Anything else gives none, to be refused: a text
+// with more after its number ("3 4", a pasted "3" line break "4", whose
+// break the file would drop), another script's digits, "inf", "nan", or a
+// number no double holds.
+std::optional<double> settingNumber(QStringView text);
 
 // Derives the PanelSlot row from the SortKey values given (places 1..n).
 void ApplySortKeys(const int16_t* keys, int n);

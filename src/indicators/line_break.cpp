@@ -20,9 +20,12 @@ LineBreak threeLineBreak(BarSpan bars) {
         return r;
     // Tops and bottoms of the newest four lines, newest first; before the
     // first line all stand at the first close.
+    // The close is copied out first: std::fill takes its value by reference,
+    // and a packed record's field is not aligned for one.
+    const float firstClose = bars[first].Close;
     float top[4], bottom[4];
-    std::fill(top, top + 4, bars[first].Close);
-    std::fill(bottom, bottom + 4, bars[first].Close);
+    std::fill(top, top + 4, firstClose);
+    std::fill(bottom, bottom + 4, firstClose);
     for (int i = first + 1; i <= bars.count; ++i) {
         const float c = bars[i].Close;
         if (!soundFigure(c))

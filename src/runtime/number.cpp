@@ -53,6 +53,19 @@ qsizetype scanNumber(QStringView s, qsizetype i, std::string& out) {
     }
     return i - start;
 }
+// The value of a hexadecimal digit, -1 for any other character. Only the
+// ASCII digits count: another script's digit is no figure of the number
+// (its code minus '0' would be a value nobody wrote).
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
 } // namespace
 
 std::optional<double> finiteVal(QStringView text) {
@@ -62,9 +75,7 @@ std::optional<double> finiteVal(QStringView text) {
     if (i + 1 < text.size() && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h')) {
         qint64 v = 0;
         for (qsizetype k = i + 2; k < text.size(); ++k) {
-            int d = QChar(text[k]).isDigit() ? text[k].unicode() - '0'
-                    : (text[k].toUpper() >= u'A' && text[k].toUpper() <= u'F') ? text[k].toUpper().unicode() - 'A' + 10
-                                                                              : -1;
+            const int d = hexDigit(text[k]);
             if (d < 0)
                 break;
             if (v > (INT64_MAX - d) / 16)
@@ -94,7 +105,7 @@ bool startsWithNumber(QStringView text) {
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
     if (i + 2 < text.size() && text[i] == u'&' && (text[i + 1] == u'H' || text[i + 1] == u'h'))
-        return QChar(text[i + 2]).isDigit() || (text[i + 2].toUpper() >= u'A' && text[i + 2].toUpper() <= u'F');
+        return hexDigit(text[i + 2]) >= 0;
     std::string num;
     return scanNumber(text, i, num) > 0;
 }

@@ -101,7 +101,7 @@ TEST_F(SettingsDialogTest, PeriodBoxesStoreAtOnce) {
     click("Option2_1"); // the week row
     struct Case { const char* name; int index; const char* text; int16_t* cell; int16_t stored; bool refused; };
     const Case cases[] = {
-        {"txtMA", 0, "", &gMAPeriods[2][0], 0, false},      {"txtMA", 1, "12xy", &gMAPeriods[2][1], 12, false},
+        {"txtMA", 0, "", &gMAPeriods[2][0], 0, false},      {"txtMA", 1, "12xy", &gMAPeriods[2][1], 10, true},
         {"txtMA", 2, "2.5", &gMAPeriods[2][2], 2, false},   {"txtMA", 3, "3.5", &gMAPeriods[2][3], 4, false},
         {"txtMTM", 6, "0", &gMomPeriods[2][6], 0, false},   {"txtRSI", 4, "0", &gOscPeriods[2][4], 0, false},
         // Zero where it is not allowed, beyond the range, and a text that is
@@ -116,9 +116,7 @@ TEST_F(SettingsDialogTest, PeriodBoxesStoreAtOnce) {
         type(e, QString::fromLatin1(c.text));
         EXPECT_EQ(*c.cell, c.stored) << c.name << c.index << " " << c.text;
         EXPECT_EQ(dialogs.boxes.size(), c.refused ? 1u : 0u) << c.name << c.index;
-        if (c.refused) {
-            EXPECT_EQ(e->text(), QString::number(c.stored)) << "the box shows the kept value";
-        }
+        EXPECT_EQ(e->text(), QString::number(c.stored)) << "the box shows the value in use";
     }
     EXPECT_EQ(gMAPeriods[1][0], 5) << "the day row is untouched";
     type(box("txtSAR", 1), "0.25");
@@ -279,22 +277,23 @@ void typeOver(QLineEdit* e, const QString& text) {
     QTest::keyClicks(e, text);
 }
 
-// Texts with line breaks pasted (Ctrl+V) into the start-address and the
-// autoplay boxes: "存檔 / 套用" writes each on its own line, and no pasted
-// "HOME,0" or "WARN,2" becomes a line of the file.
+// Pastes (Ctrl+V) over a box's text as the user does.
+void pasteOver(QLineEdit* e, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+}
+
+// A text with line breaks pasted into the start-address box: "存檔 / 套用"
+// writes it on its own line, and no pasted "HOME,0" becomes a line of the
+// file.
 TEST_F(SettingsDialogTest, PastedLineBreaksAddNoLinesToTheFile) {
     open().show();
     dlg->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
-    auto paste = [](QLineEdit* e, const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
-        QTest::mouseClick(e, Qt::LeftButton);
-        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-    };
-    paste(child<QLineEdit>("txtHome"), QStringLiteral("https://a.example/\r\nHOME,0\n"));
+    pasteOver(child<QLineEdit>("txtHome"), QStringLiteral("https://a.example/\r\nHOME,0\n"));
     EXPECT_TRUE(child<QRadioButton>("Option1_3")->isChecked());
-    paste(child<QLineEdit>("txtPLAY"), QStringLiteral("1.5\nWARN,2"));
     QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull()) << "the dialog closes";
@@ -307,15 +306,49 @@ TEST_F(SettingsDialogTest, PastedLineBreaksAddNoLinesToTheFile) {
     const QStringList lines = folder.readText(QStringLiteral("INI/Orvw.ini"));
     ASSERT_EQ(lines.size(), 46);
     EXPECT_EQ(lines[0], "HOME,https://a.example/HOME,0");
-    EXPECT_EQ(lines[4], "PLAY,1.5WARN,2");
     EXPECT_EQ(gHome, "https://a.example/HOME,0"); // the address in memory is the one saved
 
-    // The next start reads the address and the interval, not a setting of their text.
+    // The next start reads the address, not a setting of its text.
     SetDefaultSettings();
     EXPECT_TRUE(ReadSettingsFile(gIniPath + QStringLiteral("Orvw.ini")).isEmpty());
     EXPECT_EQ(gHome, "https://a.example/HOME");
-    EXPECT_EQ(gWarn, 0);
-    EXPECT_FLOAT_EQ(gPlaySpeed[0], 1.5f);
+}
+
+// The autoplay interval pasted and saved: a text that is not one number in
+// ASCII digits (two numbers across a line break, which the file would join
+// into one; hex with another script's digit, which the file cannot hold) is
+// refused with the box's message, and nothing is used or saved; a number is
+// shown, used and saved as it stands, and read back the same.
+TEST_F(SettingsDialogTest, TheIntervalShownIsTheOneUsedAndSaved) {
+    open().show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    QLineEdit* play = child<QLineEdit>("txtPLAY");
+    for (const QString& pasted : {QStringLiteral("3\n4"), QStringLiteral("3\r\n4"), QStringLiteral("&H\u0661")}) {
+        SCOPED_TRACE(pasted.toStdString());
+        dialogs.boxes.clear();
+        pasteOver(play, pasted);
+        QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("自動播放間隔：請輸入 0.1 到 3600 秒（空白或 0 為預設的 2 秒）！   "));
+        EXPECT_TRUE(play->hasFocus()) << "the box waits for a number";
+        EXPECT_FLOAT_EQ(gPlaySpeed[0], 2);
+        EXPECT_FALSE(folder.exists(QStringLiteral("INI/Orvw.ini")));
+    }
+    dialogs.boxes.clear();
+    pasteOver(play, QStringLiteral("34"));
+    EXPECT_EQ(play->text(), "34");
+    QTest::mouseClick(child<QPushButton>("cmdSave_0"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(dlg.isNull()) << "the dialog closes";
+    EXPECT_FLOAT_EQ(gPlaySpeed[0], 34);
+    EXPECT_EQ(folder.readText(QStringLiteral("INI/Orvw.ini")).value(4), "PLAY,34");
+    SetDefaultSettings();
+    EXPECT_TRUE(ReadSettingsFile(gIniPath + QStringLiteral("Orvw.ini")).isEmpty());
+    EXPECT_FLOAT_EQ(gPlaySpeed[0], 34);
+    open();
+    EXPECT_EQ(child<QLineEdit>("txtPLAY")->text(), "34");
 }
 
 // Each box's range, as its message words it: a value just past either end

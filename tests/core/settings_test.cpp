@@ -203,6 +203,25 @@ TEST_F(SettingsTest, ValuesOutsideTheDialogsRangesGiveWayToTheirDefaults) {
     }
 }
 
+// What the settings dialog's boxes read: one whole number in ASCII, or an
+// empty box; anything else is none and the box refuses it.
+TEST(SettingNumber, TheWholeTextIsOneAsciiNumber) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"34", 34},         {" 2.5 ", 2.5},       {"", 0},              {"   ", 0},
+        {"-1", -1},         {"1E-05", 1e-5},      {"0.1", 0.1},
+        {"3\n4", {}},       {"3\r\n4", {}},       {"3 4", {}},           {"12xy", {}},
+        {"&H10", {}},       {"&H\u0661", {}},     {"\u0663", {}},        {"\uff13", {}},
+        {"inf", {}},        {"nan", {}},          {"1e400", {}},        {".", {}},
+    };
+    for (const auto& [text, want] : cases) {
+        const std::optional<double> got = settingNumber(QString::fromUtf8(text));
+        EXPECT_EQ(got.has_value(), want.has_value()) << text;
+        if (got && want) {
+            EXPECT_DOUBLE_EQ(*got, *want) << text;
+        }
+    }
+}
+
 TEST_F(SettingsTest, ASortThatIsNoPermutationGivesTheDefaultOrder) {
     for (const char* bad : {"SORT,2,2", "SORT,20,1", "SORT,0", "SORT,19,18,17"}) {
         load({QString::fromLatin1(bad)});

@@ -25,6 +25,10 @@ TEST(Val, LeadingNumber) {
         {"1E+2zz", 100, true}, {"2e", 2, true},       {"0050", 50, true},   {"00001", 1, true},
         {"- 5", 0, false},    {"&H10", 16, true},     {"&Hx", 0, false},    {"12,345", 12, true},
         {"inf", 0, false},    {"nan", 0, false},      {"-", 0, false},      {" 0", 0, true},
+        {"&Hff", 255, true},
+        // Only ASCII digits are figures: an Arabic-Indic one (U+0661) or a
+        // full-width one ends the number, in hex as in decimal.
+        {"&H\u0661", 0, false}, {"&H1\u0662", 1, true}, {"\u0661\u0662", 0, false}, {"2\uff13", 2, true},
     };
     for (auto [text, want, number] : cases) {
         EXPECT_DOUBLE_EQ(rt::Val(QString::fromUtf8(text)), want) << text;
