@@ -12,6 +12,7 @@
 #include "paint_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -218,4 +219,75 @@ TEST_F(DamagedBarTest, AVolumeAverageThatCannotBeFormedReadsADash) {
         averages += gMAPeriods[1][k] >= 1;
     ASSERT_GT(averages, 0);
     EXPECT_EQ(drawn.count(QStringLiteral("-")), averages) << drawn.join(u'|').toStdString();
+}
+
+namespace {
+
+// A field of a bar and a damaged figure put in it.
+struct FieldDamage {
+    const char* field;
+    float BarRecord::*member;
+};
+const FieldDamage kFields[] = {
+    {"close", &BarRecord::Close},         {"high", &BarRecord::High},
+    {"low", &BarRecord::Low},             {"volume", &BarRecord::Volume},
+    {"trades", &BarRecord::Trades},       {"margin", &BarRecord::MarginBal},
+    {"short", &BarRecord::ShortBal},      {"day trades", &BarRecord::DayTradeVol},
+    {"foreign holding", &BarRecord::ForeignHold},
+};
+const float kBadFigures[] = {kNaN, kInf, -kInf, 2e30f};
+
+void setField(BarRecord& b, float BarRecord::*m, float v) { std::memcpy(&(b.*m), &v, sizeof v); }
+float field(const BarRecord& b, float BarRecord::*m) {
+    float v;
+    std::memcpy(&v, &(b.*m), sizeof v);
+    return v;
+}
+
+} // namespace
+
+// Each row of every bottom panel that takes in a figure of the newest bar
+// (its value moves when the figure does) reads as a dash once that figure
+// is damaged, never as 0.00 or a number made of it; the rows that do not
+// take it in, and every row of the bar before, keep their values.
+TEST_F(DamagedBarTest, ARowThatTakesInADamagedFigureReadsADash) {
+    const ChartData base = sound();
+    const int n = base.barCount;
+    struct Rows {
+        float v[2][5]; // the newest bar and the one before, rows 8..12
+    };
+    const auto rowsOf = [&](const ChartData& d, int16_t kind) {
+        const ChartFrame f = frame(d);
+        DrawPanelFrame(g, d, f);
+        skipFailing([&] { panelPainter(kind)(g, d, f); });
+        Rows r{};
+        for (int k = 0; k < 2; ++k)
+            for (int row = 8; row <= 12; ++row)
+                r.v[k][row - 8] = gIndVal[row][n - k];
+        return r;
+    };
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const FieldDamage& fd : kFields) {
+        for (int16_t kind = 1; kind <= 12; ++kind) {
+            ChartData moved = base, moved2 = base;
+            const float v = field(base.bars[size_t(n)], fd.member);
+            setField(moved.bars[size_t(n)], fd.member, v * 1.5f + 3);
+            setField(moved2.bars[size_t(n)], fd.member, v * 0.5f + 1);
+            const Rows kept = rowsOf(base, kind), a = rowsOf(moved, kind), b = rowsOf(moved2, kind);
+            for (float bad : kBadFigures) {
+                SCOPED_TRACE(std::string(fd.field) + " of " + std::to_string(bad) + ", panel " + std::to_string(kind));
+                ChartData d = base;
+                setField(d.bars[size_t(n)], fd.member, bad);
+                const Rows r = rowsOf(d, kind);
+                for (int row = 0; row < 5; ++row) {
+                    const bool takesIt = !same(kept.v[0][row], a.v[0][row]) || !same(kept.v[0][row], b.v[0][row]);
+                    if (takesIt)
+                        EXPECT_TRUE(std::isnan(r.v[0][row])) << "row " << row + 8 << " reads " << r.v[0][row];
+                    else
+                        EXPECT_TRUE(same(r.v[0][row], kept.v[0][row])) << "row " << row + 8 << " reads " << r.v[0][row];
+                    EXPECT_TRUE(same(r.v[1][row], kept.v[1][row])) << "row " << row + 8 << " of the bar before";
+                }
+            }
+        }
+    }
 }
