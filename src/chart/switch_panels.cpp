@@ -66,6 +66,7 @@ void keepMissing(int row, const Screen& s, const ind::Series& v) {
 // whatever number the series gives for it (a ratio of an endless volume
 // reads 0): it reads as a dash.
 using Field = float BarRecord::*;
+constexpr std::initializer_list<Field> kClose = {&BarRecord::Close};
 constexpr std::initializer_list<Field> kPrices = {&BarRecord::High, &BarRecord::Low, &BarRecord::Close};
 bool soundInputs(const ChartData& d, int i, std::initializer_list<Field> inputs) {
     for (Field f : inputs)
@@ -75,8 +76,8 @@ bool soundInputs(const ChartData& d, int i, std::initializer_list<Field> inputs)
 }
 // A figure of the bar itself, a dash where the chart leaves it out.
 void keepFigure(int row, int i, float v) { keep(row, i, soundFigure(v) ? v : kMissing); }
-// A series of the bar's figures `inputs` (by default its prices).
-void keep(int row, const Screen& s, const ind::Series& v, std::initializer_list<Field> inputs = kPrices) {
+// A series of the bar's figures `inputs` (by default its close).
+void keep(int row, const Screen& s, const ind::Series& v, std::initializer_list<Field> inputs = kClose) {
     for (int i = s.first(); i <= s.last(); ++i) {
         if (!soundInputs(s.d, i, inputs))
             keep(row, i, kMissing);
@@ -413,14 +414,14 @@ void DrawKDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     SetForeColor(f.colours.chart[4], g);
     percentLabels(g, f, false);
     const ind::KD kd = ind::kdChart(d.span(), n);
-    keep(12, s, kd.k);
-    keep(8, s, kd.d);
-    keep(10, s, kd.j);
+    keep(12, s, kd.k, kPrices);
+    keep(8, s, kd.d, kPrices);
+    keep(10, s, kd.j, kPrices);
     ind::Series kLessD(d.barCount);
     for (int i = 1; i <= d.barCount; ++i)
         if (kd.k.has(i))
             kLessD.set(i, kd.k[i] - kd.d[i]);
-    keep(9, s, kLessD);
+    keep(9, s, kLessD, kPrices);
     auto y = [&](float v) { return s.base() - R(12 * v); };
     drawLine(g, s, kd.k, n + 1, green, y);
     drawLine(g, s, kd.d, n, rt::QBColor(14), y);
@@ -493,7 +494,7 @@ void DrawWilliamsPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
         if (periods[n] < 1)
             continue;
         const ind::Series w = ind::williams(d.span(), periods[n]);
-        keep(7 + n, s, w);
+        keep(7 + n, s, w, kPrices);
         drawLine(g, s, w, periods[n], rt::QBColor(int16_t(colour[n])), [](float v) { return 5130 + R(12 * v); });
         rowValue(g, f, float(22 + n), rt::Format(gIndVal[7 + n][last], u"0.00"));
     }
@@ -528,7 +529,7 @@ void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     // The difference starts with the second line, whichever period is the
     // longer: before the first line has values it counts as 0.
     for (int i = std::max(s.first(), p2 + 2); i <= s.last(); ++i)
-        keep(10, i, soundInputs(d, i, kPrices) ? r1.valueOr(i, 0) - r2.valueOr(i, 0) : kMissing);
+        keep(10, i, soundInputs(d, i, kClose) ? r1.valueOr(i, 0) - r2.valueOr(i, 0) : kMissing);
     keepMissing(10, s, r1);
     keepMissing(10, s, r2);
     auto y = [&](float v) { return s.base() - R(12 * v); };

@@ -251,8 +251,12 @@ float field(const BarRecord& b, float BarRecord::*m) {
 // is damaged, never as 0.00 or a number made of it; the rows that do not
 // take it in, and every row of the bar before, keep their values.
 TEST_F(DamagedBarTest, ARowThatTakesInADamagedFigureReadsADash) {
-    const ChartData base = sound();
+    ChartData base = sound();
     const int n = base.barCount;
+    for (int i = 1; i <= n; ++i)
+        base.bars[size_t(i)].DayTradeVol = 150; // a share that moves with the volume
+    base.info.MarginCeiling = 20000;            // usages that move with the balances
+    base.marginBase = 200;
     struct Rows {
         float v[2][5]; // the newest bar and the one before, rows 8..12
     };
