@@ -295,3 +295,35 @@ TEST_F(DamagedBarTest, ARowThatTakesInADamagedFigureReadsADash) {
         }
     }
 }
+
+// A figure far beyond a panel's scale (the KD line of a close of 1e10 runs
+// some thousand rows down) is cut at the panel's edge: nothing any panel
+// draws lies in the plot's columns above or below its frame.
+TEST_F(DamagedBarTest, EveryLineStaysInsideItsPanel) {
+    const Damage damages[] = {
+        {"a close of 1e10", [](BarRecord& b, StockInfoRecord&) { b.Close = 1e10f; }},
+        {"a close of -1e10", [](BarRecord& b, StockInfoRecord&) { b.Close = -1e10f; }},
+        {"a high of 1e10", [](BarRecord& b, StockInfoRecord&) { b.High = 1e10f; }},
+        {"a low of -1e10", [](BarRecord& b, StockInfoRecord&) { b.Low = -1e10f; }},
+    };
+    for (const Damage& damage : damages) {
+        const ChartData d = damaged(damage);
+        const ChartFrame f = frame(d);
+        // The band with its dates and frame alone, to tell the painter's ink.
+        g.Cls();
+        DrawPanelFrame(g, d, f);
+        const QImage frameOnly = g.image().copy();
+        const QRect above(f.edges.plotLeft / 15 + 20, 4870 / 15, (f.edges.plotRight - f.edges.plotLeft) / 15 - 21,
+                          5130 / 15 - 4870 / 15);
+        // From the pixel row past the frame's bottom edge (6340 twips is row 423).
+        const QRect below(above.left(), 424, above.width(), 9000 / 15 - 424);
+        for (int16_t kind = 1; kind <= 12; ++kind) {
+            SCOPED_TRACE(std::string(damage.what) + ", panel " + std::to_string(kind));
+            g.Cls();
+            DrawPanelFrame(g, d, f);
+            skipFailing([&] { panelPainter(kind)(g, d, f); });
+            EXPECT_EQ(g.image().copy(above), frameOnly.copy(above));
+            EXPECT_EQ(g.image().copy(below), frameOnly.copy(below));
+        }
+    }
+}
