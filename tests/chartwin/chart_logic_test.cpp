@@ -159,7 +159,7 @@ TEST(BoxStats, EitherDirectionSameFigures) {
 // others come from the bars that give them, and a figure no bar gives reads
 // as a dash in the side pane and the printed block alike, never as 0.
 TEST(BoxStats, DamagedBarsGiveNoShare) {
-    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    static constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<BarRecord> bars(5);
     for (int i = 1; i <= 4; ++i) {
         bars[size_t(i)] = makeBar(1131200 + i + 1, 10.f * float(i), float(100 * i), -1, 10.f * float(i) + 1, 1);
