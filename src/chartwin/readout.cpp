@@ -206,11 +206,13 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     } else {
         s[2].text = s[5].text = s[8].text = QString();
     }
-    if (shown(s[0]) == 0)
+    // No balance, no share of it; a balance the bar holds no figure of is
+    // not a 0 balance.
+    if (shown(s[0]) == 0 && sound({cur.MarginBal}))
         s[1].text = s[2].text = QString();
-    if (shown(s[3]) == 0)
+    if (shown(s[3]) == 0 && sound({cur.ShortBal}))
         s[4].text = s[5].text = QString();
-    if (shown(s[6]) == 0)
+    if (shown(s[6]) == 0 && sound({cur.ForeignHold}))
         s[7].text = QString();
     const double instSum = double(cur.ForeignNet) + cur.DealerNet + cur.TrustNet;
     const bool instFormed = sound({cur.ForeignNet, cur.DealerNet, cur.TrustNet});
