@@ -327,3 +327,87 @@ TEST_F(DamagedBarTest, EveryLineStaysInsideItsPanel) {
         }
     }
 }
+
+// The price and volume scales, over the bars on screen or (480 bars shown)
+// the file's range record, are the sound bars' whatever one bar holds: a
+// figure past 1e30 is left out as an endless one is, and 1e30 itself counts.
+TEST_F(DamagedBarTest, ScalesAreTheSoundBarsWhateverTheBarsShown) {
+    const ChartData base = sound();
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        bool counts;
+    } cases[] = {
+        {"a high past 1e30", [](BarRecord& b) { b.High = 2e30f; }, false},
+        {"a low past -1e30", [](BarRecord& b) { b.Low = -2e30f; }, false},
+        {"an endless high", [](BarRecord& b) { b.High = kInf; }, false},
+        {"a volume past 1e30", [](BarRecord& b) { b.Volume = 2e30f; }, false},
+        {"a volume of no number", [](BarRecord& b) { b.Volume = kNaN; }, false},
+        {"a high of 1e30", [](BarRecord& b) { b.High = 1e30f; }, true},
+        {"a volume of 1e30", [](BarRecord& b) { b.Volume = 1e30f; }, true},
+    };
+    for (int16_t shown : {int16_t(180), int16_t(480)}) {
+        const ScreenRange want = makeChartFrame(base, edges, PictureRows{}, shown, colours, 15).screen;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(shown) + " bars shown");
+            ChartData d = base;
+            c.apply(d.bars[kBad]);
+            d.bars[0] = rangeRecord(BarRecord{}, d.bars.data() + 1, d.barCount);
+            const ScreenRange r = makeChartFrame(d, edges, PictureRows{}, shown, colours, 15).screen;
+            const BarRecord bad = d.bars[kBad];
+            EXPECT_FLOAT_EQ(r.high, c.counts ? std::max(want.high, float(bad.High)) : want.high);
+            EXPECT_FLOAT_EQ(r.low, want.low);
+            EXPECT_FLOAT_EQ(r.volume, c.counts ? std::max(want.volume, float(bad.Volume)) : want.volume);
+        }
+    }
+}
+
+// The three-line break starts at the first sound close, and its range
+// record's volume is the largest sound volume of its lines.
+TEST_F(DamagedBarTest, LineBreakStartsAtTheFirstSoundCloseAndScalesSoundVolumes) {
+    const std::vector<float> closes = {10, 12, 14, 16, 11, 9, 8, 15, 20, 18};
+    const auto lineBreak = [&](float firstClose, float lineVolume) {
+        std::vector<Ohlc> bars;
+        bars.push_back({firstClose, 30, 5, firstClose, 100});
+        for (size_t k = 0; k < closes.size(); ++k)
+            bars.push_back({closes[k], closes[k] + 1, closes[k] - 1, closes[k], 100 + 10 * float(k)});
+        ChartData d = chart(bars);
+        d.bars[10].Volume = lineVolume; // the bar of close 20, which makes a line
+        return lineBreakChart(d);
+    };
+    const ChartData sound = lineBreak(7, 1000), start = lineBreak(10, 1000);
+    ASSERT_GT(sound.barCount, 3);
+    EXPECT_FLOAT_EQ(sound.range().Volume, 1000);
+    for (float bad : kBadFigures) {
+        SCOPED_TRACE(bad);
+        // A damaged first close: the lines are those from the next close on.
+        const ChartData lines = lineBreak(bad, 1000);
+        ASSERT_EQ(lines.barCount, start.barCount);
+        for (int i = 1; i <= lines.barCount; ++i) {
+            EXPECT_FLOAT_EQ(lines.bars[size_t(i)].High, start.bars[size_t(i)].High) << i;
+            EXPECT_FLOAT_EQ(lines.bars[size_t(i)].Low, start.bars[size_t(i)].Low) << i;
+        }
+        // A damaged volume on a line: the range's volume is the others'.
+        const ChartData volume = lineBreak(7, bad);
+        EXPECT_LT(volume.range().Volume, 1000);
+        EXPECT_GT(volume.range().Volume, 0);
+    }
+}
+
+// Each bottom panel with a scale writes its labels, one on each rule, in
+// the label column right of the plot.
+TEST_F(DamagedBarTest, EveryBottomPanelWritesItsScaleLabels) {
+    const ChartData d = sound();
+    const ChartFrame f = frame(d);
+    for (int16_t kind = 1; kind <= 12; ++kind) {
+        if (kind == 6)
+            continue; // MACD has no scale labels
+        SCOPED_TRACE("panel " + std::to_string(kind));
+        g.Cls();
+        DrawPanelFrame(g, d, f);
+        panelPainter(kind)(g, d, f);
+        for (int row = 20; row <= 24; ++row)
+            EXPECT_GT(painted(f.edges.labelX, cellY(float(row)), f.edges.labelRight(), cellY(float(row)) + 225), 0)
+                << "row " << row;
+    }
+}
