@@ -66,8 +66,8 @@ void keepMissing(int row, const Screen& s, const ind::Series& v) {
 // whatever number the series gives for it (a ratio of an endless volume
 // reads 0): it reads as a dash.
 using Field = float BarRecord::*;
-constexpr std::initializer_list<Field> kClose = {&BarRecord::Close};
-constexpr std::initializer_list<Field> kPrices = {&BarRecord::High, &BarRecord::Low, &BarRecord::Close};
+const std::initializer_list<Field> kClose = {&BarRecord::Close};
+const std::initializer_list<Field> kPrices = {&BarRecord::High, &BarRecord::Low, &BarRecord::Close};
 bool soundInputs(const ChartData& d, int i, std::initializer_list<Field> inputs) {
     for (Field f : inputs)
         if (!soundFigure(ind::barField(d.bars[size_t(i)], f)))
