@@ -27,7 +27,7 @@ void DrawLegendValues(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
     MoveToCell(1, 1.4f, g);
     g.Print(d.info.name());
     MoveToCell(4, 2, g);
-    PrintFigure(rt::Format(d.info.Capital, u"0.0") + QStringLiteral(" 億"), panelRowRight(f.edges.plotLeft), g);
+    PrintFigure(rt::Format(d.info.Capital, u"0.0") + QStringLiteral(" 億"), panelRowRight(f.edges.plotLeft), g, kMissingFigure);
     // A value the newest bar has none of yet is left out; one that could
     // not be formed reads as a dash.
     const auto value = [&](float row, float col, const ind::Series& s, QStringView pattern, double right) {

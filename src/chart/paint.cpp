@@ -35,12 +35,12 @@ void DrawScaleLabels(rt::TwipsCanvas& g, const ChartData&, const ChartFrame& f) 
     const auto prices = priceLabels(f.price);
     for (int v = 0; v <= 11; ++v) {
         MoveToRightCell(float(v) + 1.95f, f.edges.labelX, g);
-        PrintFigure(prices[size_t(v)], f.edges.labelRight(), g);
+        PrintFigure(prices[size_t(v)], f.edges.labelRight(), g, kMissingFigure);
     }
     const auto volumes = volumeLabels(f.volTop, f.volStep);
     for (int v = 0; v <= 4; ++v) {
         MoveToRightCell(float(v) + 13.75f, f.edges.labelX, g);
-        PrintFigure(volumes[size_t(v)], f.edges.labelRight(), g);
+        PrintFigure(volumes[size_t(v)], f.edges.labelRight(), g, kMissingFigure);
     }
 }
 

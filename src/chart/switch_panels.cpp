@@ -1,6 +1,7 @@
 #include "chart/switch_panels.h"
 #include "chart/colors.h"
 #include "chart/geometry.h"
+#include "chart/panel_line.h"
 #include "chart/subpanels.h"
 #include "core/globals.h"
 #include "core/sound_figures.h"
@@ -41,22 +42,8 @@ struct Screen {
     int firstDamaged() const { return firstUnsoundBar(d.bars.data(), d.barCount); }
 };
 
-// A line through the panel: a point first, then a segment to each point.
-struct Polyline {
-    rt::TwipsCanvas& g;
-    rt::ColorRef colour;
-    bool started = false;
-    double px = 0, py = 0;
-    void to(double x, double y) {
-        if (!started)
-            g.PSet(x, y, colour);
-        else
-            g.Line(px, py, x, y, colour);
-        started = true;
-        px = x;
-        py = y;
-    }
-};
+// The panel's frame, to whose edges its lines are cut.
+constexpr double kPanelTop = 5130, kPanelBottom = 6340;
 
 // The readout's values of bar i, series 8..12.
 void keep(int row, int i, float v) {
@@ -73,10 +60,30 @@ void keepMissing(int row, const Screen& s, const ind::Series& v) {
         if (!v.has(i))
             keep(row, i, kMissing);
 }
-void keep(int row, const Screen& s, const ind::Series& v) {
-    for (int i = s.first(); i <= s.last(); ++i)
-        if (v.has(i))
-            keep(row, i, v[i]);
+
+// The figures of a bar a row's value takes in. A value that takes in a
+// figure the chart leaves out (core/sound_figures.h) could not be formed,
+// whatever number the series gives for it (a ratio of an endless volume
+// reads 0): it reads as a dash.
+using Field = float BarRecord::*;
+const std::initializer_list<Field> kClose = {&BarRecord::Close};
+const std::initializer_list<Field> kPrices = {&BarRecord::High, &BarRecord::Low, &BarRecord::Close};
+bool soundInputs(const ChartData& d, int i, std::initializer_list<Field> inputs) {
+    for (Field f : inputs)
+        if (!soundFigure(ind::barField(d.bars[size_t(i)], f)))
+            return false;
+    return true;
+}
+// A figure of the bar itself, a dash where the chart leaves it out.
+void keepFigure(int row, int i, float v) { keep(row, i, soundFigure(v) ? v : kMissing); }
+// A series of the bar's figures `inputs` (by default its close).
+void keep(int row, const Screen& s, const ind::Series& v, std::initializer_list<Field> inputs = kClose) {
+    for (int i = s.first(); i <= s.last(); ++i) {
+        if (!soundInputs(s.d, i, inputs))
+            keep(row, i, kMissing);
+        else if (v.has(i))
+            keep(row, i, soundFigure(v[i]) ? v[i] : kMissing);
+    }
     keepMissing(row, s, v);
 }
 
@@ -108,7 +115,7 @@ void text(rt::TwipsCanvas& g, float row, float col, rt::ColorRef colour, const Q
 }
 void label(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
     MoveToRightCell(row, f.edges.labelX, g);
-    PrintFigure(t, f.edges.labelRight(), g);
+    PrintFigure(t, f.edges.labelRight(), g, kMissingFigure);
 }
 // The value of a row at column 3.2, before the plot's frame.
 void rowValue(rt::TwipsCanvas& g, const ChartFrame& f, float row, const QString& t) {
@@ -143,10 +150,13 @@ QString periodCaption(int n) { return QString::number(n).rightJustified(2) + u':
 // A series over the bars on screen from its first value there.
 template <typename Y>
 void drawLine(rt::TwipsCanvas& g, const Screen& s, const ind::Series& v, int from, rt::ColorRef colour, Y y) {
-    Polyline line{g, colour};
-    for (int i = std::max(s.first(), from); i <= s.last(); ++i)
+    PanelLine line(g, colour, kPanelTop, kPanelBottom);
+    for (int i = std::max(s.first(), from); i <= s.last(); ++i) {
         if (ind::soundValue(v, i))
             line.to(s.xm(i), y(v[i]));
+        else
+            line.gap();
+    }
 }
 
 // The largest magnitude on screen of the series given.
@@ -180,8 +190,8 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
     int32_t maxM = 0, minM = 5000000, maxS = 0, minS = 5000000;
     for (int i = s.first(); i <= s.last(); ++i) {
         const float m = d.bars[size_t(i)].MarginBal, sh = d.bars[size_t(i)].ShortBal;
-        keep(12, i, m);
-        keep(11, i, sh);
+        keepFigure(12, i, m);
+        keepFigure(11, i, sh);
         if (!soundFigure(m) || !soundFigure(sh))
             continue;
         if (m > maxM)
@@ -211,16 +221,17 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
             g.Line(s.xm(i), base, s.xm(i), base - R(sh * 240 / step), f.colours.bar[0]);
     }
     const ind::MarginUsage usage = ind::marginUsage(d.span(), d.info.MarginCeiling != 0 ? d.marginBase : 0);
-    keep(8, s, usage.shortUsage);
-    keep(9, s, usage.marginUsage);
+    keep(8, s, usage.shortUsage, {&BarRecord::ShortBal});
+    keep(9, s, usage.marginUsage, {&BarRecord::MarginBal});
 
     const ind::Series ratio = ind::shortMarginRatio(d.span());
-    keep(10, s, ratio);
+    keep(10, s, ratio, {&BarRecord::ShortBal, &BarRecord::MarginBal});
     const double ratioTop = ratioScaleTop(largestMagnitude(s, {&ratio}));
-    Polyline ratioLine{g, f.colours.bar[2]};
+    PanelLine ratioLine(g, f.colours.bar[2], kPanelTop, kPanelBottom);
     for (int i = s.first(); i <= s.last(); ++i)
         if ((i == s.first() || ratio[i] > 0) && (!ratio.has(i) || soundFigure(ratio[i])))
             ratioLine.to(s.xm(i), base - R(ratio[i] * 240 * 5 / ratioTop));
+    ratioLine.end();
 
     // Each balance also as a line within its own range on screen.
     const double dm = maxM - minM != 0 ? (maxM - minM) / 5.0 : 1, ds = maxS - minS != 0 ? (maxS - minS) / 5.0 : 1;
@@ -228,7 +239,8 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
         const double p = 3 + R((v - lo) / range * 240);
         return p < 0 ? below : p;
     };
-    Polyline marginShape{g, rt::QBColor(12)}, shortShape{g, f.colours.bar[0]};
+    PanelLine marginShape(g, rt::QBColor(12), kPanelTop, kPanelBottom),
+        shortShape(g, f.colours.bar[0], kPanelTop, kPanelBottom);
     for (int i = s.first(); i <= s.last(); ++i) {
         if (!soundFigure(d.bars[size_t(i)].MarginBal) || !soundFigure(d.bars[size_t(i)].ShortBal))
             continue;
@@ -243,9 +255,11 @@ void DrawMarginPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f
         if (maxS > 0 && (i == s.first() || ps > 2))
             shortShape.to(s.xm(i), base - ps);
     }
+    marginShape.end();
+    shortShape.end();
     SetForeColor(legendInk(rt::QBColor(10), g.BackColor), g);
     MoveToCell(20.1f, 6, g);
-    PrintFigure(rt::Format(ratioTop, u"##0") + QStringLiteral(" %"), panelRowRight(f.edges.plotLeft), g);
+    PrintFigure(rt::Format(ratioTop, u"##0") + QStringLiteral(" %"), panelRowRight(f.edges.plotLeft), g, kMissingFigure);
     text(g, 25, 1, rt::QBColor(9), QStringLiteral("比"));
     SetForeColor(f.colours.chart[4], g);
     patterns(QStringLiteral("0"), QStringLiteral("0"), kPercent, kPercent, kPercent);
@@ -258,9 +272,9 @@ void DrawForeignHoldPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFra
     float hi = 0, lo = 1e11f;
     for (int i = s.first(); i <= s.last(); ++i) {
         const float h = d.bars[size_t(i)].ForeignHold;
-        keep(8, i, h);
-        keep(9, i, d.bars[size_t(i)].ForeignPct);
-        keep(10, i, change[i]);
+        keepFigure(8, i, h);
+        keepFigure(9, i, d.bars[size_t(i)].ForeignPct);
+        keepFigure(10, i, i > 1 && !soundFigure(d.bars[size_t(i - 1)].ForeignHold) ? kMissing : change[i]);
         if (!soundFigure(h))
             continue;
         hi = std::max(hi, h);
@@ -301,12 +315,12 @@ void DrawDayTradePanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
     const ind::Series share = ind::dayTradeShare(d.span());
     float largest = 0;
     for (int i = s.first(); i <= s.last(); ++i) {
-        keep(8, i, d.bars[size_t(i)].DayTradeVol);
-        keep(9, i, d.bars[size_t(i)].Volume);
-        keep(10, i, share[i]);
+        keepFigure(8, i, d.bars[size_t(i)].DayTradeVol);
+        keepFigure(9, i, d.bars[size_t(i)].Volume);
         if (soundFigure(d.bars[size_t(i)].Volume))
             largest = std::max(largest, float(d.bars[size_t(i)].Volume));
     }
+    keep(10, s, share, {&BarRecord::DayTradeVol, &BarRecord::Volume});
     const double top = volumeTop(largest), step = top / 5;
     SetForeColor(f.colours.chart[4], g);
     zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
@@ -334,7 +348,7 @@ void DrawTurnoverPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
     if (!(d.info.Capital > 0))
         return;
     const ind::Series rate = ind::turnover(d.span(), d.turnoverBase);
-    keep(9, s, rate);
+    keep(9, s, rate, {&BarRecord::Volume});
     const double top = turnoverScaleTop(largestMagnitude(s, {&rate}));
     SetForeColor(f.colours.chart[4], g);
     zeroScaleLabels(g, f, top, top / 5, QStringLiteral("％"));
@@ -347,10 +361,10 @@ void DrawVolumeTradesPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFr
     const Screen s{d, f};
     const ind::Series lots = ind::lotsPerTrade(d.span(), d.code() == QLatin1String("0000"));
     for (int i = s.first(); i <= s.last(); ++i) {
-        keep(8, i, d.bars[size_t(i)].Volume);
-        keep(9, i, d.bars[size_t(i)].Trades);
+        keepFigure(8, i, d.bars[size_t(i)].Volume);
+        keepFigure(9, i, d.bars[size_t(i)].Trades);
     }
-    keep(10, s, lots);
+    keep(10, s, lots, {&BarRecord::Volume, &BarRecord::Trades});
     const double top = lotsScaleTop(largestMagnitude(s, {&lots})), step = top / 5;
     SetForeColor(legendInk(rt::QBColor(14), g.BackColor), g);
     zeroScaleLabels(g, f, top, step, QStringLiteral("張"));
@@ -400,13 +414,14 @@ void DrawKDPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     SetForeColor(f.colours.chart[4], g);
     percentLabels(g, f, false);
     const ind::KD kd = ind::kdChart(d.span(), n);
-    keep(12, s, kd.k);
-    keep(8, s, kd.d);
-    keep(10, s, kd.j);
-    for (int i = s.first(); i <= s.last(); ++i)
+    keep(12, s, kd.k, kPrices);
+    keep(8, s, kd.d, kPrices);
+    keep(10, s, kd.j, kPrices);
+    ind::Series kLessD(d.barCount);
+    for (int i = 1; i <= d.barCount; ++i)
         if (kd.k.has(i))
-            keep(9, i, kd.k[i] - kd.d[i]);
-    keepMissing(9, s, kd.k);
+            kLessD.set(i, kd.k[i] - kd.d[i]);
+    keep(9, s, kLessD, kPrices);
     auto y = [&](float v) { return s.base() - R(12 * v); };
     drawLine(g, s, kd.k, n + 1, green, y);
     drawLine(g, s, kd.d, n, rt::QBColor(14), y);
@@ -479,7 +494,7 @@ void DrawWilliamsPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame&
         if (periods[n] < 1)
             continue;
         const ind::Series w = ind::williams(d.span(), periods[n]);
-        keep(7 + n, s, w);
+        keep(7 + n, s, w, kPrices);
         drawLine(g, s, w, periods[n], rt::QBColor(int16_t(colour[n])), [](float v) { return 5130 + R(12 * v); });
         rowValue(g, f, float(22 + n), rt::Format(gIndVal[7 + n][last], u"0.00"));
     }
@@ -514,7 +529,7 @@ void DrawRSIPanel(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f) {
     // The difference starts with the second line, whichever period is the
     // longer: before the first line has values it counts as 0.
     for (int i = std::max(s.first(), p2 + 2); i <= s.last(); ++i)
-        keep(10, i, r1.valueOr(i, 0) - r2.valueOr(i, 0));
+        keep(10, i, soundInputs(d, i, kClose) ? r1.valueOr(i, 0) - r2.valueOr(i, 0) : kMissing);
     keepMissing(10, s, r1);
     keepMissing(10, s, r2);
     auto y = [&](float v) { return s.base() - R(12 * v); };

@@ -1,5 +1,8 @@
 #include "chartwin/box_stats.h"
+#include "chart/colors.h"
 #include "chartwin/readout.h"
+#include "core/sound_figures.h"
+#include "indicators/series.h"
 #include "core/globals.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
@@ -26,56 +29,71 @@ BoxStats boxStats(const BarRecord* bars, int count, int a, int b, bool listedInd
     s.last = b;
     s.days = b - a + 1;
     s.caption = QString::number(s.days) + QStringLiteral("天");
-    const BarRecord& first = bars[a];
-    const BarRecord& last = bars[b];
-    s.values[0] = rocDateDigits(first);
-    s.values[1] = rocDateDigits(last);
+    s.values[0] = rocDateDigits(bars[a]);
+    s.values[1] = rocDateDigits(bars[b]);
 
-    double margin = double(last.MarginBal) - first.MarginBal;
-    double shorts = double(last.ShortBal) - first.ShortBal;
-    if (listedIndex) {
-        margin *= 1000;
-        shorts *= 100;
-    }
-    s.values[5] = rt::Format(margin, u"#,###");
-    s.values[6] = rt::Format(shorts, u"#,###");
-    s.values[7] = rt::Format(double(last.ForeignHold) - first.ForeignHold, u"#,###");
+    // Each figure from the bars in the box that give it sound (a damaged
+    // bar costs only its own share): the averages over those bars, the
+    // changes from the first of them to the last. A figure no bar gives
+    // reads as a dash.
+    const auto change = [&](float BarRecord::*field, double scale) -> QString {
+        int from = 0, to = 0;
+        for (int k = a; k <= b; ++k)
+            if (soundFigure(ind::barField(bars[k], field))) {
+                from = from ? from : k;
+                to = k;
+            }
+        if (!from)
+            return kMissingFigure;
+        const double v = (double(ind::barField(bars[to], field)) - ind::barField(bars[from], field)) * scale;
+        return rt::Format(v, u"#,###");
+    };
+    s.values[5] = change(&BarRecord::MarginBal, listedIndex ? 1000 : 1);
+    s.values[6] = change(&BarRecord::ShortBal, listedIndex ? 100 : 1);
+    s.values[7] = change(&BarRecord::ForeignHold, 1);
     s.marginSign = signOf(s.values[5]);
     s.shortSign = signOf(s.values[6]);
     s.foreignSign = signOf(s.values[7]);
 
     double closes = 0, volume = 0;
+    int priced = 0, volumes = 0;
     s.highest = 0;
     s.lowest = 50000;
     for (int k = a; k <= b; ++k) {
-        closes += bars[k].Close;
-        volume += bars[k].Volume;
-        s.highest = std::max(s.highest, float(bars[k].High));
-        s.lowest = std::min(s.lowest, float(bars[k].Low));
+        const BarRecord bar = bars[k];
+        if (soundPrices(bar)) {
+            closes += bar.Close;
+            s.highest = std::max(s.highest, float(bar.High));
+            s.lowest = std::min(s.lowest, float(bar.Low));
+            ++priced;
+        }
+        if (soundFigure(bar.Volume)) {
+            volume += bar.Volume;
+            ++volumes;
+        }
     }
-    s.values[2] = rt::Format(closes / s.days, u"#.#0");
-    s.values[3] = rt::Format(volume, u"#,###");
-    s.values[4] = rt::Format(volume / s.days, u"#,###");
+    s.values[2] = priced ? rt::Format(closes / priced, u"#.#0") : kMissingFigure;
+    s.values[3] = volumes ? rt::Format(volume, u"#,###") : kMissingFigure;
+    s.values[4] = volumes ? rt::Format(volume / volumes, u"#,###") : kMissingFigure;
 
     static const QString names[6] = {QStringLiteral("均價"), QStringLiteral("總量"), QStringLiteral("均量"),
                                      QStringLiteral("資△"), QStringLiteral("券△"), QStringLiteral("外△")};
     s.printed << QStringLiteral("區間: ") + s.caption
               << QStringLiteral("日期: ") + s.values[0].right(4) + QLatin1Char('-') + s.values[1].right(4)
-              << QStringLiteral("最高:") + rt::StrSingle(s.highest)
-              << QStringLiteral("最低:") + rt::StrSingle(s.lowest);
+              << QStringLiteral("最高:") + (priced ? rt::StrSingle(s.highest) : u' ' + kMissingFigure)
+              << QStringLiteral("最低:") + (priced ? rt::StrSingle(s.lowest) : u' ' + kMissingFigure);
     for (int i = 1; i <= 6; ++i) {
         // A value is printed as plain digits, an empty one as 0.
         QString& shown = s.values[size_t(i + 1)];
         if (shown.isEmpty())
             shown = QStringLiteral("0");
         // The grouping commas are dropped before reading, so 1,234 prints
-        // 1234. A figure that could not be formed (a damaged bar's endless
-        // sum) stays as it is, for the pane to leave out: read as a number
-        // it would print as 0.
+        // 1234. A figure no bar gives stays a dash: read as a number it
+        // would print as 0.
         QString digits = shown;
         digits.remove(QLatin1Char(','));
         s.printed << names[i - 1] + QStringLiteral(": ") +
-                         (rt::holdsNoFigure(digits) ? digits : rt::DoubleText(rt::Val(digits)));
+                         (shown == kMissingFigure ? shown : rt::DoubleText(rt::Val(digits)));
     }
     return s;
 }

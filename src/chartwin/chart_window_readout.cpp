@@ -266,8 +266,8 @@ void ChartWindow::toolClick(Qt::MouseButton button, float x, float y) {
     rt::TwipsCanvas& pane = pictures_[0]->canvas();
     pane.ForeColor = colours_.chart[4];
     // A row's figure ends before the pane's right edge, in a shorter form
-    // where it is long (a box at the plot's right edge); one that could not
-    // be formed is left out after its caption.
+    // where it is long (a box at the plot's right edge); one no bar in the
+    // box gives reads as a dash.
     const double paneRight = rt::toTwips(pictures_[0]->width());
     for (int i = 0; i < s.printed.size() && i < 10; ++i) {
         pane.CurrentX = r.left();

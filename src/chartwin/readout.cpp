@@ -2,6 +2,7 @@
 #include "chart/colors.h"
 #include "chart/overlays.h"
 #include "chart/subpanels.h"
+#include "core/sound_figures.h"
 #include "core/tick.h"
 #include "panels/pictures.h"
 #include "runtime/dates.h"
@@ -23,10 +24,20 @@ QString fmt(double v, QStringView pattern) { return rt::Format(v, pattern); }
 // A colour rule reads the figure back as shown.
 double shown(const Figure& f) { return f.text ? rt::Val(*f.text) : 0; }
 
+// A figure taken from figures of a bar the chart leaves out
+// (core/sound_figures.h) could not be formed: it reads as a dash, never as
+// the number an endless or huge input makes of it.
+bool sound(std::initializer_list<double> inputs) {
+    for (double v : inputs)
+        if (!(std::fabs(v) <= kLargestBarFigure))
+            return false;
+    return true;
+}
+
 // A percentage of a base, "-" when there is no base.
 QString percentOf(double value, double base) {
-    if (!(base > 0))
-        return QStringLiteral("-");
+    if (!(base > 0) || !sound({value}))
+        return kMissingFigure;
     return fmt(value / base, u"##0.00") + QLatin1Char('%');
 }
 
@@ -147,7 +158,9 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
             r.markerTone = Tone::Falling;
         }
     }
-    if (r.hasPrevious) {
+    if (r.hasPrevious && !sound({cur.Close, prev.Close})) {
+        r.change = r.ratio = kMissingFigure;
+    } else if (r.hasPrevious) {
         const double change = double(cur.Close) - double(prev.Close);
         r.change = fmt(std::fabs(change), u"###0.00");
         r.ratio = prev.Close != 0 ? fmt(change / double(prev.Close), u"###0.00 %") : QString();
@@ -157,9 +170,12 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     const int n = c.holdPeriod;
     if (n >= 2 && bar > n - 2) {
         double sum = 0;
-        for (int k = bar - n + 2; k <= bar; ++k)
+        bool formed = true;
+        for (int k = bar - n + 2; k <= bar; ++k) {
             sum += d.bars[size_t(k)].Close;
-        r.holdAverage.text = fmt(sum / (n - 1), u"#####.##");
+            formed = formed && sound({d.bars[size_t(k)].Close});
+        }
+        r.holdAverage.text = formed ? fmt(sum / (n - 1), u"#####.##") : kMissingFigure;
     } else if (n >= 2) {
         r.holdAverage.text = fmt(0, u"#####.##");
     }
@@ -176,24 +192,31 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     s[4].text = percentOf(cur.ShortBal, d.marginBase);
     s[6].text = fmt(cur.ForeignHold, kGrouped);
     s[7].text = fmt(cur.ForeignPct, u"##0.00") + QLatin1Char('%');
+    // The change of a balance from the bar before.
+    const auto change = [](float now, float before) {
+        return sound({now, before}) ? fmt(double(now) - before, kGrouped) : kMissingFigure;
+    };
     if (r.hasPrevious) {
-        s[2].text = fmt(double(cur.MarginBal) - prev.MarginBal, kGrouped);
+        s[2].text = change(cur.MarginBal, prev.MarginBal);
         s[2].tone = signTone(s[2], true);
-        s[5].text = fmt(double(cur.ShortBal) - prev.ShortBal, kGrouped);
+        s[5].text = change(cur.ShortBal, prev.ShortBal);
         s[5].tone = signTone(s[5], false);
-        s[8].text = fmt(double(cur.ForeignHold) - prev.ForeignHold, kGrouped);
+        s[8].text = change(cur.ForeignHold, prev.ForeignHold);
         s[8].tone = signTone(s[8], true);
     } else {
         s[2].text = s[5].text = s[8].text = QString();
     }
-    if (shown(s[0]) == 0)
+    // No balance, no share of it; a balance the bar holds no figure of is
+    // not a 0 balance.
+    if (shown(s[0]) == 0 && sound({cur.MarginBal}))
         s[1].text = s[2].text = QString();
-    if (shown(s[3]) == 0)
+    if (shown(s[3]) == 0 && sound({cur.ShortBal}))
         s[4].text = s[5].text = QString();
-    if (shown(s[6]) == 0)
+    if (shown(s[6]) == 0 && sound({cur.ForeignHold}))
         s[7].text = QString();
     const double instSum = double(cur.ForeignNet) + cur.DealerNet + cur.TrustNet;
-    s[9].text = fmt(instSum, c.instFormat);
+    const bool instFormed = sound({cur.ForeignNet, cur.DealerNet, cur.TrustNet});
+    s[9].text = instFormed ? fmt(instSum, c.instFormat) : kMissingFigure;
     s[9].tone = instSum > 0 ? Tone::Red : Tone::Green;
     s[10].text = fmt(cur.DayTradeVol, kGrouped);
     s[11].text = percentOf(cur.Volume, d.turnoverBase);
@@ -203,8 +226,10 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
         f.text = fmt(nets[i], c.instFormat);
         f.tone = signTone(f, true);
     }
-    if (instSum == 0)
+    if (instFormed && instSum == 0)
         s[15].text = QString();
+    else if (!instFormed || !sound({cur.Volume}))
+        s[15].text = kMissingFigure;
     else if (cur.Volume != 0)
         s[15].text = fmt(std::fabs(instSum) / cur.Volume, u"##0.00%");
     if (c.instSeries)

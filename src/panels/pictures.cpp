@@ -1,4 +1,5 @@
 #include "panels/pictures.h"
+#include "chart/panel_line.h"
 #include "core/sound_figures.h"
 #include "indicators/bias.h"
 #include "indicators/chip.h"
@@ -83,34 +84,24 @@ void printLabels(View& v, const QStringList& labels, ColorRef colour) {
     for (int i = 0; i < labels.size(); ++i) {
         v.g.CurrentX = v.f.edges.labelX;
         v.g.CurrentY = i * v.r + 30;
-        PrintFigure(labels[i], v.f.edges.labelRight(), v.g);
+        PrintFigure(labels[i], v.f.edges.labelRight(), v.g, kMissingFigure);
     }
 }
 
-// Draws a run of line points: a lone point as a dot, more as one stroke.
-void drawRun(View& v, std::vector<QPointF>& run, ColorRef colour) {
-    if (run.size() == 1)
-        v.g.PSet(run[0].x(), run[0].y(), colour);
-    else
-        v.g.Polyline(run, colour);
-    run.clear();
-}
+// A line cut to the picture's frame.
+PanelLine pictureLine(View& v, ColorRef colour) { return PanelLine(v.g, colour, v.r / 2.0, 5.5 * v.r); }
 
 // A line through the values of `s` on screen from bar `from` on. A bar
 // without a value breaks the line; the next value starts it afresh.
 template <typename Y>
 void drawSeries(View& v, const ind::Series& s, int from, ColorRef colour, Y y) {
-    std::vector<QPointF> run;
-    run.reserve(size_t(std::max(v.count - v.first + 1, 0)));
+    PanelLine line = pictureLine(v, colour);
     for (int j = std::max(v.first, from); j <= v.count; ++j) {
-        if (ind::soundValue(s, j)) {
-            run.emplace_back(v.xm(j), y(s[j]));
-        } else if (!run.empty()) {
-            drawRun(v, run, colour);
-        }
+        if (ind::soundValue(s, j))
+            line.to(v.xm(j), y(s[j]));
+        else
+            line.gap();
     }
-    if (!run.empty())
-        drawRun(v, run, colour);
 }
 
 // Largest magnitude of the values of `s` on screen.
@@ -185,14 +176,14 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
         if (ind::soundValue(ratio, j))
             largest = std::max(largest, ratio[j]);
     const int32_t ratioTop = pic::ratioTop(largest);
-    std::vector<QPointF> run;
-    for (int j = v.first; j <= v.count; ++j) {
-        const float q = ratio.valueOr(j, 0);
-        if ((j == v.first || q > 0) && soundFigure(q))
-            run.emplace_back(v.xm(j), f.rows.baseY - R(double(q) * r * 5 / ratioTop));
+    {
+        PanelLine line = pictureLine(v, bar[2]);
+        for (int j = v.first; j <= v.count; ++j) {
+            const float q = ratio.valueOr(j, 0);
+            if ((j == v.first || q > 0) && soundFigure(q))
+                line.to(v.xm(j), f.rows.baseY - R(double(q) * r * 5 / ratioTop));
+        }
     }
-    if (!run.empty())
-        drawRun(v, run, bar[2]);
 
     // Each balance once more, stretched between its own lowest (above one
     // unit) and highest value on screen.
@@ -202,6 +193,7 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     if (sStep == 0)
         sStep = 1;
     auto stretched = [&](bool margin, double lowest, float step, ColorRef colour, double floor) {
+        PanelLine line = pictureLine(v, colour);
         for (int j = v.first; j <= v.count; ++j) {
             const float bal = margin ? v.bar(j).MarginBal : v.bar(j).ShortBal;
             if (!soundFigure(bal))
@@ -210,10 +202,8 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
             if (h < 0)
                 h = floor;
             if (j == v.first || h > 2)
-                run.emplace_back(v.xm(j), f.rows.baseY - h);
+                line.to(v.xm(j), f.rows.baseY - h);
         }
-        if (!run.empty())
-            drawRun(v, run, colour);
     };
     if (maxM > 1)
         stretched(true, minM, mStep, QBColor(12), -1);
@@ -461,12 +451,12 @@ void drawNet(View& v, int16_t slot, const NetKind& k, const ind::InstTotals& tot
     float e = float((hi - lo) / 5);
     if (e == 0)
         e = 1;
-    std::vector<QPointF> run;
-    for (int j = v.first; j <= v.count; ++j)
-        if (sound(j))
-            run.emplace_back(v.xm(j), v.f.rows.baseY - R(v.r * (total[size_t(j)] - lo) / e) + 3);
-    if (!run.empty())
-        drawRun(v, run, QBColor(k.lineColour));
+    {
+        PanelLine line = pictureLine(v, QBColor(k.lineColour));
+        for (int j = v.first; j <= v.count; ++j)
+            if (sound(j))
+                line.to(v.xm(j), v.f.rows.baseY - R(v.r * (total[size_t(j)] - lo) / e) + 3);
+    }
     printLabels(v, pic::netBuyLabels(top), QBColor(k.labelColour));
 }
 

@@ -12,6 +12,7 @@
 #include "paint_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -218,4 +219,195 @@ TEST_F(DamagedBarTest, AVolumeAverageThatCannotBeFormedReadsADash) {
         averages += gMAPeriods[1][k] >= 1;
     ASSERT_GT(averages, 0);
     EXPECT_EQ(drawn.count(QStringLiteral("-")), averages) << drawn.join(u'|').toStdString();
+}
+
+namespace {
+
+// A field of a bar and a damaged figure put in it.
+struct FieldDamage {
+    const char* field;
+    float BarRecord::*member;
+};
+const FieldDamage kFields[] = {
+    {"close", &BarRecord::Close},         {"high", &BarRecord::High},
+    {"low", &BarRecord::Low},             {"volume", &BarRecord::Volume},
+    {"trades", &BarRecord::Trades},       {"margin", &BarRecord::MarginBal},
+    {"short", &BarRecord::ShortBal},      {"day trades", &BarRecord::DayTradeVol},
+    {"foreign holding", &BarRecord::ForeignHold},
+};
+const float kBadFigures[] = {kNaN, kInf, -kInf, 2e30f};
+
+void setField(BarRecord& b, float BarRecord::*m, float v) { std::memcpy(&(b.*m), &v, sizeof v); }
+float field(const BarRecord& b, float BarRecord::*m) {
+    float v;
+    std::memcpy(&v, &(b.*m), sizeof v);
+    return v;
+}
+
+} // namespace
+
+// Each row of every bottom panel that takes in a figure of the newest bar
+// (its value moves when the figure does) reads as a dash once that figure
+// is damaged, never as 0.00 or a number made of it; the rows that do not
+// take it in, and every row of the bar before, keep their values.
+TEST_F(DamagedBarTest, ARowThatTakesInADamagedFigureReadsADash) {
+    ChartData base = sound();
+    const int n = base.barCount;
+    for (int i = 1; i <= n; ++i)
+        base.bars[size_t(i)].DayTradeVol = 150; // a share that moves with the volume
+    base.info.MarginCeiling = 20000;            // usages that move with the balances
+    base.marginBase = 200;
+    struct Rows {
+        float v[2][5]; // the newest bar and the one before, rows 8..12
+    };
+    const auto rowsOf = [&](const ChartData& d, int16_t kind) {
+        const ChartFrame f = frame(d);
+        DrawPanelFrame(g, d, f);
+        skipFailing([&] { panelPainter(kind)(g, d, f); });
+        Rows r{};
+        for (int k = 0; k < 2; ++k)
+            for (int row = 8; row <= 12; ++row)
+                r.v[k][row - 8] = gIndVal[row][n - k];
+        return r;
+    };
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const FieldDamage& fd : kFields) {
+        for (int16_t kind = 1; kind <= 12; ++kind) {
+            ChartData moved = base, moved2 = base;
+            const float v = field(base.bars[size_t(n)], fd.member);
+            setField(moved.bars[size_t(n)], fd.member, v * 1.5f + 3);
+            setField(moved2.bars[size_t(n)], fd.member, v * 0.5f + 1);
+            const Rows kept = rowsOf(base, kind), a = rowsOf(moved, kind), b = rowsOf(moved2, kind);
+            for (float bad : kBadFigures) {
+                SCOPED_TRACE(std::string(fd.field) + " of " + std::to_string(bad) + ", panel " + std::to_string(kind));
+                ChartData d = base;
+                setField(d.bars[size_t(n)], fd.member, bad);
+                const Rows r = rowsOf(d, kind);
+                for (int row = 0; row < 5; ++row) {
+                    const bool takesIt = !same(kept.v[0][row], a.v[0][row]) || !same(kept.v[0][row], b.v[0][row]);
+                    if (takesIt)
+                        EXPECT_TRUE(std::isnan(r.v[0][row])) << "row " << row + 8 << " reads " << r.v[0][row];
+                    else
+                        EXPECT_TRUE(same(r.v[0][row], kept.v[0][row])) << "row " << row + 8 << " reads " << r.v[0][row];
+                    EXPECT_TRUE(same(r.v[1][row], kept.v[1][row])) << "row " << row + 8 << " of the bar before";
+                }
+            }
+        }
+    }
+}
+
+// A figure far beyond a panel's scale (the KD line of a close of 1e10 runs
+// some thousand rows down) is cut at the panel's edge: nothing any panel
+// draws lies in the plot's columns above or below its frame.
+TEST_F(DamagedBarTest, EveryLineStaysInsideItsPanel) {
+    const Damage damages[] = {
+        {"a close of 1e10", [](BarRecord& b, StockInfoRecord&) { b.Close = 1e10f; }},
+        {"a close of -1e10", [](BarRecord& b, StockInfoRecord&) { b.Close = -1e10f; }},
+        {"a high of 1e10", [](BarRecord& b, StockInfoRecord&) { b.High = 1e10f; }},
+        {"a low of -1e10", [](BarRecord& b, StockInfoRecord&) { b.Low = -1e10f; }},
+    };
+    for (const Damage& damage : damages) {
+        const ChartData d = damaged(damage);
+        const ChartFrame f = frame(d);
+        // The band with its dates and frame alone, to tell the painter's ink.
+        g.Cls();
+        DrawPanelFrame(g, d, f);
+        const QImage frameOnly = g.image().copy();
+        const QRect above(f.edges.plotLeft / 15 + 20, 4870 / 15, (f.edges.plotRight - f.edges.plotLeft) / 15 - 21,
+                          5130 / 15 - 4870 / 15);
+        // From the pixel row past the frame's bottom edge (6340 twips is row 423).
+        const QRect below(above.left(), 424, above.width(), 9000 / 15 - 424);
+        for (int16_t kind = 1; kind <= 12; ++kind) {
+            SCOPED_TRACE(std::string(damage.what) + ", panel " + std::to_string(kind));
+            g.Cls();
+            DrawPanelFrame(g, d, f);
+            skipFailing([&] { panelPainter(kind)(g, d, f); });
+            EXPECT_EQ(g.image().copy(above), frameOnly.copy(above));
+            EXPECT_EQ(g.image().copy(below), frameOnly.copy(below));
+        }
+    }
+}
+
+// The price and volume scales, over the bars on screen or (480 bars shown)
+// the file's range record, are the sound bars' whatever one bar holds: a
+// figure past 1e30 is left out as an endless one is, and 1e30 itself counts.
+TEST_F(DamagedBarTest, ScalesAreTheSoundBarsWhateverTheBarsShown) {
+    const ChartData base = sound();
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        bool counts;
+    } cases[] = {
+        {"a high past 1e30", [](BarRecord& b) { b.High = 2e30f; }, false},
+        {"a low past -1e30", [](BarRecord& b) { b.Low = -2e30f; }, false},
+        {"an endless high", [](BarRecord& b) { b.High = kInf; }, false},
+        {"a volume past 1e30", [](BarRecord& b) { b.Volume = 2e30f; }, false},
+        {"a volume of no number", [](BarRecord& b) { b.Volume = kNaN; }, false},
+        {"a high of 1e30", [](BarRecord& b) { b.High = 1e30f; }, true},
+        {"a volume of 1e30", [](BarRecord& b) { b.Volume = 1e30f; }, true},
+    };
+    for (int16_t shown : {int16_t(180), int16_t(480)}) {
+        const ScreenRange want = makeChartFrame(base, edges, PictureRows{}, shown, colours, 15).screen;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(shown) + " bars shown");
+            ChartData d = base;
+            c.apply(d.bars[kBad]);
+            d.bars[0] = rangeRecord(BarRecord{}, d.bars.data() + 1, d.barCount);
+            const ScreenRange r = makeChartFrame(d, edges, PictureRows{}, shown, colours, 15).screen;
+            const BarRecord bad = d.bars[kBad];
+            EXPECT_FLOAT_EQ(r.high, c.counts ? std::max(want.high, float(bad.High)) : want.high);
+            EXPECT_FLOAT_EQ(r.low, want.low);
+            EXPECT_FLOAT_EQ(r.volume, c.counts ? std::max(want.volume, float(bad.Volume)) : want.volume);
+        }
+    }
+}
+
+// The three-line break starts at the first sound close, and its range
+// record's volume is the largest sound volume of its lines.
+TEST_F(DamagedBarTest, LineBreakStartsAtTheFirstSoundCloseAndScalesSoundVolumes) {
+    const std::vector<float> closes = {10, 12, 14, 16, 11, 9, 8, 15, 20, 18};
+    const auto lineBreak = [&](float firstClose, float lineVolume) {
+        std::vector<Ohlc> bars;
+        bars.push_back({firstClose, 30, 5, firstClose, 100});
+        for (size_t k = 0; k < closes.size(); ++k)
+            bars.push_back({closes[k], closes[k] + 1, closes[k] - 1, closes[k], 100 + 10 * float(k)});
+        ChartData d = chart(bars);
+        d.bars[10].Volume = lineVolume; // the bar of close 20, which makes a line
+        return lineBreakChart(d);
+    };
+    const ChartData sound = lineBreak(7, 1000), start = lineBreak(10, 1000);
+    ASSERT_GT(sound.barCount, 3);
+    EXPECT_FLOAT_EQ(sound.range().Volume, 1000);
+    for (float bad : kBadFigures) {
+        SCOPED_TRACE(bad);
+        // A damaged first close: the lines are those from the next close on.
+        const ChartData lines = lineBreak(bad, 1000);
+        ASSERT_EQ(lines.barCount, start.barCount);
+        for (int i = 1; i <= lines.barCount; ++i) {
+            EXPECT_FLOAT_EQ(lines.bars[size_t(i)].High, start.bars[size_t(i)].High) << i;
+            EXPECT_FLOAT_EQ(lines.bars[size_t(i)].Low, start.bars[size_t(i)].Low) << i;
+        }
+        // A damaged volume on a line: the range's volume is the others'.
+        const ChartData volume = lineBreak(7, bad);
+        EXPECT_LT(volume.range().Volume, 1000);
+        EXPECT_GT(volume.range().Volume, 0);
+    }
+}
+
+// Each bottom panel with a scale writes its labels, one on each rule, in
+// the label column right of the plot.
+TEST_F(DamagedBarTest, EveryBottomPanelWritesItsScaleLabels) {
+    const ChartData d = sound();
+    const ChartFrame f = frame(d);
+    for (int16_t kind = 1; kind <= 12; ++kind) {
+        if (kind == 6)
+            continue; // MACD has no scale labels
+        SCOPED_TRACE("panel " + std::to_string(kind));
+        g.Cls();
+        DrawPanelFrame(g, d, f);
+        panelPainter(kind)(g, d, f);
+        for (int row = 20; row <= 24; ++row)
+            EXPECT_GT(painted(f.edges.labelX, cellY(float(row)), f.edges.labelRight(), cellY(float(row)) + 225), 0)
+                << "row " << row;
+    }
 }

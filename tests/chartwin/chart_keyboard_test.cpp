@@ -214,9 +214,9 @@ TEST_F(ChartKeyboardTest, ShiftAloneSwitchesThePanelShiftWithAKeyNever) {
 
 // One line of a day file with its close far above its high, converted, and
 // a day after it: Shift three times from the first bottom panel reaches the
-// KD panel, whose lines run far off the window for that day. The chart
-// shows the part of them on the window and goes on; nothing is drawn past
-// the label column.
+// KD panel, whose lines run far off its scale for that day. The chart
+// shows the part of them inside the panel and goes on; nothing is drawn
+// above the panel's frame or past the label column.
 TEST_F(ChartKeyboardTest, ACloseFarAboveItsHighShowsOnTheKdPanel) {
     std::vector<BarRecord> bars = makeDailyBars(60, 1131202, 337, 0.25f);
     bars[58] = makeBar(bars[58].key(), 1e10f, 65025, 337.37f, 350.65f, 334.0f);
@@ -231,16 +231,20 @@ TEST_F(ChartKeyboardTest, ACloseFarAboveItsHighShowsOnTheKdPanel) {
     ASSERT_EQ(gPanelType, 4);
     const rt::TwipsCanvas& g = w->canvas();
     const ChartFrame& f = w->frame();
-    // The lines leave the panel upwards from the day before the damaged
-    // close: their visible part climbs straight up from there, over the gap
-    // above the panel too.
+    // The lines, at the top of their scale on the rising days before, leave
+    // the panel upwards from the day before the damaged close: they are
+    // cut at the panel's top edge, and none goes over the gap above it.
     const double x = 1151 + (58 - f.layout.firstBar) * f.layout.pitch + f.layout.bodyHalf;
-    int lines = 0;
-    for (double y = 4875; y <= 5115; y += 15) {
-        const rt::ColorRef c = rt::fromQColor(g.pixelAt(x, y));
-        lines += c == rt::QBColor(10) || c == rt::QBColor(13) || c == rt::QBColor(14);
-    }
-    EXPECT_GE(lines, 12);
+    const auto lineInk = [&](double y1, double y2) {
+        int n = 0;
+        for (double y = y1; y <= y2; y += 15) {
+            const rt::ColorRef c = rt::fromQColor(g.pixelAt(x, y));
+            n += c == rt::QBColor(10) || c == rt::QBColor(13) || c == rt::QBColor(14);
+        }
+        return n;
+    };
+    EXPECT_GE(lineInk(5130, 5130), 1);
+    EXPECT_EQ(lineInk(4875, 5115), 0);
     for (double y = 735; y <= 6345; y += 15)
         for (double right = f.edges.labelRight() + 15; right < g.widthTwips(); right += 15)
             ASSERT_EQ(rt::fromQColor(g.pixelAt(right, y)), w->colours().chart[0]) << right << ", " << y;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -152,6 +153,62 @@ TEST(BoxStats, EitherDirectionSameFigures) {
     const BoxStats idx = boxStats(bars.data(), 5, 1, 2, true);
     EXPECT_EQ(idx.values[5], "10,000");
     EXPECT_EQ(idx.values[6], "-100");
+}
+
+// A damaged bar in the box costs only its own share of each figure: the
+// others come from the bars that give them, and a figure no bar gives reads
+// as a dash in the side pane and the printed block alike, never as 0.
+TEST(BoxStats, DamagedBarsGiveNoShare) {
+    static constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<BarRecord> bars(5);
+    for (int i = 1; i <= 4; ++i) {
+        bars[size_t(i)] = makeBar(1131200 + i + 1, 10.f * float(i), float(100 * i), -1, 10.f * float(i) + 1, 1);
+        bars[size_t(i)].MarginBal = float(1000 + 10 * i);
+        bars[size_t(i)].ShortBal = 50;
+        bars[size_t(i)].ForeignHold = float(500 + i);
+    }
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        int bar;
+        std::array<const char*, 6> want; // 均價, 總量, 均量, 資△, 券△, 外△
+        const char *highest, *lowest;
+    } cases[] = {
+        {"an endless high", [](BarRecord& b) { b.High = inf; }, 4, {"20.00", "1,000", "250", "30", "0", "3"}, "31", "1"},
+        {"a close of no number", [](BarRecord& b) { b.Close = nan; }, 2, {"26.67", "1,000", "250", "30", "0", "3"}, "41", "1"},
+        {"a low past 1e30", [](BarRecord& b) { b.Low = -2e30f; }, 1, {"30.00", "1,000", "250", "30", "0", "3"}, "41", "1"},
+        {"an endless volume", [](BarRecord& b) { b.Volume = inf; }, 3, {"25.00", "700", "233", "30", "0", "3"}, "41", "1"},
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }, 1, {"25.00", "900", "300", "30", "0", "3"}, "41", "1"},
+        {"balances of no number on the first bar",
+         [](BarRecord& b) { b.MarginBal = b.ShortBal = b.ForeignHold = nan; }, 1,
+         {"25.00", "1,000", "250", "20", "0", "2"}, "41", "1"},
+        {"an endless margin balance on the last bar", [](BarRecord& b) { b.MarginBal = -inf; }, 4,
+         {"25.00", "1,000", "250", "20", "0", "3"}, "41", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BarRecord> damaged = bars;
+        c.apply(damaged[size_t(c.bar)]);
+        const BoxStats s = boxStats(damaged.data(), 4, 1, 4, false);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(s.values[size_t(i + 2)], c.want[size_t(i)]) << i;
+        EXPECT_EQ(s.printed[2], QStringLiteral("最高: ") + c.highest);
+        EXPECT_EQ(s.printed[3], QStringLiteral("最低: ") + c.lowest);
+    }
+
+    // A box of damaged bars only: every figure they cannot give is a dash.
+    std::vector<BarRecord> bad = bars;
+    for (BarRecord& b : bad) {
+        b.Close = nan;
+        b.Volume = inf;
+        b.MarginBal = b.ShortBal = b.ForeignHold = 3e38f;
+    }
+    const BoxStats none = boxStats(bad.data(), 4, 2, 3, false);
+    for (int i = 2; i < 8; ++i)
+        EXPECT_EQ(none.values[size_t(i)], "-") << i;
+    const QStringList want = {"區間: 2天", "日期: 1203-1204", "最高: -", "最低: -", "均價: -",
+                              "總量: -",   "均量: -",          "資△: -", "券△: -", "外△: -"};
+    EXPECT_EQ(none.printed, want);
 }
 
 TEST(ChartLists, NoteFileNames) {

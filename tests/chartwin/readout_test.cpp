@@ -1,10 +1,14 @@
 #include "chartwin/readout.h"
 #include "core/globals.h"
+#include "runtime/format.h"
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -102,6 +106,69 @@ TEST(Readout, HugeAndNoNumberClosesAgainstAPreviousOf100) {
         EXPECT_EQ(r.markerTone, c.markerTone) << what;
         EXPECT_EQ(r.prices[3].tone, c.closeTone) << what;
         EXPECT_EQ(r.prices[3].mark, c.mark) << what;
+    }
+}
+
+// A damaged figure (no number, endless, past 1e30) in the bar read or the
+// bar before: each readout figure made from it (one that moves when that
+// figure moves) reads as a dash on its label, never as 0.00 or a number
+// made of it; the others keep their texts. A figure the bar holds itself
+// (a balance, a net) is shown as held when it is a number.
+TEST(Readout, AFigureMadeOfADamagedOneReadsADash) {
+    const struct {
+        const char* name;
+        float BarRecord::*member;
+    } fields[] = {
+        {"close", &BarRecord::Close},          {"volume", &BarRecord::Volume},
+        {"margin", &BarRecord::MarginBal},     {"short", &BarRecord::ShortBal},
+        {"foreign holding", &BarRecord::ForeignHold}, {"foreign net", &BarRecord::ForeignNet},
+        {"trust net", &BarRecord::TrustNet},   {"dealer net", &BarRecord::DealerNet},
+        {"day trades", &BarRecord::DayTradeVol},
+    };
+    const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 2e30f};
+    // The figures a bar holds itself: side 0, 3, 6, 7, 10, 12..14.
+    const std::set<int> held = {3, 6, 9, 10, 13, 15, 16, 17};
+    const auto texts = [](const ChartData& d) {
+        const Readout r = computeReadout(context(d), 2);
+        std::vector<QString> t = {r.change, r.ratio, *r.holdAverage.text};
+        for (int i = 0; i <= 15; ++i)
+            t.push_back(r.side[size_t(i)].text.value_or(QStringLiteral("(kept)")));
+        // As a label shows it.
+        for (QString& x : t)
+            if (rt::holdsNoFigure(x))
+                x = QStringLiteral("-");
+        return t;
+    };
+    const auto set = [](ChartData& d, int bar, float BarRecord::*m, float v) {
+        std::memcpy(&(d.bars[size_t(bar)].*m), &v, sizeof v);
+    };
+    ChartData base = fixture();
+    base.bars[1].DayTradeVol = 120;
+    base.bars[1].ForeignNet = 40;
+    const std::vector<QString> sound = texts(base);
+    for (const auto& f : fields) {
+        for (int bar : {1, 2}) {
+            float v;
+            std::memcpy(&v, &(base.bars[size_t(bar)].*f.member), sizeof v);
+            ChartData up = base, down = base;
+            set(up, bar, f.member, v * 1.5f + 3);
+            set(down, bar, f.member, v * 0.5f + 1);
+            const std::vector<QString> a = texts(up), b = texts(down);
+            for (float x : bad) {
+                SCOPED_TRACE(std::string(f.name) + " of bar " + std::to_string(bar) + ": " + std::to_string(x));
+                ChartData d = base;
+                set(d, bar, f.member, x);
+                const std::vector<QString> r = texts(d);
+                for (size_t k = 0; k < r.size(); ++k) {
+                    const bool madeOfIt = a[k] != sound[k] || b[k] != sound[k];
+                    if (madeOfIt && !(std::isfinite(x) && held.count(int(k))))
+                        EXPECT_EQ(r[k].toStdString(), "-") << "figure " << k;
+                    else if (!madeOfIt)
+                        EXPECT_EQ(r[k].toStdString(), sound[k].toStdString()) << "figure " << k;
+                }
+            }
+        }
     }
 }
 

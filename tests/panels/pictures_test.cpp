@@ -381,3 +381,43 @@ TEST_F(PicturesTest, RendersAllNineteenPicturesOfAStock) {
     if (const QByteArray out = qgetenv("LUNVARA_PICTURES_PNG"); !out.isEmpty())
         sheet.save(QString::fromLocal8Bit(out));
 }
+
+// A figure far beyond a picture's scale (the KD lines of a close of 1e10)
+// is cut at the picture's frame: nothing lies in the plot's columns above
+// or below it.
+TEST_F(PicturesTest, EveryLineStaysInsideItsFrame) {
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"a close of 1e10", [](BarRecord& b) { b.Close = 1e10f; }},
+        {"a close of -1e10", [](BarRecord& b) { b.Close = -1e10f; }},
+        {"a high of 1e10", [](BarRecord& b) { b.High = 1e10f; }},
+        {"a low of -1e10", [](BarRecord& b) { b.Low = -1e10f; }},
+    };
+    for (const auto& damage : damages) {
+        std::vector<BarRecord> bars = walk(70);
+        damage.apply(bars[49]);
+        const ChartData d = chart(bars);
+        const ChartFrame f = frame(d);
+        for (const Named& p : rawPainters()) {
+            SCOPED_TRACE(std::string(damage.what) + ", " + p.name);
+            clearInstSeries();
+            DrawForeignNetPic(g, d, f, 12);
+            newCanvas(g);
+            try {
+                p.paint(g, d, f, 1);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "failed: " << e.what();
+            }
+            int outside = 0;
+            for (double x = edges.plotLeft + 15; x < edges.plotRight; x += 15) {
+                for (double y = 0; y < kRow / 2 - 7; y += 15)
+                    outside += at(g, x, y) != colours.chart[0];
+                for (double y = 5.5 * kRow + 15; y < g.heightTwips(); y += 15)
+                    outside += at(g, x, y) != colours.chart[0];
+            }
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
