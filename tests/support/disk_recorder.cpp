@@ -342,4 +342,38 @@ QByteArray barsBytes(const std::vector<BarRecord>& bars) {
     return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
 }
 
+bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings) {
+    const qsizetype size = sizeof(BarRecord);
+    const auto keyAt = [&](const QByteArray& r, qsizetype at) {
+        BarRecord b;
+        std::memcpy(static_cast<void*>(&b), r.constData() + at, sizeof b);
+        return b.key();
+    };
+    for (const QByteArray& a : readings) {
+        if (a.size() != bars.size())
+            continue;
+        // The one bar that differs from a.
+        qsizetype torn = -1;
+        int differ = 0;
+        for (qsizetype at = 0; at < a.size(); at += size)
+            if (std::memcmp(a.constData() + at, bars.constData() + at, size_t(size)) != 0) {
+                torn = at;
+                ++differ;
+            }
+        if (differ != 1)
+            continue;
+        for (const QByteArray& b : readings) {
+            if (b.size() != bars.size())
+                continue;
+            bool mix = true;
+            for (qsizetype i = torn; i < torn + size && mix; ++i)
+                mix = bars[i] == a[i] || bars[i] == b[i];
+            const int key = keyAt(bars, torn);
+            if (mix && (key == keyAt(a, torn) || key == keyAt(b, torn)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace lvtest

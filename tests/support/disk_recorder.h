@@ -128,4 +128,10 @@ void writeState(const QString& path, const QByteArray& data);
 // The bytes of bars read from a file, to compare readings by.
 QByteArray barsBytes(const std::vector<BarRecord>& bars);
 
+// Whether bars (their bytes) read as one of the readings but for one bar
+// written over in place and torn by a power loss: each of its bytes that of
+// the bar in that place in one reading or in another of the same length,
+// its date the date of one of them.
+bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings);
+
 } // namespace lvtest
