@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -344,10 +345,10 @@ QByteArray barsBytes(const std::vector<BarRecord>& bars) {
 
 bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings) {
     const qsizetype size = sizeof(BarRecord);
-    const auto keyAt = [&](const QByteArray& r, qsizetype at) {
+    const auto barAt = [&](const QByteArray& r, qsizetype at) {
         BarRecord b;
         std::memcpy(static_cast<void*>(&b), r.constData() + at, sizeof b);
-        return b.key();
+        return b;
     };
     for (const QByteArray& a : readings) {
         if (a.size() != bars.size())
@@ -362,16 +363,24 @@ bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readin
             }
         if (differ != 1)
             continue;
-        for (const QByteArray& b : readings) {
-            if (b.size() != bars.size())
-                continue;
-            bool mix = true;
-            for (qsizetype i = torn; i < torn + size && mix; ++i)
-                mix = bars[i] == a[i] || bars[i] == b[i];
-            const int key = keyAt(bars, torn);
-            if (mix && (key == keyAt(a, torn) || key == keyAt(b, torn)))
-                return true;
+        // What the bar was made of: the bars in its place in the readings of
+        // its length, and those of a's date there in any reading (the ring
+        // may have moved on since).
+        const int key = barAt(a, torn).key();
+        std::vector<BarRecord> same;
+        for (const QByteArray& r : readings)
+            for (qsizetype at = 0; at < r.size(); at += size)
+                if (barAt(r, at).key() == key || (r.size() == bars.size() && at == torn))
+                    same.push_back(barAt(r, at));
+        bool mix = std::any_of(same.begin(), same.end(),
+                               [&](const BarRecord& b) { return b.key() == barAt(bars, torn).key(); });
+        for (qsizetype i = 0; i < size && mix; ++i) {
+            mix = false;
+            for (const BarRecord& b : same)
+                mix = mix || bars[torn + i] == reinterpret_cast<const char*>(&b)[i];
         }
+        if (mix)
+            return true;
     }
     return false;
 }

@@ -129,9 +129,9 @@ void writeState(const QString& path, const QByteArray& data);
 QByteArray barsBytes(const std::vector<BarRecord>& bars);
 
 // Whether bars (their bytes) read as one of the readings but for one bar
-// written over in place and torn by a power loss: each of its bytes that of
-// the bar in that place in one reading or in another of the same length,
-// its date the date of one of them.
+// written over in place and torn by a power loss: its date and each of its
+// bytes those of a bar in its place in a reading of that length, or of a bar
+// of the date that reading has there in any reading.
 bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings);
 
 } // namespace lvtest
