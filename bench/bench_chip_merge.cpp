@@ -5,13 +5,19 @@
 // run: opening each stock's file, reading its newest record, writing it
 // back, and one sync of the file system (a merged date is on disk before it
 // counts as merged; "sync_ms" is that sync alone).
-// Goal: the merge within 3x the floor ("ratio").
+// Each timing merges a date not merged before, so that every bar is written:
+// with "crossing" 0 a date whose bar lies within one sector of its file, with
+// 1 one whose bar lies across a sector boundary that the chip figures
+// written straddle.
+// Goal: the merge within 3x the floor ("ratio"), in either slot.
 #include "core/barfile.h"
+#include "core/barfile_marks.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/chip_merge.h"
 #include "datafeed/chip_reports.h"
 #include "datafeed/chip_test_support.h"
+#include "datafeed/weekmonth.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
@@ -26,13 +32,10 @@
 
 namespace {
 
-const QString kDateText = QString::number(kFullStoreEndKey);
-
-// The texts of the store's newest date as the download leaves them: the
-// reports made in the form the sites serve them, read by the same readers.
-void writeTexts() {
+// The texts of a date as the download leaves them: the reports made in the
+// form the sites serve them, read by the same readers.
+void writeTexts(const QString& d) {
     using namespace chipfx;
-    const QString d = kDateText;
     const QDate day = chipDate(d)->date;
     QStringList c1 = chipfx::c1(d).mid(0, 8), c2 = chipfx::c2(d).mid(0, 3), f1 = chipfx::f1(d).mid(0, 2),
                 t3 = chipfx::t3(d).mid(0, 2), t2 = chipfx::t2(d).mid(0, 3), f2;
@@ -94,15 +97,40 @@ double floorPass() {
     return syncStore();
 }
 
+// The next date to merge whose bar lies in a slot of the kind asked for (the
+// store's stocks share the calendar stock's dates and slots), from the
+// newest back; 0 when none is left.
+int nextDate(bool crossing) {
+    static std::vector<BarRecord> days = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder();
+    static const int oldestSlot = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).header().oldest;
+    static size_t next[2] = {days.size(), days.size()};
+    size_t& i = next[crossing ? 1 : 0];
+    while (i > 0) {
+        --i;
+        const int slot = int((size_t(oldestSlot) - 1 + i) % size_t(gMaxBars)) + 1;
+        // The chip figures run from byte 30 to byte 61 of a bar.
+        const int part = barmarks::splitOf(slot);
+        if (crossing ? part >= 38 && part <= 54 : part == kBarRecordSize)
+            return days[i].key();
+    }
+    return 0;
+}
+
 void BM_ChipMerge(benchmark::State& st) {
     store();
-    writeTexts();
-    const ChipDate date = *chipDate(kDateText);
+    const bool crossing = st.range(0) != 0;
     ChipMergeProgress progress;
     progress.yield = [] { rt::DoEvents(); };
     double floorSec = 0, syncSec = 0, mergeSec = 0;
     int written = 0;
     for (auto _ : st) {
+        const int key = nextDate(crossing);
+        if (key == 0) {
+            st.SkipWithError("no date left to merge");
+            break;
+        }
+        writeTexts(QString::number(key));
+        const ChipDate date = *chipDate(QString::number(key));
         QElapsedTimer t;
         t.start();
         syncSec += floorPass();
@@ -126,6 +154,12 @@ void BM_ChipMerge(benchmark::State& st) {
     st.counters["sync_ms"] = syncSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = mergeSec / floorSec;
 }
-BENCHMARK(BM_ChipMerge)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(5));
+BENCHMARK(BM_ChipMerge)
+    ->ArgName("crossing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(lvbench::iterations(5));
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,21 +173,35 @@ bool changesWithinOneSector(const BarRecord& was, const BarRecord& bar, int r) {
            std::memcmp(bytesOf(was) + p, bytesOf(bar) + p, size_t(kBarRecordSize - p)) == 0;
 }
 
-// Writes bar over record r of the file read as img, so that a power loss at
-// any moment leaves the file as it was or as written, never with part of
-// the record: in place when what changes lies within one sector and the
-// header stays as it is (one write, which the disk makes whole or not at
-// all), through fd when the caller has the file open; otherwise the whole
-// file is replaced (a temporary written and synced, then renamed over it):
-// a record whose changes cross a sector boundary may reach the disk in
-// part, and a header that changes with it in another sector may reach it
-// without the record, or the record without it. A bar the record already
-// holds is not written.
-void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, int fd = -1) {
+// Whether bar, written over record r that holds was and reaching the disk
+// in part (each side of the sector boundary old or new), keeps a date of one
+// of them: the date's fields change on one side of the boundary at most.
+// A mixed date would be a third one, out of the ring's order or in another
+// period, which neither the readers nor the step redone could take.
+bool tornKeepsDate(const BarRecord& was, const BarRecord& bar, int r) {
+    constexpr int kDateBytes = int(offsetof(BarRecord, Close));
+    const int p = splitOf(r);
+    return p >= kDateBytes || std::memcmp(bytesOf(was), bytesOf(bar), size_t(p)) == 0 ||
+           std::memcmp(bytesOf(was) + p, bytesOf(bar) + p, size_t(kDateBytes - p)) == 0;
+}
+
+// Writes bar over record r of the file read as img. In place (through fd
+// when the caller has the file open) when the header stays as it is and a
+// power loss leaves the file sound: what changes lies within one sector
+// (one write, which the disk makes whole or not at all) or, for a step
+// redone after a cut, the record torn keeps the old date or the new one.
+// Otherwise the whole file is replaced (a temporary written and synced,
+// then renamed over it): a record whose changes cross a sector boundary may
+// reach the disk in part, and a header that changes with it in another
+// sector may reach it without the record, or the record without it. A bar
+// the record already holds is not written.
+void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, BarFile::Overwrite how, int fd = -1) {
     if (std::memcmp(&img.rec(r), &bar, sizeof bar) == 0)
         return;
     const std::optional<BarRecord> renewed = renewedHeader(img, r, bar);
-    if (changesWithinOneSector(img.rec(r), bar, r) && img.cut == Cut::None && !renewed) {
+    const bool soundTorn = how == BarFile::Overwrite::RedoneAfterCut ? tornKeepsDate(img.rec(r), bar, r)
+                                                                     : changesWithinOneSector(img.rec(r), bar, r);
+    if (soundTorn && img.cut == Cut::None && !renewed) {
         if (fd >= 0) {
             rt::writeAt(fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path);
         } else {
@@ -317,7 +332,7 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
         return Created;
     }
     if (plan.result == Replaced) {
-        writeOver(path_, img, img.h.newest, plan.over);
+        writeOver(path_, img, img.h.newest, plan.over, overwrite_);
         return Replaced;
     }
     if (plan.count == 0)
@@ -462,7 +477,7 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
             return false;
         if (!writable)
             rt::raiseForErrno(whyNotWritable, path_);
-        writeOver(path_, img, r, bar, file.fd);
+        writeOver(path_, img, r, bar, overwrite_, file.fd);
         return true;
     }
     return false;
@@ -506,7 +521,7 @@ void BarFile::writeRecord(int n, const BarRecord& bar) {
         rt::raiseFor(rt::ErrFileNotFound, path_);
     if (img.h.count < 1 || n < 1 || n > gMaxBars)
         rt::raise(rt::ErrSubscript);
-    writeOver(path_, img, n, bar);
+    writeOver(path_, img, n, bar, overwrite_);
 }
 
 void BarFile::dropNewest(int n) {

@@ -25,11 +25,12 @@
 // That holds for one write at a time: a writer that changes a file again
 // (the next day's bar, a week bar after the one rebuilt) makes the first
 // change durable before it (sync(), or one sync of the file system for all
-// the files of a day). A bar written over in place (the same day converted
-// again, a week rebuilt, the chip data merged: append, writeRecord,
-// rewriteBarOfDate) reads as before or after whatever a power loss leaves:
-// it goes in place only where the disk writes what changes whole (within
-// one sector), and otherwise replaces the file as a whole.
+// the files of a day). A bar written over (the same day converted again, a
+// week rebuilt, the chip data merged: append, writeRecord,
+// rewriteBarOfDate) goes as the file was opened to write it (Overwrite):
+// by default it reads as before or after whatever a power loss leaves, going
+// in place only where the disk writes what changes whole (within one
+// sector) and otherwise replacing the file as a whole, with two syncs.
 #include "core/records.h"
 
 #include <QString>
@@ -51,7 +52,28 @@ class BarFile {
 public:
     enum AppendResult { Created, Appended, Replaced, Older };
 
-    explicit BarFile(QString path) : path_(std::move(path)) {}
+    // How a bar written over reaches the disk.
+    enum class Overwrite {
+        // Whole or not at all, whatever a power loss leaves: in place where
+        // what changes lies within one sector, else the file replaced whole
+        // (a temporary synced, renamed, its folder synced).
+        WholeOrNothing,
+        // In place, unsynced, for a caller whose step is recorded before its
+        // first write and redone after a cut, and which syncs the store once
+        // when it is done. A power loss may leave the bar in part (its
+        // sectors each old or new): the file still reads sound, that one bar
+        // of mixed figures but of its old date or its new one, the other bars
+        // and the header as they were; writing the bar again makes the file
+        // the uncut write makes. Where even that cannot hold (the header's
+        // marks must change with the bar, an append cut short is not yet
+        // settled on disk, or a date whose fields change on both sides of a
+        // sector boundary would read as a third date) the file is replaced
+        // whole, as above: a rare slot.
+        RedoneAfterCut,
+    };
+
+    explicit BarFile(QString path, Overwrite overwrite = Overwrite::WholeOrNothing)
+        : path_(std::move(path)), overwrite_(overwrite) {}
     const QString& path() const { return path_; }
 
     bool exists() const;
@@ -122,6 +144,7 @@ public:
 
 private:
     QString path_;
+    Overwrite overwrite_;
 };
 
 // The header slots of a header record read from the file at path, checked as

@@ -49,7 +49,9 @@
 // reach it in any mix of their pages, which no header can sort out: the
 // writer makes the file durable between them (BarFile::sync, or one sync of
 // the file system for a day's files). A bar written over in place is
-// written so that no part of it can reach the disk without the rest (see
+// written so that no part of it can reach the disk without the rest, or, by
+// a step redone after a cut, so that a part of it on disk without the rest
+// keeps the bar's date and is never taken for a cut append (see
 // barfile.cpp).
 #include "core/barfile.h"
 #include "core/globals.h"

@@ -270,16 +270,17 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
 // The file is read whole and checked as every reader checks it (the
 // length, a header that names no ring, bars out of date order anywhere in
 // the ring: "檔案損毀"), so that no file the chart would refuse is written
-// into. Only the chip fields of that one bar are rewritten in place.
+// into. Only the chip fields of that one bar are rewritten in place,
+// unsynced: a merge cut short is redone, and the store is synced once.
 // An OTC stock counts towards the OTC index's totals only once its bar is
-// on disk: the index holds the sum of what the stocks' bars hold.
+// written: the index holds the sum of what the stocks' bars hold.
 bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
     const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
     OtcTotals counted;
-    const bool wrote =
-        BarFile(barFilePath(s.code, 1)).rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
-            return applyUpdates(s, b, h.count - after, totals, counted);
-        });
+    BarFile file(barFilePath(s.code, 1), BarFile::Overwrite::RedoneAfterCut);
+    const bool wrote = file.rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
+        return applyUpdates(s, b, h.count - after, totals, counted);
+    });
     if (wrote) {
         totals.margin += counted.margin;
         totals.shortBal += counted.shortBal;

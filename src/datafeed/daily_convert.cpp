@@ -37,7 +37,10 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
     try {
         const QString path = barFilePath(q.code, 1);
         bool lost = false;
-        BarFile(path).append(quoteBar(q, date.year, date.month, date.day), true, &lost);
+        // A day converted again writes its bars over in place: the day is
+        // redone after a cut.
+        BarFile(path, BarFile::Overwrite::RedoneAfterCut)
+            .append(quoteBar(q, date.year, date.month, date.day), true, &lost);
         if (lost)
             r.lostNewest.push_back({q.code, stockName(q.code, q.name), path});
     } catch (const rt::Failure& e) {

@@ -140,7 +140,9 @@ enum class Brought { Created, Written, Later };
 // Brings one period file up to the period bars (not empty): a file without
 // bars is made from all of them; otherwise the newest period's bar is
 // rebuilt in place and the later ones appended. Later: the file already
-// holds a later period than the bars reach and is left alone.
+// holds a later period than the bars reach and is left alone. The build is
+// redone after a cut, so the bar rebuilt goes in place unsynced (out is
+// opened so): torn, it keeps its period's date and is written again.
 Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
     static thread_local std::array<BarRecord, gMaxBars> stored;
     BarRecord headerRecord;
@@ -154,7 +156,9 @@ Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) 
     if (periodOf(bars.back(), period) < newestPeriod)
         return Brought::Later;
     // Each change after the first waits until the one before it is on
-    // disk: a power loss never finds two of them under way in one file.
+    // disk: a power loss never finds two of them under way in one file, and
+    // never a later period appended while the bar rebuilt before it is not
+    // (the build redone rebuilds only the newest period's bar).
     bool changed = false;
     const auto change = [&] {
         if (changed)
@@ -188,7 +192,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         try {
             const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
             const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
-            BarFile out(barFilePath(code, pp.barPeriod));
+            BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
             switch (bars.empty() ? Brought::Later : bringUpTo(out, bars, period)) {
             case Brought::Created: ++r.created; break;
             case Brought::Written: ++r.written; break;

@@ -654,6 +654,98 @@ TEST_F(BarFileTest, ABarWrittenOverReadsAsBeforeOrAfterWhereverAPowerLossFallsIn
     }
 }
 
+// A bar written over in place, unsynced, for a step that is redone after a
+// cut (a week or month rebuilt, a date's chip data merged, the same day
+// converted again), in every slot: a power loss at any moment leaves a file
+// that reads sound, every bar as it was but that one, whose bytes are each
+// the old bar's or the new one's and whose date is one of theirs; writing
+// the bar again makes the file the uncut write made. No sync, no
+// replacement, but where the header's marks change with the bar or a date
+// changing on both sides of a sector boundary would read as a third one.
+TEST_F(BarFileTest, ABarWrittenOverForAStepRedoneAfterACutReadsSoundAndIsMadeWholeByWritingItAgain) {
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir dir((QFileInfo(memory).isDir() ? memory : QDir::tempPath()) + QStringLiteral("/lvXXXXXX"));
+    const QString file = dir.path() + QStringLiteral("/2330.KD");
+    enum How { SameDay, Rebuilt, Chip, Oldest };
+    const struct {
+        const char* what;
+        How how;
+        bool full;
+        int date;       // the bar's new date (0: as it is)
+        bool everyField; // every field of the date changes
+    } cases[] = {
+        {"the same day converted again, ring not full", SameDay, false, 0, false},
+        {"the same day converted again, full ring", SameDay, true, 0, false},
+        {"a week rebuilt up to a day past a year's end, ring not full", Rebuilt, false, 1030102, true},
+        {"a week rebuilt up to a day past a year's end, full ring", Rebuilt, true, 1030102, true},
+        {"a month rebuilt up to a later day, full ring", Rebuilt, true, 1021228, false},
+        {"chip data merged, ring not full", Chip, false, 0, false},
+        {"chip data merged, full ring", Chip, true, 0, false},
+        {"the oldest bar of a full ring merged", Oldest, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        for (int slot = 2; slot <= gMaxBars; ++slot) {
+            const int target = c.how == Oldest ? slot % gMaxBars + 1 : slot;
+            const std::string where = std::string(c.what) + ", slot " + std::to_string(target);
+            BarFile f(file, BarFile::Overwrite::RedoneAfterCut);
+            writeBeforeAppendInto(f, slot, c.full);
+            f.append(distinctBar(1000)); // into slot, under a header of ours
+            const std::vector<BarRecord> was = f.readInOrder();
+            const BarRecord old = f.record(target);
+            BarRecord bar = old;
+            bar.ForeignNet = 99;
+            bar.MarginBal += 3;
+            if (c.how != Chip && c.how != Oldest) {
+                bar.Close += 1;
+                bar.Volume += 7;
+            }
+            if (c.date) {
+                bar.Year = int16_t(c.date / 10000);
+                bar.Month = int16_t(c.date / 100 % 100);
+                bar.Day = int16_t(c.date % 100);
+            }
+            const auto write = [&] {
+                switch (c.how) {
+                case SameDay: ASSERT_EQ(f.append(bar), BarFile::Replaced) << where; break;
+                case Rebuilt:
+                case Oldest: f.writeRecord(target, bar); break;
+                case Chip:
+                    ASSERT_TRUE(f.rewriteBarOfDate(old.key(), [&](BarRecord& b, const BarFileHeader&, int) {
+                        b = bar;
+                        return true;
+                    })) << where;
+                    break;
+                }
+            };
+            std::optional<lvtest::DiskRecorder> recorder(std::in_place, dir.path());
+            write();
+            const QString path = QFileInfo(file).canonicalFilePath();
+            int syncs = 0;
+            for (const lvtest::DiskRecorder::Event& e : recorder->events())
+                syncs += e.kind != lvtest::DiskRecorder::Event::Write;
+            const std::set<QByteArray> states = powerLossStates(*recorder, path);
+            recorder.reset();
+            const QByteArray uncut = rt::readAll(file);
+            const bool dateTorn = c.everyField && barmarks::splitOf(target) < int(offsetof(BarRecord, Close));
+            EXPECT_EQ(syncs > 0, c.how == Oldest || dateTorn) << where;
+            const std::set<QByteArray> whole = {lvtest::barsBytes(was), lvtest::barsBytes(f.readInOrder())};
+            for (const QByteArray& state : states) {
+                lvtest::writeState(file, state);
+                try {
+                    const QByteArray got = lvtest::barsBytes(f.readInOrder());
+                    EXPECT_TRUE(whole.count(got) || lvtest::readsTornBetween(got, whole)) << where;
+                    EXPECT_FALSE(f.header().lostNewest) << where;
+                } catch (const rt::Failure& e) {
+                    ADD_FAILURE() << where << ": " << e.description().toStdString();
+                    continue;
+                }
+                write();
+                ASSERT_EQ(rt::readAll(file), uncut) << where << ": written again";
+            }
+        }
+    }
+}
+
 // What tells a cut append never takes a bar written over in place later for
 // one: the chip merge, the same day converted again, a week rebuilt, a day
 // removed and converted again the same, its chip data merged again the

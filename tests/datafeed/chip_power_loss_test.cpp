@@ -1,9 +1,11 @@
 // A chip-data merge lost to a power loss at any moment, or stopped by a full
 // disk or kill -9 at any of its writes, as the program's own writes and syncs leave the
 // disk (support/disk_recorder.h): every bar file reads as before the merge
-// or after it, never with a bar of part of its figures merged, and the chip
-// window proposes the date again (CheckBS) until every stock holds it on
-// disk, also when the next day is converted before the disk had the merge.
+// or after it, or, until the store is synced, with its bar of the date torn
+// (part of its figures merged, its date kept: the merge is redone), and the
+// chip window proposes the date again (CheckBS) until every stock holds it
+// on disk, also when the next day is converted before the disk had the
+// merge.
 #include "chip_test_support.h"
 #include "core/barfile.h"
 #include "core/globals.h"
@@ -113,7 +115,7 @@ std::map<QString, QByteArray> readings() {
 }
 
 struct Tally {
-    int states = 0, mixed = 0, doneTooSoon = 0;
+    int states = 0, mixed = 0, torn = 0, doneTooSoon = 0;
 };
 
 // Runs the steps on the store, replays what reached the disk moment by
@@ -169,7 +171,11 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
                     if (!counted.insert({path, s.value_or(QByteArray())}).second)
                         continue;
                     ++t.states;
-                    if (!ok.count(read(s))) {
+                    if (ok.count(read(s)))
+                        continue;
+                    if (lvtest::readsTornBetween(read(s), ok)) {
+                        ++t.torn;
+                    } else {
                         ++t.mixed;
                         ADD_FAILURE() << unit << "-byte units, moment " << replay.moment() << ": "
                                       << path.toStdString() << " reads as no whole step";
@@ -221,13 +227,34 @@ TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEverySto
     };
     for (const auto& row : rows) {
         for (const auto& [unit, t] : replayPowerLoss(row.steps, scratch.path())) {
-            std::printf("%-40s %4d-byte units: %5d states, %d mixed, %d taken as merged too soon\n", row.what, unit,
-                        t.states, t.mixed, t.doneTooSoon);
+            std::printf("%-40s %4d-byte units: %5d states, %d mixed, %d torn, %d taken as merged too soon\n",
+                        row.what, unit, t.states, t.mixed, t.torn, t.doneTooSoon);
             EXPECT_GT(t.states, int(std::size(kStore))) << row.what;
             EXPECT_EQ(t.mixed, 0) << row.what << ", " << unit;
             EXPECT_EQ(t.doneTooSoon, 0) << row.what << ", " << unit;
         }
     }
+}
+
+// The merge writes every bar in place, in every slot of the store (across a
+// sector boundary and a page boundary too): no bar file synced or replaced
+// on its own, one sync of the store.
+TEST(ChipPowerLoss, AMergeCostsOneSyncOfTheStore) {
+    TempProgramFolder folder;
+    prepare(folder);
+    lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
+    merge();
+    using Event = lvtest::DiskRecorder::Event;
+    int written = 0, alone = 0, store = 0;
+    for (const Event& e : recorder.events()) {
+        const bool bars = (e.kind == Event::Rename ? e.to : e.path).endsWith(QStringLiteral(".KD"));
+        written += bars && e.kind == Event::Write;
+        alone += bars && e.kind != Event::Write;
+        store += e.kind == Event::SyncAll;
+    }
+    EXPECT_EQ(written, int(std::size(kStore)));
+    EXPECT_EQ(alone, 0);
+    EXPECT_EQ(store, 1);
 }
 
 // The second program: a merge in a process of its own, killed at its n-th

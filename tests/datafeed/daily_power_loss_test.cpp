@@ -1,8 +1,10 @@
 // A power loss at any moment of a conversion of one or several days, or of a
 // bar written over in place, as the program's own writes and syncs leave the
 // disk (support/disk_recorder.h): every bar file reads as one of the states
-// between whole steps, never damaged, never with a bar of mixed figures, and
-// the calendar stock never has a day before every other stock has it on disk.
+// between whole steps, never damaged, never with a bar of mixed figures but
+// one written over in place by a step redone after a cut (keeping its date),
+// and the calendar stock never has a day before every other stock has it on
+// disk.
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -63,7 +65,7 @@ QByteArray ringBefore(int slot, bool full) {
 }
 
 struct Tally {
-    int states = 0, damaged = 0, wrong = 0;
+    int states = 0, damaged = 0, wrong = 0, torn = 0;
 };
 
 // One row of the table: a store, the steps the program takes on it, and
@@ -81,6 +83,9 @@ struct Row {
     bool days = true;
     // Further readings a file may have (a file changed twice in a step).
     std::function<std::vector<QByteArray>(const QString& path, const QByteArray& before)> between;
+    // Bars written over in place by a step redone after a cut: one of them
+    // may read torn between two readings.
+    bool torn = false;
 };
 
 // Every bar file of the folder as it reads (bars' bytes), keyed by path.
@@ -115,7 +120,10 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                 allowed[path].insert(b);
     const QString calendar = root + QStringLiteral("KD/0050.KD");
     const QString scratch = scratchDir + QStringLiteral("/1000.KD");
-    std::map<QByteArray, std::pair<bool, bool>> seen; // state: damaged, wrong
+    struct Seen {
+        bool damaged = false, wrong = false, torn = false;
+    };
+    std::map<QByteArray, Seen> seen;
     std::map<int, Tally> tallies;
     for (const int unit : {4096, 512}) {
         Tally& t = tallies[unit];
@@ -152,7 +160,7 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                 const QByteArray key = path.toUtf8() + '\0' + state;
                 auto it = seen.find(key);
                 if (it == seen.end()) {
-                    bool damaged = false, wrong = false;
+                    bool damaged = false, wrong = false, torn = false;
                     lvtest::writeState(scratch, state);
                     BarFile f(scratch);
                     try {
@@ -169,7 +177,8 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                                 for (const QByteArray& a : ok)
                                     lost = lost || (a.size() > qsizetype(sizeof(BarRecord)) &&
                                                     a.left(a.size() - qsizetype(sizeof(BarRecord))) == got);
-                            wrong = !lost;
+                            torn = !lost && row.torn && lvtest::readsTornBetween(got, ok);
+                            wrong = !lost && !torn;
                         }
                         if (!wrong && row.days) {
                             // Converting the days it lacks again gives the final file.
@@ -184,13 +193,14 @@ std::map<int, Tally> runRow(const Row& row, const QString& scratchDir) {
                     } catch (const rt::Failure&) {
                         damaged = true;
                     }
-                    it = seen.emplace(key, std::make_pair(damaged, wrong)).first;
+                    it = seen.emplace(key, Seen{damaged, wrong, torn}).first;
                     if (damaged || wrong)
                         ADD_FAILURE() << row.what << ", " << unit << "-byte units: " << path.toStdString()
                                       << (damaged ? " damaged" : " reads wrong");
                 }
-                t.damaged += it->second.first;
-                t.wrong += it->second.second;
+                t.damaged += it->second.damaged;
+                t.wrong += it->second.wrong;
+                t.torn += it->second.torn;
             }
         }
     }
@@ -333,6 +343,53 @@ TEST(PowerLoss, AWeekOrMonthBuildIsOnDiskWhenItReturns) {
     }
 }
 
+// The week rebuilt and the same day converted again write their bars over
+// in place in every slot (one stock a slot), whatever sector boundary the
+// bar lies across: no file of them synced or replaced on its own, one sync
+// of the store for the step.
+TEST(PowerLoss, ABarRebuiltOrConvertedAgainCostsOneSyncOfTheStoreInEverySlot) {
+    using Event = lvtest::DiskRecorder::Event;
+    const struct {
+        const char* what;
+        std::function<void(TempProgramFolder&)> prepare;
+        std::function<void()> step;
+        const char* files;
+    } rows[] = {
+        {"the week rebuilt", prepareWeeks, [] { buildPeriodBars(1, makeBar(1031205, 0)); }, ".KW"},
+        {"the same day converted again",
+         [](TempProgramFolder& folder) {
+             storeOf(true)(folder);
+             convertDay(kDays[0])();
+         },
+         convertDay(kDays[0], 1), ".KD"},
+    };
+    for (const auto& row : rows) {
+        TempProgramFolder folder;
+        row.prepare(folder);
+        lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath());
+        row.step();
+        std::set<QString> written, alone;
+        int storeSyncs = 0;
+        for (const Event& e : recorder.events()) {
+            const QString name = QFileInfo(e.kind == Event::Rename ? e.to : e.path).fileName();
+            storeSyncs += e.kind == Event::SyncAll;
+            // Week files a week or two behind get their weeks appended, one
+            // change at a time.
+            if (!name.endsWith(QString::fromLatin1(row.files)) ||
+                (name.endsWith(QStringLiteral(".KW")) && weeksBehind(QFileInfo(name).baseName().toInt() - 1000) != 0))
+                continue;
+            if (e.kind == Event::Write)
+                written.insert(name);
+            else if (e.kind != Event::SyncAll)
+                alone.insert(name);
+        }
+        EXPECT_GE(int(written.size()), kStocks / 3) << row.what;
+        EXPECT_TRUE(alone.empty()) << row.what << ": " << alone.size() << " files synced or replaced, "
+                                   << (alone.empty() ? "" : alone.begin()->toStdString());
+        EXPECT_EQ(storeSyncs, 1) << row.what;
+    }
+}
+
 // The table: rows of the conversion of one, two and three days over rings
 // full and not full with a bar going into every slot, the same day
 // converted again, and the week bars rebuilt in place; each over pages and
@@ -359,18 +416,20 @@ TEST(PowerLoss, EveryStateAPowerLossLeavesReadsAsAWholeStep) {
          {convertDay(kDays[0], 1)},
          false,
          false,
-         {}},
+         {},
+         true},
         {"the week rebuilt in place, then the weeks after", prepareWeeks,
          {[] { buildPeriodBars(1, makeBar(1031205, 0)); }},
          true,
          false,
-         weeksBetween},
+         weeksBetween,
+         true},
     };
     for (const Row& row : rows) {
         const std::map<int, Tally> t = runRow(row, scratch.path());
         for (const auto& [unit, tally] : t) {
-            std::printf("%-50s %4d-byte units: %6d states, %d damaged, %d wrong\n", row.what, unit, tally.states,
-                        tally.damaged, tally.wrong);
+            std::printf("%-50s %4d-byte units: %6d states, %d damaged, %d wrong, %d torn\n", row.what, unit,
+                        tally.states, tally.damaged, tally.wrong, tally.torn);
             EXPECT_GT(tally.states, kStocks) << row.what;
             EXPECT_EQ(tally.damaged, 0) << row.what;
             EXPECT_EQ(tally.wrong, 0) << row.what;

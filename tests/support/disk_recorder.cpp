@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -340,6 +341,48 @@ void writeState(const QString& path, const QByteArray& data) {
 
 QByteArray barsBytes(const std::vector<BarRecord>& bars) {
     return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
+}
+
+bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings) {
+    const qsizetype size = sizeof(BarRecord);
+    const auto barAt = [&](const QByteArray& r, qsizetype at) {
+        BarRecord b;
+        std::memcpy(static_cast<void*>(&b), r.constData() + at, sizeof b);
+        return b;
+    };
+    for (const QByteArray& a : readings) {
+        if (a.size() != bars.size())
+            continue;
+        // The one bar that differs from a.
+        qsizetype torn = -1;
+        int differ = 0;
+        for (qsizetype at = 0; at < a.size(); at += size)
+            if (std::memcmp(a.constData() + at, bars.constData() + at, size_t(size)) != 0) {
+                torn = at;
+                ++differ;
+            }
+        if (differ != 1)
+            continue;
+        // What the bar was made of: the bars in its place in the readings of
+        // its length, and those of a's date there in any reading (the ring
+        // may have moved on since).
+        const int key = barAt(a, torn).key();
+        std::vector<BarRecord> same;
+        for (const QByteArray& r : readings)
+            for (qsizetype at = 0; at < r.size(); at += size)
+                if (barAt(r, at).key() == key || (r.size() == bars.size() && at == torn))
+                    same.push_back(barAt(r, at));
+        bool mix = std::any_of(same.begin(), same.end(),
+                               [&](const BarRecord& b) { return b.key() == barAt(bars, torn).key(); });
+        for (qsizetype i = 0; i < size && mix; ++i) {
+            mix = false;
+            for (const BarRecord& b : same)
+                mix = mix || bars[torn + i] == reinterpret_cast<const char*>(&b)[i];
+        }
+        if (mix)
+            return true;
+    }
+    return false;
 }
 
 } // namespace lvtest

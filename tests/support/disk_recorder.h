@@ -128,4 +128,10 @@ void writeState(const QString& path, const QByteArray& data);
 // The bytes of bars read from a file, to compare readings by.
 QByteArray barsBytes(const std::vector<BarRecord>& bars);
 
+// Whether bars (their bytes) read as one of the readings but for one bar
+// written over in place and torn by a power loss: its date and each of its
+// bytes those of a bar in its place in a reading of that length, or of a bar
+// of the date that reading has there in any reading.
+bool readsTornBetween(const QByteArray& bars, const std::set<QByteArray>& readings);
+
 } // namespace lvtest
