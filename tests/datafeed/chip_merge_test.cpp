@@ -334,7 +334,7 @@ TEST_F(ChipMerge, AFolderThatTakesNoWritesStopsTheDateNamingTheFolder) {
     } cases[] = {
         {"no permission", QStringLiteral("沒有使用權限：") + kd,
          [&] {
-             FilesAsNobody::allow(folder.path(), false);
+             FilesAsNobody::allow(folder.path(), true); // the record of the steps under way
              FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
              FilesAsNobody::readOnly(kd);
              FilesAsNobody nobody;
@@ -374,7 +374,7 @@ TEST_F(ChipMerge, AStockWhoseBarIsNotWrittenIsNotInTheOtcTotals) {
             const bool closed = f == QStringLiteral("5483.KD");
             ASSERT_TRUE(QFile::setPermissions(folder.path() + QStringLiteral("KD/") + f, closed ? readable : readable | writable));
         }
-        FilesAsNobody::allow(folder.path(), false);
+        FilesAsNobody::allow(folder.path(), true); // the record of the steps under way
         FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
         FilesAsNobody::allow(folder.path() + QStringLiteral("KD"), false);
         ChipMergeResult r;

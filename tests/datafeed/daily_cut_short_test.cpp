@@ -400,14 +400,15 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
         const char* what;
         int after;
         QStringList owed; // as the window lists them when opened again
+        QStringList queued; // a day still under way
     } kills[] = {
-        {"the Monday's calendar bar", calendar, {weekOwed, monthOwed}},
-        {"the week build's first write", week.front(), {weekOwed, monthOwed}},
-        {"a write amid the week build", week[week.size() / 2], {weekOwed, monthOwed}},
-        {"the week build's last write", week.back(), {weekOwed, monthOwed}},
-        {"the month build's first write", month.front(), {monthOwed}},
-        {"a write amid the month build", month[month.size() / 2], {monthOwed}},
-        {"the month build's last write", month.back(), {monthOwed}},
+        {"the Monday's calendar bar", calendar, {weekOwed, monthOwed}, {dayName(kMonday)}},
+        {"the week build's first write", week.front(), {weekOwed, monthOwed}, {}},
+        {"a write amid the week build", week[week.size() / 2], {weekOwed, monthOwed}, {}},
+        {"the week build's last write", week.back(), {weekOwed, monthOwed}, {}},
+        {"the month build's first write", month.front(), {monthOwed}, {}},
+        {"a write amid the month build", month[month.size() / 2], {monthOwed}, {}},
+        {"the month build's last write", month.back(), {monthOwed}, {}},
     };
     for (const auto& k : kills) {
         SCOPED_TRACE(k.what);
@@ -423,7 +424,7 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
         {
             DailyWindowOpener opener;
             DailyDataWindow& w = opener.openOn(kMonday);
-            EXPECT_EQ(queueItems(w), QStringList());
+            EXPECT_EQ(queueItems(w), k.queued);
             QStringList owed;
             for (const QString& l : leftOut(w))
                 if (l.startsWith(QStringLiteral("（")))

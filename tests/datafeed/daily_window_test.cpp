@@ -471,8 +471,8 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), begun}},
         {"the same, 1101 left out", true, GroupFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
-        // The week's folder is gone: the week the day calls for cannot be
-        // marked as owed, so the day is not done either.
+        // The calendar stock's week file is damaged: the week the day calls
+        // for cannot be decided, so the day is not done either.
         {"a failure before the day's builds are marked", true, WeekFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
         // The day file cut after it was queued: the run stops before it.
@@ -495,7 +495,7 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
         if (c.stop == CutFirst)
             folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + "1101,x,30,31,29,30.5,84137,3");
         if (c.stop == WeekFails)
-            QDir(folder.path() + QStringLiteral("kw")).removeRecursively();
+            folder.writeBytes(QStringLiteral("kw/0050.KW"), QByteArray(1000, 'x'));
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
         EXPECT_EQ(dialogs.last().title, (c.stop == CutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
         EXPECT_EQ(newest("0050").key(), c.calendar);
@@ -511,7 +511,7 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
             EXPECT_TRUE(queueItems(again).contains(QStringLiteral("1031208.txt")));
             delete &again;
         }
-        QDir(folder.path()).mkpath(QStringLiteral("kw"));
+        QFile::remove(folder.path() + QStringLiteral("kw/0050.KW"));
     }
 }
 
