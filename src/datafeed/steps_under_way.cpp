@@ -94,6 +94,9 @@ void owedBuildsFromStore(const std::vector<BarRecord>& days, std::vector<StepUnd
 // The chip dates whose merge was cut between the marker bars: "1101" and
 // "00001" say merged while the calendar stock's bar of the date lacks them.
 void chipDatesFromStore(const std::vector<BarRecord>& days, std::vector<StepUnderWay>& out) {
+    // A calendar stock that never had a margin balance tells nothing.
+    if (std::none_of(days.begin(), days.end(), [](const BarRecord& b) { return b.MarginBal >= 1; }))
+        return;
     std::vector<BarRecord> index, reference;
     try {
         index = BarFile(barFilePath(QStringLiteral("00001"), 1)).readInOrder();
