@@ -1003,8 +1003,8 @@ bool DailyDataWindow::DataTranWeekChk(int beforeKey) {
                 if (rt::MsgBox(QStringLiteral("請確認：") + QLocale::system().toString(t, QLocale::ShortFormat) +
                                    QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"),
                                rt::vbQuestion | rt::vbOKCancel, QStringLiteral("週線轉換確認")) != rt::vbOK) {
-                    leaveStep(StepUnderWay::Week, b.key);
                     keepLeftOut(withOwedBuild(skippedStocks_, 1, std::nullopt));
+                    leaveStep(StepUnderWay::Week, b.key);
                     continue;
                 }
             }
@@ -1051,13 +1051,14 @@ void DailyDataWindow::BuildPeriodBars(int period) {
         setProgress(i * step);
         rt::DoEvents();
     });
-    // On disk: the build leaves the record.
-    leaveStep(period == 1 ? StepUnderWay::Week : StepUnderWay::Month, periodTarget.key());
     // The build is on disk: its stocks left out replace what the step
     // listed, its mark of being owed included.
     const QString stepName = periodStep(period);
     noteUnwritable(stepName, b.skipped);
     setStepLeftOut(stepName, skippedEntries(b.skipped));
+    // Its words gone from Down first: a record that still holds the build
+    // puts them back at the next opening.
+    leaveStep(period == 1 ? StepUnderWay::Week : StepUnderWay::Month, periodTarget.key());
 }
 
 void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {

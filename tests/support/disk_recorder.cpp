@@ -117,7 +117,12 @@ DiskRecorder::DiskRecorder(const QString& folder) {
     gActive = this;
 }
 
-DiskRecorder::~DiskRecorder() {
+DiskRecorder::~DiskRecorder() { stop(); }
+
+void DiskRecorder::stop() {
+    if (stopped_)
+        return;
+    stopped_ = true;
     gActive = prev_;
     if (!prev_)
         rt::setFileCalls(gSystem);

@@ -41,6 +41,8 @@ public:
 
     explicit DiskRecorder(const QString& folder); // starts recording
     ~DiskRecorder();                             // stops
+    // Stops recording now (the events stay, for a replay).
+    void stop();
     DiskRecorder(const DiskRecorder&) = delete;
     DiskRecorder& operator=(const DiskRecorder&) = delete;
 
@@ -73,6 +75,7 @@ private:
     int writes_ = 0;
     int failFrom_ = 0, failError_ = 0, throwAt_ = 0, killAfter_ = 0;
     DiskRecorder* prev_ = nullptr;
+    bool stopped_ = false;
 };
 
 // The disk as the recorded events leave it, moment by moment: moment 0
