@@ -96,7 +96,8 @@ public:
     // nullopt: no file at that path.
     std::vector<std::optional<QByteArray>> statesOf(const QString& path) const;
     // Whether a power loss now leaves the file exactly as it stands (all
-    // synced, its entry too).
+    // synced, its entry too). A file there that the replay never saw (made
+    // past the recorded calls) is not.
     bool settled(const QString& path) const;
     // Every path met so far.
     QStringList paths() const;
