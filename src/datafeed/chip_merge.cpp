@@ -380,9 +380,8 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     // balance the daily window tells a Friday merged. The OTC index, whose
     // margin totals sum the OTC stocks written, is the very last. A power
     // loss at any moment then leaves the date proposed again until every
-    // stock holds it. These last few need no sync of their own: lost, they
-    // only leave the date proposed again, and the next writer of their
-    // files (the day's conversion) appends over them as over any bar.
+    // stock holds it, by those bars or by the record of the steps under
+    // way, which the date leaves once these last few are synced too.
     OtcTotals totals;
     std::vector<const StockPlan*> first, last;
     const StockPlan* listedIndex = nullptr;
