@@ -75,6 +75,8 @@ QString screeningFolder() { return rt::resolvePath(gAppPath, kFindFolder) + u'/'
 QString noteFolder() { return rt::resolvePath(gAppPath, kNoteFolder) + u'/'; }
 QString closeFolder() { return rt::resolvePath(gAppPath, kCloseFolder) + u'/'; }
 
+QString stepsUnderWayFile() { return rt::resolvePath(gAppPath, QStringLiteral("steps.lv")); }
+
 QString iniFile(const QString& name) { return rt::resolvePath(gIniPath, name); }
 QString meFile(const QString& name) { return rt::resolvePath(gMePath, name); }
 QString downFile(const QString& name) { return rt::resolvePath(gDownPath, name); }

@@ -39,5 +39,10 @@ QString iniFile(const QString& name);
 QString meFile(const QString& name);
 QString downFile(const QString& name);
 
+// The program's record of the store-writing steps under way
+// ("steps.lv" in the program folder): kept by the program alone, never a
+// file the user is told may be deleted.
+QString stepsUnderWayFile();
+
 // Refuses a code that cannot be part of a file name.
 void checkCode(const QString& code);

@@ -2,6 +2,7 @@
 #include "datafeed/chip_dates.h"
 #include "datafeed/chip_download.h"
 #include "datafeed/chip_merge.h"
+#include "datafeed/steps_under_way.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -223,6 +224,11 @@ void ChipDataWindow::load() {
         }
         for (const QString& d : p.dates)
             addPending(d);
+        // A merge cut short is proposed again whatever its marker bars came
+        // to say.
+        for (const int key : stepKeys(readStepsUnderWay(), StepUnderWay::Chip))
+            if (!p.dates.contains(QString::number(key)))
+                addPending(QString::number(key));
     } catch (const rt::Failure& e) {
         rt::MsgBox(QStringLiteral("原因：") + e.description(), rt::vbCritical, QStringLiteral("錯誤"));
     }

@@ -32,6 +32,11 @@ bool hasInstitutional(const BarRecord& b) { return b.ForeignNet != 0 || b.TrustN
 
 } // namespace
 
+bool chipFiguresComplete(const BarRecord& b, const BarRecord& r, bool newest) {
+    return b.ForeignHold != 0 && b.ForeignNet != 0 && r.ForeignHold != 0 && hasInstitutional(r) &&
+           (!newest || b.MarginBal != 0);
+}
+
 PendingDates CheckBS() {
     PendingDates out;
     const BarFile index(barFilePath(QStringLiteral("00001"), 1));
@@ -60,9 +65,7 @@ PendingDates CheckBS() {
     for (int k = 1; k <= examine; ++k) {
         const BarRecord b = index.record(n);
         const BarRecord r = reference.value(b.key());
-        const bool complete = b.ForeignHold != 0 && b.ForeignNet != 0 && r.ForeignHold != 0 && hasInstitutional(r) &&
-                              (k > 1 || b.MarginBal != 0);
-        if (!complete)
+        if (!chipFiguresComplete(b, r, k == 1))
             out.dates << QString::number(b.key());
         n = n <= 1 ? gMaxBars : n - 1;
     }

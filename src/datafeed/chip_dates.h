@@ -2,6 +2,8 @@
 // The trading dates of the chip-data window: which recent dates still lack
 // their chip data, the dates a user may type, and the forms a date takes in
 // the report addresses.
+#include "core/records.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,11 @@ std::optional<ChipDate> chipDateOfItem(const QString& item);
 // The dates proposed at opening: among the five newest daily bars of the OTC
 // index "00001", those whose chip data are missing there or in the reference
 // stock "1101" (margin balance judged on the newest bar only). Text order.
+// Whether a date's chip figures are merged by the OTC index's bar of it and
+// the reference stock's (newest: the index's newest bar, whose margin
+// balance counts too).
+bool chipFiguresComplete(const BarRecord& index, const BarRecord& reference, bool newest);
+
 struct PendingDates {
     bool noIndexFile = false; // "00001" has no daily bar file
     QStringList dates;

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/chip_reports.h"
+#include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/dates.h"
 #include "runtime/error.h"
@@ -380,9 +381,8 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     // balance the daily window tells a Friday merged. The OTC index, whose
     // margin totals sum the OTC stocks written, is the very last. A power
     // loss at any moment then leaves the date proposed again until every
-    // stock holds it. These last few need no sync of their own: lost, they
-    // only leave the date proposed again, and the next writer of their
-    // files (the day's conversion) appends over them as over any bar.
+    // stock holds it, by those bars or by the record of the steps under
+    // way, which the date leaves once these last few are synced too.
     OtcTotals totals;
     std::vector<const StockPlan*> first, last;
     const StockPlan* listedIndex = nullptr;
@@ -446,8 +446,28 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             return false;
         }
     };
-    if (writeAll(first) && syncWritten())
-        writeAll(last);
+    // In the record of the steps under way before the first bar and until
+    // the last is on disk: a merge cut short is made again, the marker bars
+    // included, whatever they came to say.
+    const int key = rt::rocKey(date.date);
+    const auto underWay = [&](const std::function<void()>& step) {
+        try {
+            step();
+            return true;
+        } catch (const rt::Failure& e) {
+            res.outcome = ChipMergeResult::Unwritable;
+            res.failure = e.description();
+            return false;
+        }
+    };
+    if (underWay([&] { enterStep({StepUnderWay::Chip, key}); }) && writeAll(first) && syncWritten() && writeAll(last) &&
+        res.outcome == ChipMergeResult::Merged)
+        underWay([&] {
+            for (const StockPlan* s : last)
+                if (const BarFile f(barFilePath(s->code, 1)); f.exists())
+                    f.sync();
+            leaveStep(StepUnderWay::Chip, key);
+        });
     if (!denied.isEmpty()) {
         // None written: the folder is closed to this user, said once. Some
         // written: the few files refused are named like damaged ones.

@@ -55,8 +55,11 @@ struct ChipMergeProgress {
 // values again. The bars by which a date counts as merged ("1101", the
 // calendar stock, "00001" last) are written only once every other bar of
 // the date is on disk, and the merge ends with its bars on disk: a power
-// loss at any moment leaves the date proposed again (CheckBS) until every
-// stock holds it, and no bar with part of its figures merged.
+// loss at any moment leaves the date proposed again (CheckBS, or the record
+// of the steps under way, which the date enters before its first bar and
+// leaves once its last is synced) until every stock holds it, and no bar
+// with part of its figures merged. A record that cannot be written, or a
+// failed sync, ends the date as Unwritable, naming the cause.
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
 
 // The capital update from the date's "-F1.txt" (listed), "-F2.txt" (OTC)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -339,5 +340,14 @@ QStringList withOwedBuild(const QStringList& list, int period, const std::option
 
 QStringList readSkippedStocks() {
     const QString path = downFile(QString::fromUtf8(kSkippedStocksFile));
-    return rt::fileExists(path) ? rt::readTextLines(path) : QStringList();
+    if (!rt::fileExists(path))
+        return {};
+    // Saved again by an editor in UTF-8, it is read as such (the next
+    // write puts it back in cp950): its words are the user's to read.
+    const QByteArray bytes = rt::readAll(path);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError() && text.contains(QStringLiteral(" 未轉入：")))
+        return rt::splitTextLines(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
+    return rt::readTextLines(path);
 }

@@ -110,7 +110,7 @@ inline const char* const kSkippedStocksFile = "未轉入股票.txt";
 // The line a step's entries stand under.
 QString stepLeftOutHeading(const QString& step);
 void writeSkippedStocks(const QStringList& lines); // none: the file goes
-QStringList readSkippedStocks();
+QStringList readSkippedStocks(); // cp950, or UTF-8 as an editor may have saved it
 // The list with the lines of one step replaced by entries (under the
 // step's own line; the step is gone from the list when there are none).
 QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries);
@@ -118,10 +118,11 @@ QStringList withStepLeftOut(const QStringList& list, const QString& step, const 
 inline const char* const kDayInProgress = "（轉檔未完成：其餘股票該日未轉入，請再轉檔）";
 
 // A week or month build a day calls for. It is owed from before the day
-// counts as done (its calendar bar written) until the build is on disk, and
-// the list in Down marks it under the build's step ("[週線] 未轉入："), so
-// that a run cut short after the day leaves the build to the next 轉檔,
-// which makes it (no new day needed).
+// counts as done (its calendar bar written) until the build is on disk: the
+// record of the steps under way holds it (steps_under_way.h), so that a run
+// cut short after the day leaves the build to the next 轉檔, which makes it
+// (no new day needed), and the list in Down says so in words under the
+// build's step ("[週線] 未轉入：").
 struct OwedBuild {
     int period = 1;     // 1 week, 2 month
     int targetKey = 0;  // T: the build brings the files up to its period
@@ -132,7 +133,7 @@ QString periodStep(int period);
 // The line that marks a build owed: "（週線轉換未完成，請再轉檔：1041030）",
 // for a week to confirm "（週線轉換未確認，請再轉檔：1041030）".
 QString owedBuildLine(const OwedBuild& b);
-// The builds the list marks owed, in the order of their steps.
+// The builds the list marks owed (in words), in the order of their steps.
 std::vector<OwedBuild> owedBuilds(const QStringList& list);
 // The list with the build marked owed among its step's lines (an earlier
 // mark of that step replaced: building up to the later period builds the

@@ -1,10 +1,13 @@
 #include "datafeed/daily_data_window.h"
+#include "core/barfile.h"
 #include "core/events.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_download.h"
 #include "datafeed/daily_range.h"
+#include "datafeed/chip_merge.h"
+#include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "datafeed/wrong_bars.h"
 #include "runtime/dates.h"
@@ -393,8 +396,41 @@ void DailyDataWindow::DownReCheck() {
         if (m.hasMatch())
             QueueDailyFile(m.captured(1));
     }
+    // The steps a run cut short left under way: its days are converted
+    // again, and its builds stay listed (in words, in Down too) until made,
+    // whatever became of that list.
+    const std::vector<StepUnderWay> steps = readStepsUnderWay();
+    for (const int day : stepKeys(steps, StepUnderWay::Day)) {
+        const QString name = QString::number(day) + QStringLiteral(".txt");
+        QueueDailyFile(QString::number(day));
+        if (queueList->findItems(name, Qt::MatchExactly).isEmpty() && !rt::fileExists(downFile(name)))
+            noteDayFile(name, QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔"));
+    }
+    QStringList listed = skippedStocks_;
+    for (const StepUnderWay& s : steps)
+        if (s.kind == StepUnderWay::Week || s.kind == StepUnderWay::Month) {
+            const int period = s.kind == StepUnderWay::Week ? 1 : 2;
+            const std::vector<OwedBuild> owed = owedBuilds(listed);
+            if (std::none_of(owed.begin(), owed.end(),
+                             [&](const OwedBuild& b) { return b.period == period && b.targetKey >= s.key; }))
+                listed = withOwedBuild(listed, period, OwedBuild{period, s.key, s.ask});
+        }
+    if (listed != skippedStocks_) {
+        skippedStocks_ = listed;
+        showLeftOut();
+    }
     for (const QDate& d : daysOf(startDate, endDate, true))
         QueueDailyFile(rt::rocText(d));
+    // In date order, whatever offered them: a day converted after a later
+    // one would be older than the calendar stock's newest bar and never
+    // reach the store.
+    QStringList names;
+    for (int i = 0; i < queueList->count(); ++i)
+        names << queueList->item(i)->text();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return itemDate(a).key() < itemDate(b).key(); });
+    for (int i = 0; i < names.size(); ++i)
+        queueList->item(i)->setText(names[i]);
 }
 
 void DailyDataWindow::QueueDailyFile(const QString& rocText) {
@@ -629,9 +665,24 @@ void DailyDataWindow::cmdTranGo_Click() {
     // days again.
     unwritable_.clear();
     try {
+        // A week or month folder deleted or renamed is made again: the builds
+        // then make every file from the daily bars.
+        for (const int barPeriod : {2, 3})
+            if (!rt::dirExists(barFolder(barPeriod)))
+                rt::makeDir(barFolder(barPeriod));
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
-        if (n < 1 && owedBuilds(skippedStocks_).empty()) {
+        // The builds and chip dates a run cut short left under way are made
+        // by this run, with no day queued as well.
+        const std::vector<StepUnderWay> recorded = readStepsUnderWay();
+        const bool owed = std::any_of(recorded.begin(), recorded.end(),
+                                      [](const StepUnderWay& s) { return s.kind != StepUnderWay::Day; });
+        // A chip date cut short is merged again first: the Friday's question
+        // below reads what it writes, and the week after it sums it.
+        const bool chipsRedone = n < 1 && !owed ? false : redoChipDates();
+        if (chipsRedone)
+            calendarNewest = ::calendarNewest(1);
+        if (n < 1 && !owed) {
             rt::MsgBox(QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"), rt::vbExclamation, QStringLiteral("轉換中止"));
         } else if (n >= 1 &&
                    rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
@@ -647,18 +698,27 @@ void DailyDataWindow::cmdTranGo_Click() {
             for (int i = 0; i < queueList->count(); ++i)
                 items << rt::trim(queueList->item(i)->text());
             const QString lastQueued = items.isEmpty() ? QString() : items.back();
-            bool converted = false, convertedAny = false;
-            // The builds a run cut short left owed come first, before any
-            // day is converted: their days are done and queued no more.
-            if (!owedBuilds(skippedStocks_).empty()) {
-                DataTranWeekChk();
+            bool converted = chipsRedone, convertedAny = chipsRedone;
+            // The builds a run cut short left owed come before the days
+            // after their periods: their own days are done and queued no more.
+            if (DataTranWeekChk(n >= 1 ? itemDate(items[0]).key() : std::numeric_limits<int>::max()))
                 converted = convertedAny = true;
-            }
             QString declined; // the day the user declined, which changes nothing
             namesTaken_ = false;
             auto forgetNames = qScopeGuard([this] { namesBeforeDone_.clear(); });
             for (int i = 0; i < n; ++i) {
                 const QString dateText = items[i].section(u'.', 0, 0);
+                // No day after a day still under way: converted after it, that
+                // day would be older than the calendar stock's newest bar and
+                // never reach the store.
+                const std::vector<int> open = stepKeys(readStepsUnderWay(), StepUnderWay::Day);
+                if (!open.empty() && open.front() < itemDate(items[i]).key()) {
+                    rt::MsgBox(QStringLiteral("%1.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   ")
+                                   .arg(open.front()),
+                               rt::vbExclamation, QStringLiteral("轉換中止"));
+                    converted = false;
+                    break;
+                }
                 progressDateLabel->setText(dateText);
                 if (i < queueList->count())
                     queueList->setCurrentRow(i);
@@ -757,7 +817,10 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
     progressStepLabel->setText(QStringLiteral("收盤行情....") + QString::number(date.key()));
     // Declined, that day keeps its bars and the newer days after it in the
     // queue are still converted.
-    if (date.key() == newestKey_ &&
+    // A day under way is converted again without a question: its bars are
+    // partly written.
+    const std::vector<int> open = stepKeys(readStepsUnderWay(), StepUnderWay::Day);
+    if (date.key() == newestKey_ && std::find(open.begin(), open.end(), date.key()) == open.end() &&
         rt::MsgBox(QStringLiteral("目前要轉的資料檔收盤日與線圖檔最後一筆相同，請確認是否要取代？"),
                    rt::vbExclamation | rt::vbYesNo, QStringLiteral("重覆轉檔")) == rt::vbNo)
         return FileResult::Skipped;
@@ -769,6 +832,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
     // Named as begun before its first bar: until it is done, the list says
     // the day is to be converted again.
     const QStringList inProgress{QString::fromUtf8(kDayInProgress)};
+    enterStep({StepUnderWay::Day, date.key()});
     setStepLeftOut(fileName, inProgress);
     DayConversion c;
     bool done = false;
@@ -867,6 +931,15 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
     }
     const size_t skippedBefore = c.skipped.size();
     completeDay(c, date);
+    if (!c.failed) {
+        // The calendar stock's bar on disk before the day leaves the record:
+        // lost, the day would be proposed again by that bar alone.
+        if (c.calendarLine && std::none_of(c.skipped.begin(), c.skipped.end(), [](const SkippedStock& s) {
+                return s.code == QString::fromLatin1(kCalendarStock);
+            }))
+            BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).sync();
+        leaveStep(StepUnderWay::Day, date.key());
+    }
     done = !c.failed;
     tellLost();
     noteUnwritable(fileName, c.skipped);
@@ -883,13 +956,25 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
 }
 
 void DailyDataWindow::markOwedBuilds(const ItemDate& date, bool calendarLine) {
-    // A failure to decide (the calendar stock's files unreadable, the week
-    // folder gone) ends the run before the day is done: it is offered
-    // again, and its builds with it.
-    const std::optional<PeriodDecision> d =
-        calendarPeriodDecision(calendarLine ? std::optional<int>(date.key()) : std::nullopt);
+    // A failure to decide (the calendar stock's files unreadable) ends the
+    // run before the day is done: it is offered again, and its builds with
+    // it. A damaged week file of the calendar stock is named with the way out.
+    std::optional<PeriodDecision> d;
+    try {
+        d = calendarPeriodDecision(calendarLine ? std::optional<int>(date.key()) : std::nullopt);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        rt::raise(rt::ErrDamagedFile,
+                  e.description() + kLf + kLf + QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"));
+    }
     if (!d || (d->week == WeekAction::None && !d->month))
         return;
+    // In the record before the day's calendar bar makes it done.
+    if (d->week != WeekAction::None)
+        enterStep({StepUnderWay::Week, d->target.key(), d->week == WeekAction::Ask});
+    if (d->month)
+        enterStep({StepUnderWay::Month, d->target.key(), false});
     QStringList list = skippedStocks_;
     if (d->week != WeekAction::None)
         list = withOwedBuild(list, 1, OwedBuild{1, d->target.key(), d->week == WeekAction::Ask});
@@ -905,16 +990,21 @@ void DailyDataWindow::takeNameChanges(const QString& fileName) {
             nameChangeList->addItem(e);
 }
 
-void DailyDataWindow::DataTranWeekChk() {
-    for (const OwedBuild& b : owedBuilds(skippedStocks_)) {
-        periodTarget = datedBar(b.targetKey);
-        if (b.period == 1) {
+bool DailyDataWindow::DataTranWeekChk(int beforeKey) {
+    bool any = false;
+    for (const StepUnderWay& b : readStepsUnderWay()) {
+        if ((b.kind != StepUnderWay::Week && b.kind != StepUnderWay::Month) || b.key >= beforeKey)
+            continue;
+        any = true;
+        periodTarget = datedBar(b.key);
+        if (b.kind == StepUnderWay::Week) {
             if (b.ask) {
                 const QDate t(periodTarget.Year + 1911, periodTarget.Month, periodTarget.Day);
                 if (rt::MsgBox(QStringLiteral("請確認：") + QLocale::system().toString(t, QLocale::ShortFormat) +
                                    QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"),
                                rt::vbQuestion | rt::vbOKCancel, QStringLiteral("週線轉換確認")) != rt::vbOK) {
                     keepLeftOut(withOwedBuild(skippedStocks_, 1, std::nullopt));
+                    leaveStep(StepUnderWay::Week, b.key);
                     continue;
                 }
             }
@@ -927,6 +1017,29 @@ void DailyDataWindow::DataTranWeekChk() {
                        rt::vbQuestion | rt::vbYesNo, QStringLiteral("刪除舊檔確認")) == rt::vbYes)
             PurgeOldDownloads();
     }
+    return any;
+}
+
+bool DailyDataWindow::redoChipDates() {
+    const std::vector<int> dates = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
+    for (const int key : dates) {
+        const std::optional<ChipDate> date = chipDate(QString::number(key));
+        if (!date)
+            continue;
+        progressStepLabel->setText(QStringLiteral("資券法人....") + QString::number(key));
+        ChipMergeProgress progress;
+        progress.yield = [] { rt::DoEvents(); };
+        const ChipMergeResult r = mergeChipDate(*date, progress);
+        if (r.outcome == ChipMergeResult::Merged)
+            continue;
+        // Still under way: proposed again by the chip window.
+        const QString why = r.outcome == ChipMergeResult::NoData
+                                ? QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。")
+                                : r.failure;
+        rt::MsgBox(QStringLiteral("%1 的資券法人轉檔未完成：").arg(key) + kLf + kLf + why, rt::vbExclamation,
+                   QStringLiteral("資券法人"));
+    }
+    return !dates.empty();
 }
 
 void DailyDataWindow::BuildPeriodBars(int period) {
@@ -943,6 +1056,9 @@ void DailyDataWindow::BuildPeriodBars(int period) {
     const QString stepName = periodStep(period);
     noteUnwritable(stepName, b.skipped);
     setStepLeftOut(stepName, skippedEntries(b.skipped));
+    // Its words gone from Down first: a record that still holds the build
+    // puts them back at the next opening.
+    leaveStep(period == 1 ? StepUnderWay::Week : StepUnderWay::Month, periodTarget.key());
 }
 
 void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {

@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QWidget>
 #include <array>
+#include <limits>
 
 class DailyDataWindow : public QWidget {
     Q_OBJECT
@@ -34,9 +35,13 @@ public:
     void cmdData_Click();
     void cmdTranGo_Click();
     // After a converted day, and before the days of a run: builds the week
-    // and month bars the list marks owed (the newest day's, or those a run
-    // cut short left unbuilt).
-    void DataTranWeekChk();
+    // and month bars under way (the newest day's, or those a run cut short
+    // left unbuilt) whose period ends before beforeKey; whether there were any.
+    bool DataTranWeekChk(int beforeKey = std::numeric_limits<int>::max());
+    // Merges again, from their texts in Down, the chip dates a merge cut
+    // short left under way; whether there were any. A date whose texts are
+    // gone stays under way, and the user is told to fetch it again.
+    bool redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
     void PurgeOldDownloads();
 

@@ -8,6 +8,7 @@
 #include "datafeed/chip_dates.h"
 #include "datafeed/chip_merge.h"
 #include "datafeed/chip_reports.h"
+#include "datafeed/steps_under_way.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/child_process.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -334,7 +336,7 @@ TEST_F(ChipMerge, AFolderThatTakesNoWritesStopsTheDateNamingTheFolder) {
     } cases[] = {
         {"no permission", QStringLiteral("沒有使用權限：") + kd,
          [&] {
-             FilesAsNobody::allow(folder.path(), false);
+             FilesAsNobody::allow(folder.path(), true); // the record of the steps under way
              FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
              FilesAsNobody::readOnly(kd);
              FilesAsNobody nobody;
@@ -359,6 +361,57 @@ TEST_F(ChipMerge, AFolderThatTakesNoWritesStopsTheDateNamingTheFolder) {
     }
 }
 
+// A sync of the bars the disk fails (an I/O error): the store's one sync
+// of the date, or that of the few bars written after it that say the date
+// is merged. The date ends as not written, with the cause named, and stays
+// under way, to be merged again.
+int (*systemFdatasync)(int) = nullptr;
+TEST_F(ChipMerge, AFailedSyncEndsTheDateNotWrittenNamingTheCause) {
+    const struct {
+        const char* what;
+        rt::FileCalls (*failing)(rt::FileCalls);
+    } cases[] = {
+        {"the store's sync",
+         [](rt::FileCalls c) {
+             c.syncfs = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+             return c;
+         }},
+        {"a bar file's sync",
+         [](rt::FileCalls c) {
+             systemFdatasync = c.fdatasync;
+             c.fdatasync = [](int fd) {
+                 if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)).endsWith(QStringLiteral(".KD"))) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return systemFdatasync(fd);
+             };
+             return c;
+         }},
+    };
+    writeTexts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipMergeResult r;
+        {
+            const rt::FileCalls system = rt::setFileCalls({});
+            rt::setFileCalls(c.failing(system));
+            const auto restore = qScopeGuard([system] { rt::setFileCalls(system); });
+            r = merge();
+        }
+        EXPECT_EQ(r.outcome, ChipMergeResult::Unwritable);
+        EXPECT_TRUE(r.failure.startsWith(QStringLiteral("路徑/檔案存取錯誤：") + folder.path() + QStringLiteral("KD")))
+            << r.failure.toStdString();
+        EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{kDate.toInt()});
+    }
+    // Merged again once the disk takes it: no longer under way.
+    EXPECT_EQ(merge().outcome, ChipMergeResult::Merged);
+    EXPECT_TRUE(readStepsUnderWay().empty());
+}
+
 // The OTC index holds the sum of the OTC stocks' balances as their bars
 // hold them: a stock whose bar was not written is not in it.
 TEST_F(ChipMerge, AStockWhoseBarIsNotWrittenIsNotInTheOtcTotals) {
@@ -374,7 +427,7 @@ TEST_F(ChipMerge, AStockWhoseBarIsNotWrittenIsNotInTheOtcTotals) {
             const bool closed = f == QStringLiteral("5483.KD");
             ASSERT_TRUE(QFile::setPermissions(folder.path() + QStringLiteral("KD/") + f, closed ? readable : readable | writable));
         }
-        FilesAsNobody::allow(folder.path(), false);
+        FilesAsNobody::allow(folder.path(), true); // the record of the steps under way
         FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
         FilesAsNobody::allow(folder.path() + QStringLiteral("KD"), false);
         ChipMergeResult r;

@@ -15,6 +15,7 @@
 #include "datafeed/chip_merge.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_range.h"
+#include "datafeed/steps_under_way.h"
 #include "runtime/error.h"
 #include "support/disk_recorder.h"
 #include "support/second_program.h"
@@ -74,6 +75,7 @@ void prepare(TempProgramFolder& folder) {
                       true);
     rt::writeTextLines(downFile(chipfx::kDate + QStringLiteral("-C1.txt")),
                        parseChipReport(ChipTag::C1, chipfx::bytes(c1), chipDate(chipfx::kDate)->date, QStringLiteral("r")).lines);
+    rt::writeAtomic(stepsUnderWayFile(), stepsText({}));
 }
 
 void merge() {
@@ -94,7 +96,14 @@ void convertNextDay() {
     ASSERT_FALSE(c.failed) << c.failureText.toStdString();
 }
 
-bool proposed() { return CheckBS().dates.contains(QString::number(kDay)); }
+// Proposed by the reference bars, or by the record of the steps under way
+// as it stands (none: as the store's files stand).
+bool proposed(const std::optional<QByteArray>& record = std::nullopt) {
+    const std::vector<StepUnderWay> steps =
+        record ? parseSteps(*record).value_or(std::vector<StepUnderWay>{}) : readStepsUnderWay();
+    const std::vector<int> dates = stepKeys(steps, StepUnderWay::Chip);
+    return CheckBS().dates.contains(QString::number(kDay)) || std::count(dates.begin(), dates.end(), kDay) > 0;
+}
 
 // A file's bar of the date, as its bars read.
 QByteArray barOfDay(const QByteArray& bars) {
@@ -142,6 +151,7 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
             allowed[path].insert(r);
     }
     const QString index = pathOf("00001"), reference = pathOf("1101"), calendar = pathOf("0050");
+    const QString record = QFileInfo(stepsUnderWayFile()).canonicalFilePath();
     EXPECT_NE(barOfDay(merged.at(calendar)), barOfDay(before.at(calendar)));
     const QString scratch = scratchDir + QStringLiteral("/0000.KD");
     std::map<QByteArray, QByteArray> readingOf; // state: bars, or "damaged"
@@ -182,22 +192,25 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
                     }
                 }
             // The daily window takes the date as merged by the calendar
-            // stock's bar of it.
-            bool takenAsMerged = false;
+            // stock's bar of it; the chip window by the reference bars and
+            // the record of the steps under way, and then the calendar
+            // stock must hold it too.
+            bool byCalendar = false, byMarkers = false;
             for (const std::optional<QByteArray>& c : replay.statesOf(calendar))
-                takenAsMerged = takenAsMerged || barOfDay(read(c)) == barOfDay(merged.at(calendar));
+                byCalendar = byCalendar || barOfDay(read(c)) == barOfDay(merged.at(calendar));
             for (const std::optional<QByteArray>& i : replay.statesOf(index))
-                for (const std::optional<QByteArray>& r : replay.statesOf(reference)) {
-                    if (takenAsMerged)
-                        break;
-                    lvtest::writeState(index, i.value_or(QByteArray()));
-                    lvtest::writeState(reference, r.value_or(QByteArray()));
-                    takenAsMerged = !proposed();
-                }
-            if (!takenAsMerged)
+                for (const std::optional<QByteArray>& r : replay.statesOf(reference))
+                    for (const std::optional<QByteArray>& k : replay.statesOf(record)) {
+                        if (byMarkers)
+                            break;
+                        lvtest::writeState(index, i.value_or(QByteArray()));
+                        lvtest::writeState(reference, r.value_or(QByteArray()));
+                        byMarkers = !proposed(k.value_or(QByteArray()));
+                    }
+            if (!byCalendar && !byMarkers)
                 continue;
             for (const auto& [path, bars] : merged)
-                if (path != index && path != reference && path != calendar &&
+                if (path != index && path != reference && (path != calendar || byMarkers) &&
                     barOfDay(bars) != barOfDay(before.at(path)))
                     for (const std::optional<QByteArray>& s : replay.statesOf(path))
                         if (barOfDay(read(s)) != barOfDay(bars)) {

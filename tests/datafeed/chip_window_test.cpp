@@ -303,7 +303,7 @@ TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
     } cases[] = {
         {"no permission", QStringLiteral("沒有使用權限：") + kd,
          [&](const std::function<void()>& act) {
-             FilesAsNobody::allow(folder.path(), false);
+             FilesAsNobody::allow(folder.path(), true); // the record of the steps under way
              FilesAsNobody::allow(folder.path() + QStringLiteral("Down"), false);
              FilesAsNobody::readOnly(kd);
              FilesAsNobody nobody;

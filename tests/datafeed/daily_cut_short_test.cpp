@@ -8,6 +8,7 @@
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
+#include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
@@ -21,11 +22,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <cstdio>
 #include <cstring>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -346,11 +350,47 @@ void makeWeekStore(TempProgramFolder& folder) {
         folder.writeBytes(QStringLiteral("Down/") + dayName(day), dayFile(day, 0, true));
 }
 
+// The files that differ between two readings of a store.
+QStringList unlikeFiles(const std::map<QString, QByteArray>& whole, const std::map<QString, QByteArray>& after) {
+    QStringList unlike;
+    for (const auto& [name, bytes] : whole)
+        if (const auto it = after.find(name); it == after.end() || it->second != bytes)
+            unlike << name;
+    for (const auto& [name, bytes] : after)
+        if (!whole.count(name))
+            unlike << name;
+    return unlike;
+}
+
+// The store a run of the Friday and the Monday leaves, uncut.
+std::map<QString, QByteArray> uncutWeekRun() {
+    TempProgramFolder folder;
+    makeWeekStore(folder);
+    convert(kMonday);
+    return storeReading(folder);
+}
+
+// What the user may do to the program folder after a run cut short.
+enum class After { Nothing, ListDeleted, ListEmptied, ListInUtf8, WeekFolderDeleted };
+
+void doAfter(TempProgramFolder& folder, After after) {
+    const QString list = QStringLiteral("Down/未轉入股票.txt");
+    switch (after) {
+    case After::Nothing: break;
+    case After::ListDeleted: QFile::remove(folder.path() + list); break;
+    case After::ListEmptied: folder.writeBytes(list, QByteArray()); break;
+    case After::ListInUtf8: folder.writeBytes(list, rt::fromCp950(folder.readBytes(list)).toUtf8()); break;
+    case After::WeekFolderDeleted: QDir(folder.path() + QStringLiteral("kw")).removeRecursively(); break;
+    }
+}
+
 // A run of the Friday and the Monday killed after a write of the week or the
 // month build (or of the Monday's calendar bar, which makes the day done):
 // opened again, the window lists the builds owed, and 轉檔 makes them, with
 // no new day, so that every week and month file holds its period and the
-// stock list the Monday's names, as the run uncut leaves them.
+// stock list the Monday's names, as the run uncut leaves them; also when the
+// user deleted, emptied or saved in UTF-8 the list in Down, or deleted the
+// week folder, after the cut.
 TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
@@ -400,14 +440,22 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
         const char* what;
         int after;
         QStringList owed; // as the window lists them when opened again
+        QStringList queued; // a day still under way
+        After then = After::Nothing; // what the user does after the cut
     } kills[] = {
-        {"the Monday's calendar bar", calendar, {weekOwed, monthOwed}},
-        {"the week build's first write", week.front(), {weekOwed, monthOwed}},
-        {"a write amid the week build", week[week.size() / 2], {weekOwed, monthOwed}},
-        {"the week build's last write", week.back(), {weekOwed, monthOwed}},
-        {"the month build's first write", month.front(), {monthOwed}},
-        {"a write amid the month build", month[month.size() / 2], {monthOwed}},
-        {"the month build's last write", month.back(), {monthOwed}},
+        {"the Monday's calendar bar", calendar, {weekOwed, monthOwed}, {dayName(kMonday)}},
+        {"the week build's first write", week.front(), {weekOwed, monthOwed}, {}},
+        {"a write amid the week build", week[week.size() / 2], {weekOwed, monthOwed}, {}},
+        {"the week build's last write", week.back(), {weekOwed, monthOwed}, {}},
+        {"the month build's first write", month.front(), {monthOwed}, {}},
+        {"a write amid the month build", month[month.size() / 2], {monthOwed}, {}},
+        {"the month build's last write", month.back(), {monthOwed}, {}},
+        {"amid the week build, the list deleted", week[week.size() / 2], {weekOwed, monthOwed}, {}, After::ListDeleted},
+        {"amid the week build, the list emptied", week[week.size() / 2], {weekOwed, monthOwed}, {}, After::ListEmptied},
+        {"amid the week build, the list in UTF-8", week[week.size() / 2], {weekOwed, monthOwed}, {}, After::ListInUtf8},
+        {"amid the month build, the list deleted", month[month.size() / 2], {monthOwed}, {}, After::ListDeleted},
+        {"amid the week build, its folder deleted", week[week.size() / 2], {weekOwed, monthOwed}, {},
+         After::WeekFolderDeleted},
     };
     for (const auto& k : kills) {
         SCOPED_TRACE(k.what);
@@ -420,10 +468,11 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
         ASSERT_TRUE(run.waitForFinished(60000));
         ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << run.readAllStandardError().toStdString();
         LoadStockList();
+        doAfter(folder, k.then);
         {
             DailyWindowOpener opener;
             DailyDataWindow& w = opener.openOn(kMonday);
-            EXPECT_EQ(queueItems(w), QStringList());
+            EXPECT_EQ(queueItems(w), k.queued);
             QStringList owed;
             for (const QString& l : leftOut(w))
                 if (l.startsWith(QStringLiteral("（")))
@@ -436,16 +485,78 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
             }));
         }
         delete &dailyDataWindow();
-        QStringList unlike; // the files that differ from the run uncut
-        const std::map<QString, QByteArray> after = storeReading(folder);
-        for (const auto& [name, bytes] : whole)
-            if (const auto it = after.find(name); it == after.end() || it->second != bytes)
-                unlike << name;
-        for (const auto& [name, bytes] : after)
-            if (!whole.count(name))
-                unlike << name;
-        EXPECT_TRUE(unlike.isEmpty()) << unlike.join(u' ').toStdString();
+        EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
     }
+}
+
+// A power loss in a run of the Friday and the Monday that lost every bar
+// but left the Monday begun (in the record and in Down): opened again, the
+// window queues the Friday the calendar stock lacks before the Monday, and
+// 轉檔 gives the store the run uncut gives.
+TEST(CutShort, ADayBegunIsConvertedAfterTheEarlierDaysTheStoreLacks) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    const std::map<QString, QByteArray> whole = uncutWeekRun();
+    TempProgramFolder folder;
+    makeWeekStore(folder);
+    writeSkippedStocks({stepLeftOutHeading(dayName(kMonday)), QString::fromUtf8(kDayInProgress)});
+    enterStep({StepUnderWay::Day, kMonday});
+    {
+        DailyWindowOpener opener;
+        DailyDataWindow& w = opener.openOn(kMonday);
+        EXPECT_EQ(queueItems(w), (QStringList{dayName(kFriday), dayName(kMonday)}));
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    }
+    delete &dailyDataWindow();
+    EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
+}
+
+// A power loss at any moment of a run of the Friday and the Monday (the
+// last day of a week and of a month), over sectors, each file found in a
+// state the moment allows (three draws a moment): opened once and 轉檔 run
+// once, the store holds what the run uncut gives.
+TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConversion) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    // The program folders in memory where the system offers it: every run
+    // syncs.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir())
+        qputenv("TMPDIR", "/dev/shm");
+    TempProgramFolder source;
+    makeWeekStore(source);
+    const QString root = QFileInfo(source.path()).canonicalFilePath() + u'/';
+    lvtest::DiskRecorder recorder(root);
+    convert(kMonday);
+    recorder.stop();
+    const std::map<QString, QByteArray> whole = storeReading(source);
+    lvtest::DiskReplay replay(recorder, 512);
+    std::mt19937 draw(65);
+    int runs = 0;
+    while (replay.next()) {
+        for (int n = 0; n < 3; ++n) {
+            TempProgramFolder folder;
+            for (const QString& path : replay.paths()) {
+                // Temporaries are removed when the program starts.
+                if (path.endsWith(QString::fromLatin1(rt::kTempSuffix)))
+                    continue;
+                const std::vector<std::optional<QByteArray>> states = replay.statesOf(path);
+                const std::optional<QByteArray>& s = states[draw() % states.size()];
+                if (s)
+                    folder.writeBytes(path.mid(root.size()), *s);
+                else
+                    QFile::remove(folder.path() + path.mid(root.size()));
+            }
+            LoadStockList();
+            convert(kMonday);
+            ++runs;
+            const QStringList unlike = unlikeFiles(whole, storeReading(folder));
+            EXPECT_TRUE(unlike.isEmpty()) << "moment " << replay.moment() << " of " << replay.moments() << ": "
+                                          << unlike.join(u' ').toStdString();
+        }
+    }
+    std::printf("a power loss in the Friday and Monday run: %d disks converted\n", runs);
 }
 
 // A failure that is none of the program's own ends the run in the middle of

@@ -390,6 +390,32 @@ TEST(PowerLoss, ABarRebuiltOrConvertedAgainCostsOneSyncOfTheStoreInEverySlot) {
     }
 }
 
+// The replay's word that a file is on disk as it stands: a file made and
+// synced through the program's calls is; one written without a sync, or
+// past the recorded calls, is not; where no file is, nothing is pending.
+TEST(PowerLoss, TheReplaySettlesOnlyWhatTheRecordedCallsSynced) {
+    TempProgramFolder folder;
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    lvtest::DiskRecorder recorder(root);
+    rt::writeAtomic(root + QStringLiteral("synced.txt"), "whole");
+    {
+        rt::RecordFile f(root + QStringLiteral("unsynced.txt"), 4, rt::RecordFile::ReadWriteCreate);
+        f.write(1, "abcd");
+    }
+    QFile outside(root + QStringLiteral("outside.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly) && outside.write("past the calls") > 0);
+    outside.close();
+    lvtest::DiskReplay replay(recorder, 512);
+    while (replay.next()) {
+    }
+    const struct {
+        const char* file;
+        bool settled;
+    } cases[] = {{"synced.txt", true}, {"unsynced.txt", false}, {"outside.txt", false}, {"none.txt", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(replay.settled(root + QString::fromLatin1(c.file)), c.settled) << c.file;
+}
+
 // The table: rows of the conversion of one, two and three days over rings
 // full and not full with a bar going into every slot, the same day
 // converted again, and the week bars rebuilt in place; each over pages and

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QTest>
 #include <cstring>
@@ -343,6 +344,21 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("請確認：")));
     EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbOKCancel);
     EXPECT_EQ(newest("0050", 2).key(), 1031128);
+
+    // Declined, that week is not asked again: the next day converted asks
+    // whether the day before it (T) ended the week.
+    delete &w;
+    folder.writeBytes(QStringLiteral("Down/1031210.txt"), dayOf(63));
+    DailyDataWindow& next = opener.openOn(1031210);
+    ASSERT_EQ(queueItems(next), QStringList{QStringLiteral("1031210.txt")});
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbCancel};
+    QTest::mouseClick(child<QPushButton>(next, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("週線轉換確認"), QStringLiteral("日線轉換")}));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請確認：") +
+                                         QLocale::system().toString(QDate(2014, 12, 9), QLocale::ShortFormat) +
+                                         QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"));
+    EXPECT_EQ(newest("0050", 2).key(), 1031128);
 }
 
 TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {
@@ -471,8 +487,8 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), begun}},
         {"the same, 1101 left out", true, GroupFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
-        // The week's folder is gone: the week the day calls for cannot be
-        // marked as owed, so the day is not done either.
+        // The calendar stock's week file is damaged: the week the day calls
+        // for cannot be decided, so the day is not done either.
         {"a failure before the day's builds are marked", true, WeekFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
         // The day file cut after it was queued: the run stops before it.
@@ -495,9 +511,12 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
         if (c.stop == CutFirst)
             folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61) + "1101,x,30,31,29,30.5,84137,3");
         if (c.stop == WeekFails)
-            QDir(folder.path() + QStringLiteral("kw")).removeRecursively();
+            folder.writeBytes(QStringLiteral("kw/0050.KW"), QByteArray(1000, 'x'));
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
         EXPECT_EQ(dialogs.last().title, (c.stop == CutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
+        if (c.stop == WeekFails)
+            EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("0050"), 2) +
+                                               QStringLiteral("\n\n請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"));
         EXPECT_EQ(newest("0050").key(), c.calendar);
         // The window shows it (after the entry of the cut file, if any).
         EXPECT_EQ(leftOut(w).mid(c.stop == CutFirst ? 1 : 0), c.listed);
@@ -511,7 +530,7 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
             EXPECT_TRUE(queueItems(again).contains(QStringLiteral("1031208.txt")));
             delete &again;
         }
-        QDir(folder.path()).mkpath(QStringLiteral("kw"));
+        QFile::remove(folder.path() + QStringLiteral("kw/0050.KW"));
     }
 }
 

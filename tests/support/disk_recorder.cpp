@@ -118,7 +118,12 @@ DiskRecorder::DiskRecorder(const QString& folder) {
     gActive = this;
 }
 
-DiskRecorder::~DiskRecorder() {
+DiskRecorder::~DiskRecorder() { stop(); }
+
+void DiskRecorder::stop() {
+    if (stopped_)
+        return;
+    stopped_ = true;
     gActive = prev_;
     if (!prev_)
         rt::setFileCalls(gSystem);
@@ -321,6 +326,10 @@ std::vector<std::optional<QByteArray>> DiskReplay::statesOf(const QString& path)
 bool DiskReplay::settled(const QString& path) const {
     const auto d = durableNames_.find(path);
     const auto c = currentNames_.find(path);
+    // A file the replay never saw was written past the recorded calls:
+    // nothing says it reached the disk.
+    if (d == durableNames_.end() && c == currentNames_.end())
+        return !QFileInfo::exists(path);
     const int di = d == durableNames_.end() ? -1 : d->second;
     const int ci = c == currentNames_.end() ? -1 : c->second;
     return di == ci && (ci < 0 || inodes_[size_t(ci)].pending.empty());

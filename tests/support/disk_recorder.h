@@ -41,6 +41,8 @@ public:
 
     explicit DiskRecorder(const QString& folder); // starts recording
     ~DiskRecorder();                             // stops
+    // Stops recording now (the events stay, for a replay).
+    void stop();
     DiskRecorder(const DiskRecorder&) = delete;
     DiskRecorder& operator=(const DiskRecorder&) = delete;
 
@@ -73,6 +75,7 @@ private:
     int writes_ = 0;
     int failFrom_ = 0, failError_ = 0, throwAt_ = 0, killAfter_ = 0;
     DiskRecorder* prev_ = nullptr;
+    bool stopped_ = false;
 };
 
 // The disk as the recorded events leave it, moment by moment: moment 0
@@ -93,7 +96,8 @@ public:
     // nullopt: no file at that path.
     std::vector<std::optional<QByteArray>> statesOf(const QString& path) const;
     // Whether a power loss now leaves the file exactly as it stands (all
-    // synced, its entry too).
+    // synced, its entry too). A file there that the replay never saw (made
+    // past the recorded calls) is not.
     bool settled(const QString& path) const;
     // Every path met so far.
     QStringList paths() const;

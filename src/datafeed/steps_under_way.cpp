@@ -1,0 +1,223 @@
+#include "datafeed/steps_under_way.h"
+#include "core/barfile.h"
+#include "core/paths.h"
+#include "datafeed/chip_dates.h"
+#include "datafeed/weekmonth.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QByteArray kFirstLine = "Lunvara steps under way 1";
+const char* const kKindWords[] = {"day", "chip", "week", "month"};
+
+quint32 checkOf(const QByteArray& body) {
+    quint32 h = 2166136261u; // FNV-1a
+    for (const char c : body) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool dateOrder(const StepUnderWay& a, const StepUnderWay& b) {
+    return a.key != b.key ? a.key < b.key : a.kind != b.kind ? a.kind < b.kind : a.ask < b.ask;
+}
+
+void putInOrder(std::vector<StepUnderWay>& steps) {
+    std::sort(steps.begin(), steps.end(), dateOrder);
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+}
+
+// The text as an editor may have left it: in UTF-16, behind a byte-order
+// mark, with CR LF line ends. ASCII reads the same in every other encoding.
+QByteArray plainText(const QByteArray& raw) {
+    QByteArray t = raw;
+    if (t.startsWith("\xFF\xFE") || t.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(t.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString s = utf16(t.mid(2));
+        if (utf16.hasError())
+            return {};
+        t = s.toLatin1();
+    }
+    if (t.startsWith("\xEF\xBB\xBF"))
+        t.remove(0, 3);
+    t.replace("\r\n", "\n");
+    return t;
+}
+
+// The calendar stock's period file, as far as a rebuild can tell: its
+// newest bar, none when it holds none or cannot be read.
+std::optional<BarRecord> newestPeriodBar(int barPeriod, bool* unreadable) {
+    try {
+        BarFile f(barFilePath(QString::fromLatin1(kCalendarStock), barPeriod));
+        if (f.header().count < 1)
+            return std::nullopt;
+        return f.newest();
+    } catch (const rt::Failure&) {
+        *unreadable = true; // gone with its folder, or damaged: owed
+        return std::nullopt;
+    }
+}
+
+// The builds the calendar stock's files lack: its newest completed week and
+// month (the newest day before the period of its newest day), when its
+// period file stands before that period.
+void owedBuildsFromStore(const std::vector<BarRecord>& days, std::vector<StepUnderWay>& out) {
+    if (days.size() < 2)
+        return;
+    const BarRecord& newest = days.back();
+    for (const int period : {1, 2}) {
+        const qint64 current = periodOf(newest, period);
+        auto t = std::find_if(days.rbegin(), days.rend(), [&](const BarRecord& b) { return periodOf(b, period) < current; });
+        if (t == days.rend())
+            continue;
+        bool unreadable = false;
+        const std::optional<BarRecord> held = newestPeriodBar(periodParams(period).barPeriod, &unreadable);
+        // A store without the calendar stock's period file has not been
+        // given one yet: the day that opens the next period builds it.
+        if (!unreadable && (!held || periodOf(*held, period) >= periodOf(*t, period)))
+            continue;
+        StepUnderWay s{period == 1 ? StepUnderWay::Week : StepUnderWay::Month, t->key(), false};
+        if (period == 1 && held)
+            s.ask = decidePeriods(newest, days[days.size() - 2], held).week == WeekAction::Ask;
+        out.push_back(s);
+    }
+}
+
+// The chip dates whose merge was cut between the marker bars: "1101" and
+// "00001" say merged while the calendar stock's bar of the date lacks them.
+void chipDatesFromStore(const std::vector<BarRecord>& days, std::vector<StepUnderWay>& out) {
+    // A calendar stock that never had a margin balance tells nothing.
+    if (std::none_of(days.begin(), days.end(), [](const BarRecord& b) { return b.MarginBal >= 1; }))
+        return;
+    std::vector<BarRecord> index, reference;
+    try {
+        index = BarFile(barFilePath(QStringLiteral("00001"), 1)).readInOrder();
+        reference = BarFile(barFilePath(QStringLiteral("1101"), 1)).readInOrder();
+    } catch (const rt::Failure&) {
+        return; // what the chip window proposes, it proposes by these files
+    }
+    QHash<int, BarRecord> byDate;
+    for (const BarRecord& b : reference)
+        byDate.insert(b.key(), b);
+    QHash<int, BarRecord> calendar;
+    for (const BarRecord& b : days)
+        calendar.insert(b.key(), b);
+    const size_t examine = std::min<size_t>(index.size(), 5);
+    for (size_t k = 0; k < examine; ++k) {
+        const BarRecord b = index[index.size() - 1 - k];
+        const auto c = calendar.find(b.key());
+        if (c != calendar.end() && c->MarginBal < 1 && chipFiguresComplete(b, byDate.value(b.key()), k == 0))
+            out.push_back({StepUnderWay::Chip, b.key(), false});
+    }
+}
+
+void writeSteps(std::vector<StepUnderWay> steps) {
+    putInOrder(steps);
+    rt::writeAtomic(stepsUnderWayFile(), stepsText(steps));
+}
+
+} // namespace
+
+QByteArray stepsText(const std::vector<StepUnderWay>& steps) {
+    QByteArray body = kFirstLine + '\n';
+    for (const StepUnderWay& s : steps)
+        body += QByteArray(kKindWords[s.kind]) + ' ' + QByteArray::number(s.key) + (s.ask ? " ask" : "") + '\n';
+    return body + "end " + QByteArray::number(qulonglong(steps.size())) + ' ' +
+           QByteArray::number(checkOf(body), 16).rightJustified(8, '0') + '\n';
+}
+
+std::optional<std::vector<StepUnderWay>> parseSteps(const QByteArray& raw) {
+    const QByteArray text = plainText(raw);
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || !lines.back().isEmpty() || lines.front() != kFirstLine)
+        return std::nullopt;
+    lines.removeLast();
+    const QList<QByteArray> end = lines.back().split(' ');
+    const QByteArray body = text.left(text.size() - lines.back().size() - 1);
+    std::vector<StepUnderWay> steps;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(' ');
+        const auto kind = std::find_if(std::begin(kKindWords), std::end(kKindWords),
+                                       [&](const char* w) { return f[0] == w; });
+        bool ok = false;
+        const int key = f.size() >= 2 ? f[1].toInt(&ok) : 0;
+        if (kind == std::end(kKindWords) || !ok || key < 1 || f.size() > 3 || (f.size() == 3 && f[2] != "ask"))
+            return std::nullopt;
+        steps.push_back({StepUnderWay::Kind(kind - std::begin(kKindWords)), key, f.size() == 3});
+    }
+    bool countOk = false, checkOk = false;
+    if (end.size() != 3 || end[0] != "end" || end[1].toULongLong(&countOk) != steps.size() || !countOk ||
+        end[2].toUInt(&checkOk, 16) != checkOf(body) || !checkOk || end[2].size() != 8)
+        return std::nullopt;
+    putInOrder(steps);
+    return steps;
+}
+
+std::vector<StepUnderWay> stepsFromStore() {
+    std::vector<StepUnderWay> out;
+    std::vector<BarRecord> days;
+    try {
+        days = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder();
+    } catch (const rt::Failure&) {
+        return out; // no day to tell a step by: the daily window names the calendar file
+    }
+    owedBuildsFromStore(days, out);
+    chipDatesFromStore(days, out);
+    putInOrder(out);
+    return out;
+}
+
+namespace {
+// The steps under way; whole: whether the record on disk says them.
+std::vector<StepUnderWay> stepsOnRecord(bool& whole) {
+    const QString path = stepsUnderWayFile();
+    whole = false;
+    if (rt::fileExists(path))
+        if (std::optional<std::vector<StepUnderWay>> steps = parseSteps(rt::readAll(path))) {
+            whole = true;
+            return *steps;
+        }
+    return stepsFromStore();
+}
+} // namespace
+
+std::vector<StepUnderWay> readStepsUnderWay() {
+    bool whole = false;
+    return stepsOnRecord(whole);
+}
+
+std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind) {
+    std::vector<int> keys;
+    for (const StepUnderWay& s : steps)
+        if (s.kind == kind)
+            keys.push_back(s.key);
+    return keys;
+}
+
+void enterStep(const StepUnderWay& step) {
+    bool whole = false;
+    std::vector<StepUnderWay> steps = stepsOnRecord(whole);
+    if (whole && std::find(steps.begin(), steps.end(), step) != steps.end())
+        return;
+    steps.push_back(step);
+    writeSteps(steps);
+}
+
+void leaveStep(StepUnderWay::Kind kind, int key) {
+    bool whole = false;
+    std::vector<StepUnderWay> steps = stepsOnRecord(whole);
+    const auto gone =
+        std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) { return s.kind == kind && s.key == key; });
+    if (whole && gone == steps.end())
+        return;
+    steps.erase(gone, steps.end());
+    writeSteps(steps);
+}

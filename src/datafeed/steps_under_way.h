@@ -1,0 +1,48 @@
+#pragma once
+// The program's own record of the steps that write the store and are under
+// way: a day's conversion, a week or month build, a chip date's merge. A
+// step enters it (on disk) before its first write and leaves it only once
+// all it wrote is on disk, so that whatever ends a run (a failure, kill -9,
+// a power loss) the next opening finds every step it has to finish or do
+// again, in date order. It lives in the program folder, apart from Down,
+// whose files the user may delete; it is ASCII only, so that an editor's
+// encoding cannot change what it says, and carries a check line, so that a
+// torn, emptied or edited record reads as damaged. A record missing or
+// damaged is rebuilt from the store, never read as "nothing under way".
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+struct StepUnderWay {
+    // In the order the steps of one date are made: the day, its chip data,
+    // then the week and the month that end on it.
+    enum Kind { Day, Chip, Week, Month } kind = Day;
+    int key = 0;      // the day, the chip date, or T, the day the period ends on
+    bool ask = false; // Week: a week the user must still confirm T as the last day of
+
+    bool operator==(const StepUnderWay& o) const { return kind == o.kind && key == o.key && ask == o.ask; }
+};
+
+// The record's text, and the steps it holds (sorted); nothing when the
+// text is not a whole record (another first line, a line of no step, a
+// check line that does not match what stands above it).
+QByteArray stepsText(const std::vector<StepUnderWay>& steps);
+std::optional<std::vector<StepUnderWay>> parseSteps(const QByteArray& text);
+
+// The steps as the store shows them under way: the week and month builds
+// the calendar stock's period files lack (its newest completed week and
+// month by its daily bars), and the chip dates whose marker bars of "1101"
+// and "00001" say merged while the calendar stock's bar of the date lacks
+// them (where its bars carry margin balances at all). Conservative: a build owed whose files are whole writes nothing.
+std::vector<StepUnderWay> stepsFromStore();
+
+// The steps under way in date order: the record's, or the store's when
+// the record is missing or damaged.
+std::vector<StepUnderWay> readStepsUnderWay();
+// The keys of the steps of one kind under way, in date order.
+std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);
+
+// Writes the record with the step in (a step already there stays once), or
+// without every step of its kind and key; on disk when they return.
+void enterStep(const StepUnderWay& step);
+void leaveStep(StepUnderWay::Kind kind, int key);

@@ -1,0 +1,100 @@
+// The record of the steps under way: read back as written, read as damaged
+// when torn or edited, and rebuilt from the store when it says nothing.
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/steps_under_way.h"
+#include "datafeed/weekmonth.h"
+#include "runtime/text.h"
+#include "support/store.h"
+
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = StepUnderWay;
+
+TEST(StepsUnderWay, ReadBackInDateOrderOrRefusedWhenNotWhole) {
+    const std::vector<S> steps = {{S::Month, 1041030}, {S::Day, 1041102}, {S::Week, 1041030, true},
+                                  {S::Day, 1041030}, {S::Chip, 1041030}};
+    const std::vector<S> ordered = {{S::Day, 1041030}, {S::Chip, 1041030}, {S::Week, 1041030, true},
+                                    {S::Month, 1041030}, {S::Day, 1041102}};
+    const QByteArray text = stepsText(steps);
+    QByteArray edited = text;
+    edited.replace("1041102", "1041103");
+    QByteArray crlf = "\xEF\xBB\xBF" + text;
+    crlf.replace("\n", "\r\n");
+    const QByteArray utf16 = QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
+        QString::fromLatin1(text));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"as written", text, true},
+        {"none under way", stepsText({}), true},
+        {"saved by an editor with CR LF and a mark", crlf, true},
+        {"saved as UTF-16", utf16, true},
+        {"emptied", QByteArray(), false},
+        {"torn in its last line", text.left(text.size() - 3), false},
+        {"torn before its check", text.left(text.indexOf("end")), false},
+        {"a date edited", edited, false},
+        {"a step removed, the count kept", QByteArray(text).replace("day 1041102\n", ""), false},
+        {"another file", "[週線] 未轉入：\n", false},
+        {"garbage", QByteArray(300, '\xA4'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::vector<S>> read = parseSteps(c.bytes);
+        ASSERT_EQ(read.has_value(), c.whole);
+        if (read && c.bytes != stepsText({}))
+            EXPECT_EQ(*read, ordered);
+    }
+}
+
+// The calendar stock's files as a cut may have left them: the steps the
+// store shows under way when the record is gone or damaged.
+TEST(StepsUnderWay, AMissingOrDamagedRecordIsRebuiltFromTheStore) {
+    const auto week = [](int endKey, int t) { return allPeriodBars(makeDailyBars(60, endKey), t, 1); };
+    const auto month = [](int endKey, int t) { return allPeriodBars(makeDailyBars(60, endKey), t, 2); };
+    const struct {
+        const char* what;
+        int newestDay;
+        std::vector<BarRecord> weeks, months; // of the calendar stock; none: no file
+        std::vector<S> steps;
+    } cases[] = {
+        {"a Thursday, its week and month before built", 1041029, week(1041029, 1041023), month(1041029, 1040930), {}},
+        {"the Monday after, no build made", 1041102, week(1041029, 1041023), month(1041029, 1040930),
+         {{S::Week, 1041030}, {S::Month, 1041030}}},
+        {"the Monday after, the week built", 1041102, week(1041030, 1041030), month(1041029, 1040930),
+         {{S::Month, 1041030}}},
+        {"the Monday after, both built", 1041102, week(1041030, 1041030), month(1041030, 1041030), {}},
+        {"a Wednesday, the week before never built", 1041028, week(1041029, 1041016), month(1041029, 1040930),
+         {{S::Week, 1041023, true}}},
+        {"no period files yet", 1041102, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+        LoadStockList();
+        folder.writeBars(QStringLiteral("0050"), 1, makeDailyBars(60, c.newestDay));
+        if (!c.weeks.empty())
+            folder.writeBars(QStringLiteral("0050"), 2, c.weeks);
+        if (!c.months.empty())
+            folder.writeBars(QStringLiteral("0050"), 3, c.months);
+        EXPECT_EQ(stepsFromStore(), c.steps);
+        EXPECT_EQ(readStepsUnderWay(), c.steps); // no record
+        folder.writeBytes(QStringLiteral("steps.lv"), QByteArray("Lunvara steps under way 1\nend 0 0\n"));
+        EXPECT_EQ(readStepsUnderWay(), c.steps); // a damaged one
+        // Entering a step writes the record whole, with what the store owes.
+        enterStep({S::Day, 1041103});
+        std::vector<S> withDay = c.steps;
+        withDay.push_back({S::Day, 1041103});
+        EXPECT_EQ(parseSteps(folder.readBytes(QStringLiteral("steps.lv"))), withDay);
+        leaveStep(S::Day, 1041103);
+        EXPECT_EQ(readStepsUnderWay(), c.steps);
+    }
+}
+
+} // namespace
