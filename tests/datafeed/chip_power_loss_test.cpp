@@ -250,23 +250,36 @@ TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEverySto
 }
 
 // The merge writes every bar in place, in every slot of the store (across a
-// sector boundary and a page boundary too): no bar file synced or replaced
-// on its own, one sync of the store.
+// sector boundary and a page boundary too): one sync of the store, and no
+// bar file synced or replaced on its own but the three that say the date is
+// merged, each synced once after the store, before the date leaves the
+// record of the steps under way.
 TEST(ChipPowerLoss, AMergeCostsOneSyncOfTheStore) {
     TempProgramFolder folder;
     prepare(folder);
     lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
     merge();
     using Event = lvtest::DiskRecorder::Event;
-    int written = 0, alone = 0, store = 0;
+    const QStringList markers{QStringLiteral("1101.KD"), QStringLiteral("0050.KD"), QStringLiteral("00001.KD")};
+    int written = 0, store = 0;
+    QStringList alone;
     for (const Event& e : recorder.events()) {
-        const bool bars = (e.kind == Event::Rename ? e.to : e.path).endsWith(QStringLiteral(".KD"));
-        written += bars && e.kind == Event::Write;
-        alone += bars && e.kind != Event::Write;
-        store += e.kind == Event::SyncAll;
+        const QString name = QFileInfo(e.kind == Event::Rename ? e.to : e.path).fileName();
+        if (!name.endsWith(QStringLiteral(".KD"))) {
+            store += e.kind == Event::SyncAll;
+            continue;
+        }
+        written += e.kind == Event::Write;
+        if (e.kind != Event::Write) {
+            EXPECT_EQ(store, 1) << name.toStdString() << " synced or replaced before the store's sync";
+            alone << name;
+        }
     }
+    alone.sort();
+    QStringList want = markers;
+    want.sort();
     EXPECT_EQ(written, int(std::size(kStore)));
-    EXPECT_EQ(alone, 0);
+    EXPECT_EQ(alone, want);
     EXPECT_EQ(store, 1);
 }
 
