@@ -187,7 +187,21 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     PeriodBuild r;
     const int count = gStockCount;
     bool folderChecked = false;
+    // The calendar stock's file last: by its period files a lost record of
+    // the steps under way is rebuilt, so they may show a period only once
+    // every other stock's file has been given it.
+    std::vector<int> order;
+    int calendarIndex = 0;
     for (int i = 1; i <= count; ++i) {
+        if (rt::rtrim(gStockCodes[size_t(i)]) == QLatin1String(kCalendarStock))
+            calendarIndex = i;
+        else
+            order.push_back(i);
+    }
+    if (calendarIndex > 0)
+        order.push_back(calendarIndex);
+    for (int done = 1; done <= count; ++done) {
+        const int i = order[size_t(done - 1)];
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);
         try {
             const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
@@ -210,7 +224,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
             r.skipped.push_back({code, gStockNames[size_t(i)], e.description()});
         }
         if (onStock)
-            onStock(i, count);
+            onStock(done, count);
     }
     // On disk before the next build changes the files again.
     if (r.written > 0)

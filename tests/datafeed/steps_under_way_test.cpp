@@ -97,4 +97,27 @@ TEST(StepsUnderWay, AMissingOrDamagedRecordIsRebuiltFromTheStore) {
     }
 }
 
+// A week build cut short before its last stock, the record then lost: the
+// calendar stock's file, written last, still lacks the week, so the store
+// shows the build under way and the next 轉檔 makes it for every stock.
+TEST(StepsUnderWay, ABuildCutShortIsSeenFromTheStoreWhenTheRecordIsLost) {
+    TempProgramFolder folder;
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                           {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
+                           {QStringLiteral("2330"), QStringLiteral("台積電"), 2500, 1}});
+    LoadStockList();
+    for (const char* code : {"0050", "1101", "2330"}) {
+        folder.writeBars(QString::fromLatin1(code), 1, makeDailyBars(60, 1041102));
+        folder.writeBars(QString::fromLatin1(code), 2, allPeriodBars(makeDailyBars(60, 1041029), 1041023, 1));
+    }
+    struct Cut {};
+    EXPECT_THROW(buildPeriodBars(1, makeBar(1041030, 0),
+                                 [](int i, int count) {
+                                     if (i == count - 1)
+                                         throw Cut{};
+                                 }),
+                 Cut);
+    EXPECT_EQ(stepsFromStore(), (std::vector<S>{{S::Week, 1041030}}));
+}
+
 } // namespace
