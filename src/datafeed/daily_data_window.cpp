@@ -267,6 +267,26 @@ void DailyDataWindow::selectSource(int index) {
     }
 }
 
+namespace {
+// A damaged file of the calendar stock stops every day alike (its daily
+// bars are the trading calendar, its week and month files decide the
+// builds): the failure that names it says what to do with it.
+QString withCalendarAdvice(const rt::Failure& e) {
+    if (e.number() != rt::ErrDamagedFile)
+        return e.description();
+    const QString code = QString::fromLatin1(kCalendarStock);
+    const QString advice[] = {
+        QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。"),
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"),
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。"),
+    };
+    for (int period = 1; period <= 3; ++period)
+        if (e.description() == rt::Failure::describe(rt::ErrDamagedFile, barFilePath(code, period)))
+            return e.description() + kLf + kLf + advice[period - 1];
+    return e.description();
+}
+} // namespace
+
 void DailyDataWindow::Form_Load() {
     try {
         selectSource(readDownloadSource());
@@ -296,7 +316,7 @@ void DailyDataWindow::Form_Load() {
             exitButton->setFocus();
         }
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical);
+        rt::MsgBox(withCalendarAdvice(e), rt::vbCritical);
     }
 }
 
@@ -764,7 +784,7 @@ void DailyDataWindow::cmdTranGo_Click() {
             }
         }
     } catch (const rt::Failure& e) {
-        rt::MsgBox(e.description(), rt::vbCritical, QStringLiteral("TransErr"));
+        rt::MsgBox(withCalendarAdvice(e), rt::vbCritical, QStringLiteral("TransErr"));
     }
     restore.dismiss();
     restoreAfterConversion();
@@ -958,16 +978,9 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
 void DailyDataWindow::markOwedBuilds(const ItemDate& date, bool calendarLine) {
     // A failure to decide (the calendar stock's files unreadable) ends the
     // run before the day is done: it is offered again, and its builds with
-    // it. A damaged week file of the calendar stock is named with the way out.
-    std::optional<PeriodDecision> d;
-    try {
-        d = calendarPeriodDecision(calendarLine ? std::optional<int>(date.key()) : std::nullopt);
-    } catch (const rt::Failure& e) {
-        if (e.number() != rt::ErrDamagedFile)
-            throw;
-        rt::raise(rt::ErrDamagedFile,
-                  e.description() + kLf + kLf + QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"));
-    }
+    // it; the box that tells it says what to do with a damaged one.
+    const std::optional<PeriodDecision> d =
+        calendarPeriodDecision(calendarLine ? std::optional<int>(date.key()) : std::nullopt);
     if (!d || (d->week == WeekAction::None && !d->month))
         return;
     // In the record before the day's calendar bar makes it done.

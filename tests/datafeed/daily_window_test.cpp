@@ -534,6 +534,18 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
     }
 }
 
+// The calendar stock's daily file damaged: the window cannot tell which
+// days to offer, and the box that names the file says how to mend it.
+TEST_F(DailyWindow, ADamagedCalendarFileIsNamedWithWhatToDo) {
+    folder.writeBytes(QStringLiteral("KD/0050.KD"), QByteArray(1000, 'x'));
+    dialogs.boxes.clear();
+    DailyDataWindow& w = opener.openOn(1031208);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("0050"), 1) +
+                                       QStringLiteral("\n\n此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。"));
+    delete &w;
+}
+
 // A day file cut in its last line, whether or not a line end follows the
 // cut, is kept out of the queue and named; cut after it was queued, it is
 // refused at the conversion.
