@@ -14,9 +14,14 @@
 #include "datafeed/chip_dates.h"
 #include "datafeed/chip_merge.h"
 #include "datafeed/daily_convert.h"
+#include "datafeed/daily_data_window.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/steps_under_way.h"
+#include "datafeed/weekmonth.h"
+#include "daily_test_support.h"
+#include "runtime/dialogs.h"
 #include "runtime/error.h"
+#include "support/application.h"
 #include "support/disk_recorder.h"
 #include "support/second_program.h"
 #include "support/store.h"
@@ -26,6 +31,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -33,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 namespace {
@@ -281,6 +288,106 @@ TEST(ChipPowerLoss, AMergeCostsOneSyncOfTheStore) {
     EXPECT_EQ(written, int(std::size(kStore)));
     EXPECT_EQ(alone, want);
     EXPECT_EQ(store, 1);
+}
+
+// The store with its weeks up to the week before the date and its months up
+// to March, and the next day's file in Down: the Monday's conversion builds
+// the week and the month that end on the Friday merged.
+void prepareWithPeriods(TempProgramFolder& folder) {
+    prepare(folder);
+    QStringList lines;
+    for (const auto& s : kStore) {
+        const std::vector<BarRecord> days = makeDailyBars(s.bars, kDay);
+        folder.writeBars(QString::fromLatin1(s.code), 2, allPeriodBars(days, 1050422, 1));
+        folder.writeBars(QString::fromLatin1(s.code), 3, allPeriodBars(days, 1050331, 2));
+        lines << QStringLiteral("%1,%2,30,32,29,31,1000,10").arg(QString::fromLatin1(s.code), QString::fromUtf8(s.name));
+    }
+    folder.writeBytes(QStringLiteral("Down/%1.txt").arg(kNextDay), dayFileBytes(lines));
+}
+
+// Opens the daily-data window on the next day and runs 轉檔, as the user
+// does; its boxes are answered with their first button.
+void convertInWindow() {
+    {
+        DailyWindowOpener opener;
+        DailyDataWindow& w = opener.openOn(kNextDay);
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    }
+    delete &dailyDataWindow();
+}
+
+// Every daily, weekly and monthly bar file as it reads, by its name under
+// the program folder.
+std::map<QString, QByteArray> storeReading(const QString& root) {
+    std::map<QString, QByteArray> out;
+    for (const char* dir : {"KD", "kw", "km"})
+        for (const QString& f : QDir(root + QString::fromLatin1(dir)).entryList(QDir::Files)) {
+            const QString name = QString::fromLatin1(dir) + u'/' + f;
+            try {
+                out[name] = lvtest::barsBytes(BarFile(root + name).readInOrder());
+            } catch (const rt::Failure& e) {
+                out[name] = "damaged: " + e.description().toUtf8();
+            }
+        }
+    return out;
+}
+
+// A power loss at any moment of a merge followed by the Monday's
+// conversion (which builds the Friday's week and month), over sectors, each
+// file found in a state the moment allows (three draws a moment): once the
+// merge has begun, one opening of the daily-data window and 轉檔 give the
+// store the run uncut gives; before it began, the store is as it was.
+TEST(ChipPowerLoss, APowerLossInAMergeAndTheNextDayIsMadeWholeByOneConversion) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    const lvtest::TempFoldersInMemory inMemory;
+    TempProgramFolder source;
+    prepareWithPeriods(source);
+    const QString root = QFileInfo(source.path()).canonicalFilePath() + u'/';
+    const std::map<QString, QByteArray> before = storeReading(root);
+    lvtest::DiskRecorder recorder(root);
+    merge();
+    convertInWindow();
+    recorder.stop();
+    const std::map<QString, QByteArray> whole = storeReading(root);
+    // Both built, in every stock (some new to the month folder).
+    EXPECT_EQ(whole.size(), 3 * std::size(kStore));
+    ASSERT_NE(whole.at(QStringLiteral("kw/2330.KW")), before.at(QStringLiteral("kw/2330.KW")));
+    ASSERT_NE(whole.at(QStringLiteral("km/2330.KM")), before.at(QStringLiteral("km/2330.KM")));
+    const QString reference = QStringLiteral("KD/1101.KD");
+    lvtest::DiskReplay replay(recorder, 512);
+    std::mt19937 draw(65);
+    int made = 0, untouched = 0;
+    while (replay.next()) {
+        for (int n = 0; n < 3; ++n) {
+            TempProgramFolder folder;
+            const QString at = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+            lvtest::layOutDrawnDisk(replay, root, folder.path(), draw);
+            LoadStockList();
+            // Not begun: the record holds no date and the reference stock's
+            // bar of it is as it was; the chip window proposes it then.
+            const std::map<QString, QByteArray> found = storeReading(at);
+            if (stepKeys(readStepsUnderWay(), StepUnderWay::Chip).empty() &&
+                barOfDay(found.at(reference)) == barOfDay(before.at(reference))) {
+                EXPECT_EQ(found, before) << "moment " << replay.moment();
+                EXPECT_TRUE(proposed()) << "moment " << replay.moment();
+                ++untouched;
+                continue;
+            }
+            convertInWindow();
+            ++made;
+            std::vector<std::string> unlike;
+            const std::map<QString, QByteArray> after = storeReading(at);
+            for (const auto& [name, bytes] : whole)
+                if (const auto it = after.find(name); it == after.end() || it->second != bytes)
+                    unlike.push_back(name.toStdString());
+            EXPECT_TRUE(unlike.empty() && after.size() == whole.size())
+                << "moment " << replay.moment() << " of " << replay.moments() << ": " << ::testing::PrintToString(unlike);
+        }
+    }
+    std::printf("a power loss in a merge and the next day: %d disks converted, %d found as before the merge\n", made,
+                untouched);
+    EXPECT_GT(made, untouched);
 }
 
 // The second program: a merge in a process of its own, killed at its n-th

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <cstdio>
 #include <cstring>
 #include <QTest>
@@ -518,12 +517,7 @@ TEST(CutShort, ADayBegunIsConvertedAfterTheEarlierDaysTheStoreLacks) {
 TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConversion) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
-    // The program folders in memory where the system offers it: every run
-    // syncs.
-    const QByteArray tmp = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
-    if (QFileInfo(QStringLiteral("/dev/shm")).isDir())
-        qputenv("TMPDIR", "/dev/shm");
+    const lvtest::TempFoldersInMemory inMemory;
     TempProgramFolder source;
     makeWeekStore(source);
     const QString root = QFileInfo(source.path()).canonicalFilePath() + u'/';
@@ -537,17 +531,7 @@ TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConvers
     while (replay.next()) {
         for (int n = 0; n < 3; ++n) {
             TempProgramFolder folder;
-            for (const QString& path : replay.paths()) {
-                // Temporaries are removed when the program starts.
-                if (path.endsWith(QString::fromLatin1(rt::kTempSuffix)))
-                    continue;
-                const std::vector<std::optional<QByteArray>> states = replay.statesOf(path);
-                const std::optional<QByteArray>& s = states[draw() % states.size()];
-                if (s)
-                    folder.writeBytes(path.mid(root.size()), *s);
-                else
-                    QFile::remove(folder.path() + path.mid(root.size()));
-            }
+            lvtest::layOutDrawnDisk(replay, root, folder.path(), draw);
             LoadStockList();
             convert(kMonday);
             ++runs;

@@ -348,6 +348,26 @@ void writeState(const QString& path, const QByteArray& data) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+TempFoldersInMemory::TempFoldersInMemory() : tmp_(qgetenv("TMPDIR")) {
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir())
+        qputenv("TMPDIR", "/dev/shm");
+}
+
+TempFoldersInMemory::~TempFoldersInMemory() { qputenv("TMPDIR", tmp_); }
+
+void layOutDrawnDisk(const DiskReplay& replay, const QString& root, const QString& to, std::mt19937& draw) {
+    for (const QString& path : replay.paths()) {
+        if (path.endsWith(QString::fromLatin1(rt::kTempSuffix)))
+            continue;
+        const std::vector<std::optional<QByteArray>> states = replay.statesOf(path);
+        const std::optional<QByteArray>& s = states[draw() % states.size()];
+        if (s)
+            rt::writeAtomic(to + path.mid(root.size()), *s);
+        else
+            QFile::remove(to + path.mid(root.size()));
+    }
+}
+
 QByteArray barsBytes(const std::vector<BarRecord>& bars) {
     return QByteArray(reinterpret_cast<const char*>(bars.data()), qsizetype(bars.size() * sizeof(BarRecord)));
 }

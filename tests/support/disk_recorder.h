@@ -18,6 +18,7 @@
 // everything durable. Only what the program really synced counts: a sync it
 // no longer makes leaves more states, which a test then finds.
 #include "core/records.h"
+#include <random>
 
 #include <QByteArray>
 #include <QString>
@@ -128,6 +129,26 @@ private:
 // plainly, past the recorded file calls (the states are many, and none
 // needs to survive anything).
 void writeState(const QString& path, const QByteArray& data);
+
+// While it lives, temporary folders (the program folders a replay lays its
+// disks out in) are made in memory where the system offers it: every run
+// on them syncs.
+class TempFoldersInMemory {
+public:
+    TempFoldersInMemory();
+    ~TempFoldersInMemory();
+    TempFoldersInMemory(const TempFoldersInMemory&) = delete;
+    TempFoldersInMemory& operator=(const TempFoldersInMemory&) = delete;
+
+private:
+    QByteArray tmp_;
+};
+
+// Lays out under `to` one disk a power loss at the replay's moment may
+// leave: every file the replay saw under `root` in one of the states the
+// moment allows, drawn, or absent. Temporaries are left out: the program
+// removes them when it starts.
+void layOutDrawnDisk(const DiskReplay& replay, const QString& root, const QString& to, std::mt19937& draw);
 
 // The bytes of bars read from a file, to compare readings by.
 QByteArray barsBytes(const std::vector<BarRecord>& bars);
