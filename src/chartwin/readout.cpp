@@ -10,6 +10,7 @@
 #include "runtime/number.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,16 +28,11 @@ double shown(const Figure& f) { return f.text ? rt::Val(*f.text) : 0; }
 // A figure taken from figures of a bar the chart leaves out
 // (core/sound_figures.h) could not be formed: it reads as a dash, never as
 // the number an endless or huge input makes of it.
-bool sound(std::initializer_list<double> inputs) {
-    for (double v : inputs)
-        if (!(std::fabs(v) <= kLargestBarFigure))
-            return false;
-    return true;
-}
+bool sound(std::initializer_list<float> inputs) { return std::all_of(inputs.begin(), inputs.end(), soundFigure); }
 
 // A percentage of a base, "-" when there is no base.
-QString percentOf(double value, double base) {
-    if (!(base > 0) || !sound({value}))
+QString percentOf(float value, double base) {
+    if (!(base > 0) || !soundFigure(value))
         return kMissingFigure;
     return fmt(value / base, u"##0.00") + QLatin1Char('%');
 }
@@ -173,7 +169,7 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
         bool formed = true;
         for (int k = bar - n + 2; k <= bar; ++k) {
             sum += d.bars[size_t(k)].Close;
-            formed = formed && sound({d.bars[size_t(k)].Close});
+            formed = formed && soundFigure(d.bars[size_t(k)].Close);
         }
         r.holdAverage.text = formed ? fmt(sum / (n - 1), u"#####.##") : kMissingFigure;
     } else if (n >= 2) {
@@ -208,11 +204,11 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     }
     // No balance, no share of it; a balance the bar holds no figure of is
     // not a 0 balance.
-    if (shown(s[0]) == 0 && sound({cur.MarginBal}))
+    if (shown(s[0]) == 0 && soundFigure(cur.MarginBal))
         s[1].text = s[2].text = QString();
-    if (shown(s[3]) == 0 && sound({cur.ShortBal}))
+    if (shown(s[3]) == 0 && soundFigure(cur.ShortBal))
         s[4].text = s[5].text = QString();
-    if (shown(s[6]) == 0 && sound({cur.ForeignHold}))
+    if (shown(s[6]) == 0 && soundFigure(cur.ForeignHold))
         s[7].text = QString();
     const double instSum = double(cur.ForeignNet) + cur.DealerNet + cur.TrustNet;
     const bool instFormed = sound({cur.ForeignNet, cur.DealerNet, cur.TrustNet});
@@ -228,7 +224,7 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
     }
     if (instFormed && instSum == 0)
         s[15].text = QString();
-    else if (!instFormed || !sound({cur.Volume}))
+    else if (!instFormed || !soundFigure(cur.Volume))
         s[15].text = kMissingFigure;
     else if (cur.Volume != 0)
         s[15].text = fmt(std::fabs(instSum) / cur.Volume, u"##0.00%");

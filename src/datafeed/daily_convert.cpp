@@ -349,5 +349,5 @@ QStringList readSkippedStocks() {
     const QString text = utf8(bytes);
     if (!utf8.hasError() && text.contains(QStringLiteral(" 未轉入：")))
         return rt::splitTextLines(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
-    return rt::readTextLines(path);
+    return rt::splitTextLines(rt::fromCp950(bytes));
 }

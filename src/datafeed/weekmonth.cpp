@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
 #include <array>
 #include <cstring>
 
@@ -190,16 +191,11 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     // The calendar stock's file last: by its period files a lost record of
     // the steps under way is rebuilt, so they may show a period only once
     // every other stock's file has been given it.
-    std::vector<int> order;
-    int calendarIndex = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (rt::rtrim(gStockCodes[size_t(i)]) == QLatin1String(kCalendarStock))
-            calendarIndex = i;
-        else
-            order.push_back(i);
-    }
-    if (calendarIndex > 0)
-        order.push_back(calendarIndex);
+    std::vector<int> order(size_t(std::max(count, 0)));
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_partition(order.begin(), order.end(), [](int i) {
+        return rt::rtrim(gStockCodes[size_t(i)]) != QLatin1String(kCalendarStock);
+    });
     for (int done = 1; done <= count; ++done) {
         const int i = order[size_t(done - 1)];
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);

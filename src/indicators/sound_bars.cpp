@@ -4,35 +4,58 @@
 
 namespace ind {
 
-SoundBars::SoundBars(BarSpan bars, SoundCheck sound) : count_(std::max(bars.count, 0)) {
+namespace {
+
+// The bars 1..count that pass, as element k the k-th of them (element 0
+// unused); nothing when every bar passes.
+template <class Sound>
+std::vector<int> keptBars(int count, Sound sound) {
     int i = 1;
-    while (i <= bars.count && sound(bars[i]))
+    while (i <= count && sound(i))
         ++i;
-    if (i > bars.count)
-        return;
-    table_.reserve(size_t(count_));
-    table_.emplace_back();
-    from_.push_back(0);
-    for (i = 1; i <= bars.count; ++i)
-        if (sound(bars[i])) {
-            table_.push_back(bars[i]);
-            from_.push_back(i);
-        }
+    if (i > count)
+        return {};
+    std::vector<int> from{0};
+    for (i = 1; i <= count; ++i)
+        if (sound(i))
+            from.push_back(i);
+    return from;
 }
 
-SoundBars::SoundBars(const Series& values) : count_(values.count()) {
+// Element i: how many of bars 1..i fail; nothing when none does.
+template <class Sound>
+std::vector<int> failuresUpTo(int count, Sound sound) {
     int i = 1;
-    while (i <= count_ && soundFigure(values[i]))
+    while (i <= count && sound(i))
         ++i;
-    if (i > count_)
+    if (i > count)
+        return {};
+    std::vector<int> upTo(size_t(count) + 1, 0);
+    for (i = 1; i <= count; ++i)
+        upTo[size_t(i)] = upTo[size_t(i - 1)] + int(!sound(i));
+    return upTo;
+}
+
+} // namespace
+
+SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
+    : from_(keptBars(bars.count, [&](int i) { return sound(bars[i]); })), count_(std::max(bars.count, 0)) {
+    if (from_.empty())
         return;
+    table_.reserve(from_.size());
+    table_.emplace_back();
+    for (size_t k = 1; k < from_.size(); ++k)
+        table_.push_back(bars[from_[k]]);
+}
+
+SoundBars::SoundBars(const Series& values)
+    : from_(keptBars(values.count(), [&](int i) { return soundFigure(values[i]); })), count_(values.count()) {
+    if (from_.empty())
+        return;
+    values_.reserve(from_.size());
     values_.push_back(0);
-    from_.push_back(0);
-    for (i = 1; i <= count_; ++i)
-        if (soundFigure(values[i])) {
-            values_.push_back(values[i]);
-            from_.push_back(i);
-        }
+    for (size_t k = 1; k < from_.size(); ++k)
+        values_.push_back(values[from_[k]]);
 }
 
 Series SoundBars::values() const {
@@ -54,28 +77,11 @@ Series SoundBars::spread(const Series& kept) const {
     return out;
 }
 
-UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound) {
-    int i = 1;
-    while (i <= bars.count && sound(bars[i]))
-        ++i;
-    if (i > bars.count)
-        return;
-    upTo_.assign(size_t(bars.count) + 1, 0);
-    for (i = 1; i <= bars.count; ++i)
-        upTo_[size_t(i)] = upTo_[size_t(i - 1)] + int(!sound(bars[i]));
-}
+UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound)
+    : upTo_(failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); })) {}
 
-UnsoundBars::UnsoundBars(const Series& values) {
-    const int count = values.count();
-    int i = 1;
-    while (i <= count && soundFigure(values[i]))
-        ++i;
-    if (i > count)
-        return;
-    upTo_.assign(size_t(count) + 1, 0);
-    for (i = 1; i <= count; ++i)
-        upTo_[size_t(i)] = upTo_[size_t(i - 1)] + int(!soundFigure(values[i]));
-}
+UnsoundBars::UnsoundBars(const Series& values)
+    : upTo_(failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); })) {}
 
 bool UnsoundBars::within(int from, int to) const {
     if (!any())

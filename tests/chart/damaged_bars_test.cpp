@@ -197,9 +197,11 @@ TEST_F(DamagedBarTest, NoBarBeforeItIsLostInAnyBottomPanel) {
                 for (int i = f.layout.firstBar; i < kBad; ++i)
                     drawn[k].push_back(inked(f, i, 5130 + 15, 6340 - 15));
             }
-            for (size_t n = 0; n < drawn[0].size(); ++n)
-                if (drawn[0][n])
+            for (size_t n = 0; n < drawn[0].size(); ++n) {
+                if (drawn[0][n]) {
                     EXPECT_TRUE(drawn[1][n]) << "bar " << i0 + int(n);
+                }
+            }
         }
     }
 }

@@ -352,9 +352,10 @@ TEST_F(ChartKeyboardTest, GroupMenuOpensAGroupWhoseFileDiffersOnlyInCase) {
         QTest::mouseClick(w->findChild<QAbstractButton*>(QStringLiteral("Toolbar_14")), Qt::LeftButton);
         ASSERT_TRUE(menu->isVisible());
         QTest::keyClick(menu, Qt::Key_Escape);
-        if (QByteArray(c.fileAtBuild) != c.fileAtPick)
+        if (QByteArray(c.fileAtBuild) != c.fileAtPick) {
             ASSERT_TRUE(QFile::rename(store.path() + QString::fromUtf8(c.fileAtBuild),
                                       store.path() + QString::fromUtf8(c.fileAtPick)));
+        }
         ASSERT_EQ(focused(), box());
         QTest::keyClick(focused(), Qt::Key_Slash);
         ASSERT_TRUE(menu->isVisible());

@@ -162,10 +162,11 @@ TEST(Readout, AFigureMadeOfADamagedOneReadsADash) {
                 const std::vector<QString> r = texts(d);
                 for (size_t k = 0; k < r.size(); ++k) {
                     const bool madeOfIt = a[k] != sound[k] || b[k] != sound[k];
-                    if (madeOfIt && !(std::isfinite(x) && held.count(int(k))))
+                    if (madeOfIt && !(std::isfinite(x) && held.count(int(k)))) {
                         EXPECT_EQ(r[k].toStdString(), "-") << "figure " << k;
-                    else if (!madeOfIt)
+                    } else if (!madeOfIt) {
                         EXPECT_EQ(r[k].toStdString(), sound[k].toStdString()) << "figure " << k;
+                    }
                 }
             }
         }

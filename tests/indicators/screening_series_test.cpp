@@ -218,8 +218,9 @@ TEST(ScreenSeries, ADamagedBarIsPassedOver) {
                     const ScreenAverage a = screenAverage(rows.data(), at, 5, &BarRecord::Close);
                     EXPECT_FALSE(a.now) << what << " at " << at;
                     EXPECT_EQ(a.prev.has_value(), at == 200) << what << " at " << at;
-                    if (at == 200)
+                    if (at == 200) {
                         EXPECT_EQ(*a.prev, *screenAverage(sound.data(), 199, 5, &BarRecord::Close).now) << what;
+                    }
                 }
                 const ScreenAverage after = screenAverage(rows.data(), 205, 5, &BarRecord::Close);
                 EXPECT_EQ(after.now, screenAverage(sound.data(), 205, 5, &BarRecord::Close).now) << what;
