@@ -543,6 +543,51 @@ TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConvers
     std::printf("a power loss in the Friday and Monday run: %d disks converted\n", runs);
 }
 
+// A day leaves the record of the steps under way only once the calendar
+// stock's bar of it, the last bar it writes, is on disk: a power loss after
+// that finds the bar, whatever became of the day's file in Down.
+TEST(CutShort, ADayLeavesTheRecordOnlyOnceItsCalendarBarIsOnDisk) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    TempProgramFolder folder;
+    makeStore(folder, Scenario::TwoNewDays);
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    const QString record = root + QFileInfo(stepsUnderWayFile()).fileName();
+    const QString calendar = root + QStringLiteral("KD/0050.KD");
+    lvtest::DiskRecorder recorder(root);
+    convert(kDay2);
+    recorder.stop();
+    using Event = lvtest::DiskRecorder::Event;
+    std::map<QString, QByteArray> written; // what each temporary was given
+    std::vector<int> days;                  // the days the record holds
+    bool calendarPending = false;
+    int left = 0;
+    for (const Event& e : recorder.events()) {
+        if (e.kind == Event::Write && e.path == calendar) {
+            calendarPending = true;
+        } else if (e.kind == Event::Write) {
+            QByteArray& bytes = written[e.path];
+            if (bytes.size() < e.offset + e.bytes.size())
+                bytes.resize(e.offset + e.bytes.size());
+            bytes.replace(e.offset, e.bytes.size(), e.bytes);
+        } else if ((e.kind == Event::SyncFile && e.path == calendar) || e.kind == Event::SyncAll) {
+            calendarPending = false;
+        } else if (e.kind == Event::Rename && e.to == record) {
+            const std::optional<std::vector<StepUnderWay>> steps = parseSteps(written[e.path]);
+            ASSERT_TRUE(steps.has_value());
+            const std::vector<int> now = stepKeys(*steps, StepUnderWay::Day);
+            for (const int day : days)
+                if (std::find(now.begin(), now.end(), day) == now.end()) {
+                    ++left;
+                    EXPECT_FALSE(calendarPending) << day << " left the record before the calendar stock's bar was synced";
+                }
+            days = now;
+            written.erase(e.path);
+        }
+    }
+    EXPECT_EQ(left, 2);
+}
+
 // A failure that is none of the program's own ends the run in the middle of
 // a day: Down's list names what the day left out so far and that the rest
 // was not converted, and the next run completes the day.
