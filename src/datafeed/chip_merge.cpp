@@ -125,25 +125,15 @@ void planMarginLines(const QStringList& lines, Plan& plan, const MarginColumns& 
 }
 
 void planC1(const QStringList& lines, Plan& plan) {
-    // The market summary in the first lines: margin balance from the first
-    // and any later "融資" line, short balance from the first "融券" line.
-    double m = 0, s = 0;
-    for (int i = 0; i < std::min<int>(5, int(lines.size())); ++i) {
-        const Fields f = fieldsOf(lines[i]);
-        const QString name = reportRowName(f[0]);
-        if (name.startsWith(QStringLiteral("融資"))) {
-            if (f.size() > 5)
-                m = rt::roundHalfEven(num(f, 5));
-        } else if (name.startsWith(QStringLiteral("融券"))) {
-            if (f.size() > 5)
-                s = rt::roundHalfEven(num(f, 5));
-            break;
-        }
+    // The listed index's balances from the market summary above the stock
+    // rows, wherever it stands. The reader refused a text whose summary
+    // lacks either: without it the index keeps what it holds.
+    if (const std::optional<MarketMargin> m = listedMarketMargin(lines)) {
+        Update idx{Update::IndexMargin};
+        idx.v[0] = float(rt::roundHalfEven(m->margin) / 1000);     // thousands of lots
+        idx.v[1] = float(rt::roundHalfEven(m->shortBalance) / 100); // hundreds of lots
+        plan.add(QStringLiteral("0000"), plan.known(QStringLiteral("0000")), idx);
     }
-    Update idx{Update::IndexMargin};
-    idx.v[0] = float(m / 1000); // thousands of lots
-    idx.v[1] = float(s / 100);  // hundreds of lots
-    plan.add(QStringLiteral("0000"), plan.known(QStringLiteral("0000")), idx);
     planMarginLines(lines, plan, {11, 15, 6, 12, 14, false});
 }
 

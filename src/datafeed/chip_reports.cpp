@@ -152,6 +152,56 @@ QStringList cellsOf(const QString& line, bool* marked) {
 
 QString lineOf(const QStringList& cells, bool marked) { return cells.join(u',') + (marked ? QStringLiteral("|") : QString()); }
 
+// The rows of the listed margin report's market summary, as indexes of its
+// text lines (-1 for a row it lacks), read in order above the stock rows:
+// the "融資" row is the last one before the first "融券" row.
+struct SummaryRows {
+    int margin = -1, shortBalance = -1;
+};
+SummaryRows marketSummaryRows(const QStringList& lines) {
+    SummaryRows at;
+    for (int i = 0; i < lines.size(); ++i) {
+        bool marked = false;
+        const QStringList c = cellsOf(lines[i], &marked);
+        if (isStockCodeCell(c[0]))
+            break; // the stock rows begin
+        const QString name = reportRowName(c[0]);
+        if (name.startsWith(u"融券")) {
+            at.shortBalance = i;
+            break;
+        }
+        if (name.startsWith(u"融資"))
+            at.margin = i;
+    }
+    return at;
+}
+
+// A summary row's fields: a comma after its last one ends the row.
+QStringList summaryCells(const QString& line) {
+    bool marked = false;
+    QStringList c = cellsOf(line, &marked);
+    c.resize(dataWidth(c));
+    return c;
+}
+
+// The listed index takes both balances of the summary: one without either
+// row, or whose balance cannot be read, is refused, naming what it lacks,
+// never read in part.
+void checkMarketSummary(const QStringList& lines, const QString& fileName) {
+    const SummaryRows at = marketSummaryRows(lines);
+    const struct {
+        int row;
+        const char* name;
+    } needed[] = {{at.margin, "融資"}, {at.shortBalance, "融券"}};
+    for (const auto& n : needed) {
+        if (n.row < 0)
+            refuseLayout(fileName, 0, QStringLiteral("信用交易統計找不到「%1」列").arg(QString::fromUtf8(n.name)));
+        const QStringList c = summaryCells(lines[n.row]);
+        if (const QString why = figureReason(c, 5, false); !why.isEmpty())
+            refuseReport(fileName, n.row + 1, QStringLiteral("「%1」列無法讀取（%2）").arg(reportRowName(c[0]), why));
+    }
+}
+
 // Dates written in a report's heading: 105年04月29日, 105/04/29, 2016/04/29.
 std::vector<QDate> datesIn(const QString& text) {
     static const QRegularExpression re(
@@ -790,20 +840,11 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
                 break;
             }
         }
-        for (int i = headingEnd - 1; i >= 0; --i) {
-            const QStringList& c = rows[size_t(i)].cells;
-            const QString name = reportRowName(c[0]);
-            if (!(name.startsWith(u"融資") || name.startsWith(u"融券")) || c.size() <= 5)
-                continue;
-            const QString why = figureReason(c, 5, false);
-            if (!why.isEmpty()) {
-                out.leftOut.prepend(leftOutText(fileName, {i + 1, c[0], why}));
-                rows.erase(rows.begin() + i);
-            }
-        }
     }
     RowsRead read = readReportRows(std::move(rows), form, fileName);
     checkNeededRows(tag, form, read, fileName);
+    if (tag == ChipTag::C1)
+        checkMarketSummary(lines, fileName);
     if (!netLayouts(tag).empty())
         out.net = netLayouts(tag)[size_t(read.layout)].net;
     for (ReportRow& t : totals) {
@@ -853,6 +894,16 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     ChipReading out = checkChipText(tag, lines, date, fileName);
     out.leftOut = page.leftOut + out.leftOut;
     return out;
+}
+
+std::optional<MarketMargin> listedMarketMargin(const QStringList& lines) {
+    const SummaryRows at = marketSummaryRows(lines);
+    if (at.margin < 0 || at.shortBalance < 0)
+        return std::nullopt;
+    const QStringList margin = summaryCells(lines[at.margin]), shortBalance = summaryCells(lines[at.shortBalance]);
+    if (!figureReason(margin, 5, false).isEmpty() || !figureReason(shortBalance, 5, false).isEmpty())
+        return std::nullopt;
+    return MarketMargin{leadingNumber(margin[5]), leadingNumber(shortBalance[5])};
 }
 
 NetColumns marketTotalColumns(ChipTag tag) { return netLayouts(tag).empty() ? NetColumns{} : netLayouts(tag).front().net; }

@@ -14,7 +14,8 @@
 // cut short or without a usable row; and as a LayoutRefused when its layout
 // is not one its reader knows: other column titles over the fields the
 // merge reads, another number of columns, or (the two totals reports) a
-// row the market total is made of missing or named otherwise.
+// row the market total is made of missing or named otherwise, and (the
+// listed margin report) its market summary without its "融資" or "融券" row.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 enum class ChipTag { C1, C2, F1, F2, T3, T31, T2, T21 };
 inline constexpr int kChipTagCount = 8;
@@ -62,6 +64,18 @@ NetColumns marketTotalColumns(ChipTag tag);
 // Whether a text line is the market total line of T3 ("0000,大盤") or T2
 // ("00001,櫃加權"), by its first two fields.
 bool isMarketTotalLine(ChipTag tag, QStringView code, QStringView name);
+
+// The listed market's balances in the market summary of the listed margin
+// report (C1), in lots as the summary gives them: today's balance of its
+// "融資" row and of its "融券" row. The rows are found by their names
+// wherever they stand above the stock rows (the "融資" row is the last one
+// above the first "融券" row, as "融資金額" follows that one). None when
+// either row is missing or its balance cannot be read: checkChipText
+// refuses such a report, naming what it lacks.
+struct MarketMargin {
+    double margin = 0, shortBalance = 0;
+};
+std::optional<MarketMargin> listedMarketMargin(const QStringList& lines);
 
 // The OTC foreign-holding page (F2, an HTML table) as lines of four fields
 // (code, issued shares, foreign-held shares, percent) and the total line

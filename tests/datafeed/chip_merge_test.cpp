@@ -111,6 +111,61 @@ TEST_F(ChipMerge, FieldsLandInTheBarsOfStocksAndIndexes) {
     EXPECT_EQ(chipOf(barOf("030001", kDay)).foreignNet, 0);
 }
 
+// The listed index's balances come from the market summary above the
+// margin report's stock rows, found by the rows' names wherever lines above
+// the report's title push them. A text whose summary lacks either row, or
+// whose balance cannot be read (left so by an earlier download), refuses
+// the date, naming what it lacks: nothing of it is merged, and no balance
+// becomes 0.
+TEST_F(ChipMerge, TheListedIndexTakesTheSummaryWhereverItStandsOrTheDateIsRefused) {
+    const QString d = kC1Of20230130;
+    const int day = d.toInt();
+    for (const char* c : {"0000", "1101", "2330"})
+        folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, day));
+    const QString name = d + QStringLiteral("-C1.txt");
+    const QString blank, noData = csv({"查無資料"}, false);
+    const QStringList served = c1Of20230130();
+    QStringList noMargin = served, noShort = served, shortUnread = served;
+    noMargin.removeAt(2);
+    noShort.removeAt(3);
+    shortUnread[3].replace(QStringLiteral("\"543,932\""), QStringLiteral("\"無\""));
+    const struct {
+        const char* what;
+        QStringList lines;
+        QString failure; // empty: merged
+    } cases[] = {
+        {"as served", served, {}},
+        {"a blank line above the title", QStringList{blank} + served, {}},
+        {"a line 查無資料 above the title", QStringList{noData} + served, {}},
+        {"both lines above the title", QStringList{blank, noData} + served, {}},
+        {"no 融資 row", noMargin, name + QStringLiteral("：信用交易統計找不到「融資」列")},
+        {"no 融券 row", noShort, name + QStringLiteral("：信用交易統計找不到「融券」列")},
+        {"both lines above, no 融券 row", QStringList{blank, noData} + noShort,
+         name + QStringLiteral("：信用交易統計找不到「融券」列")},
+        {"a 融券 balance that is no number", QStringList{blank, noData} + shortUnread,
+         name + QStringLiteral(" 第 6 行：「融券(交易單位)」列無法讀取（第 6 欄「無」不是數字）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(bytes(c.lines), name));
+        const auto before = barBytes();
+        const ChipMergeResult r = merge(d);
+        if (c.failure.isEmpty()) {
+            EXPECT_EQ(r.outcome, ChipMergeResult::Merged) << r.failure.toStdString();
+            // Thousands and hundreds of lots; the stocks from their rows.
+            expectChip("0000", {6281.62f, 5439.32f, 0, 0, 0, 0, 0, 0}, day);
+            expectChip("1101", {21133, 1046, 12, 0, 0, 0, 0, 0}, day);
+        } else {
+            EXPECT_EQ(r.outcome, ChipMergeResult::Refused);
+            EXPECT_EQ(r.failureTitle, QStringLiteral("轉市資券"));
+            EXPECT_EQ(r.failure, c.failure);
+            EXPECT_EQ(barBytes(), before);
+        }
+        for (const char* c : {"0000", "1101", "2330"})
+            folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, day));
+    }
+}
+
 // A date of each layout the exchanges served the institutional reports in,
 // with its other six reports sound, merges whole: every figure into its
 // field, the dealers' net from where each layout holds it (the dealers'

@@ -160,14 +160,18 @@ TEST(ChipReports, RowNamesIndentedWithIdeographicSpacesAreMatched) {
         EXPECT_EQ(c.tag == ChipTag::T21 ? otcTotalLine({c.line}) : listedTotalLine({c.line}), c.total)
             << c.line.toStdString();
 
-    // The listed margin summary with indented rows: its balances are
-    // checked (a balance that is no number leaves its row out) as without
-    // indents.
+    // The listed margin summary with indented rows: its balances are read
+    // and checked as without indents.
     QStringList c1i = c1();
     c1i[2].replace(QStringLiteral("\"融資(交易單位)\""), QStringLiteral("\"　融資(交易單位)\""));
+    const std::optional<MarketMargin> m =
+        listedMarketMargin(parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r")).lines);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->margin, 6234567);
+    EXPECT_EQ(m->shortBalance, 312345);
     c1i[2].replace(QStringLiteral("6,234,567"), QStringLiteral("無"));
-    const ChipReading c1r = parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r"));
-    EXPECT_EQ(c1r.leftOut, QStringList{QStringLiteral("r 第 3 行 　融資(交易單位)：第 6 欄「無」不是數字")});
+    EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::C1, bytes(c1i), kDay, QStringLiteral("r")); }),
+              QStringLiteral("r 第 3 行：「融資(交易單位)」列無法讀取（第 6 欄「無」不是數字）"));
 }
 
 TEST(ChipReports, TheOtcForeignTotalLineKeepsWholeSumsAndASinglePercentage) {
@@ -396,6 +400,51 @@ TEST(ChipReports, ALayoutTheReaderDoesNotKnowIsRefusedWhole) {
     for (const auto& p : pages)
         EXPECT_EQ(layoutFailureOf([&] { parseChipReport(ChipTag::F2, p.raw, kDay, QStringLiteral("r")); }).toStdString(),
                   *p.failure ? std::string("r") + p.failure : std::string());
+}
+
+// The listed margin report's market summary, whose balances the listed
+// index gets, is found by its rows' names above the stock rows wherever
+// lines above the title push it. A summary without either row is refused
+// as a layout the reader does not know, naming the row; one whose balance
+// cannot be read, naming the row and why. Neither balance is ever taken
+// as 0.
+TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
+    using namespace chipfx;
+    const QDate day(2023, 1, 30);
+    const QString blank, noData = csv({"查無資料"}, false);
+    const QStringList served = c1Of20230130();
+    QStringList noMargin = served, noShort = served, noSummary = served, marginShort = served;
+    noMargin.removeAt(2);
+    noShort.removeAt(3);
+    noSummary.erase(noSummary.begin() + 1, noSummary.begin() + 5);
+    marginShort[2] = withoutCells(served[2], 1);
+    const struct {
+        const char* what;
+        QStringList lines;
+        const char* failure; // "" when read
+        bool layout;         // refused as a layout
+    } cases[] = {
+        {"as served", served, "", false},
+        {"a blank line above the title", QStringList{blank} + served, "", false},
+        {"a line 查無資料 above the title", QStringList{noData} + served, "", false},
+        {"both lines above the title", QStringList{blank, noData} + served, "", false},
+        {"no 融資 row", noMargin, "r：信用交易統計找不到「融資」列", true},
+        {"no 融券 row", QStringList{blank, noData} + noShort, "r：信用交易統計找不到「融券」列", true},
+        {"no summary", noSummary, "r：信用交易統計找不到「融資」列", true},
+        {"融資 row without its balance", marginShort, "r 第 3 行：「融資(交易單位)」列無法讀取（缺少第 6 欄）", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipReading read;
+        const QString f = layoutFailureOf([&] { read = parseChipReport(ChipTag::C1, bytes(c.lines), day, QStringLiteral("r")); });
+        EXPECT_EQ(f.toStdString(), *c.failure && !c.layout ? std::string("(not a layout) ") + c.failure : c.failure);
+        if (*c.failure)
+            continue;
+        const std::optional<MarketMargin> m = listedMarketMargin(read.lines);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(m->margin, 6281620);
+        EXPECT_EQ(m->shortBalance, 543932);
+    }
 }
 
 // Titles are checked where figures are read, in every layout a reader

@@ -68,6 +68,33 @@ inline QStringList c1(const QString& d = kDate) {
     };
 }
 
+// The listed margin report of 2023-01-30 under the column titles served
+// then: the balances of its market summary are the day's (6,281,620 lots of
+// margin, 543,932 of short sales); its other figures and its two stock rows
+// are made up.
+inline const QString kC1Of20230130 = QStringLiteral("1120130");
+inline QStringList c1Of20230130() {
+    const QString d = kC1Of20230130;
+    return {
+        csv({rocTitle(d) + QStringLiteral(" 信用交易統計")}, false),
+        csv({"項目", "買進", "賣出", "現金(券)償還", "前日餘額", "今日餘額"}, true),
+        csv({"融資(交易單位)", "301,234", "289,876", "5,432", "6,275,694", "6,281,620"}, true),
+        csv({"融券(交易單位)", "40,000", "45,321", "2,111", "540,722", "543,932"}, true),
+        csv({"融資金額(仟元)", "9,876,543", "9,123,456", "123,456", "110,234,567", "110,864,198"}, true),
+        QString(),
+        csv({rocTitle(d) + QStringLiteral(" 融資融券彙總 (全部)")}, false),
+        csv({"代號", "名稱", "買進", "賣出", "現金償還", "前日餘額", "今日餘額", "次一營業日限額", "買進", "賣出",
+             "現券償還", "前日餘額", "今日餘額", "次一營業日限額", "資券互抵", "註記"},
+            true),
+        csv({code("1101"), "台泥", "812", "1,020", "3", "21,344", "21,133", "1,843,337", "35", "61", "0", "1,020",
+             "1,046", "1,843,337", "12", ""},
+            true),
+        csv({code("2330"), "台積電", "4,120", "3,877", "21", "36,518", "36,740", "6,482,595", "508", "702", "3",
+             "4,410", "4,601", "6,482,595", "230", ""},
+            true),
+    };
+}
+
 inline QStringList f1(const QString& d = kDate) {
     return {
         csv({rocTitle(d) + QStringLiteral(" 外資及陸資投資持股統計")}, false),
