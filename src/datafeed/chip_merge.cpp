@@ -204,6 +204,7 @@ void planNet(const QStringList& lines, Plan& plan, bool listed, const NetColumns
 
 struct OtcTotals {
     double margin = 0, shortBal = 0;
+    int stocks = 0; // the OTC stocks counted
 };
 
 // Writes a stock's updates into b, its bar of the date and the k-th bar
@@ -223,6 +224,7 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
             if (u.fromOtc) {
                 counted.margin += rt::roundHalfEven(b.MarginBal);
                 counted.shortBal += rt::roundHalfEven(b.ShortBal);
+                ++counted.stocks;
             }
             wrote = true;
             break;
@@ -234,7 +236,9 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
             wrote = true;
             break;
         case Update::OtcTotals:
-            if (k < 2)
+            // Without a stock counted the sum is no balance of the market:
+            // the index keeps what it holds.
+            if (k < 2 || totals.stocks == 0)
                 break;
             b.MarginBal = float(totals.margin / 1000);
             b.ShortBal = float(totals.shortBal / 100);
@@ -275,6 +279,7 @@ bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
     if (wrote) {
         totals.margin += counted.margin;
         totals.shortBal += counted.shortBal;
+        totals.stocks += counted.stocks;
     }
     return wrote;
 }

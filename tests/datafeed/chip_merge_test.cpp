@@ -514,6 +514,20 @@ TEST_F(ChipMerge, AStockWhoseBarIsNotWrittenIsNotInTheOtcTotals) {
         EXPECT_EQ(folder.readBytes(QStringLiteral("KD/00001.KD")), beforeIndex);
         EXPECT_EQ(chipOf(barOf(QStringLiteral("6488"), kDay)).margin, 1000); // written before the stop
     }
+    {
+        // No OTC stock's bar holds the date: the index's balances are no
+        // sum of anything, and it keeps what it holds (not 0); its foreign
+        // holding and net buying come from their own lines.
+        for (const char* c : {"5483", "6488"})
+            folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, 1050428));
+        std::vector<BarRecord> index = makeDailyBars(12, kDay);
+        index.back().MarginBal = 7;
+        index.back().ShortBal = 2;
+        index.back().DayTradeVol = 1;
+        folder.writeBars(QStringLiteral("00001"), 1, index);
+        EXPECT_EQ(merge().outcome, ChipMergeResult::Merged);
+        expectChip("00001", {7, 2, 1, 200000, 20, 10, 2, -1});
+    }
 }
 
 TEST_F(ChipMerge, ADateWithoutTextsHasNoData) {
