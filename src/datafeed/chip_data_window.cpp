@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -378,37 +379,48 @@ void ChipDataWindow::merge() {
         return;
     }
     statusLabel->setText(QStringLiteral("轉檔中..."));
-    int written = 0;
-    QString capitalDate;
-    QStringList skipped, noData, refused, damaged, unwritten, noDailyBars;
-    QString stoppedBy; // why the bar folder took no more: the run ends there
+    // The dates to merge, and their rows; a date not read or whose download
+    // failed is not tried.
+    std::vector<ChipDate> dates;
+    std::vector<int> rows;
     for (int i = 0; i < pendingList->count(); ++i) {
-        QListWidgetItem* item = pendingList->item(i);
+        const QString d = pendingList->item(i)->text().left(7).trimmed();
+        if (const std::optional<ChipDate> date = chipDate(d); date && !failedDates_.contains(d)) {
+            dates.push_back(*date);
+            rows.push_back(i);
+        }
+    }
+    int written = 0;
+    QStringList skipped, noData, refused, damaged, unwritten, noDailyBars;
+    // Goes over the items up to a row not gone over yet, as the run reaches
+    // them: those not tried read "未轉檔", skipped, or after a stop not
+    // written.
+    int reached = 0;
+    bool stopped = false;
+    const auto reach = [&](int row) {
+        for (; reached <= row && reached < pendingList->count(); ++reached) {
+            QListWidgetItem* item = pendingList->item(reached);
+            pendingList->setCurrentItem(item);
+            if (stopped || std::find(rows.begin(), rows.end(), reached) == rows.end()) {
+                item->setText(item->text().left(15) + kThreeBlanks + QStringLiteral("未轉檔"));
+                (stopped ? unwritten : skipped) << item->text().left(7).trimmed();
+            }
+        }
+    };
+    ChipStepHooks hooks;
+    QString head;
+    QListWidgetItem* item = nullptr;
+    hooks.begin = [&](int i) {
+        reach(rows[size_t(i)] - 1);
+        item = pendingList->item(rows[size_t(i)]);
         pendingList->setCurrentItem(item);
-        const QString head = item->text().left(15);
+        head = item->text().left(15);
+        reached = rows[size_t(i)] + 1;
+    };
+    hooks.progress.stage = [&](const QString& caption) { item->setText(head + kThreeBlanks + caption); };
+    hooks.progress.yield = [] { rt::DoEvents(); };
+    hooks.merged = [&](int, const ChipMergeResult& r) {
         const QString d = head.left(7).trimmed();
-        if (!stoppedBy.isEmpty()) {
-            item->setText(head + kThreeBlanks + QStringLiteral("未轉檔"));
-            unwritten << d;
-            continue;
-        }
-        const std::optional<ChipDate> date = chipDate(d);
-        if (!date || failedDates_.contains(d)) {
-            item->setText(head + kThreeBlanks + QStringLiteral("未轉檔"));
-            skipped << d;
-            continue;
-        }
-        ChipMergeProgress progress;
-        progress.stage = [&](const QString& caption) { item->setText(head + kThreeBlanks + caption); };
-        progress.yield = [] { rt::DoEvents(); };
-        ChipMergeResult r;
-        try {
-            r = mergeChipDate(*date, progress);
-        } catch (const rt::Failure& e) {
-            r.outcome = ChipMergeResult::Refused;
-            r.failure = e.description();
-            r.failureTitle = QStringLiteral("資券法人");
-        }
         switch (r.outcome) {
         case ChipMergeResult::Merged:
             // Texts but no bar of the date in the store: not done, and why.
@@ -416,18 +428,15 @@ void ChipDataWindow::merge() {
                 item->setText(head + kThreeBlanks + QStringLiteral("無日線"));
                 logLine(r.noDailyBar);
                 noDailyBars << r.noDailyBar;
-                capitalDate = d;
                 break;
             }
             item->setText(head + kThreeBlanks + QStringLiteral("已轉檔！"));
             logLine(d + QStringLiteral(" 寫入 %1 筆").arg(r.barsWritten));
             written += r.barsWritten;
-            capitalDate = d;
             break;
         case ChipMergeResult::NoData:
             item->setText(head + kThreeBlanks + QStringLiteral("無資料"));
             noData << d;
-            capitalDate = d; // the emerging market's issued shares may be there
             break;
         case ChipMergeResult::Refused:
             item->setText(head + kThreeBlanks + QStringLiteral("資料有誤"));
@@ -436,12 +445,12 @@ void ChipDataWindow::merge() {
             break;
         case ChipMergeResult::Unwritable:
             // Not done: the date stays to be merged again once the folder
-            // takes writes. The dates after it would fail alike.
+            // takes writes.
             item->setText(head + kThreeBlanks + QStringLiteral("寫入失敗"));
             logLine(d + QStringLiteral(" 寫入失敗"));
             written += r.barsWritten;
             unwritten << d;
-            stoppedBy = r.failure;
+            stopped = true;
             break;
         }
         for (const QString& row : r.leftOut)
@@ -451,19 +460,21 @@ void ChipDataWindow::merge() {
             if (!damaged.contains(e))
                 damaged << e;
         rt::DoEvents();
-    }
-
-    capitalList->clear();
-    // After a stop nothing more is written: the stock list would meet the
-    // same full disk, and the capital is updated by the run that completes.
-    if (!capitalDate.isEmpty() && stoppedBy.isEmpty()) {
+    };
+    hooks.capitalUpdate = [&] {
+        capitalList->clear();
         logLine(QStringLiteral("股本更新中..."));
-        try {
-            capitalList->addItems(UpdateCap(capitalDate));
-        } catch (const rt::Failure& e) {
-            rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("股本更新"));
-        }
+    };
+    const ChipStepRun run = runChipSteps(dates, hooks);
+    reach(pendingList->count() - 1);
+    const QString& stoppedBy = run.stoppedBy;
+    if (run.capitalUpdated) {
+        capitalList->addItems(run.capitalChanges);
+        if (!run.capitalFailure.isEmpty())
+            rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
         logLine(QStringLiteral("股本更新完畢！ 更新數量： ") + QString::number(capitalList->count()));
+    } else {
+        capitalList->clear();
     }
 
     QStringList lines;

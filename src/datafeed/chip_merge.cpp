@@ -441,9 +441,10 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             return false;
         }
     };
-    // In the record of the steps under way before the first bar and until
-    // the last is on disk: a merge cut short is made again, the marker bars
-    // included, whatever they came to say.
+    // In the record of the steps under way before the first bar, and there
+    // still when the merge returns: the date leaves it with its capital
+    // update (runChipSteps). A merge cut short is made again, the marker
+    // bars included, whatever they came to say.
     const int key = rt::rocKey(date.date);
     const auto underWay = [&](const std::function<void()>& step) {
         try {
@@ -461,7 +462,6 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             for (const StockPlan* s : last)
                 if (const BarFile f(barFilePath(s->code, 1)); f.exists())
                     f.sync();
-            leaveStep(StepUnderWay::Chip, key);
         });
     if (!denied.isEmpty()) {
         // None written: the folder is closed to this user, said once. Some
@@ -537,4 +537,52 @@ QStringList UpdateCap(const QString& dateText) {
         emit appEvents().stockListChanged();
     changes.sort();
     return changes;
+}
+
+ChipStepRun runChipSteps(const std::vector<ChipDate>& dates, const ChipStepHooks& hooks) {
+    ChipStepRun run;
+    QString capitalDate;
+    std::vector<int> merged; // the dates that leave the record with the capital update
+    for (size_t i = 0; i < dates.size() && run.stoppedBy.isEmpty(); ++i) {
+        if (hooks.begin)
+            hooks.begin(int(i));
+        ChipMergeResult r;
+        try {
+            r = mergeChipDate(dates[i], hooks.progress);
+        } catch (const rt::Failure& e) {
+            r.outcome = ChipMergeResult::Refused;
+            r.failure = e.description();
+            r.failureTitle = QStringLiteral("資券法人");
+        }
+        switch (r.outcome) {
+        case ChipMergeResult::Merged:
+            merged.push_back(rt::rocKey(dates[i].date));
+            capitalDate = dates[i].text;
+            break;
+        case ChipMergeResult::NoData:
+            capitalDate = dates[i].text; // the emerging market's issued shares may be there
+            break;
+        case ChipMergeResult::Refused: break;
+        case ChipMergeResult::Unwritable:
+            // The dates after it would fail alike, and so would the stock
+            // list: the capital is updated by the run that completes.
+            run.stoppedBy = r.failure;
+            break;
+        }
+        run.merges.push_back(std::move(r));
+        if (hooks.merged)
+            hooks.merged(int(i), run.merges.back());
+    }
+    if (capitalDate.isEmpty() || !run.stoppedBy.isEmpty())
+        return run;
+    if (hooks.capitalUpdate)
+        hooks.capitalUpdate();
+    run.capitalUpdated = true;
+    try {
+        run.capitalChanges = UpdateCap(capitalDate);
+        leaveSteps(StepUnderWay::Chip, merged);
+    } catch (const rt::Failure& e) {
+        run.capitalFailure = e.description();
+    }
+    return run;
 }

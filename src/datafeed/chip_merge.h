@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // The seven merges of a date, in their order: stage caption and text suffix.
 struct ChipStage {
@@ -56,10 +57,11 @@ struct ChipMergeProgress {
 // calendar stock, "00001" last) are written only once every other bar of
 // the date is on disk, and the merge ends with its bars on disk: a power
 // loss at any moment leaves the date proposed again (CheckBS, or the record
-// of the steps under way, which the date enters before its first bar and
-// leaves once its last is synced) until every stock holds it, and no bar
-// with part of its figures merged. A record that cannot be written, or a
-// failed sync, ends the date as Unwritable, naming the cause.
+// of the steps under way, which the date enters before its first bar) until
+// every stock holds it, and no bar with part of its figures merged. A
+// record that cannot be written, or a failed sync, ends the date as
+// Unwritable, naming the cause. The date is still under way when the merge
+// returns: its step ends with the capital update (runChipSteps).
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
 
 // The capital update from the date's "-F1.txt" (listed), "-F2.txt" (OTC)
@@ -71,3 +73,30 @@ QStringList UpdateCap(const QString& dateText);
 
 // A line of the change list: code, name, new capital, change, percent, market.
 QString capitalChangeLine(const QString& code, const QString& name, float oldCapital, float newCapital, int market);
+
+// A run of the chip step over dates, as both the chip-data window and the
+// daily window's redo of the dates under way make it: each date merged in
+// turn, then the capital update from the last date merged or without
+// texts (its lists may be there all the same); the dates merged leave the
+// record of the steps under way only once the stock list is on disk too,
+// so that a run cut anywhere is redone whole, capital update included. A
+// date whose bar folder takes no more (Unwritable) stops the run: the dates
+// after it are not tried and no capital update runs.
+struct ChipStepHooks {
+    std::function<void(int i)> begin;                               // before the i-th date's merge
+    ChipMergeProgress progress;                                     // within each merge
+    std::function<void(int i, const ChipMergeResult& r)> merged;    // after it
+    std::function<void()> capitalUpdate;                            // before the capital update
+};
+struct ChipStepRun {
+    // One per date tried, in order: every date but those after a stop. A
+    // failure the merge raises reads as Refused, titled "資券法人".
+    std::vector<ChipMergeResult> merges;
+    QString stoppedBy;           // the cause of the stop, naming the folder
+    bool capitalUpdated = false; // the capital update ran (whether or not it failed)
+    QStringList capitalChanges;  // its change list, sorted
+    // Why the capital update, or the record of its dates leaving, failed:
+    // those dates stay under way.
+    QString capitalFailure;
+};
+ChipStepRun runChipSteps(const std::vector<ChipDate>& dates, const ChipStepHooks& hooks = {});

@@ -1034,25 +1034,40 @@ bool DailyDataWindow::DataTranWeekChk(int beforeKey) {
 }
 
 bool DailyDataWindow::redoChipDates() {
-    const std::vector<int> dates = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
-    for (const int key : dates) {
-        const std::optional<ChipDate> date = chipDate(QString::number(key));
-        if (!date)
-            continue;
-        progressStepLabel->setText(QStringLiteral("資券法人....") + QString::number(key));
-        ChipMergeProgress progress;
-        progress.yield = [] { rt::DoEvents(); };
-        const ChipMergeResult r = mergeChipDate(*date, progress);
+    const std::vector<int> keys = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
+    std::vector<ChipDate> dates;
+    for (const int key : keys)
+        if (const std::optional<ChipDate> date = chipDate(QString::number(key)))
+            dates.push_back(*date);
+    // Each date's step as the chip window makes it: its merge, then the
+    // capital update, without which the date stays under way.
+    ChipStepHooks hooks;
+    hooks.begin = [&](int i) {
+        progressStepLabel->setText(QStringLiteral("資券法人....") + dates[size_t(i)].text);
+    };
+    hooks.progress.yield = [] { rt::DoEvents(); };
+    hooks.capitalUpdate = [&] { progressStepLabel->setText(QStringLiteral("股本更新中...")); };
+    const ChipStepRun run = runChipSteps(dates, hooks);
+    for (size_t i = 0; i < run.merges.size(); ++i) {
+        const ChipMergeResult& r = run.merges[i];
         if (r.outcome == ChipMergeResult::Merged)
             continue;
-        // Still under way: proposed again by the chip window.
+        // Still under way: proposed again by the chip window. A stop leaves
+        // the dates after it untried, for the same reason.
+        QStringList unfinished{dates[i].text};
+        if (r.outcome == ChipMergeResult::Unwritable)
+            for (size_t j = i + 1; j < dates.size(); ++j)
+                unfinished << dates[j].text;
         const QString why = r.outcome == ChipMergeResult::NoData
                                 ? QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。")
                                 : r.failure;
-        rt::MsgBox(QStringLiteral("%1 的資券法人轉檔未完成：").arg(key) + kLf + kLf + why, rt::vbExclamation,
-                   QStringLiteral("資券法人"));
+        rt::MsgBox(QStringLiteral("%1 的資券法人轉檔未完成：").arg(unfinished.join(QStringLiteral("、"))) + kLf + kLf +
+                       why,
+                   rt::vbExclamation, QStringLiteral("資券法人"));
     }
-    return !dates.empty();
+    if (!run.capitalFailure.isEmpty())
+        rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
+    return !keys.empty();
 }
 
 void DailyDataWindow::BuildPeriodBars(int period) {

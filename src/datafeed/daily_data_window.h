@@ -38,9 +38,10 @@ public:
     // and month bars under way (the newest day's, or those a run cut short
     // left unbuilt) whose period ends before beforeKey; whether there were any.
     bool DataTranWeekChk(int beforeKey = std::numeric_limits<int>::max());
-    // Merges again, from their texts in Down, the chip dates a merge cut
-    // short left under way; whether there were any. A date whose texts are
-    // gone stays under way, and the user is told to fetch it again.
+    // Makes again the chip steps a run cut short left under way: merges the
+    // dates from their texts in Down and updates the capitals, as the chip
+    // window does; whether there were any. A date whose texts are gone stays
+    // under way, and the user is told to fetch it again.
     bool redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
     void PurgeOldDownloads();

@@ -211,11 +211,14 @@ void enterStep(const StepUnderWay& step) {
     writeSteps(steps);
 }
 
-void leaveStep(StepUnderWay::Kind kind, int key) {
+void leaveStep(StepUnderWay::Kind kind, int key) { leaveSteps(kind, {key}); }
+
+void leaveSteps(StepUnderWay::Kind kind, const std::vector<int>& keys) {
     bool whole = false;
     std::vector<StepUnderWay> steps = stepsOnRecord(whole);
-    const auto gone =
-        std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) { return s.kind == kind && s.key == key; });
+    const auto gone = std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) {
+        return s.kind == kind && std::find(keys.begin(), keys.end(), s.key) != keys.end();
+    });
     if (whole && gone == steps.end())
         return;
     steps.erase(gone, steps.end());

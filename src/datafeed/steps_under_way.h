@@ -46,3 +46,5 @@ std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::
 // without every step of its kind and key; on disk when they return.
 void enterStep(const StepUnderWay& step);
 void leaveStep(StepUnderWay::Kind kind, int key);
+// Every step of its kind and of one of the keys, in one write.
+void leaveSteps(StepUnderWay::Kind kind, const std::vector<int>& keys);

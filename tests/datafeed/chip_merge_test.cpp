@@ -462,8 +462,12 @@ TEST_F(ChipMerge, AFailedSyncEndsTheDateNotWrittenNamingTheCause) {
             << r.failure.toStdString();
         EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{kDate.toInt()});
     }
-    // Merged again once the disk takes it: no longer under way.
+    // Merged again once the disk takes it, still under way until its
+    // capital update is on disk too.
     EXPECT_EQ(merge().outcome, ChipMergeResult::Merged);
+    EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{kDate.toInt()});
+    const ChipStepRun run = runChipSteps({*chipDate(kDate)});
+    EXPECT_TRUE(run.capitalUpdated && run.capitalFailure.isEmpty()) << run.capitalFailure.toStdString();
     EXPECT_TRUE(readStepsUnderWay().empty());
 }
 

@@ -1,17 +1,20 @@
-// A chip-data merge lost to a power loss at any moment, or stopped by a full
-// disk or kill -9 at any of its writes, as the program's own writes and syncs leave the
-// disk (support/disk_recorder.h): every bar file reads as before the merge
-// or after it, or, until the store is synced, with its bar of the date torn
+// A chip date's step (its merge and the capital update) lost to a power
+// loss at any moment, or stopped by a full disk or kill -9 at any of its
+// writes, as the program's own writes and syncs leave the disk
+// (support/disk_recorder.h): every bar file reads as before the merge or
+// after it, or, until the store is synced, with its bar of the date torn
 // (part of its figures merged, its date kept: the merge is redone), and the
-// chip window proposes the date again (CheckBS) until every stock holds it
-// on disk, also when the next day is converted before the disk had the
-// merge.
+// chip window proposes the date again (CheckBS, or the record of the steps
+// under way) until every stock holds it on disk and the stock list its
+// capitals, also when the next day is converted before the disk had the
+// merge; either window then makes the step whole.
 #include "chip_test_support.h"
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/chip_dates.h"
+#include "datafeed/chip_data_window.h"
 #include "datafeed/chip_merge.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
@@ -30,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -88,6 +92,16 @@ void prepare(TempProgramFolder& folder) {
 void merge() {
     const ChipMergeResult r = mergeChipDate(*chipDate(chipfx::kDate));
     ASSERT_EQ(r.outcome, ChipMergeResult::Merged) << r.failure.toStdString();
+}
+
+// The date's whole chip step, as either window makes it: the merge, then
+// the capital update.
+void step() {
+    const ChipStepRun r = runChipSteps({*chipDate(chipfx::kDate)});
+    ASSERT_EQ(r.merges.size(), 1u);
+    ASSERT_EQ(r.merges[0].outcome, ChipMergeResult::Merged) << r.merges[0].failure.toStdString();
+    ASSERT_TRUE(r.capitalUpdated);
+    ASSERT_TRUE(r.capitalFailure.isEmpty()) << r.capitalFailure.toStdString();
 }
 
 // The next day converted as the daily-data window converts it: the stocks'
@@ -231,7 +245,7 @@ std::map<int, Tally> replayPowerLoss(const std::vector<std::function<void()>>& s
     return tallies;
 }
 
-// A merge, and a merge followed by the next day's conversion before the
+// A chip step, and one followed by the next day's conversion before the
 // disk wrote anything back; over pages and over sectors. Every state
 // counted; none reads as a mix, and the date counts as merged only where
 // every stock holds it.
@@ -242,8 +256,8 @@ TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEverySto
         const char* what;
         std::vector<std::function<void()>> steps;
     } rows[] = {
-        {"the merge", {merge}},
-        {"the merge, then the next day converted", {merge, convertNextDay}},
+        {"the step", {step}},
+        {"the step, then the next day converted", {step, convertNextDay}},
     };
     for (const auto& row : rows) {
         for (const auto& [unit, t] : replayPowerLoss(row.steps, scratch.path())) {
@@ -259,8 +273,7 @@ TEST(ChipPowerLoss, EveryStateReadsAsAWholeStepAndTheDateIsProposedUntilEverySto
 // The merge writes every bar in place, in every slot of the store (across a
 // sector boundary and a page boundary too): one sync of the store, and no
 // bar file synced or replaced on its own but the three that say the date is
-// merged, each synced once after the store, before the date leaves the
-// record of the steps under way.
+// merged, each synced once after the store.
 TEST(ChipPowerLoss, AMergeCostsOneSyncOfTheStore) {
     TempProgramFolder folder;
     prepare(folder);
@@ -290,6 +303,68 @@ TEST(ChipPowerLoss, AMergeCostsOneSyncOfTheStore) {
     EXPECT_EQ(store, 1);
 }
 
+// The store's one sync failing: the three bars that say the date is merged
+// are not written, so that none of them says merged what may not be on
+// disk; every other bar is (to be synced by the merge made again).
+TEST(ChipPowerLoss, TheMarkerBarsAreNeverWrittenAfterAFailedSyncOfTheStore) {
+    TempProgramFolder folder;
+    prepare(folder);
+    const std::map<QString, QByteArray> before = readings();
+    ChipMergeResult r;
+    {
+        const rt::FileCalls system = rt::setFileCalls({});
+        rt::FileCalls failing = system;
+        failing.syncfs = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        rt::setFileCalls(failing);
+        const auto restore = qScopeGuard([system] { rt::setFileCalls(system); });
+        r = mergeChipDate(*chipDate(chipfx::kDate));
+    }
+    EXPECT_EQ(r.outcome, ChipMergeResult::Unwritable);
+    const std::map<QString, QByteArray> after = readings();
+    for (const auto& s : kStore) {
+        const bool marker = QByteArray(s.code) == "1101" || QByteArray(s.code) == "0050" || QByteArray(s.code) == "00001";
+        EXPECT_EQ(barOfDay(after.at(pathOf(s.code))) == barOfDay(before.at(pathOf(s.code))), marker) << s.code;
+    }
+    EXPECT_TRUE(proposed());
+}
+
+// A merge cut by a power loss after the store's sync, among the three bars
+// that say the date is merged, written unsynced (any of them may reach the
+// disk), and the record of the steps under way then lost: the date is
+// proposed all the same, by the reference bars or by the record rebuilt
+// from the store; only with all three on disk does it count as merged.
+TEST(ChipPowerLoss, AMergeCutAmongItsMarkerBarsIsProposedWithTheRecordLost) {
+    TempProgramFolder folder;
+    prepare(folder);
+    // A calendar stock whose bars carry margin balances, as merges give it.
+    std::vector<BarRecord> calendar = makeDailyBars(20, kDay);
+    for (size_t i = 0; i + 1 < calendar.size(); ++i)
+        calendar[i].MarginBal = 5000;
+    folder.writeBars(QStringLiteral("0050"), 1, calendar);
+    const char* const markers[] = {"1101", "0050", "00001"};
+    std::map<QString, QByteArray> unmerged;
+    for (const char* code : markers)
+        unmerged[code] = folder.readBytes(QStringLiteral("KD/%1.KD").arg(QString::fromLatin1(code)));
+    step();
+    for (int written = 0; written < 8; ++written) {
+        QStringList on;
+        for (int m = 0; m < 3; ++m) {
+            if (written & (1 << m))
+                on << QString::fromLatin1(markers[m]);
+            else
+                folder.writeBytes(QStringLiteral("KD/%1.KD").arg(QString::fromLatin1(markers[m])),
+                                  unmerged[markers[m]]);
+        }
+        SCOPED_TRACE("on disk: " + on.join(u' ').toStdString());
+        QFile::remove(stepsUnderWayFile());
+        EXPECT_EQ(proposed(), written != 7);
+        step(); // the markers merged again
+    }
+}
+
 // The store with its weeks up to the week before the date and its months up
 // to March, and the next day's file in Down: the Monday's conversion builds
 // the week and the month that end on the Friday merged.
@@ -305,21 +380,23 @@ void prepareWithPeriods(TempProgramFolder& folder) {
     folder.writeBytes(QStringLiteral("Down/%1.txt").arg(kNextDay), dayFileBytes(lines));
 }
 
-// Opens the daily-data window on the next day and runs 轉檔, as the user
-// does; its boxes are answered with their first button.
-void convertInWindow() {
+// Opens the daily-data window on a day (the next day) and runs 轉檔, as the
+// user does; its boxes are answered with their first button.
+void convertInWindow(int today = kNextDay) {
     {
         DailyWindowOpener opener;
-        DailyDataWindow& w = opener.openOn(kNextDay);
+        DailyDataWindow& w = opener.openOn(today);
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     }
     delete &dailyDataWindow();
 }
 
-// Every daily, weekly and monthly bar file as it reads, by its name under
-// the program folder.
+// Every daily, weekly and monthly bar file as it reads, and the stock list,
+// by its name under the program folder.
 std::map<QString, QByteArray> storeReading(const QString& root) {
     std::map<QString, QByteArray> out;
+    if (QFile info(root + QStringLiteral("info.orv")); info.open(QIODevice::ReadOnly))
+        out[QStringLiteral("info.orv")] = info.readAll();
     for (const char* dir : {"KD", "kw", "km"})
         for (const QString& f : QDir(root + QString::fromLatin1(dir)).entryList(QDir::Files)) {
             const QString name = QString::fromLatin1(dir) + u'/' + f;
@@ -332,11 +409,12 @@ std::map<QString, QByteArray> storeReading(const QString& root) {
     return out;
 }
 
-// A power loss at any moment of a merge followed by the Monday's
-// conversion (which builds the Friday's week and month), over sectors, each
-// file found in a state the moment allows (three draws a moment): once the
-// merge has begun, one opening of the daily-data window and 轉檔 give the
-// store the run uncut gives; before it began, the store is as it was.
+// A power loss at any moment of a chip step (the merge and its capital
+// update) followed by the Monday's conversion (which builds the Friday's
+// week and month), over sectors, each file found in a state the moment
+// allows (three draws a moment): once the merge has begun, one opening of
+// the daily-data window and 轉檔 give the store and the stock list the run
+// uncut gives; before it began, they are as they were.
 TEST(ChipPowerLoss, APowerLossInAMergeAndTheNextDayIsMadeWholeByOneConversion) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
@@ -346,12 +424,14 @@ TEST(ChipPowerLoss, APowerLossInAMergeAndTheNextDayIsMadeWholeByOneConversion) {
     const QString root = QFileInfo(source.path()).canonicalFilePath() + u'/';
     const std::map<QString, QByteArray> before = storeReading(root);
     lvtest::DiskRecorder recorder(root);
-    merge();
+    step();
     convertInWindow();
     recorder.stop();
     const std::map<QString, QByteArray> whole = storeReading(root);
-    // Both built, in every stock (some new to the month folder).
-    EXPECT_EQ(whole.size(), 3 * std::size(kStore));
+    // Both built, in every stock (some new to the month folder); the
+    // capitals updated.
+    EXPECT_EQ(whole.size(), 3 * std::size(kStore) + 1);
+    ASSERT_NE(whole.at(QStringLiteral("info.orv")), before.at(QStringLiteral("info.orv")));
     ASSERT_NE(whole.at(QStringLiteral("kw/2330.KW")), before.at(QStringLiteral("kw/2330.KW")));
     ASSERT_NE(whole.at(QStringLiteral("km/2330.KM")), before.at(QStringLiteral("km/2330.KM")));
     const QString reference = QStringLiteral("KD/1101.KD");
@@ -390,80 +470,108 @@ TEST(ChipPowerLoss, APowerLossInAMergeAndTheNextDayIsMadeWholeByOneConversion) {
     EXPECT_GT(made, untouched);
 }
 
-// The second program: a merge in a process of its own, killed at its n-th
-// write under the program folder.
-int mergeUntilKilled(int argc, char** argv) {
+// The second program: the chip step in a process of its own, killed after
+// its n-th write under the program folder.
+int stepUntilKilled(int argc, char** argv) {
     if (argc != 3)
         return 2;
     SetPaths(QString::fromLocal8Bit(argv[1]));
     LoadStockList();
     lvtest::DiskRecorder recorder(QString::fromLocal8Bit(argv[1]));
     recorder.killAfterWrite(QString::fromLocal8Bit(argv[2]).toInt());
-    mergeChipDate(*chipDate(chipfx::kDate));
-    return 3; // the merge ended before that write
+    runChipSteps({*chipDate(chipfx::kDate)});
+    return 3; // the step ended before that write
 }
-const bool mergeUntilKilledRegistered = lvtest::addSecondProgram("merge-until-killed", mergeUntilKilled);
+const bool stepUntilKilledRegistered = lvtest::addSecondProgram("chip-step-until-killed", stepUntilKilled);
 
-// A merge stopped after each of its writes by a full disk at the next one,
-// and killed (kill -9) after its first, middle and last: every file reads
-// as before or after the merge, the date is proposed again unless every
-// stock holds it, and merging it again gives the store the whole merge
-// gives.
-TEST(ChipPowerLoss, AMergeStoppedAtAnyWriteIsProposedAgainAndCompletedByTheNext) {
+// The names of the files that are not alike in two readings.
+std::vector<std::string> unlike(const std::map<QString, QByteArray>& a, const std::map<QString, QByteArray>& b) {
+    std::set<QString> names;
+    for (const auto* m : {&a, &b})
+        for (const auto& [name, bytes] : *m)
+            names.insert(name);
+    std::vector<std::string> out;
+    for (const QString& name : names)
+        if (!a.count(name) || !b.count(name) || a.at(name) != b.at(name))
+            out.push_back(name.toStdString());
+    return out;
+}
+
+// The chip window opened as the user opens it, and its 轉檔 run.
+void mergeInChipWindow() {
+    ChipDataWindow& w = chipDataWindow();
+    w.setBrowseWait(0);
+    w.show();
+    QTest::mouseClick(child<QPushButton>(w, "cmdDownGo"), Qt::LeftButton);
+    delete &w;
+}
+
+// The chip step stopped at each of its writes, the merge's and the capital
+// update's (the stock list written whole, the record of the steps under
+// way): by a full disk from that write on, said as a failure, or by kill -9
+// right after it. Every file reads as before the step or after it, and the
+// date is proposed again unless every file holds the step. The chip
+// window's 轉檔 then gives every file, the stock list included, as the
+// step uncut gives it; so does the daily window's 轉檔, which makes again
+// the steps under way, unless the step had not begun (nothing written, not
+// in the record): then nothing changes, and the chip window proposes it.
+TEST(ChipPowerLoss, AChipStepStoppedAtAnyWriteIsMadeWholeByEitherWindow) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
     std::map<QString, QByteArray> before, whole;
     int writes = 0;
     {
         TempProgramFolder folder;
         prepare(folder);
-        before = readings();
-        lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
-        merge();
-        whole = readings();
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        before = storeReading(root);
+        lvtest::DiskRecorder recorder(root);
+        step();
+        whole = storeReading(root);
         writes = recorder.writes();
     }
-    ASSERT_GE(writes, int(std::size(kStore)) - 1);
-    const auto byName = [](const std::map<QString, QByteArray>& m) {
-        std::map<std::string, QByteArray> out;
-        for (const auto& [path, r] : m)
-            out[QFileInfo(path).fileName().toStdString()] = r;
-        return out;
-    };
-    const std::map<std::string, QByteArray> was = byName(before), all = byName(whole);
-    struct Stop {
-        bool kill;
-        int after;
-    };
-    std::vector<Stop> stops;
-    for (int n = 0; n < writes; ++n)
-        stops.push_back({false, n});
-    for (const int n : {1, writes / 2, writes})
-        stops.push_back({true, n});
-    for (const Stop& stop : stops) {
-        SCOPED_TRACE((stop.kill ? "killed after write " : "full disk after write ") + std::to_string(stop.after));
-        TempProgramFolder folder;
-        prepare(folder);
-        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
-        if (stop.kill) {
-            QProcess child;
-            child.start(lvtest::secondProgramPath(),
-                        lvtest::secondProgramArguments("merge-until-killed", {root, QString::number(stop.after)}));
-            ASSERT_TRUE(child.waitForFinished(60000));
-            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
-        } else {
-            lvtest::DiskRecorder recorder(root);
-            recorder.failWritesFrom(stop.after + 1, ENOSPC);
-            EXPECT_EQ(mergeChipDate(*chipDate(chipfx::kDate)).outcome, ChipMergeResult::Unwritable);
-        }
-        bool everyStock = true;
-        for (const auto& [file, r] : byName(readings())) {
-            EXPECT_TRUE(r == was.at(file) || r == all.at(file)) << file << " reads as neither";
-            everyStock = everyStock && barOfDay(r) == barOfDay(all.at(file));
-        }
-        EXPECT_TRUE(everyStock || proposed());
-        merge();
-        EXPECT_EQ(byName(readings()), all);
-        EXPECT_FALSE(proposed());
-    }
+    ASSERT_NE(whole.at(QStringLiteral("info.orv")), before.at(QStringLiteral("info.orv")));
+    ASSERT_GE(writes, int(std::size(kStore)) + 2);
+    enum Finish { ChipWindow, DailyWindow };
+    int begun = 0;
+    for (const bool kill : {false, true})
+        for (int n = kill ? 1 : 0; n < writes + (kill ? 1 : 0); ++n)
+            for (const Finish finish : {ChipWindow, DailyWindow}) {
+                SCOPED_TRACE((kill ? "killed after write " : "full disk from write ") + std::to_string(kill ? n : n + 1) +
+                             (finish == ChipWindow ? ", the chip window" : ", 轉檔"));
+                TempProgramFolder folder;
+                prepare(folder);
+                const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+                if (kill) {
+                    QProcess child;
+                    child.start(lvtest::secondProgramPath(),
+                                lvtest::secondProgramArguments("chip-step-until-killed", {root, QString::number(n)}));
+                    ASSERT_TRUE(child.waitForFinished(60000));
+                    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
+                    LoadStockList();
+                } else {
+                    lvtest::DiskRecorder recorder(root);
+                    recorder.failWritesFrom(n + 1, ENOSPC);
+                    const ChipStepRun r = runChipSteps({*chipDate(chipfx::kDate)});
+                    EXPECT_FALSE(r.stoppedBy.isEmpty() && r.capitalFailure.isEmpty()) << "a full disk taken as done";
+                }
+                const std::map<QString, QByteArray> cut = storeReading(root);
+                for (const auto& [name, bytes] : cut)
+                    EXPECT_TRUE(bytes == before.at(name) || bytes == whole.at(name)) << name.toStdString();
+                EXPECT_TRUE(cut == whole || proposed());
+                const bool underWay = !stepKeys(readStepsUnderWay(), StepUnderWay::Chip).empty();
+                if (finish == ChipWindow)
+                    mergeInChipWindow();
+                else
+                    convertInWindow(kDay);
+                const bool notBegun = finish == DailyWindow && !underWay && cut != whole;
+                begun += !notBegun;
+                EXPECT_EQ(unlike(storeReading(root), notBegun ? before : whole), std::vector<std::string>{});
+                EXPECT_EQ(proposed(), notBegun);
+            }
+    std::printf("a chip step stopped at each of its %d writes: %d of %d stops made whole by a window\n", writes, begun,
+                4 * writes);
+    EXPECT_GT(begun, 2 * writes);
 }
 
 } // namespace

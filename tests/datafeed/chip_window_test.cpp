@@ -8,6 +8,7 @@
 #include "core/stocklist.h"
 #include "datafeed/chip_data_window.h"
 #include "datafeed/daily_download.h"
+#include "datafeed/steps_under_way.h"
 #include "runtime/dates.h"
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
@@ -345,7 +346,7 @@ TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
 // Over two dates: a folder that takes no more writes stops the run at the
 // date it meets it, the later date is not tried, and the capital update,
 // which would write the stock list, waits for a run that completes, also
-// when an earlier date was merged.
+// when an earlier date was merged: that date stays under way with it.
 TEST_F(ChipWindow, AStopOverTwoDatesLeavesTheLaterOneAndTheCapitalUpdate) {
     const QString kd = folder.path() + QStringLiteral("KD");
     const struct {
@@ -354,13 +355,20 @@ TEST_F(ChipWindow, AStopOverTwoDatesLeavesTheLaterOneAndTheCapitalUpdate) {
         QStringList log;
         const char* written;
         const char* unwritten;
+        std::vector<int> underWay;
     } cases[] = {
-        {1000, {"1050428   寫入失敗", "1050429   未轉檔"}, {"1050428 寫入失敗"}, "0", "1050428、1050429"},
-        {1300, {"1050428   已轉檔！", "1050429   寫入失敗"}, {"1050428 寫入 5 筆", "1050429 寫入失敗"}, "5", "1050429"},
+        {1000, {"1050428   寫入失敗", "1050429   未轉檔"}, {"1050428 寫入失敗"}, "0", "1050428、1050429", {1050428}},
+        {1300,
+         {"1050428   已轉檔！", "1050429   寫入失敗"},
+         {"1050428 寫入 5 筆", "1050429 寫入失敗"},
+         "5",
+         "1050429",
+         {1050428, 1050429}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
         barsMissing(2);
+        rt::writeAtomic(stepsUnderWayFile(), stepsText({}));
         writeChipTexts(QStringLiteral("1050428"));
         writeChipTexts();
         const QByteArray info = folder.readBytes(QStringLiteral("info.orv"));
@@ -375,6 +383,7 @@ TEST_F(ChipWindow, AStopOverTwoDatesLeavesTheLaterOneAndTheCapitalUpdate) {
         EXPECT_EQ(w.fetchLog(), c.log);
         EXPECT_TRUE(w.capitalChanges().isEmpty());
         EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), info);
+        EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), c.underWay);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.last().text, QStringLiteral("日線檔無法寫入，轉檔中止！\n磁碟空間不足：") + kd +
                                            QStringLiteral("\n共寫入 %1 筆日線資料。\n未轉檔：%2   ")
