@@ -13,8 +13,10 @@
 #include "support/store.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -234,6 +236,56 @@ TEST_F(PicturesTest, ABarWithoutAMarginRatioIsNotDrawnAsZero) {
             inked += c != colours.chart[0] && c != colours.chart[5] && c != colours.chart[6];
         }
     EXPECT_EQ(inked, 0);
+}
+
+// With a damaged figure in the newest bar or the one before, each picture
+// writes what it writes on the sound stock, text for text: every scale
+// label a figure or a dash, none blank or left out.
+TEST_F(PicturesTest, AScaleLabelIsNeverABlank) {
+    float BarRecord::*const fields[] = {&BarRecord::Close,     &BarRecord::High,        &BarRecord::Low,
+                                              &BarRecord::Volume,    &BarRecord::MarginBal,   &BarRecord::ShortBal,
+                                              &BarRecord::ForeignHold, &BarRecord::DayTradeVol, &BarRecord::ForeignNet,
+                                              &BarRecord::TrustNet,  &BarRecord::DealerNet};
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1e31f};
+    const auto write = [&](const Named& p, const ChartData& d) {
+        const ChartFrame f = frame(d);
+        clearInstSeries();
+        DrawForeignNetPic(g, d, f, 12); // the totals the other net pictures draw
+        newCanvas(g);
+        QStringList texts;
+        g.logTexts(&texts);
+        try {
+            p.paint(g, d, f, 1);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "failed: " << e.what();
+        }
+        g.logTexts(nullptr);
+        return texts;
+    };
+    const std::vector<BarRecord> bars = walk(70);
+    for (const Named& p : rawPainters()) {
+        const QStringList sound = write(p, chart(bars));
+        for (float BarRecord::*field : fields) {
+            for (int bar : {70, 69}) {
+                for (float x : bad) {
+                    std::vector<BarRecord> damaged = bars;
+                    std::memcpy(&(damaged[size_t(bar - 1)].*field), &x, sizeof x);
+                    const QStringList texts = write(p, chart(damaged));
+                    SCOPED_TRACE(std::string(p.name) + ", bar " + std::to_string(bar) + ": " + std::to_string(x) +
+                                 ", texts " + texts.join(u'|').toStdString());
+                    ASSERT_EQ(texts.size(), sound.size());
+                    for (qsizetype i = 0; i < texts.size(); ++i) {
+                        if (texts[i] != sound[i]) {
+                            EXPECT_TRUE(texts[i] == QStringLiteral("-") ||
+                                        texts[i].contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                                << '"' << texts[i].toStdString() << '"';
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PicturesTest, BadInputDrawsTheFrameAndNoBox) {
