@@ -1,39 +1,42 @@
 #include "chart/panel_line.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
+namespace {
+
+// The point where the segment p..q crosses the level y = edge, which lies
+// between p and q, taken from the end nearer to the edge: the share of the
+// segment from there is then small and exact enough whatever lies at the
+// far end, where a share from the far end (1 - 2^-53 and less) would round
+// to 1. The point lies on the edge exactly.
+QPointF crossing(QPointF p, QPointF q, double edge) {
+    if (std::fabs(q.y() - edge) < std::fabs(p.y() - edge))
+        std::swap(p, q);
+    const double nearPart = edge - p.y(), farPart = q.y() - edge; // of one sign, |farPart| >= |nearPart|
+    // nearPart / (nearPart + farPart), without adding two figures that may
+    // each be near the largest there is.
+    const double share = 1 / (1 + farPart / nearPart);
+    return {p.x() + share * (q.x() - p.x()), edge};
+}
+
+} // namespace
+
 bool cutToBand(QPointF& a, QPointF& b, double top, double bottom) {
-    double t0 = 0, t1 = 1;
-    const double dy = b.y() - a.y();
-    // Where the segment crosses each edge, as a fraction of its length.
-    for (const auto& [edge, outward] : {std::pair{top, -1.0}, std::pair{bottom, 1.0}}) {
-        const double over = outward * (a.y() - edge); // > 0: a lies beyond this edge
-        const double rate = outward * dy;
-        if (rate == 0) {
-            if (over > 0)
-                return false;
-            continue;
-        }
-        const double t = -over / rate;
-        if (rate < 0)
-            t0 = std::max(t0, t); // coming in across the edge
-        else
-            t1 = std::min(t1, t); // going out across it
-    }
-    if (t0 > t1)
+    for (const QPointF& p : {a, b})
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+    if ((a.y() < top && b.y() < top) || (a.y() > bottom && b.y() > bottom))
         return false;
-    const QPointF from = a, d = b - a;
-    if (t0 > 0)
-        a = QPointF(from.x() + t0 * d.x(), t0 == 1 ? b.y() : from.y() + t0 * d.y());
-    if (t1 < 1)
-        b = QPointF(from.x() + t1 * d.x(), from.y() + t1 * d.y());
-    // The crossing lies exactly on the edge, whatever the rounding.
-    if (t0 > 0)
-        a.setY(std::clamp(a.y(), top, bottom));
-    if (t1 < 1)
-        b.setY(std::clamp(b.y(), top, bottom));
+    // Each end beyond an edge moves to where the segment crosses that edge;
+    // the other end stays where it was for the crossing's sake.
+    const QPointF from = a, to = b;
+    for (QPointF* end : {&a, &b}) {
+        if (end->y() < top)
+            *end = crossing(from, to, top);
+        else if (end->y() > bottom)
+            *end = crossing(from, to, bottom);
+    }
     return true;
 }
 
@@ -51,12 +54,12 @@ void PanelLine::to(double x, double y) {
         if (!cutToBand(a, b, top_, bottom_)) {
             flush();
         } else {
-            if (a != previous_) // comes in across an edge
+            if (!inside(previous_.y())) // comes in across an edge
                 flush();
             if (run_.empty())
                 run_.push_back(a);
             run_.push_back(b);
-            if (b != p) // leaves across an edge
+            if (!inside(y)) // leaves across an edge
                 flush();
         }
     }

@@ -39,5 +39,6 @@ private:
 };
 
 // The part of the segment a..b that lies within top..bottom, in a..b's
-// direction; false when none does.
+// direction, an end cut short lying on its edge exactly; false when none
+// does or an end is at no position (NaN, endless).
 bool cutToBand(QPointF& a, QPointF& b, double top, double bottom);

@@ -169,7 +169,8 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     }
 
     // The short balance in per cent of the margin balance, on its own scale;
-    // a bar without margin has no ratio and the line runs on past it.
+    // a bar without margin has a ratio of 0 and the line runs on past it,
+    // one whose balances are damaged has none and breaks it.
     const ind::Series ratio = ind::shortMarginRatio(v.span());
     float largest = 0;
     for (int j = v.first; j <= v.count; ++j)
@@ -179,9 +180,10 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     {
         PanelLine line = pictureLine(v, bar[2]);
         for (int j = v.first; j <= v.count; ++j) {
-            const float q = ratio.valueOr(j, 0);
-            if ((j == v.first || q > 0) && soundFigure(q))
-                line.to(v.xm(j), f.rows.baseY - R(double(q) * r * 5 / ratioTop));
+            if (!ind::soundValue(ratio, j))
+                line.gap();
+            else if (j == v.first || ratio[j] > 0)
+                line.to(v.xm(j), f.rows.baseY - R(double(ratio[j]) * r * 5 / ratioTop));
         }
     }
 
@@ -527,15 +529,17 @@ void DrawVrPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f, in
     const int n1 = gMomPeriods[v.period][5], n2 = gMomPeriods[v.period][6];
     beginPicture(v, slot, QStringLiteral("VR"));
     const ind::Series s1 = ind::volumeRatio(v.span(), n1), s2 = ind::volumeRatio(v.span(), n2);
-    // The bars before a line's first value count as 0 in the range.
+    // The range is that of the values the lines have on screen; the bars
+    // before a line's first value (1..n) count as 0 in it, while a bar a
+    // damaged figure left without a value has no part in it.
     float top = 0, bottom = 999999;
     for (const auto& [s, n] : {std::pair{&s1, n1}, std::pair{&s2, n2}}) {
         if (n < 1)
             continue;
         for (int j = v.first; j <= v.count; ++j) {
-            const float x = s->valueOr(j, 0);
-            if (!soundFigure(x))
+            if (j > n && !ind::soundValue(*s, j))
                 continue;
+            const float x = j > n ? (*s)[j] : 0.0f;
             top = std::max(top, x);
             bottom = std::min(bottom, x);
         }

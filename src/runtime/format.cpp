@@ -265,6 +265,11 @@ QString formatNumber(Decimal d, bool showMinus, const std::vector<Token>& tokens
     if (has(tokens, Tok::Percent) && !d.isZero())
         d.point += 2;
     roundDigits(d, d.point + int(fracPlaces));
+    // A value that rounds to nothing shown is zero, without a sign: "0.0",
+    // never "-0.0" (nor "- 0.0" under a leading blank, nor a lone "-"
+    // where a dash stands for a figure that could not be formed).
+    if (d.isZero())
+        showMinus = false;
 
     // Integer digits, padded with the zeros the "0" places demand.
     std::string whole;

@@ -10,7 +10,8 @@ namespace rt {
 // Format(value, pattern) for the patterns the program uses: "0", "00",
 // "0.00", "####0.00", "###,###,###", "#,###", "0.#0", "#.#0", "0.0%",
 // "##0.00%", "###.##%", "###0.00 %", "#:", "# 億", " ####0.0", ...
-// Rounding follows the number's decimal form, halves away from zero.
+// Rounding follows the number's decimal form, halves away from zero; a
+// value that rounds to zero has no minus sign.
 // Literal characters of the pattern are kept; a pattern with ";" sections
 // picks the section for positive, negative and zero values.
 QString Format(double value, QStringView pattern);

@@ -11,6 +11,7 @@
 #include "core/barload.h"
 #include "paint_fixture.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -296,6 +297,71 @@ TEST_F(DamagedBarTest, ARowThatTakesInADamagedFigureReadsADash) {
             }
         }
     }
+}
+
+// With a damaged figure in the newest bar or the one before, each bottom
+// panel writes what it writes on the sound stock, text for text: each row
+// of the newest bar's that could not be formed reads a dash, and no row or
+// scale label is blank or left out, where a blank would read as a figure.
+TEST_F(DamagedBarTest, ARowOrLabelThatCannotBeFormedReadsADashNotABlank) {
+    ChartData base = sound();
+    const int n = base.barCount;
+    for (int i = 1; i <= n; ++i)
+        base.bars[size_t(i)].DayTradeVol = 150;
+    base.info.MarginCeiling = 20000;
+    base.marginBase = 200;
+    // The panel's texts, and how many of the rows it writes for the newest
+    // bar have no value: rows 21..25 show series 11, 12, 8, 9 and 10, a row
+    // of seven blanks is not written, and the MACD, MTM and OSC kinds leave
+    // their rows to the readout.
+    struct Written {
+        QStringList texts;
+        int rowsWithout = 0;
+    };
+    const auto write = [&](const ChartData& d, int16_t kind) {
+        const ChartFrame f = frame(d);
+        DrawPanelFrame(g, d, f);
+        Written w;
+        g.logTexts(&w.texts);
+        skipFailing([&] { panelPainter(kind)(g, d, f); });
+        g.logTexts(nullptr);
+        const int series[5] = {11, 12, 8, 9, 10};
+        if (kind != 6 && kind != 10 && kind != 11)
+            for (int k = 0; k < 5; ++k)
+                w.rowsWithout += gPanelText[k + 1] != QStringLiteral("       ") && std::isnan(gIndVal[series[k]][n]);
+        return w;
+    };
+    const float bad[] = {kNaN, kInf, -kInf, 1e31f};
+    int rowsWithout = 0;
+    for (int16_t kind = 1; kind <= 12; ++kind) {
+        const QStringList sound = write(base, kind).texts;
+        for (const FieldDamage& fd : kFields) {
+            for (int bar : {n, n - 1}) {
+                for (float x : bad) {
+                    SCOPED_TRACE(std::string(fd.field) + " of bar " + std::to_string(bar) + ": " + std::to_string(x) +
+                                 ", panel " + std::to_string(kind));
+                    ChartData d = base;
+                    setField(d.bars[size_t(bar)], fd.member, x);
+                    const Written w = write(d, kind);
+                    const std::string all = w.texts.join(u'|').toStdString();
+                    ASSERT_EQ(w.texts.size(), sound.size()) << all;
+                    int dashes = 0;
+                    for (qsizetype i = 0; i < w.texts.size(); ++i) {
+                        const QString& t = w.texts[i];
+                        dashes += t == QStringLiteral("-");
+                        if (t != sound[i]) {
+                            EXPECT_TRUE(t == QStringLiteral("-") || t.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                                << '"' << t.toStdString() << "\" where the sound stock reads \"" << sound[i].toStdString()
+                                << '"';
+                        }
+                    }
+                    EXPECT_EQ(dashes, w.rowsWithout) << all;
+                    rowsWithout += w.rowsWithout;
+                }
+            }
+        }
+    }
+    EXPECT_GT(rowsWithout, 100);
 }
 
 // A figure far beyond a panel's scale (the KD line of a close of 1e10 runs

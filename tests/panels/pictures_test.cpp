@@ -5,14 +5,18 @@
 #include "core/settings.h"
 #include "core/stocklist.h"
 #include "indicators/institutional.h"
+#include "indicators/momentum.h"
+#include "panels/picture_scales.h"
 #include "runtime/dialogs.h"
 #include "runtime/ui/graphics.h"
 #include "support/application.h"
 #include "support/store.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -210,6 +214,76 @@ TEST_F(PicturesTest, ABadBarCostsNoBarBeforeIt) {
             const std::vector<int> drawn = drawnBefore(p, chart(damaged));
             for (int j : sound)
                 EXPECT_TRUE(std::binary_search(drawn.begin(), drawn.end(), j)) << "bar " << j;
+        }
+    }
+}
+
+// A bar whose balances are damaged has no short/margin ratio: the margin
+// picture draws nothing in its column, not even as the first bar on
+// screen, where the ratio line starts whatever its value.
+TEST_F(PicturesTest, ABarWithoutAMarginRatioIsNotDrawnAsZero) {
+    std::vector<BarRecord> bars = walk(70);
+    bars[0].MarginBal = std::numeric_limits<float>::quiet_NaN();
+    bars[0].ShortBal = std::numeric_limits<float>::infinity();
+    const ChartData d = chart(bars);
+    const ChartFrame f = frame(d);
+    ASSERT_EQ(f.layout.firstBar, 1);
+    DrawMarginPic(g, d, f, 1);
+    int inked = 0;
+    for (double x = 1151; x <= 1151 + f.layout.bodyWidth; x += 15)
+        for (double y = kRow / 2 + 15; y < 5.5 * kRow; y += 15) {
+            const rt::ColorRef c = at(g, x, y);
+            inked += c != colours.chart[0] && c != colours.chart[5] && c != colours.chart[6];
+        }
+    EXPECT_EQ(inked, 0);
+}
+
+// With a damaged figure in the newest bar or the one before, each picture
+// writes what it writes on the sound stock, text for text: every scale
+// label a figure or a dash, none blank or left out.
+TEST_F(PicturesTest, AScaleLabelIsNeverABlank) {
+    float BarRecord::*const fields[] = {&BarRecord::Close,     &BarRecord::High,        &BarRecord::Low,
+                                              &BarRecord::Volume,    &BarRecord::MarginBal,   &BarRecord::ShortBal,
+                                              &BarRecord::ForeignHold, &BarRecord::DayTradeVol, &BarRecord::ForeignNet,
+                                              &BarRecord::TrustNet,  &BarRecord::DealerNet};
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1e31f};
+    const auto write = [&](const Named& p, const ChartData& d) {
+        const ChartFrame f = frame(d);
+        clearInstSeries();
+        DrawForeignNetPic(g, d, f, 12); // the totals the other net pictures draw
+        newCanvas(g);
+        QStringList texts;
+        g.logTexts(&texts);
+        try {
+            p.paint(g, d, f, 1);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "failed: " << e.what();
+        }
+        g.logTexts(nullptr);
+        return texts;
+    };
+    const std::vector<BarRecord> bars = walk(70);
+    for (const Named& p : rawPainters()) {
+        const QStringList sound = write(p, chart(bars));
+        for (float BarRecord::*field : fields) {
+            for (int bar : {70, 69}) {
+                for (float x : bad) {
+                    std::vector<BarRecord> damaged = bars;
+                    std::memcpy(&(damaged[size_t(bar - 1)].*field), &x, sizeof x);
+                    const QStringList texts = write(p, chart(damaged));
+                    SCOPED_TRACE(std::string(p.name) + ", bar " + std::to_string(bar) + ": " + std::to_string(x) +
+                                 ", texts " + texts.join(u'|').toStdString());
+                    ASSERT_EQ(texts.size(), sound.size());
+                    for (qsizetype i = 0; i < texts.size(); ++i) {
+                        if (texts[i] != sound[i]) {
+                            EXPECT_TRUE(texts[i] == QStringLiteral("-") ||
+                                        texts[i].contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                                << '"' << texts[i].toStdString() << '"';
+                        }
+                    }
+                }
+            }
         }
     }
 }
@@ -420,4 +494,53 @@ TEST_F(PicturesTest, EveryLineStaysInsideItsFrame) {
             EXPECT_EQ(outside, 0);
         }
     }
+}
+
+// The volume ratio's scale runs from the lowest to the highest value its
+// line has on screen: a bar that a damaged figure left without a value has
+// no part in it, so the lowest label does not fall to 0.0, while the bars
+// before the line's first value count as 0.
+TEST_F(PicturesTest, VolumeRatioScaleIsThatOfTheValuesTheLineHas) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto labels = [&](const ChartData& d) {
+        QStringList drawn;
+        g.logTexts(&drawn);
+        DrawVrPic(g, d, frame(d), 17);
+        g.logTexts(nullptr);
+        return drawn.mid(1).join(u'|').toStdString(); // after the title
+    };
+    const int n = gMomPeriods[1][5];
+    ASSERT_EQ(gMomPeriods[1][6], 0); // one line
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+    } damages[] = {
+        {"an endless volume", [](BarRecord& b) { b.Volume = inf; }},
+        {"a volume of no number", [](BarRecord& b) { b.Volume = nan; }},
+        {"a volume of 3e38", [](BarRecord& b) { b.Volume = 3e38f; }},
+        {"a close of no number", [](BarRecord& b) { b.Close = nan; }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<BarRecord> bars = walk(250);
+        damage.apply(bars[149]);
+        const ChartData d = chart(bars);
+        ASSERT_EQ(frame(d).layout.firstBar, 71);
+        const ind::Series vr = ind::volumeRatio(d.span(), n);
+        float top = 0, bottom = 999999;
+        int without = 0;
+        for (int j = 71; j <= 250; ++j) {
+            if (!vr.has(j)) {
+                ++without;
+                continue;
+            }
+            top = std::max(top, vr[j]);
+            bottom = std::min(bottom, vr[j]);
+        }
+        ASSERT_GT(without, 0);
+        ASSERT_GT(bottom, 10);
+        EXPECT_EQ(labels(d), pic::rangeLabels(top, (top - bottom) / 5).join(u'|').toStdString());
+    }
+    // The first bars on screen come before the line's first value.
+    EXPECT_TRUE(QString::fromStdString(labels(chart(walk(70)))).endsWith(u"| 0.0"));
 }
