@@ -488,9 +488,8 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
         {"the same, 1101 left out", true, GroupFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
         // The calendar stock's week file is damaged: the week the day calls
-        // for cannot be decided, so the day is not done either.
-        {"a failure before the day's builds are marked", true, WeekFails, 1031205,
-         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
+        // for cannot be decided, so the run stops before the day begins.
+        {"the calendar stock's week file damaged", true, WeekFails, 1031205, earlier},
         // The day file cut after it was queued: the run stops before it.
         {"stopped before any day", false, CutFirst, 1031205, earlier},
     };
