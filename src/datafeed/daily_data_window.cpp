@@ -304,6 +304,8 @@ void DailyDataWindow::Form_Load() {
                 if (!page.isEmpty())
                     rt::openUrl(page);
             }
+            // Its week and month files too: each stops 轉檔 until mended.
+            checkCalendarFiles();
         } else {
             rt::MsgBox(QStringLiteral("線圖檔尚未安裝！請下載最新線圖檔，否則無歷史線圖資料！ ") + kLf + kLf +
                            QStringLiteral("可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓縮。"),
@@ -322,6 +324,7 @@ void DailyDataWindow::Form_Load() {
 
 namespace {
 const QString kCutLine = QStringLiteral("最後一行被截斷");
+const QString kDayFileGone = QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔");
 const QString kShortDay = QStringLiteral("，可能不完整，轉檔時須確認");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
 } // namespace
@@ -389,6 +392,7 @@ void DailyDataWindow::showLeftOut() {
 }
 
 void DailyDataWindow::DownReCheck() {
+    daysProposed_ = false;
     queueList->clear();
     queueCountLabel->clear();
     incompleteDayFiles_.clear();
@@ -424,7 +428,7 @@ void DailyDataWindow::DownReCheck() {
         const QString name = QString::number(day) + QStringLiteral(".txt");
         QueueDailyFile(QString::number(day));
         if (queueList->findItems(name, Qt::MatchExactly).isEmpty() && !rt::fileExists(downFile(name)))
-            noteDayFile(name, QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔"));
+            noteDayFile(name, kDayFileGone);
     }
     QStringList listed = skippedStocks_;
     for (const StepUnderWay& s : steps)
@@ -451,6 +455,7 @@ void DailyDataWindow::DownReCheck() {
                      [](const QString& a, const QString& b) { return itemDate(a).key() < itemDate(b).key(); });
     for (int i = 0; i < names.size(); ++i)
         queueList->item(i)->setText(names[i]);
+    daysProposed_ = true;
 }
 
 void DailyDataWindow::QueueDailyFile(const QString& rocText) {
@@ -496,6 +501,7 @@ void DailyDataWindow::cmdOK_Click() {
     endDate = boxDate(endBox);
     for (const QDate& d : daysOf(startDate, endDate, false))
         QueueDailyFile(rt::rocText(d));
+    daysProposed_ = true;
 }
 
 void DailyDataWindow::endDateEntered() {
@@ -659,6 +665,28 @@ void DailyDataWindow::restoreAfterConversion() {
     setKeyPreview(true);
 }
 
+void DailyDataWindow::remakePeriodFolders() {
+    // A week or month folder deleted or renamed is made again: the builds
+    // then make every file from the daily bars, which reach back 480 days
+    // where the files of old held 480 periods.
+    QStringList told;
+    for (const int barPeriod : {2, 3}) {
+        const QString dir = barFolder(barPeriod);
+        if (rt::dirExists(dir))
+            continue;
+        rt::makeDir(dir);
+        const bool week = barPeriod == 2;
+        const QString word = week ? QStringLiteral("週線") : QStringLiteral("月線");
+        told << word + QStringLiteral("資料夾已不存在，已重新建立：") + dir + kLf + kLf +
+                    QStringLiteral("轉檔產生%1時，各股%1由日線重建；日線只保留最近 480 個交易日，故只能重建約 %2"
+                                   "（原%1最多保留 480 %3），更早的%1不會重建。如需更早的%1，請重新安裝最新線圖檔(R7.exe或R7.zip)。")
+                        .arg(word, week ? QStringLiteral("96 週") : QStringLiteral("22 個月"),
+                             week ? QStringLiteral("週") : QStringLiteral("個月"));
+    }
+    if (!told.isEmpty())
+        rt::MsgBox(told.join(kLf + kLf), rt::vbExclamation, QStringLiteral("日線轉換"));
+}
+
 void DailyDataWindow::cmdTranGo_Click() {
     if (busy_ != Busy::Idle)
         return;
@@ -685,11 +713,15 @@ void DailyDataWindow::cmdTranGo_Click() {
     // days again.
     unwritable_.clear();
     try {
-        // A week or month folder deleted or renamed is made again: the builds
-        // then make every file from the daily bars.
-        for (const int barPeriod : {2, 3})
-            if (!rt::dirExists(barFolder(barPeriod)))
-                rt::makeDir(barFolder(barPeriod));
+        // A damaged file of the calendar stock is named with what to do
+        // before anything is written; once mended, the days the opening
+        // could not propose are proposed now.
+        checkCalendarFiles();
+        if (!daysProposed_ && !noChart_) {
+            DownReCheck();
+            reportRejectedFiles();
+        }
+        remakePeriodFolders();
         QListWidgetItem* sel = queueList->currentItem();
         const int n = sel && sel->isSelected() ? queueList->row(sel) + 1 : queueList->count();
         // The builds and chip dates a run cut short left under way are made
@@ -697,13 +729,26 @@ void DailyDataWindow::cmdTranGo_Click() {
         const std::vector<StepUnderWay> recorded = readStepsUnderWay();
         const bool owed = std::any_of(recorded.begin(), recorded.end(),
                                       [](const StepUnderWay& s) { return s.kind != StepUnderWay::Day; });
+        // With nothing queued, a day under way is one whose file Down no
+        // longer holds whole: every later day waits for it, and the box that
+        // stops the run says which day to download again.
+        const std::vector<int> begun = stepKeys(recorded, StepUnderWay::Day);
+        QString dayToFetch;
+        if (n < 1 && !begun.empty()) {
+            const QString name = QString::number(begun.front()) + QStringLiteral(".txt");
+            dayToFetch = name + QStringLiteral("：") +
+                         (rt::fileExists(downFile(name)) ? QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔")
+                                                         : kDayFileGone) +
+                         QStringLiteral("。   ");
+        }
         // A chip date cut short is merged again first: the Friday's question
         // below reads what it writes, and the week after it sums it.
         const bool chipsRedone = n < 1 && !owed ? false : redoChipDates();
         if (chipsRedone)
             calendarNewest = ::calendarNewest(1);
         if (n < 1 && !owed) {
-            rt::MsgBox(QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期"), rt::vbExclamation, QStringLiteral("轉換中止"));
+            rt::MsgBox(dayToFetch.isEmpty() ? QStringLiteral("無資料檔！ 請先下載檔案或修改開始日期") : dayToFetch,
+                       rt::vbExclamation, QStringLiteral("轉換中止"));
         } else if (n >= 1 &&
                    rt::weekday(QDate(calendarNewest.Year + 1911, calendarNewest.Month, calendarNewest.Day)) == 6 &&
                    calendarNewest.MarginBal < 1 &&
@@ -723,6 +768,10 @@ void DailyDataWindow::cmdTranGo_Click() {
             // after their periods: their own days are done and queued no more.
             if (DataTranWeekChk(n >= 1 ? itemDate(items[0]).key() : std::numeric_limits<int>::max()))
                 converted = convertedAny = true;
+            if (!dayToFetch.isEmpty()) {
+                rt::MsgBox(dayToFetch, rt::vbExclamation, QStringLiteral("轉換中止"));
+                converted = false;
+            }
             QString declined; // the day the user declined, which changes nothing
             namesTaken_ = false;
             auto forgetNames = qScopeGuard([this] { namesBeforeDone_.clear(); });

@@ -104,6 +104,9 @@ private:
     void setProgress(double twips);
     void updateButtons();
     void restoreAfterConversion();
+    // Makes again a week or month folder that is gone, saying how much of
+    // its history the daily bars give back.
+    void remakePeriodFolders();
     // The end of a download: the buttons back, and the close asked for
     // meanwhile.
     void endBusy();
@@ -152,6 +155,7 @@ private:
     Busy busy_ = Busy::Idle;
     bool loaded_ = false;
     bool noChart_ = false;       // "無線圖檔": no downloading in this opening
+    bool daysProposed_ = false;  // the queue was filled (the calendar stock's file could be read)
     bool closeWhenIdle_ = false; // closed while busy: closes when the work ends
     int newestKey_ = 0;          // the date Label2 shows, as a key
     QShortcut* esc_ = nullptr;

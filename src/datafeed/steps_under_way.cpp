@@ -2,10 +2,12 @@
 #include "core/barfile.h"
 #include "core/paths.h"
 #include "datafeed/chip_dates.h"
+#include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
@@ -176,16 +178,95 @@ std::vector<StepUnderWay> stepsFromStore() {
 }
 
 namespace {
-// The steps under way; whole: whether the record on disk says them.
-std::vector<StepUnderWay> stepsOnRecord(bool& whole) {
+
+// Whether every step is one the program makes with the store as it is.
+bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
+    std::vector<BarRecord> bars;
+    try {
+        bars = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder();
+    } catch (const rt::Failure&) {
+        return true; // the daily window names the calendar file
+    }
+    if (bars.empty())
+        return true; // a store without its calendar stock: nothing tells a step
+    std::vector<int> held;
+    for (const BarRecord& b : bars)
+        held.push_back(b.key());
+    const int newest = held.back();
+    // The days the store holds or a step of the record is converting: the
+    // day after a period's last one shows that the period has ended.
+    std::vector<int> known = held;
+    for (const StepUnderWay& s : steps)
+        if (s.kind == StepUnderWay::Day)
+            known.push_back(s.key);
+    std::sort(known.begin(), known.end());
+    const auto holds = [&](int key) { return std::binary_search(held.begin(), held.end(), key); };
+    for (const StepUnderWay& s : steps) {
+        // A date a bar can carry: the year is kept in 16 bits.
+        const BarRecord date = datedBar(s.key);
+        const ItemDate day{date.Year, date.Month, date.Day};
+        if (date.key() != s.key || !QDate(day.year + 1911, day.month, day.day).isValid() ||
+            (s.ask && s.kind != StepUnderWay::Week))
+            return false;
+        switch (s.kind) {
+        case StepUnderWay::Day:
+            // A day older than the calendar stock's newest is never under way
+            // (no day is converted after one that is), and one that cannot be
+            // a trading day is never converted.
+            if (s.key < newest || !refusedDayReason(day, dailyToday()).isEmpty())
+                return false;
+            break;
+        case StepUnderWay::Chip:
+            if (!holds(s.key))
+                return false;
+            break;
+        case StepUnderWay::Week:
+        case StepUnderWay::Month: {
+            // T is a day of the calendar stock followed by a day of a later
+            // period; a week the user is still to confirm follows whatever
+            // day came after T.
+            const int period = s.kind == StepUnderWay::Week ? 1 : 2;
+            const auto next = std::upper_bound(known.begin(), known.end(), s.key);
+            if (!holds(s.key) || next == known.end() ||
+                (!s.ask && periodOf(datedBar(*next), period) == periodOf(date, period)))
+                return false;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+// The steps under way, without those of the kind and keys leaving; whole:
+// whether the record on disk says exactly them. A record that names a step
+// the program cannot make is damaged (the step leaving goes whatever it is).
+struct Leaving {
+    StepUnderWay::Kind kind;
+    const std::vector<int>& keys;
+};
+std::vector<StepUnderWay> stepsOnRecord(bool& whole, const std::optional<Leaving>& leaving = std::nullopt) {
+    const auto withoutLeaving = [&](std::vector<StepUnderWay>& steps) {
+        const auto gone = std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) {
+            return leaving && s.kind == leaving->kind &&
+                   std::find(leaving->keys.begin(), leaving->keys.end(), s.key) != leaving->keys.end();
+        });
+        const bool left = gone != steps.end();
+        steps.erase(gone, steps.end());
+        return left;
+    };
     const QString path = stepsUnderWayFile();
     whole = false;
     if (rt::fileExists(path))
         if (std::optional<std::vector<StepUnderWay>> steps = parseSteps(rt::readAll(path))) {
-            whole = true;
-            return *steps;
+            const bool left = withoutLeaving(*steps);
+            if (stepsTheStoreAllows(*steps)) {
+                whole = !left;
+                return *steps;
+            }
         }
-    return stepsFromStore();
+    std::vector<StepUnderWay> steps = stepsFromStore();
+    withoutLeaving(steps);
+    return steps;
 }
 } // namespace
 
@@ -215,12 +296,7 @@ void leaveStep(StepUnderWay::Kind kind, int key) { leaveSteps(kind, {key}); }
 
 void leaveSteps(StepUnderWay::Kind kind, const std::vector<int>& keys) {
     bool whole = false;
-    std::vector<StepUnderWay> steps = stepsOnRecord(whole);
-    const auto gone = std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) {
-        return s.kind == kind && std::find(keys.begin(), keys.end(), s.key) != keys.end();
-    });
-    if (whole && gone == steps.end())
-        return;
-    steps.erase(gone, steps.end());
-    writeSteps(steps);
+    const std::vector<StepUnderWay> steps = stepsOnRecord(whole, Leaving{kind, keys});
+    if (!whole)
+        writeSteps(steps);
 }

@@ -36,8 +36,18 @@ std::optional<std::vector<StepUnderWay>> parseSteps(const QByteArray& text);
 // them (where its bars carry margin balances at all). Conservative: a build owed whose files are whole writes nothing.
 std::vector<StepUnderWay> stepsFromStore();
 
-// The steps under way in date order: the record's, or the store's when
-// the record is missing or damaged.
+// The steps under way in date order: the record's, or the store's when the
+// record is missing or damaged. A record is damaged too when it names a step
+// the program never makes with the store as it is (the calendar stock's
+// daily bars, and today): a key that is no date a bar can carry; a day older
+// than the calendar stock's newest (which may be under way again), a Sunday
+// or a day to come; a chip date the calendar stock lacks; a week or month
+// whose T the calendar stock lacks, or after which the next day, held or
+// under way, is none or one of T's own period (any later day will do for a
+// week the user is still to confirm). Such a record (another machine's, a user's tool) would build
+// a period cut short, refuse every later day or propose a date for good.
+// While the calendar stock's daily file holds no bar or cannot be read, the
+// record is taken as it stands.
 std::vector<StepUnderWay> readStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);

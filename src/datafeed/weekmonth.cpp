@@ -83,6 +83,12 @@ std::optional<PeriodDecision> calendarPeriodDecision(std::optional<int> withDay)
     return decidePeriods(days.back(), days[days.size() - 2], week);
 }
 
+void checkCalendarFiles() {
+    for (const int barPeriod : {1, 2, 3})
+        if (const BarFile f(barFilePath(QString::fromLatin1(kCalendarStock), barPeriod)); f.exists())
+            f.header();
+}
+
 QString skippedEntry(const SkippedStock& s) {
     return s.code + u' ' + rt::rtrim(s.name) + QStringLiteral(": ") + s.why;
 }

@@ -45,6 +45,12 @@ PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNew
 // written.
 std::optional<PeriodDecision> calendarPeriodDecision(std::optional<int> withDay = std::nullopt);
 
+// Reads the calendar stock's daily, week and month files whole: raises the
+// damaged-file failure naming the first of them that is damaged (one absent,
+// or in a folder that is gone, is none). Every day and build goes by them,
+// so a run checks them first.
+void checkCalendarFiles();
+
 // A stock left out of a conversion step, and why ("檔案損毀：<path>").
 struct SkippedStock {
     QString code, name, why;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -486,6 +487,195 @@ TEST(CutShort, AWeekOrMonthBuildCutShortIsMadeByTheNextConversion) {
         delete &dailyDataWindow();
         EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
     }
+}
+
+constexpr int kTuesday = 1041103;
+
+// The store the run of the Friday and the Monday leaves uncut, with the
+// Tuesday's file in Down.
+void makeStoreAfterMonday(TempProgramFolder& folder) {
+    makeWeekStore(folder);
+    convert(kMonday);
+    folder.writeBytes(QStringLiteral("Down/") + dayName(kTuesday), dayFile(kTuesday, 0, true));
+}
+
+QStringList boxTitles(const rt::ScriptedDialogs& dialogs) {
+    QStringList titles;
+    for (const rt::ScriptedDialogs::Box& b : dialogs.boxes)
+        titles << b.title;
+    return titles;
+}
+
+// The number of the first write under the program folder that meets want.
+int firstWrite(const lvtest::DiskRecorder& recorder, const std::function<bool(const QString& path)>& want) {
+    int n = 0;
+    for (const lvtest::DiskRecorder::Event& e : recorder.events())
+        if (e.kind == lvtest::DiskRecorder::Event::Write && (++n, want(e.path)))
+            return n;
+    return 0;
+}
+
+// A record of the steps under way with a right check line that names steps
+// the program never makes (a user's tool, a copy from another machine):
+// 轉檔 of the Tuesday gives the store, and shows the boxes, that it gives
+// without the record: no period built up to a day that does not end it, no
+// later day refused, no date left to be proposed.
+TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    std::map<QString, QByteArray> whole;
+    QStringList titles;
+    {
+        TempProgramFolder folder;
+        makeStoreAfterMonday(folder);
+        dialogs.boxes.clear();
+        convert(kTuesday);
+        whole = storeReading(folder);
+        titles = boxTitles(dialogs);
+        ASSERT_TRUE(readStepsUnderWay().empty());
+    }
+    using S = StepUnderWay;
+    const struct {
+        const char* what;
+        S step;
+    } records[] = {
+        {"the finished week up to its Tuesday", {S::Week, 1041027}},
+        {"October up to its 15th", {S::Month, 1041015}},
+        {"a year past 16 bits", {S::Week, 327691030}},
+        {"a day held, older than the newest", {S::Day, 1041016}},
+        {"a day to come", {S::Day, 1041105}},
+        {"a chip date of month 13", {S::Chip, 1051332}},
+        {"a chip date in the western year", {S::Chip, 20160429}},
+        {"a chip date the store has no bar of", {S::Chip, 1041031}},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.what);
+        TempProgramFolder folder;
+        makeStoreAfterMonday(folder);
+        folder.writeBytes(QFileInfo(stepsUnderWayFile()).fileName(), stepsText({r.step}));
+        dialogs.boxes.clear();
+        convert(kTuesday);
+        EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
+        EXPECT_EQ(boxTitles(dialogs), titles);
+        EXPECT_TRUE(readStepsUnderWay().empty());
+    }
+}
+
+// A run stopped by a full disk amid the Monday, whose file the user then
+// deleted from Down: 轉檔 converts no day after it, and the box that stops
+// it names the day to download again; downloaded again, one 轉檔 gives the
+// store the run uncut gives.
+TEST(CutShort, ADayUnderWayWhoseFileIsGoneIsNamedToBeDownloadedAgain) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    const struct {
+        const char* what;
+        int today;
+        QString box;
+    } cases[] = {
+        {"no later day", kMonday, QStringLiteral("1041102.txt：轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔。   ")},
+        {"the Tuesday in Down", kTuesday,
+         QStringLiteral("1041102.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto make = [&](TempProgramFolder& folder) {
+            makeWeekStore(folder);
+            if (c.today == kTuesday)
+                folder.writeBytes(QStringLiteral("Down/") + dayName(kTuesday), dayFile(kTuesday, 0, true));
+        };
+        std::map<QString, QByteArray> whole;
+        int at = 0; // the Monday's bar of 1101, after the Friday's calendar bar
+        {
+            TempProgramFolder folder;
+            make(folder);
+            lvtest::DiskRecorder recorder(folder.path());
+            convert(c.today);
+            whole = storeReading(folder);
+            const int friday = firstWrite(recorder, [](const QString& p) { return p.endsWith(QStringLiteral("/KD/0050.KD")); });
+            at = firstWrite(recorder, [&, n = 0](const QString& p) mutable {
+                return ++n > friday && p.endsWith(QStringLiteral("/KD/1101.KD"));
+            });
+            ASSERT_GT(at, friday);
+        }
+        TempProgramFolder folder;
+        make(folder);
+        {
+            lvtest::DiskRecorder recorder(folder.path());
+            recorder.failWritesFrom(at, ENOSPC);
+            convert(c.today);
+        }
+        ASSERT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Day), std::vector<int>{kMonday});
+        QFile::remove(folder.path() + QStringLiteral("Down/") + dayName(kMonday));
+        const std::map<QString, QByteArray> before = storeReading(folder);
+        {
+            DailyWindowOpener opener;
+            DailyDataWindow& w = opener.openOn(c.today);
+            dialogs.boxes.clear();
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_EQ(dialogs.last().title, QStringLiteral("轉換中止"));
+            EXPECT_EQ(dialogs.last().text, c.box);
+        }
+        delete &dailyDataWindow();
+        // Nothing written but the names of the day file listed last, which
+        // every run takes.
+        EXPECT_EQ(unlikeFiles(before, storeReading(folder)),
+                  c.today == kTuesday ? QStringList{QStringLiteral("info.orv")} : QStringList());
+        folder.writeBytes(QStringLiteral("Down/") + dayName(kMonday), dayFile(kMonday, 0, true));
+        convert(c.today);
+        EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
+    }
+}
+
+// The newest day converted again from a second download (the user said yes
+// to replacing it), stopped by a full disk amid its bars: opened again, the
+// window queues the day and converts it without asking again, since its
+// bars are part rewritten, and the store is the one the run uncut gives.
+TEST(CutShort, ADayUnderWayThatTheCalendarStockHoldsIsConvertedAgainWithoutAsking) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    const auto make = [](TempProgramFolder& folder) {
+        makeWeekStore(folder);
+        convert(kMonday);
+        folder.writeBytes(QStringLiteral("Down/") + dayName(kMonday), dayFile(kMonday, 5, true));
+    };
+    std::map<QString, QByteArray> whole;
+    int at = 0; // the first write after 0000's bar is rewritten
+    {
+        TempProgramFolder folder;
+        make(folder);
+        lvtest::DiskRecorder recorder(folder.path());
+        dialogs.boxes.clear();
+        convert(kMonday, kMonday);
+        whole = storeReading(folder);
+        ASSERT_TRUE(boxTitles(dialogs).contains(QStringLiteral("重覆轉檔")));
+        const int index = firstWrite(recorder, [](const QString& p) { return p.contains(QStringLiteral("/KD/0000.KD")); });
+        at = firstWrite(recorder, [&, n = 0](const QString& p) mutable {
+            return ++n > index && p.contains(QStringLiteral("/KD/")) && !p.contains(QStringLiteral("/KD/0000.KD"));
+        });
+        ASSERT_GT(at, index);
+    }
+    TempProgramFolder folder;
+    make(folder);
+    {
+        lvtest::DiskRecorder recorder(folder.path());
+        recorder.failWritesFrom(at, ENOSPC);
+        convert(kMonday, kMonday);
+    }
+    ASSERT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Day), std::vector<int>{kMonday});
+    ASSERT_EQ(BarFile(barFilePath(QStringLiteral("0050"), 1)).newest().key(), kMonday);
+    ASSERT_NE(storeReading(folder), whole);
+    {
+        DailyWindowOpener opener;
+        DailyDataWindow& w = opener.openOn(kMonday);
+        EXPECT_EQ(queueItems(w), QStringList{dayName(kMonday)});
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_FALSE(boxTitles(dialogs).contains(QStringLiteral("重覆轉檔")));
+    }
+    delete &dailyDataWindow();
+    EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
 }
 
 // A power loss in a run of the Friday and the Monday that lost every bar

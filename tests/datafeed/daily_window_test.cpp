@@ -6,6 +6,7 @@
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
+#include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/server_settings.h"
@@ -488,9 +489,8 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
         {"the same, 1101 left out", true, GroupFails, 1031205,
          earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
         // The calendar stock's week file is damaged: the week the day calls
-        // for cannot be decided, so the day is not done either.
-        {"a failure before the day's builds are marked", true, WeekFails, 1031205,
-         earlier + QStringList{QStringLiteral("1031208.txt 未轉入："), entry, begun}},
+        // for cannot be decided, so the run stops before the day begins.
+        {"the calendar stock's week file damaged", true, WeekFails, 1031205, earlier},
         // The day file cut after it was queued: the run stops before it.
         {"stopped before any day", false, CutFirst, 1031205, earlier},
     };
@@ -534,16 +534,85 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
     }
 }
 
-// The calendar stock's daily file damaged: the window cannot tell which
-// days to offer, and the box that names the file says how to mend it.
-TEST_F(DailyWindow, ADamagedCalendarFileIsNamedWithWhatToDo) {
-    folder.writeBytes(QStringLiteral("KD/0050.KD"), QByteArray(1000, 'x'));
+// A damaged file of the calendar stock, daily, week or month, is named with
+// what to do when the window opens and again at 轉檔, which then writes
+// nothing; done as it says (the daily file taken from the chart package,
+// the week or month file deleted), the next 轉檔 converts the days and the
+// builds make the period files again from the daily bars.
+TEST_F(DailyWindow, ADamagedCalendarFileIsNamedWithWhatToDoAndDoingItGetsTheUserOut) {
+    const struct {
+        int period;
+        QString advice;
+    } cases[] = {
+        {1, QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。")},
+        {2, QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。")},
+        {3, QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        // Up to Friday 1031128; the Monday opens a week and a month.
+        calendarUntil(1031128);
+        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
+        folder.writeBars(QStringLiteral("0050"), 3, {makeBar(1031031, 50)});
+        folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+        folder.writeBytes(QStringLiteral("Down/1031202.txt"), dayOf(62));
+        const QString path = barFilePath(QStringLiteral("0050"), c.period);
+        const QString box = QStringLiteral("檔案損毀：") + path + QStringLiteral("\n\n") + c.advice;
+        QFile::remove(path);
+        folder.writeBytes(QString(path).remove(folder.path()), QByteArray(1000, 'x'));
+        dialogs.boxes.clear();
+        DailyDataWindow& w = opener.openOn(1031202);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, box);
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("TransErr"));
+        EXPECT_EQ(dialogs.last().text, box);
+        EXPECT_EQ(newest("1101").key(), 1031128);
+        EXPECT_TRUE(restored(w));
+
+        if (c.period == 1)
+            calendarUntil(1031128);
+        else
+            QFile::remove(path);
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_FALSE(titles().contains(QStringLiteral("TransErr")));
+        for (const char* code : {"0050", "1101"})
+            EXPECT_EQ(newest(code).key(), 1031202) << code;
+        for (const int period : {2, 3})
+            EXPECT_EQ(newest("0050", period).key(), 1031128) << period;
+        delete &w;
+    }
+}
+
+// A week or month folder that is gone is made again at 轉檔, and the user is
+// told how much of its history the builds give back from the daily bars.
+TEST_F(DailyWindow, ARemadeWeekOrMonthFolderSaysItsOlderHistoryIsNotRebuilt) {
+    calendarUntil(1031128);
+    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+    for (const char* dir : {"kw", "km"})
+        QDir(folder.path() + QString::fromLatin1(dir)).removeRecursively();
+    DailyDataWindow& w = opener.openOn(1031201);
     dialogs.boxes.clear();
-    DailyDataWindow& w = opener.openOn(1031208);
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
     ASSERT_FALSE(dialogs.boxes.empty());
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("0050"), 1) +
-                                       QStringLiteral("\n\n此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。"));
-    delete &w;
+    EXPECT_EQ(dialogs.boxes.front().title, QStringLiteral("日線轉換"));
+    EXPECT_EQ(dialogs.boxes.front().text,
+              QStringLiteral("週線資料夾已不存在，已重新建立：") + barFolder(2) +
+                  QStringLiteral("\n\n轉檔產生週線時，各股週線由日線重建；日線只保留最近 480 個交易日，故只能重建約 96 週"
+                                 "（原週線最多保留 480 週），更早的週線不會重建。如需更早的週線，請重新安裝最新線圖檔(R7.exe或R7.zip)。"
+                                 "\n\n月線資料夾已不存在，已重新建立：") +
+                  barFolder(3) +
+                  QStringLiteral("\n\n轉檔產生月線時，各股月線由日線重建；日線只保留最近 480 個交易日，故只能重建約 22 個月"
+                                 "（原月線最多保留 480 個月），更早的月線不會重建。如需更早的月線，請重新安裝最新線圖檔(R7.exe或R7.zip)。"));
+    // The Monday's builds made every file from the daily bars.
+    const std::vector<BarRecord> days = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
+    for (const int period : {1, 2})
+        EXPECT_EQ(BarFile(barFilePath(QStringLiteral("0050"), period + 1)).readInOrder().size(),
+                  allPeriodBars(days, 1031128, period).size())
+            << period;
 }
 
 // A day file cut in its last line, whether or not a line end follows the

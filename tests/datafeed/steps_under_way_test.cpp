@@ -2,11 +2,13 @@
 // when torn or edited, and rebuilt from the store when it says nothing.
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "datafeed/daily_range.h"
 #include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/text.h"
 #include "support/store.h"
 
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,56 @@ TEST(StepsUnderWay, AMissingOrDamagedRecordIsRebuiltFromTheStore) {
         EXPECT_EQ(parseSteps(folder.readBytes(QStringLiteral("steps.lv"))), withDay);
         leaveStep(S::Day, 1041103);
         EXPECT_EQ(readStepsUnderWay(), c.steps);
+    }
+}
+
+// A record with a right check line may still name steps the program never
+// makes (a user's tool, a copy from another machine): built, they would cut
+// a finished period short; kept, they would refuse every later day or be
+// proposed for good. Such a record reads as damaged and the store's steps
+// stand; every step the program does make reads as written.
+TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
+    TempProgramFolder folder;
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+    LoadStockList();
+    // Daily bars up to Friday 1041030, weeks up to the week before, months
+    // up to August: the store owes September.
+    const std::vector<BarRecord> days = makeDailyBars(60, 1041030);
+    folder.writeBars(QStringLiteral("0050"), 1, days);
+    folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, 1041023, 1));
+    folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1040831, 2));
+    setDailyClock([] { return QDate(2015, 11, 3); });
+    const auto realClock = qScopeGuard([] { setDailyClock({}); });
+    const std::vector<S> fromStore = {{S::Month, 1040930}};
+    ASSERT_EQ(stepsFromStore(), fromStore);
+    const struct {
+        const char* what;
+        std::vector<S> steps;
+        bool made; // by the program: read as written
+    } cases[] = {
+        {"a week ending on its Tuesday", {{S::Week, 1041027}}, false},
+        {"a month ending on its 15th", {{S::Month, 1041015}}, false},
+        {"a month before its last day is known", {{S::Month, 1041030}}, false},
+        {"a year past 16 bits", {{S::Week, 327691030}}, false},
+        {"a day held, older than the newest", {{S::Day, 1041016}}, false},
+        {"a day to come", {{S::Day, 1041104}}, false},
+        {"a Sunday", {{S::Day, 1041101}}, false},
+        {"a chip date of month 13", {{S::Chip, 1051332}}, false},
+        {"a chip date in the western year", {{S::Chip, 20160429}}, false},
+        {"a chip date the store has no bar of", {{S::Chip, 1041031}}, false},
+        {"a month to confirm", {{S::Month, 1040930, true}}, false},
+        {"a day under way beside a cut month", {{S::Month, 1041015}, {S::Day, 1041102}}, false},
+        {"the newest day converted again", {{S::Day, 1041030}}, true},
+        {"the Monday under way, its builds marked", {{S::Week, 1041030}, {S::Month, 1041030}, {S::Day, 1041102}}, true},
+        {"a finished week", {{S::Week, 1041023}}, true},
+        {"a week to confirm after a long break", {{S::Week, 1041027, true}}, true},
+        {"a chip date", {{S::Chip, 1041030}}, true},
+        {"the month the store owes", {{S::Month, 1040930}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeBytes(QStringLiteral("steps.lv"), stepsText(c.steps));
+        EXPECT_EQ(readStepsUnderWay(), c.made ? c.steps : fromStore);
     }
 }
 
