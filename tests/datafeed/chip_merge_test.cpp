@@ -573,8 +573,9 @@ TEST_F(ChipMerge, ADateWithoutDailyBarsSaysWhy) {
         EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
         EXPECT_EQ(r.barsWritten, c.written);
         EXPECT_EQ(r.noDailyBar, c.why);
-        if (c.written == 0)
+        if (c.written == 0) {
             EXPECT_EQ(barBytes(), before);
+        }
     }
 }
 

@@ -486,8 +486,9 @@ TEST(ChipReports, TitlesAreCheckedWhereFiguresAreRead) {
             const QString f = read(replaced(c.lines, c.titles, withCell(c.lines[c.titles], column, QStringLiteral("改名"))));
             EXPECT_FALSE(f.isEmpty() || f.startsWith(QStringLiteral("(not a layout)"))) << column << " " << f.toStdString();
             // Column 0 renamed, no row is the titles row of the form's own.
-            if (column > 0 && c.tag != ChipTag::T3)
+            if (column > 0 && c.tag != ChipTag::T3) {
                 EXPECT_TRUE(f.contains(QStringLiteral("第 %1 欄「改名」").arg(column + 1))) << f.toStdString();
+            }
         }
         for (const auto& [column, title] : c.renamedAndRead)
             EXPECT_EQ(read(replaced(c.lines, c.titles, withCell(c.lines[c.titles], column, QString::fromUtf8(title))))

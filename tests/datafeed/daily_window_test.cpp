@@ -514,9 +514,10 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
             folder.writeBytes(QStringLiteral("kw/0050.KW"), QByteArray(1000, 'x'));
         QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
         EXPECT_EQ(dialogs.last().title, (c.stop == CutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
-        if (c.stop == WeekFails)
+        if (c.stop == WeekFails) {
             EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("0050"), 2) +
                                                QStringLiteral("\n\n請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"));
+        }
         EXPECT_EQ(newest("0050").key(), c.calendar);
         // The window shows it (after the entry of the cut file, if any).
         EXPECT_EQ(leftOut(w).mid(c.stop == CutFirst ? 1 : 0), c.listed);

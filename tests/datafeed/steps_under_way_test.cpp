@@ -49,8 +49,9 @@ TEST(StepsUnderWay, ReadBackInDateOrderOrRefusedWhenNotWhole) {
         SCOPED_TRACE(c.what);
         const std::optional<std::vector<S>> read = parseSteps(c.bytes);
         ASSERT_EQ(read.has_value(), c.whole);
-        if (read && c.bytes != stepsText({}))
+        if (read && c.bytes != stepsText({})) {
             EXPECT_EQ(*read, ordered);
+        }
     }
 }
 
