@@ -237,7 +237,9 @@ struct AppendPlan {
     void add(int record, const BarRecord& bytes, bool synced) { writes[size_t(count++)] = {record, bytes, synced}; }
 };
 
-AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
+// onDisk: the file as read is on disk (its writer made it durable since
+// the last write to it, whoever made that).
+AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip, bool onDisk = false) {
     AppendPlan plan;
     if (img.h.count < 1) {
         plan.result = BarFile::Created;
@@ -282,13 +284,54 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip) {
     }
     after.lostNewest = false;
     // A slot holding a bar dropped from the ring: the bar is synced before
-    // the header names it.
+    // the header names it; a slot that holds it on disk already needs the
+    // header alone.
     const bool dropped = !full && !was.isBlank();
-    plan.add(slot, bar, dropped);
+    if (!(dropped && onDisk && std::memcmp(&was, &bar, sizeof bar) == 0))
+        plan.add(slot, bar, dropped);
     const Former former{was, bar, full};
     plan.add(gHeaderRec, headerOf(after, img.rec(nextRec(slot)), dropped ? nullptr : &former), false);
     plan.result = BarFile::Appended;
     return plan;
+}
+
+// Makes the writes of a plan of a newer bar in order. Stepwise: stops after
+// a write the rest must find on disk, unsynced, and returns false (the
+// caller makes the file durable and plans again); otherwise syncs the file
+// there and goes on. True when every write is made.
+bool writePlan(const QString& path, const AppendPlan& plan, bool stepwise) {
+    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+    for (int i = 0; i < plan.count; ++i) {
+        const AppendPlan::Write& w = plan.writes[size_t(i)];
+        f.write(w.record, &w.bytes);
+        if (w.synced && i + 1 < plan.count) {
+            if (stepwise)
+                return false;
+            f.sync();
+        }
+    }
+    return true;
+}
+
+// Adds bar to the file by date (BarFile::append; stepwise: as far as
+// BarFile::appendStep goes), by the plan it leaves in plan. True when every
+// write of the plan is made.
+bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar, bool keepChip, bool stepwise,
+              AppendPlan& plan) {
+    Image& img = scratchImage();
+    readImage(path, img);
+    plan = planAppend(img, bar, keepChip, stepwise);
+    if (plan.result == BarFile::Created) {
+        // Replaced as a whole: an interrupted creation leaves the file as it
+        // was (absent or empty), never a short one.
+        rt::writeAtomic(path, wholeFile(&bar, 1));
+        return true;
+    }
+    if (plan.result == BarFile::Replaced) {
+        writeOver(path, img, img.h.newest, plan.over, how);
+        return true;
+    }
+    return plan.count == 0 || writePlan(path, plan, stepwise);
 }
 
 } // namespace
@@ -310,8 +353,7 @@ BarFileHeader BarFile::header() const {
 }
 
 void BarFile::create(const BarRecord& bar) {
-    // Replaced as a whole: an interrupted creation leaves the file as it was
-    // (absent or empty), never a short one.
+    // Replaced as a whole, as an append creates a file.
     rt::writeAtomic(path_, wholeFile(&bar, 1));
 }
 
@@ -322,29 +364,16 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars) {
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest) {
-    Image& img = scratchImage();
-    readImage(path_, img);
-    const AppendPlan plan = planAppend(img, bar, keepChip);
+    AppendPlan plan;
+    appendTo(path_, overwrite_, bar, keepChip, false, plan);
     if (lostNewest)
         *lostNewest = plan.lostNewest;
-    if (plan.result == Created) {
-        create(bar);
-        return Created;
-    }
-    if (plan.result == Replaced) {
-        writeOver(path_, img, img.h.newest, plan.over, overwrite_);
-        return Replaced;
-    }
-    if (plan.count == 0)
-        return plan.result;
-    rt::RecordFile f(path_, kBarRecordSize, rt::RecordFile::ReadWrite);
-    for (int i = 0; i < plan.count; ++i) {
-        const AppendPlan::Write& w = plan.writes[size_t(i)];
-        f.write(w.record, &w.bytes);
-        if (w.synced)
-            f.sync();
-    }
     return plan.result;
+}
+
+bool BarFile::appendStep(const BarRecord& bar) {
+    AppendPlan plan;
+    return appendTo(path_, overwrite_, bar, false, true, plan);
 }
 
 void BarFile::sync() const {

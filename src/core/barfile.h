@@ -99,6 +99,17 @@ public:
     // A bar replaced by the same figures is not written.
     AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr);
 
+    // append(bar) for a writer that makes many files durable with one sync
+    // of the store rather than a sync each, one step at a time: the writes
+    // up to the first one that the rest must find on disk (a header of
+    // another writer settled, or an append cut short, before a bar goes in;
+    // a bar going into a slot that holds one dropped from the ring, before
+    // the header names it), none synced. True when the append is made, or
+    // needs no write; false when the file must be made durable before the
+    // same bar is given again, which goes on from there. The file must be
+    // on disk as read (made durable since anything last wrote to it).
+    bool appendStep(const BarRecord& bar);
+
     // Makes what was written to the file survive a power loss.
     void sync() const;
 

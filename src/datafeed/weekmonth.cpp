@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <numeric>
 #include <array>
 #include <cstring>
 
@@ -144,13 +143,14 @@ namespace {
 
 enum class Brought { Created, Written, Later };
 
-// Brings one period file up to the period bars (not empty): a file without
-// bars is made from all of them; otherwise the newest period's bar is
-// rebuilt in place and the later ones appended. Later: the file already
-// holds a later period than the bars reach and is left alone. The build is
-// redone after a cut, so the bar rebuilt goes in place unsynced (out is
-// opened so): torn, it keeps its period's date and is written again.
-Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) {
+// Starts bringing one period file up to the period bars (not empty): a file
+// without bars is made from all of them (replaced whole, on disk); otherwise
+// the newest period's bar is rebuilt in place, unsynced (out is opened so:
+// the build is redone after a cut, and a bar torn keeps its period's date),
+// and the bars of the periods after it are left in `appends`, which wait
+// until that bar is on disk. Later: the file already holds a later period
+// than the bars reach and is left alone.
+Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, std::vector<BarRecord>& appends) {
     static thread_local std::array<BarRecord, gMaxBars> stored;
     BarRecord headerRecord;
     const std::optional<BarFileHeader> h = out.readWhole(headerRecord, stored.data(), gMaxBars);
@@ -162,30 +162,23 @@ Brought bringUpTo(BarFile& out, const std::vector<BarRecord>& bars, int period) 
     const qint64 newestPeriod = periodOf(newest, period);
     if (periodOf(bars.back(), period) < newestPeriod)
         return Brought::Later;
-    // Each change after the first waits until the one before it is on
-    // disk: a power loss never finds two of them under way in one file, and
-    // never a later period appended while the bar rebuilt before it is not
-    // (the build redone rebuilds only the newest period's bar).
-    bool changed = false;
-    const auto change = [&] {
-        if (changed)
-            out.sync();
-        changed = true;
-    };
     for (const BarRecord& b : bars) {
         const qint64 p = periodOf(b, period);
-        if (p < newestPeriod)
-            continue;
-        if (p > newestPeriod) {
-            change();
-            out.append(b);
-        } else if (std::memcmp(&b, &newest, sizeof b) != 0) {
-            change();
+        if (p > newestPeriod)
+            appends.push_back(b);
+        else if (p == newestPeriod && std::memcmp(&b, &newest, sizeof b) != 0)
             out.writeRecord(h->newest, b);
-        }
     }
     return Brought::Written;
 }
+
+// A file brought up, with the bars still to append to it.
+struct Appending {
+    int stock = 0; // its index in the stock table
+    QString path;
+    std::vector<BarRecord> bars;
+    size_t next = 0;
+};
 
 } // namespace
 
@@ -194,43 +187,90 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     PeriodBuild r;
     const int count = gStockCount;
     bool folderChecked = false;
-    // The calendar stock's file last: by its period files a lost record of
-    // the steps under way is rebuilt, so they may show a period only once
-    // every other stock's file has been given it.
-    std::vector<int> order(size_t(std::max(count, 0)));
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_partition(order.begin(), order.end(), [](int i) {
-        return rt::rtrim(gStockCodes[size_t(i)]) != QLatin1String(kCalendarStock);
-    });
-    for (int done = 1; done <= count; ++done) {
-        const int i = order[size_t(done - 1)];
-        const QString code = rt::rtrim(gStockCodes[size_t(i)]);
-        try {
-            const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
-            const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
-            BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
-            switch (bars.empty() ? Brought::Later : bringUpTo(out, bars, period)) {
-            case Brought::Created: ++r.created; break;
-            case Brought::Written: ++r.written; break;
-            case Brought::Later: ++r.noBar; break;
-            }
-            if (rt::fileLength(out.path()) == 0)
-                QFile::remove(out.path());
-        } catch (const rt::Failure& e) {
-            if (!skipsOneStock(e.number()))
-                throw;
-            if (!folderChecked) {
-                raiseIfFolderUnwritable(QFileInfo(barFilePath(code, pp.barPeriod)).path());
-                folderChecked = true;
-            }
-            r.skipped.push_back({code, gStockNames[size_t(i)], e.description()});
+    const auto codeOf = [](int i) { return rt::rtrim(gStockCodes[size_t(i)]); };
+    // A failure of one stock's file (skipsOneStock) lists the stock, and the
+    // others go on.
+    const auto skip = [&](int i, const rt::Failure& e) {
+        if (!folderChecked) {
+            raiseIfFolderUnwritable(QFileInfo(barFilePath(codeOf(i), pp.barPeriod)).path());
+            folderChecked = true;
         }
-        if (onStock)
-            onStock(done, count);
-    }
-    // On disk before the next build changes the files again.
-    if (r.written > 0)
-        syncBarFiles(pp.barPeriod);
+        r.skipped.push_back({codeOf(i), gStockNames[size_t(i)], e.description()});
+    };
+    int done = 0;
+    // Brings the files of the stocks up to T's period, a change at a time in
+    // every file: each file's first change (its newest period's bar rebuilt,
+    // or the first bar appended), then the next change of each, and so on,
+    // the files made durable (sync) before every round of changes. A power
+    // loss thus never finds two changes of one file under way (a bar file
+    // reads a power loss right for one change at a time), nor a period
+    // appended while the bar rebuilt before it may be torn: the build redone
+    // rebuilds only a file's newest period. The first sync also puts on disk
+    // whatever a run killed before left unsynced in the files. A step of an
+    // append that must be on disk before the rest of it takes a round of its
+    // own.
+    const auto bringUp = [&](const std::vector<int>& stocks, const std::function<void()>& sync) {
+        std::vector<Appending> appending;
+        bool brought = false;
+        for (const int i : stocks) {
+            const QString code = codeOf(i);
+            try {
+                const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
+                BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
+                Appending a{i, out.path(), {}, 0};
+                switch (bars.empty() ? Brought::Later : startBringing(out, bars, period, a.bars)) {
+                case Brought::Created: ++r.created; break;
+                case Brought::Written:
+                    ++r.written;
+                    brought = true;
+                    if (!a.bars.empty())
+                        appending.push_back(std::move(a));
+                    break;
+                case Brought::Later: ++r.noBar; break;
+                }
+                if (rt::fileLength(out.path()) == 0)
+                    QFile::remove(out.path());
+            } catch (const rt::Failure& e) {
+                if (!skipsOneStock(e.number()))
+                    throw;
+                skip(i, e);
+            }
+            if (onStock)
+                onStock(++done, count);
+        }
+        if (brought)
+            sync();
+        while (!appending.empty()) {
+            for (Appending& a : appending) {
+                try {
+                    if (BarFile(a.path, BarFile::Overwrite::RedoneAfterCut).appendStep(a.bars[a.next]))
+                        ++a.next;
+                } catch (const rt::Failure& e) {
+                    if (!skipsOneStock(e.number()))
+                        throw;
+                    skip(a.stock, e);
+                    --r.written;
+                    a.next = a.bars.size();
+                }
+            }
+            std::erase_if(appending, [](const Appending& a) { return a.next == a.bars.size(); });
+            sync();
+        }
+    };
+    // The calendar stock's file last, once every other stock's is on disk,
+    // with a sync of its own: a lost record of the steps under way is
+    // rebuilt from its period files, so they show a period only once every
+    // stock's file holds it.
+    std::vector<int> others, calendar;
+    for (int i = 1; i <= count; ++i)
+        (codeOf(i) == QLatin1String(kCalendarStock) ? calendar : others).push_back(i);
+    bringUp(others, [&] { syncBarFiles(pp.barPeriod); });
+    bringUp(calendar, [&] {
+        for (const int i : calendar)
+            if (const QString path = barFilePath(codeOf(i), pp.barPeriod); rt::fileExists(path))
+                BarFile(path).sync();
+    });
     return r;
 }
 

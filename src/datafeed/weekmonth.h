@@ -91,8 +91,11 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 // once, the files come out the same. A stock whose file is damaged or locked
 // is skipped and listed; a folder that cannot be written stops the build with
 // that cause. onStock(i, count) after every stock: the caller's progress and
-// yield. The files are on disk when it returns, and one file changed more
-// than once is synced between its changes.
+// yield. The files are on disk when it returns. However many files change,
+// and however often each, the build syncs the store once per round of
+// changes (one change of each file a round: its newest bar rebuilt, a bar
+// appended), never a file on its own, and the calendar stock's file last,
+// after the others are on disk, with a sync of its own.
 PeriodBuild buildPeriodBars(int period, const BarRecord& target,
                             const std::function<void(int i, int count)>& onStock = {});
 

@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
+#include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -345,23 +347,28 @@ TEST(PowerLoss, AWeekOrMonthBuildIsOnDiskWhenItReturns) {
 
 // The week rebuilt and the same day converted again write their bars over
 // in place in every slot (one stock a slot), whatever sector boundary the
-// bar lies across: no file of them synced or replaced on its own, one sync
-// of the store for the step.
-TEST(PowerLoss, ABarRebuiltOrConvertedAgainCostsOneSyncOfTheStoreInEverySlot) {
+// bar lies across, and the week build appends the weeks after the one it
+// rebuilt: no file of them synced or replaced on its own, and a few syncs
+// of the store for the whole step, however many files it changes.
+TEST(PowerLoss, ABuildOrADayConvertedAgainSyncsOnlyTheStoreAFewTimesInEverySlot) {
     using Event = lvtest::DiskRecorder::Event;
     const struct {
         const char* what;
         std::function<void(TempProgramFolder&)> prepare;
         std::function<void()> step;
         const char* files;
+        int storeSyncs;
     } rows[] = {
-        {"the week rebuilt", prepareWeeks, [] { buildPeriodBars(1, makeBar(1031205, 0)); }, ".KW"},
+        // A round of the bars rebuilt, one settling another writer's headers
+        // before the bars after them go in, one a week appended (two).
+        {"the week rebuilt, the weeks after appended", prepareWeeks,
+         [] { buildPeriodBars(1, makeBar(1031205, 0)); }, ".KW", 4},
         {"the same day converted again",
          [](TempProgramFolder& folder) {
              storeOf(true)(folder);
              convertDay(kDays[0])();
          },
-         convertDay(kDays[0], 1), ".KD"},
+         convertDay(kDays[0], 1), ".KD", 1},
     };
     for (const auto& row : rows) {
         TempProgramFolder folder;
@@ -373,21 +380,164 @@ TEST(PowerLoss, ABarRebuiltOrConvertedAgainCostsOneSyncOfTheStoreInEverySlot) {
         for (const Event& e : recorder.events()) {
             const QString name = QFileInfo(e.kind == Event::Rename ? e.to : e.path).fileName();
             storeSyncs += e.kind == Event::SyncAll;
-            // Week files a week or two behind get their weeks appended, one
-            // change at a time.
-            if (!name.endsWith(QString::fromLatin1(row.files)) ||
-                (name.endsWith(QStringLiteral(".KW")) && weeksBehind(QFileInfo(name).baseName().toInt() - 1000) != 0))
+            if (!name.endsWith(QString::fromLatin1(row.files)))
                 continue;
             if (e.kind == Event::Write)
                 written.insert(name);
             else if (e.kind != Event::SyncAll)
                 alone.insert(name);
         }
-        EXPECT_GE(int(written.size()), kStocks / 3) << row.what;
+        EXPECT_EQ(int(written.size()), kStocks) << row.what;
         EXPECT_TRUE(alone.empty()) << row.what << ": " << alone.size() << " files synced or replaced, "
                                    << (alone.empty() ? "" : alone.begin()->toStdString());
-        EXPECT_EQ(storeSyncs, 1) << row.what;
+        EXPECT_EQ(storeSyncs, row.storeSyncs) << row.what;
     }
+}
+
+// Weeks whose days changed after they were built, each file's newest one
+// stale and the weeks after it still to come, in files of every kind a
+// build appends to step by step: stock, slot of its newest week (the next
+// one's lies across a sector boundary where it is 7), how the ring stands,
+// how many weeks behind it is (the newest stale but for 1005).
+enum class Ring { Ours, OursFull, OtherWritersFull, DroppedNext };
+const struct {
+    const char* code;
+    int slot;
+    Ring ring;
+    int behind;
+} kStaleWeeks[] = {
+    {"1001", 7, Ring::OtherWritersFull, 2}, // its header settled before a bar goes in
+    {"1002", 7, Ring::OursFull, 1},
+    {"1003", 8, Ring::Ours, 1},             // the bar rebuilt across a sector boundary
+    {"1004", 5, Ring::DroppedNext, 1},      // the next slot holds a week removed as wrong
+    {"1005", 5, Ring::Ours, 1},             // nothing to rebuild, a week to append
+    {"0050", 6, Ring::Ours, 1},
+};
+constexpr int kStaleWeeksT = 1031205; // a Friday; the calendar stock's days go on to the Monday
+
+// Three weeks of days up to the Friday and the Monday after it in every
+// stock; the week files as the table says.
+void prepareStaleWeeks(TempProgramFolder& folder) {
+    std::vector<StockSpec> specs;
+    for (const auto& s : kStaleWeeks)
+        specs.push_back({QString::fromLatin1(s.code), QStringLiteral("股"), 1, 1});
+    folder.writeStockList(specs);
+    LoadStockList();
+    const std::vector<BarRecord> earlier = makeDailyBars(gMaxBars + 8, 1031114, 20, 0.01f); // one a week will do
+    for (const auto& s : kStaleWeeks) {
+        const QString code = QString::fromLatin1(s.code);
+        std::vector<BarRecord> days = makeDailyBars(16, 1031208, 30 + float(code.toInt() % 100), 0.5f);
+        for (BarRecord& d : days) // chip figures on both sides of any sector boundary
+            d.DealerNet = d.TrustNet = d.DayTradeVol = d.ForeignNet = float(d.Day);
+        folder.writeBars(code, 1, days);
+        const std::vector<BarRecord> built = allPeriodBars(days, kStaleWeeksT, 1);
+        const size_t newest = built.size() - 1 - size_t(s.behind);
+        std::vector<BarRecord> w(built.begin(), built.begin() + qsizetype(newest) + 1);
+        if (std::strcmp(s.code, "1005") != 0)
+            w.back() = stale(w.back());
+        const size_t count = s.ring == Ring::Ours || s.ring == Ring::DroppedNext ? size_t(s.slot) : size_t(gMaxBars);
+        w.insert(w.begin(), earlier.end() - qsizetype(count - w.size()), earlier.end());
+        if (s.ring == Ring::OtherWritersFull) {
+            // Newest in the slot, the ring running from the one after it.
+            QByteArray image(gHeaderRec * kBarRecordSize, '\0');
+            auto* recs = reinterpret_cast<BarRecord*>(image.data());
+            for (int k = 0; k < gMaxBars; ++k)
+                recs[(s.slot + k) % gMaxBars] = w[size_t(k)];
+            BarRecord h = recs[s.slot - 1];
+            h.Close = float(s.slot);
+            h.Open = float(s.slot % gMaxBars + 1);
+            h.Volume = float(gMaxBars);
+            recs[gHeaderRec - 1] = h;
+            lvtest::writeState(barFilePath(code, 2), image);
+            continue;
+        }
+        if (s.ring == Ring::OursFull)
+            w.insert(w.begin(), earlier.begin(), earlier.begin() + s.slot); // appended past the end of the ring
+        folder.writeBars(code, 2, w);
+        if (s.ring == Ring::DroppedNext) {
+            BarFile f(barFilePath(code, 2));
+            f.append(makeBar(1031212, 99));
+            f.dropNewest(1);
+        }
+    }
+}
+
+// Every week file as it reads, by stock.
+std::map<QString, QByteArray> weekReadings() {
+    std::map<QString, QByteArray> out;
+    for (const auto& s : kStaleWeeks) {
+        const QString code = QString::fromLatin1(s.code);
+        out[code] = lvtest::barsBytes(BarFile(barFilePath(code, 2)).readInOrder());
+    }
+    return out;
+}
+
+// A power loss at any moment of a week build that rebuilds each file's
+// newest week and appends the weeks after it, over pages and over sectors:
+// every state a week file may be found in reads sound, and the build made
+// again gives the file the uncut build gives, the bar rebuilt before the
+// appends included (the build treats each file on its own); and the
+// calendar stock's week file, by which a lost record of the steps under way
+// is rebuilt, shows the week done only where every other file may be found
+// only as built.
+TEST(PowerLoss, AWeekBuildWhoseOlderBarChangedIsMadeWholeByItsRedoAndOwedByTheStore) {
+    const lvtest::TempFoldersInMemory inMemory;
+    TempProgramFolder source;
+    prepareStaleWeeks(source);
+    const std::map<QString, QByteArray> before = weekReadings();
+    const QString root = QFileInfo(source.path()).canonicalFilePath() + u'/';
+    lvtest::DiskRecorder recorder(root);
+    const PeriodBuild uncut = buildPeriodBars(1, datedBar(kStaleWeeksT));
+    recorder.stop();
+    ASSERT_EQ(uncut.written, int(std::size(kStaleWeeks)));
+    const std::map<QString, QByteArray> whole = weekReadings();
+    for (const auto& [code, bars] : whole)
+        ASSERT_NE(bars, before.at(code)) << code.toStdString();
+    const QString calendar = QString::fromLatin1(kCalendarStock);
+    // The states are written into a store as it stood before the build.
+    TempProgramFolder scratch;
+    prepareStaleWeeks(scratch);
+    const auto pathIn = [](const QString& folder, const QString& code) {
+        return folder + QStringLiteral("kw/") + code + QStringLiteral(".KW");
+    };
+    int states = 0, owing = 0;
+    for (const int unit : {4096, 512}) {
+        lvtest::DiskReplay replay(recorder, unit);
+        while (replay.next()) {
+            const std::string at = std::to_string(unit) + "-byte units, moment " + std::to_string(replay.moment());
+            bool everyOtherBuilt = true;
+            for (const auto& s : kStaleWeeks) { // the calendar stock's last
+                const QString code = QString::fromLatin1(s.code);
+                const QByteArray& bars = whole.at(code);
+                const std::string where = at + ", " + code.toStdString();
+                for (const std::optional<QByteArray>& state : replay.statesOf(pathIn(root, code))) {
+                    ++states;
+                    lvtest::writeState(pathIn(scratch.path(), code), state.value_or(QByteArray()));
+                    try {
+                        const bool built = lvtest::barsBytes(BarFile(pathIn(scratch.path(), code)).readInOrder()) == bars;
+                        if (code == calendar) {
+                            const bool owes = stepsFromStore() == std::vector<StepUnderWay>{{StepUnderWay::Week, kStaleWeeksT}};
+                            EXPECT_TRUE(owes || built) << where << ": owes no week, not built";
+                            owing += owes;
+                            if (!owes)
+                                EXPECT_TRUE(everyOtherBuilt) << where << ": owes no week, another stock's not built";
+                        } else {
+                            everyOtherBuilt = everyOtherBuilt && built;
+                        }
+                        const PeriodBuild again = buildPeriodBars(1, datedBar(kStaleWeeksT));
+                        EXPECT_TRUE(again.skipped.empty()) << where;
+                        EXPECT_TRUE(lvtest::barsBytes(BarFile(pathIn(scratch.path(), code)).readInOrder()) == bars)
+                            << where << ": built again, the file differs from the build uncut";
+                    } catch (const rt::Failure& e) {
+                        ADD_FAILURE() << where << ": " << e.description().toStdString();
+                    }
+                }
+            }
+        }
+    }
+    std::printf("a power loss in a week build rebuilding older bars: %d states, %d of the calendar stock owing the week\n",
+                states, owing);
+    EXPECT_GT(owing, 0);
 }
 
 // The replay's word that a file is on disk as it stands: a file made and
