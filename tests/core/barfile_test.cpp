@@ -864,6 +864,67 @@ TEST_F(BarFileTest, BarsWrittenOverInPlaceAreReadAsWritten) {
     EXPECT_EQ(std::memcmp(&bars.front(), &oldest, sizeof oldest), 0);
 }
 
+// A full ring whose last append reached the disk with its header but not its
+// bar reads as before the append, the oldest bar still in the slot the
+// header names as the newest. Written over there (its chip data merged)
+// while the header on disk is not yet settled, the file is replaced whole
+// with a settled header: in place, the header's check values would no
+// longer find the slot as the append found it, and the rewritten oldest bar
+// would read as the newest (a ring out of order) or as lost. In a slot
+// within one sector and in one across a boundary, the bar's change on one
+// side of it; written over by either kind of writer.
+TEST_F(BarFileTest, ABarWrittenOverWhileAnAppendCutShortIsUnsettledReplacesTheFileWhole) {
+    const struct {
+        int slot;
+        BarFile::Overwrite how;
+    } cases[] = {
+        {2, BarFile::Overwrite::WholeOrNothing},
+        {2, BarFile::Overwrite::RedoneAfterCut},
+        {8, BarFile::Overwrite::WholeOrNothing},
+        {8, BarFile::Overwrite::RedoneAfterCut},
+    };
+    for (const auto& c : cases) {
+        const std::string where = "slot " + std::to_string(c.slot) +
+                                  (c.how == BarFile::Overwrite::RedoneAfterCut ? ", redone after a cut" : "");
+        BarFile f(path, c.how);
+        // A ring under a header of ours whose oldest bar lies in the slot.
+        lvtest::writeState(path, ringImage(before(before(c.slot)), before(c.slot), gMaxBars));
+        f.append(distinctBar(1000));
+        QByteArray was = rt::readAll(path);
+        const std::vector<BarRecord> bars = f.readInOrder();
+        f.append(distinctBar(1001));
+        QByteArray cut = rt::readAll(path);
+        recordOf(cut, c.slot) = recordOf(was, c.slot); // the bar never reached the disk
+        lvtest::writeState(path, cut);
+        ASSERT_TRUE(f.header().lostNewest) << where;
+        ASSERT_EQ(lvtest::barsBytes(f.readInOrder()), lvtest::barsBytes(bars)) << where;
+
+        lvtest::DiskRecorder recorder(folder.path());
+        BarRecord oldest = bars.front();
+        ASSERT_TRUE(f.rewriteBarOfDate(oldest.key(), [](BarRecord& b, const BarFileHeader&, int) {
+            b.ForeignNet = 12345; // after the sector boundary of slot 8
+            return true;
+        })) << where;
+        oldest.ForeignNet = 12345;
+        std::vector<BarRecord> want = bars;
+        want.front() = oldest;
+        try {
+            EXPECT_EQ(lvtest::barsBytes(f.readInOrder()), lvtest::barsBytes(want)) << where;
+        } catch (const rt::Failure& e) {
+            ADD_FAILURE() << where << ": " << e.description().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(recorder.events().begin(), recorder.events().end(), [](const auto& e) {
+            return e.kind == lvtest::DiskRecorder::Event::Rename;
+        })) << where << ": written in place";
+        // The bar lost appended again: the file the append would have made.
+        ASSERT_EQ(f.append(distinctBar(1001)), BarFile::Appended) << where;
+        want.erase(want.begin());
+        want.push_back(distinctBar(1001));
+        EXPECT_EQ(lvtest::barsBytes(f.readInOrder()), lvtest::barsBytes(want)) << where;
+    }
+}
+
 } // namespace
 
 namespace {
