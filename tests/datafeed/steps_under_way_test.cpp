@@ -5,9 +5,12 @@
 #include "datafeed/daily_range.h"
 #include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
+#include "runtime/files.h"
 #include "runtime/text.h"
 #include "support/store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
@@ -147,6 +150,47 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         SCOPED_TRACE(c.what);
         folder.writeBytes(QStringLiteral("steps.lv"), stepsText(c.steps));
         EXPECT_EQ(readStepsUnderWay(), c.made ? c.steps : fromStore);
+    }
+}
+
+// The calendar stock's period files, both built up to the Friday before the
+// newest day, then one of them damaged, gone, or gone with its folder: a
+// damaged file or a folder gone owes its build (the build makes the file
+// again), a file gone alone owes none, as in a store never given period
+// files (the day that opens the next period builds it).
+TEST(StepsUnderWay, TheStoreOwesTheBuildOfADamagedCalendarPeriodFile) {
+    enum What { Damaged, Removed, FolderGone };
+    const struct {
+        const char* what;
+        const char* folder;
+        What done;
+        std::vector<S> steps;
+    } cases[] = {
+        {"the week file damaged", "kw", Damaged, {{S::Week, 1041030}}},
+        {"the month file damaged", "km", Damaged, {{S::Month, 1041030}}},
+        {"the week file removed", "kw", Removed, {}},
+        {"the month file removed", "km", Removed, {}},
+        {"the week folder gone", "kw", FolderGone, {{S::Week, 1041030}}},
+        {"the month folder gone", "km", FolderGone, {{S::Month, 1041030}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+        LoadStockList();
+        const std::vector<BarRecord> days = makeDailyBars(60, 1041102);
+        folder.writeBars(QStringLiteral("0050"), 1, days);
+        folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, 1041030, 1));
+        folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1041030, 2));
+        ASSERT_EQ(stepsFromStore(), std::vector<S>{});
+        const QString dir = folder.path() + QString::fromLatin1(c.folder);
+        const QString file = dir + (c.folder == QByteArray("kw") ? QStringLiteral("/0050.KW") : QStringLiteral("/0050.KM"));
+        switch (c.done) {
+        case Damaged: folder.writeBytes(file.mid(folder.path().size()), rt::readAll(file).left(1000)); break;
+        case Removed: ASSERT_TRUE(QFile::remove(file)); break;
+        case FolderGone: ASSERT_TRUE(QDir(dir).removeRecursively()); break;
+        }
+        EXPECT_EQ(stepsFromStore(), c.steps);
     }
 }
 
