@@ -2,6 +2,7 @@
 #include "core/barfile.h"
 #include "core/paths.h"
 #include "datafeed/chip_dates.h"
+#include "datafeed/daily_convert.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/error.h"
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -93,6 +95,36 @@ void owedBuildsFromStore(const std::vector<BarRecord>& days, std::vector<StepUnd
     }
 }
 
+// The builds the list in Down marks owed: its mark stands, on disk, from
+// before a build's first write until the build is on disk, so it tells a
+// build the calendar stock's files cannot (the build done in every file but
+// the mark still there; a period built again whose calendar bar did not
+// change). Only a mark the program could have made: its T a day of the
+// calendar stock that a day of a later period follows (any later day, for a
+// week the user is to confirm), its period not older than the calendar
+// stock's period file holds, and no build the store owes up to that T or
+// later making it too.
+void owedBuildsFromList(const std::vector<BarRecord>& days, std::vector<StepUnderWay>& out) {
+    QStringList list;
+    try {
+        list = readSkippedStocks();
+    } catch (const rt::Failure&) {
+        return; // the store's word alone
+    }
+    for (const OwedBuild& b : owedBuilds(list)) {
+        const auto t = std::find_if(days.begin(), days.end(), [&](const BarRecord& d) { return d.key() == b.targetKey; });
+        if (t == days.end() || t + 1 == days.end() || (!b.ask && periodOf(*(t + 1), b.period) == periodOf(*t, b.period)))
+            continue;
+        bool unreadable = false;
+        const std::optional<BarRecord> held = newestPeriodBar(periodParams(b.period).barPeriod, &unreadable);
+        if (held && periodOf(*held, b.period) > periodOf(*t, b.period))
+            continue;
+        const StepUnderWay::Kind kind = b.period == 1 ? StepUnderWay::Week : StepUnderWay::Month;
+        if (std::none_of(out.begin(), out.end(), [&](const StepUnderWay& s) { return s.kind == kind && s.key >= b.targetKey; }))
+            out.push_back({kind, b.targetKey, b.ask});
+    }
+}
+
 // The chip dates whose merge was cut between the marker bars: "1101" and
 // "00001" say merged while the calendar stock's bar of the date lacks them.
 void chipDatesFromStore(const std::vector<BarRecord>& days, std::vector<StepUnderWay>& out) {
@@ -172,6 +204,7 @@ std::vector<StepUnderWay> stepsFromStore() {
         return out; // no day to tell a step by: the daily window names the calendar file
     }
     owedBuildsFromStore(days, out);
+    owedBuildsFromList(days, out);
     chipDatesFromStore(days, out);
     putInOrder(out);
     return out;

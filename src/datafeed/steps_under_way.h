@@ -31,9 +31,12 @@ std::optional<std::vector<StepUnderWay>> parseSteps(const QByteArray& text);
 
 // The steps as the store shows them under way: the week and month builds
 // the calendar stock's period files lack (its newest completed week and
-// month by its daily bars), and the chip dates whose marker bars of "1101"
-// and "00001" say merged while the calendar stock's bar of the date lacks
-// them (where its bars carry margin balances at all). Conservative: a build owed whose files are whole writes nothing.
+// month by its daily bars; a build writes that stock's file last, once every
+// other file is on disk) or the list in Down still marks owed, and the chip
+// dates whose marker bars of "1101" and "00001" say merged while the
+// calendar stock's bar of the date lacks them (where its bars carry margin
+// balances at all). Conservative: a build owed whose files are whole writes
+// nothing.
 std::vector<StepUnderWay> stepsFromStore();
 
 // The steps under way in date order: the record's, or the store's when the

@@ -702,8 +702,11 @@ TEST(CutShort, ADayBegunIsConvertedAfterTheEarlierDaysTheStoreLacks) {
 
 // A power loss at any moment of a run of the Friday and the Monday (the
 // last day of a week and of a month), over sectors, each file found in a
-// state the moment allows (three draws a moment): opened once and 轉檔 run
-// once, the store holds what the run uncut gives.
+// state the moment allows (three draws a moment, and two more with the
+// record of the steps under way lost, so that it is rebuilt from the store:
+// removed, or another program's bytes in its place and the list in Down
+// deleted too): opened once and 轉檔 run once, the store holds what the run
+// uncut gives.
 TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConversion) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
@@ -717,17 +720,27 @@ TEST(CutShort, APowerLossAtAnyMomentOfAFridayAndMondayRunIsMadeWholeByOneConvers
     const std::map<QString, QByteArray> whole = storeReading(source);
     lvtest::DiskReplay replay(recorder, 512);
     std::mt19937 draw(65);
+    enum Record { Kept, Removed, OtherBytes };
+    const char* const records[] = {"the record kept", "the record removed",
+                                   "another program's bytes as the record, the list deleted"};
     int runs = 0;
     while (replay.next()) {
-        for (int n = 0; n < 3; ++n) {
+        for (const Record record : {Kept, Kept, Kept, Removed, OtherBytes}) {
             TempProgramFolder folder;
             lvtest::layOutDrawnDisk(replay, root, folder.path(), draw);
+            const QString steps = QFileInfo(stepsUnderWayFile()).fileName();
+            if (record == Removed)
+                QFile::remove(folder.path() + steps);
+            else if (record == OtherBytes)
+                folder.writeBytes(steps, QByteArray("[steps]\r\nweek=1041030\r\n"));
+            if (record == OtherBytes)
+                doAfter(folder, After::ListDeleted);
             LoadStockList();
             convert(kMonday);
             ++runs;
             const QStringList unlike = unlikeFiles(whole, storeReading(folder));
-            EXPECT_TRUE(unlike.isEmpty()) << "moment " << replay.moment() << " of " << replay.moments() << ": "
-                                          << unlike.join(u' ').toStdString();
+            EXPECT_TRUE(unlike.isEmpty()) << "moment " << replay.moment() << " of " << replay.moments() << ", "
+                                          << records[record] << ": " << unlike.join(u' ').toStdString();
         }
     }
     std::printf("a power loss in the Friday and Monday run: %d disks converted\n", runs);

@@ -2,6 +2,7 @@
 // when torn or edited, and rebuilt from the store when it says nothing.
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "datafeed/daily_convert.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
@@ -153,6 +154,17 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
     }
 }
 
+// The calendar stock alone, its days up to Monday 1041102, its weeks up to
+// the one ending on weeksUpTo, its months up to October.
+void writeCalendarStore(TempProgramFolder& folder, int weeksUpTo) {
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+    LoadStockList();
+    const std::vector<BarRecord> days = makeDailyBars(60, 1041102);
+    folder.writeBars(QStringLiteral("0050"), 1, days);
+    folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, weeksUpTo, 1));
+    folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1041030, 2));
+}
+
 // The calendar stock's period files, both built up to the Friday before the
 // newest day, then one of them damaged, gone, or gone with its folder: a
 // damaged file or a folder gone owes its build (the build makes the file
@@ -176,12 +188,7 @@ TEST(StepsUnderWay, TheStoreOwesTheBuildOfADamagedCalendarPeriodFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempProgramFolder folder;
-        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
-        LoadStockList();
-        const std::vector<BarRecord> days = makeDailyBars(60, 1041102);
-        folder.writeBars(QStringLiteral("0050"), 1, days);
-        folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, 1041030, 1));
-        folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1041030, 2));
+        writeCalendarStore(folder, 1041030);
         ASSERT_EQ(stepsFromStore(), std::vector<S>{});
         const QString dir = folder.path() + QString::fromLatin1(c.folder);
         const QString file = dir + (c.folder == QByteArray("kw") ? QStringLiteral("/0050.KW") : QStringLiteral("/0050.KM"));
@@ -190,6 +197,44 @@ TEST(StepsUnderWay, TheStoreOwesTheBuildOfADamagedCalendarPeriodFile) {
         case Removed: ASSERT_TRUE(QFile::remove(file)); break;
         case FolderGone: ASSERT_TRUE(QDir(dir).removeRecursively()); break;
         }
+        EXPECT_EQ(stepsFromStore(), c.steps);
+    }
+}
+
+// The builds the list in Down still marks owed, the record lost: a mark
+// stands until its build is on disk, so it is owed even where the calendar
+// stock's files show the period built; a mark whose T is no period's last
+// day of the calendar stock (but for a week to confirm), or whose period is
+// older than the calendar stock's file holds, is none the program left, and
+// one the store's own owed build of a later T makes is not owed again.
+TEST(StepsUnderWay, TheListsMarksOweTheBuildsTheStoreCannotTell) {
+    const struct {
+        const char* what;
+        int weeksUpTo; // the calendar stock's week file
+        std::vector<OwedBuild> marks;
+        std::vector<S> steps;
+    } cases[] = {
+        {"no mark", 1041030, {}, {}},
+        {"the week marked, its files built", 1041030, {{1, 1041030, false}}, {{S::Week, 1041030}}},
+        {"the week marked to confirm", 1041030, {{1, 1041030, true}}, {{S::Week, 1041030, true}}},
+        {"the month marked", 1041030, {{2, 1041030, false}}, {{S::Month, 1041030}}},
+        {"both marked", 1041030, {{1, 1041030, false}, {2, 1041030, false}}, {{S::Week, 1041030}, {S::Month, 1041030}}},
+        {"a Thursday marked", 1041030, {{1, 1041029, false}}, {}},
+        {"a Thursday marked to confirm", 1041030, {{1, 1041029, true}}, {{S::Week, 1041029, true}}},
+        {"an earlier week marked, the calendar's file holding a later one", 1041030, {{1, 1041023, true}}, {}},
+        {"no day of the calendar stock marked", 1041030, {{1, 1041031, false}}, {}},
+        {"the day the period opens with marked", 1041030, {{1, 1041102, false}}, {}},
+        {"an earlier week marked, the store owing a later one", 1041016, {{1, 1041023, false}},
+         {{S::Week, 1041030}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        writeCalendarStore(folder, c.weeksUpTo);
+        QStringList list;
+        for (const OwedBuild& b : c.marks)
+            list = withOwedBuild(list, b.period, b);
+        writeSkippedStocks(list);
         EXPECT_EQ(stepsFromStore(), c.steps);
     }
 }
