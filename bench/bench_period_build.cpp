@@ -1,19 +1,26 @@
 // The week and month builds on the full synthetic store (about 2,000 stocks,
-// 480 daily bars each): every stock's newest period bar rebuilt with one
-// more day, as a day's conversion calls for, beside its floor measured in
-// the same run: per stock, the daily file's header and newest five records
-// read, the period file's newest record read and written back, and one sync
-// of the file system ("sync_ms" is that sync alone). With "crossing" 0 the
-// bar lies within one sector of its file, with 1 across a sector boundary
-// that the bytes the day changes straddle (the period files are shortened
-// to put their newest bar there). "period": 1 the week build, 2 the month
-// build.
-// Goal: each build within 3x the floor ("ratio"), in either slot.
+// 480 daily bars each), beside their floor measured in the same run ("sync_ms"
+// is the floor's one sync of the file system alone):
+// - BM_PeriodRebuild: every stock's newest period bar rebuilt with one more
+//   day, as a day's conversion calls for. Floor: per stock, the daily file's
+//   header and newest five records read, the period file's newest record
+//   read and written back, and one sync of the file system.
+// - BM_PeriodRebuildAndAppend: every stock's newest period bar rebuilt (its
+//   days changed after it was built: chip data merged after the next period
+//   began) and the next period's bar appended. Floor: the same reads, the
+//   period file's newest record written back and the record after it
+//   written, and one sync of the file system.
+// With "crossing" 0 the bar rebuilt lies within one sector of its file, with
+// 1 across a sector boundary that the bytes the change makes straddle (the
+// period files are shortened to put their newest bar there). "period": 1 the
+// week build, 2 the month build.
+// Goal: each build within 3x its floor ("ratio"), in either slot.
 #include "core/barfile.h"
 #include "core/barfile_marks.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "datafeed/weekmonth.h"
+#include "runtime/files.h"
 #include "runtime/text.h"
 #include "runtime/ui/yield.h"
 #include "support/full_store.h"
@@ -23,16 +30,17 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 // The floor: per stock, the daily file's header and newest five records
-// read, the period file's header and newest record read and the record
-// written back; then one sync of the file system. Returns the time of the
-// sync.
-double floorPass(int barPeriod) {
+// read, the period file's header and newest record (and the records after
+// it, to `records` in all) read and written back; then one sync of the file
+// system. Returns the time of the sync.
+double floorPass(int barPeriod, int records = 1) {
     for (int i = 1; i <= gStockCount; ++i) {
         const QString code = rt::rtrim(gStockCodes[size_t(i)]);
         BarRecord h, b[5];
@@ -43,8 +51,8 @@ double floorPass(int barPeriod) {
         const int fd = ::open(QFile::encodeName(barFilePath(code, barPeriod)).constData(), O_RDWR);
         benchmark::DoNotOptimize(::pread(fd, &h, sizeof h, qint64(gHeaderRec - 1) * kBarRecordSize));
         const qint64 at = qint64(int(h.Close) - 1) * kBarRecordSize;
-        benchmark::DoNotOptimize(::pread(fd, b, sizeof b[0], at));
-        benchmark::DoNotOptimize(::pwrite(fd, b, sizeof b[0], at));
+        benchmark::DoNotOptimize(::pread(fd, b, sizeof b[0] * size_t(records), at));
+        benchmark::DoNotOptimize(::pwrite(fd, b, sizeof b[0] * size_t(records), at));
         ::close(fd);
     }
     return syncStore();
@@ -59,14 +67,15 @@ struct Slot {
 
 // The newest slot of the calendar stock's period file, from its newest bar
 // back, whose bar lies within one sector or (crossing) across a boundary
-// with bytes changed by its last day on both sides; every stock shares the
-// calendar's days and so its slots. Nothing when none is left.
-std::optional<Slot> findSlot(int period, bool crossing) {
+// with bytes changed by its last day on both sides, with `after` periods of
+// the daily bars after its own; every stock shares the calendar's days and
+// so its slots. Nothing when none is left.
+std::optional<Slot> findSlot(int period, bool crossing, int after = 0) {
     const QString code = QString::fromLatin1(kCalendarStock);
     const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
     const int count = BarFile(barFilePath(code, period + 1)).header().count;
     const std::vector<BarRecord> full = allPeriodBars(days, days.back().key(), period);
-    for (int slot = std::min(count, int(full.size())); slot >= 1; --slot) {
+    for (int slot = std::min(count, int(full.size()) - after); slot >= 1; --slot) {
         // The period files hold their bars from slot 1 on.
         const BarRecord& bar = full[size_t(slot - 1)];
         const auto day = std::find_if(days.begin(), days.end(), [&](const BarRecord& d) { return d.key() == bar.key(); });
@@ -84,6 +93,64 @@ std::optional<Slot> findSlot(int period, bool crossing) {
     return std::nullopt;
 }
 
+// Every period file ends at the slot.
+void endFilesAt(int barPeriod, int slot) {
+    for (int i = 1; i <= gStockCount; ++i) {
+        BarFile f(barFilePath(gStockCodes[size_t(i)], barPeriod));
+        const int drop = f.header().count - slot;
+        if (drop > 0)
+            f.dropNewest(drop);
+    }
+}
+
+// The week build and the month build, each with its bar within one sector
+// and across a boundary.
+void eachPeriodAndSlot(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"period", "crossing"})
+        ->Args({1, 0})
+        ->Args({1, 1})
+        ->Args({2, 0})
+        ->Args({2, 1})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(lvbench::iterations(5));
+}
+
+// Times the build up to `to` at each iteration, after `ready` has made the
+// files as the build is to find them, on disk, and the floor (its period
+// file records read and written back: floorRecords); the counters.
+void timeBuilds(benchmark::State& st, int period, int slot, const BarRecord& to, int floorRecords,
+                const std::function<void()>& ready) {
+    const auto onStock = [](int, int) { rt::DoEvents(); };
+    double floorSec = 0, syncSec = 0, buildSec = 0;
+    int written = 0;
+    for (auto _ : st) {
+        ready();
+        QElapsedTimer t;
+        t.start();
+        syncSec += floorPass(period + 1, floorRecords);
+        const double f = double(t.nsecsElapsed()) / 1e9;
+        t.restart();
+        const PeriodBuild r = buildPeriodBars(period, to, onStock);
+        const double b = double(t.nsecsElapsed()) / 1e9;
+        written = r.written;
+        if (r.written == 0 || !r.skipped.empty()) {
+            st.SkipWithError(qPrintable(QStringLiteral("the build wrote %1 files, left out %2")
+                                            .arg(r.written)
+                                            .arg(r.skipped.size())));
+            return;
+        }
+        st.SetIterationTime(b);
+        floorSec += f;
+        buildSec += b;
+    }
+    st.counters["slot"] = slot;
+    st.counters["files"] = written;
+    st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
+    st.counters["sync_ms"] = syncSec / double(st.iterations()) * 1000;
+    st.counters["ratio"] = buildSec / floorSec;
+}
+
 void BM_PeriodRebuild(benchmark::State& st) {
     store();
     const int period = int(st.range(0));
@@ -93,57 +160,62 @@ void BM_PeriodRebuild(benchmark::State& st) {
         st.SkipWithError("no slot of that kind");
         return;
     }
-    // Every period file ends at the slot.
-    for (int i = 1; i <= gStockCount; ++i) {
-        BarFile f(barFilePath(gStockCodes[size_t(i)], barPeriod));
-        const int drop = f.header().count - s->slot;
-        if (drop > 0)
-            f.dropNewest(drop);
-    }
+    endFilesAt(barPeriod, s->slot);
     if (BarFile(barFilePath(QString::fromLatin1(kCalendarStock), barPeriod)).newest().key() != s->last.key()) {
         st.SkipWithError("the period files do not end at the slot's period");
         return;
     }
-    const auto onStock = [](int, int) { rt::DoEvents(); };
-    double floorSec = 0, syncSec = 0, buildSec = 0;
-    int written = 0;
-    for (auto _ : st) {
-        // The newest bar as of the day before, on disk; then the day added.
-        buildPeriodBars(period, s->before, onStock);
-        QElapsedTimer t;
-        t.start();
-        syncSec += floorPass(barPeriod);
-        const double f = double(t.nsecsElapsed()) / 1e9;
-        t.restart();
-        const PeriodBuild r = buildPeriodBars(period, s->last, onStock);
-        const double b = double(t.nsecsElapsed()) / 1e9;
-        written = r.written;
-        if (r.written == 0 || !r.skipped.empty()) {
-            st.SkipWithError(qPrintable(QStringLiteral("the build wrote %1 files, left out %2")
-                                            .arg(r.written)
-                                            .arg(r.skipped.size())));
-            break;
-        }
-        st.SetIterationTime(b);
-        floorSec += f;
-        buildSec += b;
-    }
-    st.counters["slot"] = s->slot;
-    st.counters["files"] = written;
-    st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
-    st.counters["sync_ms"] = syncSec / double(st.iterations()) * 1000;
-    st.counters["ratio"] = buildSec / floorSec;
+    // The newest bar as of the day before, on disk; then the day added.
+    timeBuilds(st, period, s->slot, s->last, 1, [&] { buildPeriodBars(period, s->before); });
 }
 // Within one sector first: the crossing slot lies before it, and shortening
 // the files is not undone.
-BENCHMARK(BM_PeriodRebuild)
-    ->ArgNames({"period", "crossing"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({2, 0})
-    ->Args({2, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(lvbench::iterations(5));
+BENCHMARK(BM_PeriodRebuild)->Apply(eachPeriodAndSlot);
+
+// Every period file ends at the slot with its bar as of the day before the
+// period's last day, the slots after it blank; each timing starts from those
+// files, written back and synced.
+void BM_PeriodRebuildAndAppend(benchmark::State& st) {
+    store();
+    const int period = int(st.range(0));
+    const int barPeriod = period + 1;
+    const std::optional<Slot> s = findSlot(period, st.range(1) != 0, 1);
+    if (!s) {
+        st.SkipWithError("no slot of that kind");
+        return;
+    }
+    // The next period's last day, which the build brings the files up to.
+    const QString calendar = QString::fromLatin1(kCalendarStock);
+    const std::vector<BarRecord> days = BarFile(barFilePath(calendar, 1)).readInOrder();
+    const BarRecord next = allPeriodBars(days, days.back().key(), period)[size_t(s->slot)];
+    std::vector<QByteArray> files;
+    endFilesAt(barPeriod, s->slot);
+    buildPeriodBars(period, s->before);
+    for (int i = 1; i <= gStockCount; ++i) {
+        const QString path = barFilePath(gStockCodes[size_t(i)], barPeriod);
+        QByteArray image = rt::readAll(path);
+        const int newest = BarFile(path).header().newest;
+        auto* recs = reinterpret_cast<BarRecord*>(image.data());
+        for (int r = newest + 1; r <= gMaxBars; ++r)
+            recs[r - 1] = BarRecord{};
+        files.push_back(image);
+    }
+    if (BarFile(barFilePath(calendar, barPeriod)).newest().key() != s->before.key()) {
+        st.SkipWithError("the period files do not end at the slot's period");
+        return;
+    }
+    timeBuilds(st, period, s->slot, next, 2, [&] {
+        for (int i = 1; i <= gStockCount; ++i) {
+            const QByteArray& image = files[size_t(i - 1)];
+            const int fd = ::open(QFile::encodeName(barFilePath(gStockCodes[size_t(i)], barPeriod)).constData(), O_WRONLY);
+            benchmark::DoNotOptimize(::pwrite(fd, image.constData(), size_t(image.size()), 0));
+            ::close(fd);
+        }
+        syncStore();
+    });
+    if (BarFile(barFilePath(calendar, barPeriod)).newest().key() != next.key())
+        st.SkipWithError("the build appended no period");
+}
+BENCHMARK(BM_PeriodRebuildAndAppend)->Apply(eachPeriodAndSlot);
 
 } // namespace

@@ -138,6 +138,32 @@ Image& scratchImage() {
     return img;
 }
 
+// A file opened to be written and read whole, checked, into the scratch
+// image, in one open. A file that may only be read is still read, and
+// fails only when it is to be written.
+class OpenedToWrite {
+public:
+    explicit OpenedToWrite(const QString& path) : path_(path) {
+        file_.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        whyNotWritable_ = file_.fd >= 0 ? 0 : errno;
+        if (file_.fd < 0)
+            file_.fd = openForReading(path);
+        readImageFrom(file_.fd, path, scratchImage());
+    }
+    Image& image() const { return scratchImage(); }
+    // The descriptor to write through; raises why the file cannot be written.
+    int fd() const {
+        if (whyNotWritable_ != 0)
+            rt::raiseForErrno(whyNotWritable_, path_);
+        return file_.fd;
+    }
+
+private:
+    QString path_;
+    FdCloser file_{-1};
+    int whyNotWritable_ = 0;
+};
+
 // The whole file of the bars (oldest first, 1 to 480): records 1.. in order,
 // the rest blank, and the header that appending them one by one to a
 // one-bar file leaves: a file written whole is the same file, byte for byte.
@@ -299,15 +325,14 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip, boo
 // a write the rest must find on disk, unsynced, and returns false (the
 // caller makes the file durable and plans again); otherwise syncs the file
 // there and goes on. True when every write is made.
-bool writePlan(const QString& path, const AppendPlan& plan, bool stepwise) {
-    rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+bool writePlan(const QString& path, int fd, const AppendPlan& plan, bool stepwise) {
     for (int i = 0; i < plan.count; ++i) {
         const AppendPlan::Write& w = plan.writes[size_t(i)];
-        f.write(w.record, &w.bytes);
+        rt::writeAt(fd, &w.bytes, kBarRecordSize, qint64(w.record - 1) * kBarRecordSize, path);
         if (w.synced && i + 1 < plan.count) {
             if (stepwise)
                 return false;
-            f.sync();
+            BarFile(path).sync();
         }
     }
     return true;
@@ -318,8 +343,8 @@ bool writePlan(const QString& path, const AppendPlan& plan, bool stepwise) {
 // write of the plan is made.
 bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar, bool keepChip, bool stepwise,
               AppendPlan& plan) {
-    Image& img = scratchImage();
-    readImage(path, img);
+    const OpenedToWrite file(path);
+    Image& img = file.image();
     plan = planAppend(img, bar, keepChip, stepwise);
     if (plan.result == BarFile::Created) {
         // Replaced as a whole: an interrupted creation leaves the file as it
@@ -328,10 +353,10 @@ bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar,
         return true;
     }
     if (plan.result == BarFile::Replaced) {
-        writeOver(path, img, img.h.newest, plan.over, how);
+        writeOver(path, img, img.h.newest, plan.over, how, file.fd());
         return true;
     }
-    return plan.count == 0 || writePlan(path, plan, stepwise);
+    return plan.count == 0 || writePlan(path, file.fd(), plan, stepwise);
 }
 
 } // namespace
@@ -483,16 +508,9 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
 }
 
 bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {
-    Image& img = scratchImage();
-    // Opened for writing at once, the common case; a file that may only be
-    // read is still searched, and fails only when its bar is to be written.
-    int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
-    const bool writable = fd >= 0;
-    const int whyNotWritable = writable ? 0 : errno;
-    if (!writable)
-        fd = openForReading(path_);
-    const FdCloser file{fd};
-    readImageFrom(file.fd, path_, img);
+    // Opened for writing at once, the common case.
+    const OpenedToWrite file(path_);
+    Image& img = file.image();
     // Dates rise along a sound ring: from the newest back, past an older
     // bar the date is not there.
     int r = img.h.newest;
@@ -504,12 +522,23 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
             continue;
         if (!edit(bar, img.h, after))
             return false;
-        if (!writable)
-            rt::raiseForErrno(whyNotWritable, path_);
-        writeOver(path_, img, r, bar, overwrite_, file.fd);
+        writeOver(path_, img, r, bar, overwrite_, file.fd());
         return true;
     }
     return false;
+}
+
+std::optional<BarFileHeader> BarFile::rewriteNewest(const std::function<bool(BarRecord&, const BarFileHeader&)>& edit) {
+    const OpenedToWrite file(path_);
+    Image& img = file.image();
+    if (!img.present)
+        return std::nullopt;
+    if (img.h.count > 0) {
+        BarRecord bar = img.rec(img.h.newest);
+        if (edit(bar, img.h))
+            writeOver(path_, img, img.h.newest, bar, overwrite_, file.fd());
+    }
+    return img.h;
 }
 
 BarRecord BarFile::newest(bool* exists) const {

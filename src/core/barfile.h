@@ -139,6 +139,13 @@ public:
     // without that date.
     bool rewriteBarOfDate(int key, const std::function<bool(BarRecord& bar, const BarFileHeader& h, int after)>& edit);
 
+    // The file read whole and checked, as rewriteBarOfDate reads it, and its
+    // newest bar written over as edit changes it (given the header) when
+    // edit says so: one read for a writer that decides by the newest bar
+    // what it becomes. The header read; nothing for an absent file (edit is
+    // called only for a file that holds bars).
+    std::optional<BarFileHeader> rewriteNewest(const std::function<bool(BarRecord& bar, const BarFileHeader& h)>& edit);
+
     // The newest bar; a blank record when there are none.
     // exists, when given, tells whether the file was there.
     BarRecord newest(bool* exists = nullptr) const;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 PeriodParams periodParams(int period) {
@@ -35,10 +34,27 @@ QDate barDate(const BarRecord& b) { return QDate(b.Year + 1911, b.Month, b.Day);
 } // namespace
 
 qint64 periodOf(const BarRecord& day, int period) {
-    const QDate d = barDate(day);
-    if (!d.isValid())
+    // A build asks this of every daily bar of every stock: the dates of
+    // years 1 to 9999 are reckoned here, giving the calendar's own days
+    // (the Julian day number of the Monday, the year and month), the rest
+    // by the calendar.
+    const int y = day.Year + 1911, m = day.Month, d = day.Day;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= kMonthDays[m - 1] + (m == 2 && leap)) {
+        if (period != 1)
+            return qint64(y) * 100 + m;
+        // Days from 1 March of year 0, then the Julian day number.
+        const int ym = y - (m <= 2);
+        const int era = ym / 400, yoe = ym - era * 400;
+        const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+        const qint64 jd = qint64(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy + 1721120;
+        return jd - jd % 7;
+    }
+    const QDate date = barDate(day);
+    if (!date.isValid())
         return qint64(day.key()) / 100;
-    return period == 1 ? d.addDays(1 - d.dayOfWeek()).toJulianDay() : qint64(d.year()) * 100 + d.month();
+    return period == 1 ? date.addDays(1 - date.dayOfWeek()).toJulianDay() : qint64(date.year()) * 100 + date.month();
 }
 
 PeriodDecision decidePeriods(const BarRecord& newest, const BarRecord& beforeNewest,
@@ -151,25 +167,28 @@ enum class Brought { Created, Written, Later };
 // until that bar is on disk. Later: the file already holds a later period
 // than the bars reach and is left alone.
 Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, std::vector<BarRecord>& appends) {
-    static thread_local std::array<BarRecord, gMaxBars> stored;
-    BarRecord headerRecord;
-    const std::optional<BarFileHeader> h = out.readWhole(headerRecord, stored.data(), gMaxBars);
+    Brought brought = Brought::Written;
+    const std::optional<BarFileHeader> h = out.rewriteNewest([&](BarRecord& bar, const BarFileHeader&) {
+        const BarRecord newest = bar;
+        const qint64 newestPeriod = periodOf(newest, period);
+        if (periodOf(bars.back(), period) < newestPeriod) {
+            brought = Brought::Later;
+            return false;
+        }
+        for (const BarRecord& b : bars) {
+            const qint64 p = periodOf(b, period);
+            if (p > newestPeriod)
+                appends.push_back(b);
+            else if (p == newestPeriod)
+                bar = b;
+        }
+        return std::memcmp(&bar, &newest, sizeof bar) != 0;
+    });
     if (!h || h->count < 1) {
         out.createFrom(bars);
         return Brought::Created;
     }
-    const BarRecord newest = stored[size_t(h->count - 1)];
-    const qint64 newestPeriod = periodOf(newest, period);
-    if (periodOf(bars.back(), period) < newestPeriod)
-        return Brought::Later;
-    for (const BarRecord& b : bars) {
-        const qint64 p = periodOf(b, period);
-        if (p > newestPeriod)
-            appends.push_back(b);
-        else if (p == newestPeriod && std::memcmp(&b, &newest, sizeof b) != 0)
-            out.writeRecord(h->newest, b);
-    }
-    return Brought::Written;
+    return brought;
 }
 
 // A file brought up, with the bars still to append to it.
@@ -227,10 +246,12 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     if (!a.bars.empty())
                         appending.push_back(std::move(a));
                     break;
-                case Brought::Later: ++r.noBar; break;
+                case Brought::Later:
+                    ++r.noBar;
+                    if (rt::fileLength(out.path()) == 0)
+                        QFile::remove(out.path());
+                    break;
                 }
-                if (rt::fileLength(out.path()) == 0)
-                    QFile::remove(out.path());
             } catch (const rt::Failure& e) {
                 if (!skipsOneStock(e.number()))
                     throw;

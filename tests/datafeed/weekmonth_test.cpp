@@ -10,6 +10,7 @@
 #include "support/other_user.h"
 #include "support/store.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <functional>
@@ -85,6 +86,33 @@ TEST(WeekMonthBar, DaysUpToThePreviousEndStayOut) {
     std::vector<BarRecord> many = makeDailyBars(40, 1031128);
     EXPECT_FLOAT_EQ(periodBar(many, 1031128, 2)->Volume, 2000);
     EXPECT_FLOAT_EQ(periodBar(many, 1031128, 1)->Volume, 500);
+}
+
+// The week and month of a day are the calendar's: the Julian day number of
+// its Monday, its year and month; a date the calendar has not (month 13, 30
+// February, year 0) goes by its key. Around the ends of the years reckoned
+// by arithmetic, leap years and their exceptions, and dates no day has.
+TEST(WeekMonthBar, ThePeriodOfADayIsTheCalendars) {
+    std::vector<int> years; // of the Republic
+    for (const auto& [from, to] : {std::pair{-1915, -1905}, {-15, 200}, {480, 495}, {8080, 8095}, {30000, 30001}})
+        for (int y = from; y <= to; ++y)
+            years.push_back(y);
+    int checked = 0;
+    for (const int y : years)
+        for (int m = 0; m <= 13; ++m)
+            for (int d = 0; d <= 32; ++d) {
+                BarRecord b;
+                b.Year = int16_t(y);
+                b.Month = int16_t(m);
+                b.Day = int16_t(d);
+                const QDate date(y + 1911, m, d);
+                const qint64 week = date.isValid() ? date.addDays(1 - date.dayOfWeek()).toJulianDay() : b.key() / 100;
+                const qint64 month = date.isValid() ? qint64(date.year()) * 100 + date.month() : b.key() / 100;
+                ASSERT_EQ(periodOf(b, 1), week) << y << "-" << m << "-" << d;
+                ASSERT_EQ(periodOf(b, 2), month) << y << "-" << m << "-" << d;
+                ++checked;
+            }
+    EXPECT_GT(checked, 100000);
 }
 
 TEST(WeekMonthDecision, AfterAConvertedDay) {
