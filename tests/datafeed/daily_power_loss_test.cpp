@@ -519,8 +519,9 @@ TEST(PowerLoss, AWeekBuildWhoseOlderBarChangedIsMadeWholeByItsRedoAndOwedByTheSt
                             const bool owes = stepsFromStore() == std::vector<StepUnderWay>{{StepUnderWay::Week, kStaleWeeksT}};
                             EXPECT_TRUE(owes || built) << where << ": owes no week, not built";
                             owing += owes;
-                            if (!owes)
+                            if (!owes) {
                                 EXPECT_TRUE(everyOtherBuilt) << where << ": owes no week, another stock's not built";
+                            }
                         } else {
                             everyOtherBuilt = everyOtherBuilt && built;
                         }
