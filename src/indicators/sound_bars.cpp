@@ -39,7 +39,10 @@ std::vector<int> failuresUpTo(int count, Sound sound) {
 } // namespace
 
 SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
-    : from_(keptBars(bars.count, [&](int i) { return sound(bars[i]); })), count_(std::max(bars.count, 0)) {
+    : count_(std::max(bars.count, 0)), keptMayBeUnsound_(bars.mayBeUnsound & ~sound.figures) {
+    if (sound.passesAll(bars))
+        return;
+    from_ = keptBars(bars.count, [&](int i) { return sound(bars[i]); });
     if (from_.empty())
         return;
     table_.reserve(from_.size());
@@ -77,8 +80,10 @@ Series SoundBars::spread(const Series& kept) const {
     return out;
 }
 
-UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound)
-    : upTo_(failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); })) {}
+UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound) {
+    if (!sound.passesAll(bars))
+        upTo_ = failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); });
+}
 
 UnsoundBars::UnsoundBars(const Series& values)
     : upTo_(failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); })) {}
