@@ -8,7 +8,8 @@
 // last sound bar as if the bar were not there, so every later bar has its
 // value. A value read from a fixed window of bars has none where its window
 // holds the bar, and only there. On bars that are all sound, neither changes
-// a value.
+// a value, and a span that knows its bars sound in the figures read
+// (BarSpan::mayBeUnsound) is not looked at bar by bar.
 #include "indicators/series.h"
 
 #include <vector>
