@@ -81,6 +81,10 @@ struct BarSpan {
 // so that on sound bars each of them costs one test.
 BarSpan checkedSpan(const BarRecord* table, int count, unsigned figures = kSpanFigures);
 
+// Whether values[1..count] are all sound figures (core/sound_figures.h),
+// found in one pass without a branch a value.
+bool allSound(const float* values, int count);
+
 // A float field of a bar, copied out bytewise: in the packed record the
 // field's address is not aligned for a float, so it is never read through
 // a float lvalue.

@@ -51,8 +51,10 @@ SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
         table_.push_back(bars[from_[k]]);
 }
 
-SoundBars::SoundBars(const Series& values)
-    : from_(keptBars(values.count(), [&](int i) { return soundFigure(values[i]); })), count_(values.count()) {
+SoundBars::SoundBars(const Series& values) : count_(values.count()) {
+    if (allSound(values.data(), count_))
+        return;
+    from_ = keptBars(count_, [&](int i) { return soundFigure(values[i]); });
     if (from_.empty())
         return;
     values_.reserve(from_.size());
@@ -85,8 +87,10 @@ UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound) {
         upTo_ = failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); });
 }
 
-UnsoundBars::UnsoundBars(const Series& values)
-    : upTo_(failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); })) {}
+UnsoundBars::UnsoundBars(const Series& values) {
+    if (!allSound(values.data(), values.count()))
+        upTo_ = failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); });
+}
 
 bool UnsoundBars::within(int from, int to) const {
     if (!any())
