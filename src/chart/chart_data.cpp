@@ -105,6 +105,7 @@ void deriveSeries(ChartData& d, const ChartOptions& options) {
         return;
     const int p = d.period;
     ind::rewriteStyleBars(d.bars.data(), n, options.chartType);
+    d.mayBeUnsound = ind::checkedSpan(d.bars.data(), n).mayBeUnsound;
     ind::PressureSupport ps = ind::pressureSupport(d.span(), options.altMode);
     d.pressure = std::move(ps.pressure);
     d.support = std::move(ps.support);

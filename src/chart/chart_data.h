@@ -50,7 +50,12 @@ struct ChartData {
     // failure text for the window to show.
     QString damagedFile;
 
-    ind::BarSpan span() const { return {bars.data(), barCount}; }
+    // Which figures some bar may hold unsound (ind::BarSpan::mayBeUnsound),
+    // found when the series are derived, so that every series of a repaint
+    // on sound bars passes over none without looking at each bar.
+    unsigned mayBeUnsound = ind::kSpanFigures;
+
+    ind::BarSpan span() const { return {bars.data(), barCount, mayBeUnsound}; }
     const BarRecord& range() const { return bars[0]; }
     QString code() const;     // without its padding
     QString boxText() const;  // the code padded to six, then the name
@@ -63,9 +68,9 @@ struct ChartData {
 // as empty when damaged. Other read failures pass to the caller.
 ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& options);
 
-// The derivation step over bars already in `d`: style bars, pressure and
-// support, the range record's Close, the price averages or the band, and
-// the volume averages.
+// The derivation step over bars already in `d`: style bars, the figures
+// some bar holds unsound, pressure and support, the range record's Close,
+// the price averages or the band, and the volume averages.
 void deriveSeries(ChartData& d, const ChartOptions& options);
 
 // The chart style 0..5 ("Ｋ線", "寶塔線", "新三價線", "傻瓜線", "操盤線",

@@ -29,36 +29,32 @@ MarginUsage marginUsage(BarSpan bars, float base) {
         s[i] = s[i] / base;
         m[i] = m[i] / base;
     }
-    for (int i = 1; i <= bars.count; ++i) {
-        if (!soundFigure(bars[i].ShortBal))
-            r.shortUsage.clear(i);
-        if (!soundFigure(bars[i].MarginBal))
-            r.marginUsage.clear(i);
-    }
+    UnsoundBars(bars, SoundCheck{kShortFigure}).clearReaders(r.shortUsage, 0, 0);
+    UnsoundBars(bars, SoundCheck{kMarginFigure}).clearReaders(r.marginUsage, 0, 0);
     return r;
 }
 
 Series shortMarginRatio(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        if (soundFigure(bars[i].ShortBal) && soundFigure(bars[i].MarginBal))
-            s.set(i, bars[i].MarginBal > 0 ? bars[i].ShortBal * 100 / bars[i].MarginBal : 0.0f);
+        s.set(i, bars[i].MarginBal > 0 ? bars[i].ShortBal * 100 / bars[i].MarginBal : 0.0f);
+    UnsoundBars(bars, SoundCheck{kShortFigure | kMarginFigure}).clearReaders(s, 0, 0);
     return s;
 }
 
 Series foreignHoldChange(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        if (soundFigure(bars[i].ForeignHold) && (i == 1 || soundFigure(bars[i - 1].ForeignHold)))
-            s.set(i, bars[i].ForeignHold - (i > 1 ? bars[i - 1].ForeignHold : 0.0f));
+        s.set(i, bars[i].ForeignHold - (i > 1 ? bars[i - 1].ForeignHold : 0.0f));
+    UnsoundBars(bars, SoundCheck{kForeignHoldFigure}).clearReaders(s, -1, 0);
     return s;
 }
 
 Series dayTradeShare(BarSpan bars) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i)
-        if (soundFigure(bars[i].DayTradeVol) && soundVolume(bars[i]))
-            s.set(i, bars[i].Volume != 0 ? bars[i].DayTradeVol * 100 / bars[i].Volume : 0.0f);
+        s.set(i, bars[i].Volume != 0 ? bars[i].DayTradeVol * 100 / bars[i].Volume : 0.0f);
+    UnsoundBars(bars, SoundCheck{kDayTradeFigure | kVolumeFigure}).clearReaders(s, 0, 0);
     return s;
 }
 
@@ -70,17 +66,13 @@ Series turnover(BarSpan bars, float base) {
     column(bars, &BarRecord::Volume, o);
     for (int i = 1; i <= bars.count; ++i)
         o[i] = o[i] / base;
-    for (int i = 1; i <= bars.count; ++i)
-        if (!soundVolume(bars[i]))
-            s.clear(i);
+    UnsoundBars(bars, soundVolume).clearReaders(s, 0, 0);
     return s;
 }
 
 Series lotsPerTrade(BarSpan bars, bool marketIndex) {
     Series s(bars.count);
     for (int i = 1; i <= bars.count; ++i) {
-        if (!soundVolume(bars[i]) || !soundFigure(bars[i].Trades))
-            continue;
         float v = 0;
         if (bars[i].Trades > 0) {
             v = bars[i].Volume / bars[i].Trades;
@@ -89,6 +81,7 @@ Series lotsPerTrade(BarSpan bars, bool marketIndex) {
         }
         s.set(i, v);
     }
+    UnsoundBars(bars, SoundCheck{kVolumeFigure | kTradesFigure}).clearReaders(s, 0, 0);
     return s;
 }
 

@@ -1,15 +1,18 @@
 #include "indicators/institutional.h"
+#include "indicators/sound_bars.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace ind {
 
-InstTotals institutionalTotals(BarSpan bars, int firstBar) {
-    InstTotals t;
+namespace {
+
+// The totals over bars firstBar..count; `tested`: the span may hold a net
+// figure that is not sound, so each is tested.
+template <bool tested>
+void addUp(BarSpan bars, int firstBar, InstTotals& t) {
     const int count = std::max(bars.count, 0);
-    for (int c = 1; c <= 4; ++c)
-        t.total[c].assign(size_t(count) + 1, 0.0);
     double *foreign = t.total[InstForeign].data(), *trust = t.total[InstTrust].data(),
            *dealer = t.total[InstDealer].data(), *all = t.total[InstAll].data();
     double f = 0, tr = 0, dl = 0;
@@ -21,7 +24,8 @@ InstTotals institutionalTotals(BarSpan bars, int firstBar) {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     for (int j = std::max(firstBar, 1); j <= count; ++j) {
         const float fn = bars[j].ForeignNet, tn = bars[j].TrustNet, dn = bars[j].DealerNet;
-        const bool fs = soundFigure(fn), ts = soundFigure(tn), ds = soundFigure(dn), whole = fs && ts && ds;
+        const bool fs = !tested || soundFigure(fn), ts = !tested || soundFigure(tn),
+                   ds = !tested || soundFigure(dn), whole = fs && ts && ds;
         f = fs ? f + double(fn) : f;
         tr = ts ? tr + double(tn) : tr;
         dl = ds ? dl + double(dn) : dl;
@@ -47,6 +51,19 @@ InstTotals institutionalTotals(BarSpan bars, int firstBar) {
     t.high[InstTrust] = hiT;
     t.high[InstDealer] = hiD;
     t.high[InstAll] = hiA;
+}
+
+} // namespace
+
+InstTotals institutionalTotals(BarSpan bars, int firstBar) {
+    InstTotals t;
+    const int count = std::max(bars.count, 0);
+    for (int c = 1; c <= 4; ++c)
+        t.total[c].assign(size_t(count) + 1, 0.0);
+    if (SoundCheck{kForeignNetFigure | kTrustNetFigure | kDealerNetFigure}.passesAll(bars))
+        addUp<false>(bars, firstBar, t);
+    else
+        addUp<true>(bars, firstBar, t);
     return t;
 }
 

@@ -120,8 +120,9 @@ Series volumeRatio(BarSpan bars, int n) {
     // A value reads the volumes of its n bars and the closes from the one
     // before them: none where one of those is not sound.
     const UnsoundBars unsoundVolume(bars, soundVolume), unsoundClose(bars, soundClose);
+    const bool damaged = unsoundVolume.any() || unsoundClose.any();
     for (int j = n + 1; j <= bars.count; ++j) {
-        if (unsoundVolume.within(j - n + 1, j) || unsoundClose.within(j - n, j))
+        if (damaged && (unsoundVolume.within(j - n + 1, j) || unsoundClose.within(j - n, j)))
             continue;
         const Totals &to = run[size_t(j)], &before = run[size_t(j - n)];
         if (to.inexact == before.inexact && to.magnitude - before.magnitude <= kExactFloat)
@@ -136,8 +137,8 @@ Series volumeRatio(BarSpan bars, int n) {
 Series midPrice(BarSpan bars) {
     Series out(bars.count);
     for (int j = 1; j <= bars.count; ++j)
-        if (soundHighLowClose(bars[j]))
-            out.set(j, bars[j].Close - (bars[j].High + bars[j].Low) / 2);
+        out.set(j, bars[j].Close - (bars[j].High + bars[j].Low) / 2);
+    UnsoundBars(bars, soundHighLowClose).clearReaders(out, 0, 0);
     return out;
 }
 

@@ -9,9 +9,11 @@ namespace ind {
 
 PressureSupport pressureSupport(BarSpan bars, bool altMode) {
     PressureSupport r{Series(bars.count), Series(bars.count)};
+    const SoundCheck sound{kHighFigure | kLowFigure | kCloseFigure | (altMode ? 0u : kOpenFigure)};
+    const bool tested = !sound.passesAll(bars);
     for (int i = 1; i <= bars.count; ++i) {
         const BarRecord& b = bars[i];
-        if (!(altMode ? soundHighLowClose(b) : soundPrices(b)))
+        if (tested && !sound(b))
             continue;
         if (!altMode) {
             const float d = RoundToTick((b.Open + b.Close + b.High + b.Low) / 4) - b.Low;

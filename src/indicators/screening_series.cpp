@@ -49,10 +49,11 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
     return a;
 }
 
-ScreenRsi screenRsi(const BarRecord* bars, int r, int n) {
+ScreenRsi screenRsi(BarSpan bars, int n) {
     // The chart's RSI, run only up to r.
+    const int r = bars.count;
     ScreenRsi out;
-    const Series x = rsi(BarSpan{bars, r}, n);
+    const Series x = rsi(bars, n);
     if (x.has(r))
         out.now = x[r];
     if (r - 1 >= n + 2 && x.has(r - 1))
@@ -60,11 +61,12 @@ ScreenRsi screenRsi(const BarRecord* bars, int r, int n) {
     return out;
 }
 
-ScreenKd screenKd(const BarRecord* bars, int r, int n) {
+ScreenKd screenKd(BarSpan bars, int n) {
+    const int r = bars.count;
     // Bars whose high, low or close is not sound are passed over: the walk
     // runs over the others alone, and a damaged reference bar has no value.
-    if (const SoundBars sound(BarSpan{bars, r}, soundHighLowClose); sound.passesOver())
-        return soundHighLowClose(bars[r]) ? screenKd(sound.span().table, sound.span().count, n) : ScreenKd{};
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver())
+        return soundHighLowClose(bars[r]) ? screenKd(sound.span(), n) : ScreenKd{};
     ScreenKd out;
     if (n < 1 || r <= 10 || r < n)
         return out;
@@ -98,13 +100,14 @@ ScreenKd screenKd(const BarRecord* bars, int r, int n) {
     return out;
 }
 
-ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal) {
+ScreenMacd screenMacd(BarSpan bars, int fast, int slow, int signal) {
     // The chart's MACD run only up to r, read when every value of the last
     // three bars exists.
+    const int r = bars.count;
     ScreenMacd out;
     if (fast < 1 || slow < 1 || signal < 1 || r <= std::max(fast, slow) + signal)
         return out;
-    const Macd m = macd(BarSpan{bars, r}, fast, slow, signal);
+    const Macd m = macd(bars, fast, slow, signal);
     auto value = [](const Series& s, int i) { return s.has(i) ? Opt(s[i]) : std::nullopt; };
     out.dif = value(m.dif, r);
     out.difPrev = value(m.dif, r - 1);
@@ -116,7 +119,8 @@ ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int sign
     return out;
 }
 
-bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out) {
+bool screenDmi(BarSpan bars, int n, ScreenDmi& out) {
+    const int r = bars.count;
     out.plusDI.clear();
     out.minusDI.clear();
     out.dx.clear();
@@ -124,9 +128,9 @@ bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out) {
     // Bars whose high, low or close is not sound are passed over: the
     // smoothing runs over the others alone, whose values go back to their
     // bars.
-    if (const SoundBars sound(BarSpan{bars, r}, soundHighLowClose); sound.passesOver()) {
+    if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver()) {
         ScreenDmi kept;
-        if (!screenDmi(sound.span().table, sound.span().count, n, kept))
+        if (!screenDmi(sound.span(), n, kept))
             return false;
         for (int k = 1; k <= sound.span().count; ++k) {
             const int i = sound.from(k);

@@ -12,6 +12,7 @@
 // holds it has no value. Nothing here allocates but for a stock holding such
 // a bar.
 #include "core/records.h"
+#include "indicators/series.h"
 
 #include <array>
 #include <cmath>
@@ -22,7 +23,9 @@ namespace ind {
 
 using Opt = std::optional<float>;
 
-// The bars a series reads: bars[1] is the oldest; r the reference bar.
+// The bars a series reads: bars[1] is the oldest; r the reference bar. The
+// RSI, KD, MACD and DMI take bars 1..r as a span (r its count), which the
+// screening checks once a stock for all of them (checkedSpan).
 inline constexpr int kScreenBars = 480;
 
 // A value per bar 1..480, "no value" where none was computed.
@@ -54,7 +57,7 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
 struct ScreenRsi {
     Opt now, prev;
 };
-ScreenRsi screenRsi(const BarRecord* bars, int r, int n);
+ScreenRsi screenRsi(BarSpan bars, int n);
 
 // Screening's KD of period n at r: steps i = n..r over windows whose highest
 // high and lowest low start from the window's first bar. A flat window sets K
@@ -65,7 +68,7 @@ ScreenRsi screenRsi(const BarRecord* bars, int r, int n);
 struct ScreenKd {
     Opt k, d, kPrev, dPrev, kMinusD, j;
 };
-ScreenKd screenKd(const BarRecord* bars, int r, int n);
+ScreenKd screenKd(BarSpan bars, int n);
 
 // The chart's MACD (macd.h) run only up to r: its values at r and r - 1 (the
 // histogram also at r - 2), read only when r exceeds the larger EMA period
@@ -73,7 +76,7 @@ ScreenKd screenKd(const BarRecord* bars, int r, int n);
 struct ScreenMacd {
     Opt dif, difPrev, sig, sigPrev, hist, histPrev, histPrev2;
 };
-ScreenMacd screenMacd(const BarRecord* bars, int r, int fast, int slow, int signal);
+ScreenMacd screenMacd(BarSpan bars, int fast, int slow, int signal);
 
 // DMI of period n up to r: raw +DM, -DM and true range from bar 2, seeds at
 // bar n + 1, Wilder smoothing from n + 2 giving +DI, -DI and DX; ADX seeded at
@@ -84,6 +87,6 @@ struct ScreenDmi {
     BarValues plusDI, minusDI, dx, adx;
 };
 // False (and every table cleared) when nothing could be computed.
-bool screenDmi(const BarRecord* bars, int r, int n, ScreenDmi& out);
+bool screenDmi(BarSpan bars, int n, ScreenDmi& out);
 
 } // namespace ind

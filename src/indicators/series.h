@@ -37,13 +37,53 @@ struct UnsetAllocator : std::allocator<T> {
 template <typename T>
 using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
+// The figures of a bar as bits of a set (bit k is kSpanFigureFields[k]): the
+// figures an indicator reads, and those a span answers for at once.
+enum SpanFigure : unsigned {
+    kCloseFigure = 1u << 0,
+    kOpenFigure = 1u << 1,
+    kHighFigure = 1u << 2,
+    kLowFigure = 1u << 3,
+    kVolumeFigure = 1u << 4,
+    kTradesFigure = 1u << 5,
+    kMarginFigure = 1u << 6,
+    kShortFigure = 1u << 7,
+    kForeignHoldFigure = 1u << 8,
+    kForeignPctFigure = 1u << 9,
+    kDealerNetFigure = 1u << 10,
+    kTrustNetFigure = 1u << 11,
+    kDayTradeFigure = 1u << 12,
+    kForeignNetFigure = 1u << 13,
+};
+inline constexpr int kSpanFigureCount = 14;
+inline constexpr unsigned kSpanFigures = (1u << kSpanFigureCount) - 1;
+inline constexpr float BarRecord::*kSpanFigureFields[kSpanFigureCount] = {
+    &BarRecord::Close,       &BarRecord::Open,       &BarRecord::High,      &BarRecord::Low,
+    &BarRecord::Volume,      &BarRecord::Trades,     &BarRecord::MarginBal, &BarRecord::ShortBal,
+    &BarRecord::ForeignHold, &BarRecord::ForeignPct, &BarRecord::DealerNet, &BarRecord::TrustNet,
+    &BarRecord::DayTradeVol, &BarRecord::ForeignNet};
+
 // Bars 1..count of a table whose element 0 is not a bar (the loaded bars,
 // the screening buffer).
 struct BarSpan {
     const BarRecord* table = nullptr; // table[1] is the oldest bar
     int count = 0;
+    // The figures (SpanFigure) that a bar of the span may hold unsound; a
+    // figure left out is sound in every bar, and a series that reads only
+    // such figures looks at no bar to know it. All of them unless the span
+    // was checked.
+    unsigned mayBeUnsound = kSpanFigures;
     const BarRecord& operator[](int i) const { return table[i]; }
 };
+
+// Bars 1..count of a table, with which of `figures` some bar of them holds
+// unsound found once (the others may be): for bars that many series read,
+// so that on sound bars each of them costs one test.
+BarSpan checkedSpan(const BarRecord* table, int count, unsigned figures = kSpanFigures);
+
+// Whether values[1..count] are all sound figures (core/sound_figures.h),
+// found in one pass without a branch a value.
+bool allSound(const float* values, int count);
 
 // A float field of a bar, copied out bytewise: in the packed record the
 // field's address is not aligned for a float, so it is never read through

@@ -39,7 +39,10 @@ std::vector<int> failuresUpTo(int count, Sound sound) {
 } // namespace
 
 SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
-    : from_(keptBars(bars.count, [&](int i) { return sound(bars[i]); })), count_(std::max(bars.count, 0)) {
+    : count_(std::max(bars.count, 0)), keptMayBeUnsound_(bars.mayBeUnsound & ~sound.figures) {
+    if (sound.passesAll(bars))
+        return;
+    from_ = keptBars(bars.count, [&](int i) { return sound(bars[i]); });
     if (from_.empty())
         return;
     table_.reserve(from_.size());
@@ -48,8 +51,10 @@ SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
         table_.push_back(bars[from_[k]]);
 }
 
-SoundBars::SoundBars(const Series& values)
-    : from_(keptBars(values.count(), [&](int i) { return soundFigure(values[i]); })), count_(values.count()) {
+SoundBars::SoundBars(const Series& values) : count_(values.count()) {
+    if (allSound(values.data(), count_))
+        return;
+    from_ = keptBars(count_, [&](int i) { return soundFigure(values[i]); });
     if (from_.empty())
         return;
     values_.reserve(from_.size());
@@ -77,11 +82,15 @@ Series SoundBars::spread(const Series& kept) const {
     return out;
 }
 
-UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound)
-    : upTo_(failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); })) {}
+UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound) {
+    if (!sound.passesAll(bars))
+        upTo_ = failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); });
+}
 
-UnsoundBars::UnsoundBars(const Series& values)
-    : upTo_(failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); })) {}
+UnsoundBars::UnsoundBars(const Series& values) {
+    if (!allSound(values.data(), values.count()))
+        upTo_ = failuresUpTo(values.count(), [&](int i) { return soundFigure(values[i]); });
+}
 
 bool UnsoundBars::within(int from, int to) const {
     if (!any())

@@ -8,19 +8,32 @@
 // last sound bar as if the bar were not there, so every later bar has its
 // value. A value read from a fixed window of bars has none where its window
 // holds the bar, and only there. On bars that are all sound, neither changes
-// a value.
+// a value, and a span that knows its bars sound in the figures read
+// (BarSpan::mayBeUnsound) is not looked at bar by bar.
 #include "indicators/series.h"
 
 #include <vector>
 
 namespace ind {
 
-// Which figures of a bar an indicator reads, all sound.
-using SoundCheck = bool (*)(const BarRecord&);
-inline bool soundClose(const BarRecord& b) { return soundFigure(b.Close); }
-inline bool soundHighLow(const BarRecord& b) { return soundFigure(b.High) && soundFigure(b.Low); }
-inline bool soundHighLowClose(const BarRecord& b) { return soundHighLow(b) && soundFigure(b.Close); }
-inline bool soundVolume(const BarRecord& b) { return soundFigure(b.Volume); }
+// Which figures of a bar an indicator reads (SpanFigure bits), and whether
+// a bar has them all sound. A span that answers for those figures
+// (BarSpan::mayBeUnsound) passes every bar at once.
+struct SoundCheck {
+    unsigned figures;
+    bool operator()(const BarRecord& b) const {
+        for (int k = 0; k < kSpanFigureCount; ++k)
+            if ((figures & 1u << k) && !soundFigure(barField(b, kSpanFigureFields[k])))
+                return false;
+        return true;
+    }
+    // No bar of the span fails the check.
+    bool passesAll(BarSpan bars) const { return !(bars.mayBeUnsound & figures); }
+};
+inline constexpr SoundCheck soundClose{kCloseFigure};
+inline constexpr SoundCheck soundHighLow{kHighFigure | kLowFigure};
+inline constexpr SoundCheck soundHighLowClose{kHighFigure | kLowFigure | kCloseFigure};
+inline constexpr SoundCheck soundVolume{kVolumeFigure};
 
 // The bars of a span whose figures pass a check, in their order, as a span
 // of their own; nothing (passesOver() false, no copy) when every bar passes.
@@ -32,7 +45,8 @@ public:
     explicit SoundBars(const Series& values);
 
     bool passesOver() const { return !from_.empty(); }
-    BarSpan span() const { return {table_.data(), int(from_.size()) - 1}; }
+    // The kept bars, which hold the checked figures sound.
+    BarSpan span() const { return {table_.data(), int(from_.size()) - 1, keptMayBeUnsound_}; }
     Series values() const; // the kept values of a series, in their order
     // The bar that the k-th kept bar is (k from 1).
     int from(int k) const { return from_[size_t(k)]; }
@@ -47,6 +61,7 @@ private:
     std::vector<float> values_;    // the same for a series' values
     std::vector<int> from_;        // element 0 unused
     int count_ = 0;
+    unsigned keptMayBeUnsound_ = kSpanFigures;
 };
 
 // The bars of a span (or values of a series) that fail a check, as running

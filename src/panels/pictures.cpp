@@ -43,7 +43,7 @@ struct View {
         count = d.barCount > 0 && int(d.bars.size()) > d.barCount ? d.barCount : 0;
         period = d.period >= 1 && d.period <= 3 ? d.period : 1;
     }
-    ind::BarSpan span() const { return {count > 0 ? d.bars.data() : nullptr, count}; }
+    ind::BarSpan span() const { return count > 0 ? d.span() : ind::BarSpan{}; }
     const BarRecord& bar(int j) const { return d.bars[size_t(j)]; }
     double x1(int j) const { return slotLeft(j - first, f.layout.pitch); }
     double xm(int j) const { return x1(j) + f.layout.bodyHalf; }

@@ -99,6 +99,9 @@ std::optional<CalendarState> readCalendar(int period, int barsBack) {
 void computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const SeriesNeeds& needs,
                    ScreenValues& v) {
     v.reset(needs.dmi);
+    // One pass over the prices tells the RSI, KD, MACD and DMI whether the
+    // stock holds a damaged bar.
+    const ind::BarSpan span = ind::checkedSpan(bars, r, ind::kCloseFigure | ind::kHighFigure | ind::kLowFigure);
     for (int k = 1; k <= 10; ++k) {
         if (!needs.ma[size_t(k)])
             continue;
@@ -112,28 +115,28 @@ void computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const 
     for (int i = 1; i <= 2; ++i) {
         if (!needs.rsi[size_t(i)])
             continue;
-        const auto x = ind::screenRsi(bars, r, s.rsiPeriod(i));
+        const auto x = ind::screenRsi(span, s.rsiPeriod(i));
         v.rsi[size_t(i)] = x.now;
         v.rsiPrev[size_t(i)] = x.prev;
     }
     if (v.rsi[1] && v.rsi[2])
         v.rsiDiff = float(double(*v.rsi[1]) - *v.rsi[2]);
     if (needs.kd) {
-        const auto kd = ind::screenKd(bars, r, s.kdPeriod());
+        const auto kd = ind::screenKd(span, s.kdPeriod());
         v.k = kd.k, v.d = kd.d, v.kPrev = kd.kPrev, v.dPrev = kd.dPrev, v.kMinusD = kd.kMinusD, v.j = kd.j;
     }
     for (int i = 1; i <= 2; ++i)
         if (needs.bias[size_t(i)])
             v.biasMa[size_t(i)] = ind::screenAverage(bars, r, s.biasPeriod(i), &BarRecord::Close).now;
     if (needs.macd) {
-        const auto m = ind::screenMacd(bars, r, s.macdFast(), s.macdSlow(), s.macdSignal());
+        const auto m = ind::screenMacd(span, s.macdFast(), s.macdSlow(), s.macdSignal());
         v.dif = m.dif, v.difPrev = m.difPrev, v.sig = m.sig, v.sigPrev = m.sigPrev;
         v.hist = m.hist, v.histPrev = m.histPrev, v.histPrev2 = m.histPrev2;
     }
     if (needs.dmi) {
         // The DMI tables live in the values; the DX stays with the series.
         static thread_local ind::ScreenDmi dmi;
-        if (ind::screenDmi(bars, r, s.dmiPeriod(), dmi)) {
+        if (ind::screenDmi(span, s.dmiPeriod(), dmi)) {
             v.plusDI = dmi.plusDI;
             v.minusDI = dmi.minusDI;
             v.adx = dmi.adx;

@@ -2,6 +2,11 @@
 #include "core/barload.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "indicators/chip.h"
+#include "indicators/institutional.h"
+#include "indicators/kd.h"
+#include "indicators/momentum.h"
+#include "indicators/rsi.h"
 #include "core/stocklist.h"
 #include "runtime/dialogs.h"
 #include "runtime/error.h"
@@ -10,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -296,4 +303,65 @@ TEST_F(BarLoadTest, DerivationFillsAveragesOrBandAndVolumeAverages) {
     load("1101");
     EXPECT_FALSE(d.band.middle.has(100));
     EXPECT_GT(d.volumeMA[2][100], 0);
+}
+
+namespace {
+
+// Same bars with a value and the same bits in each.
+bool sameSeries(const ind::Series& a, const ind::Series& b) {
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i <= a.count(); ++i)
+        if (a.has(i) != b.has(i) || (a.has(i) && std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The loaded stock tells its series which figures its bars hold unsound, so
+// that on sound bars they test none; they pass over a damaged bar exactly as
+// over bars they test one by one, the unfinished week's included. A figure
+// past 1e30 that no series passed over would be summed into a value.
+TEST_F(BarLoadTest, TheLoadedSeriesPassOverEveryDamagedBar) {
+    struct Case {
+        const char* what;
+        int period, bar; // the damaged day, counted from the oldest
+        float BarRecord::*field;
+    };
+    const Case cases[] = {{"a close", 1, 30, &BarRecord::Close},
+                          {"a high", 1, 60, &BarRecord::High},
+                          {"a volume", 1, 1, &BarRecord::Volume},
+                          {"a foreign net", 1, 45, &BarRecord::ForeignNet},
+                          {"a short balance", 1, 60, &BarRecord::ShortBal},
+                          {"the unfinished week's dealer net", 2, 60, &BarRecord::DealerNet},
+                          {"the unfinished week's close", 2, 60, &BarRecord::Close}};
+    for (const Case& c : cases) {
+        std::vector<BarRecord> days = makeDailyBars(60, 1131204);
+        for (BarRecord& b : days) {
+            b.ForeignNet = b.Close * 3 - 100;
+            b.MarginBal = 5000;
+            b.ShortBal = b.Volume;
+        }
+        days[size_t(c.bar - 1)].*c.field = 1e31f;
+        store.writeBars("1101", 1, days);
+        store.writeBars("1101", 2, {makeBar(1131122, 40), makeBar(1131129, 41)});
+        gPeriod = int16_t(c.period);
+        load("1101");
+        ASSERT_GT(d.barCount, 2) << c.what;
+        const ind::BarSpan loaded = d.span(), tested{d.bars.data(), d.barCount};
+        EXPECT_TRUE(sameSeries(ind::rsiPair(loaded, 6, 12).first, ind::rsiPair(tested, 6, 12).first)) << c.what;
+        EXPECT_TRUE(sameSeries(ind::kdChart(loaded, 2).k, ind::kdChart(tested, 2).k)) << c.what;
+        EXPECT_TRUE(sameSeries(ind::volumeRatio(loaded, 2), ind::volumeRatio(tested, 2))) << c.what;
+        EXPECT_TRUE(sameSeries(ind::shortMarginRatio(loaded), ind::shortMarginRatio(tested))) << c.what;
+        EXPECT_TRUE(sameSeries(d.pressure, ind::pressureSupport(tested, false).pressure)) << c.what;
+        const ind::InstTotals totals = ind::institutionalTotals(loaded, 1), totalsTested = ind::institutionalTotals(tested, 1);
+        const std::vector<double>&all = totals.total[ind::InstAll], &allTested = totalsTested.total[ind::InstAll];
+        EXPECT_TRUE(all.size() == allTested.size() &&
+                    std::memcmp(all.data(), allTested.data(), all.size() * sizeof(double)) == 0)
+            << c.what;
+        EXPECT_TRUE(std::isnan(all[size_t(d.barCount)]) ==
+                    (c.field == &BarRecord::DealerNet || (c.field == &BarRecord::ForeignNet && c.bar == 60)))
+            << c.what;
+    }
 }

@@ -209,18 +209,59 @@ testing::AssertionResult costsOnlyItsReaders(const Case& c, Field damaged, const
     return testing::AssertionSuccess();
 }
 
+// As a span of bars comes (tests, a kept part of a span) and as the chart
+// and the screening check it once for all their series.
 TEST(DamagedBar, CostsOnlyTheValuesThatReadIt) {
     const std::vector<BarRecord> sound = soundStock();
-    for (const Case& c : cases()) {
-        const Series want = c.series(BarSpan{sound.data(), kBars});
-        ASSERT_TRUE(want.has(kDamaged)) << c.name;
-        for (const NamedField& f : kFields)
-            for (const Damage& d : kDamages) {
-                const std::vector<BarRecord> rows = damagedStock(sound, f.field, d.value);
-                EXPECT_TRUE(costsOnlyItsReaders(c, f.field, want, c.series(BarSpan{rows.data(), kBars})))
-                    << c.name << ", " << d.name << " in the " << f.name;
-            }
+    for (const bool checked : {false, true}) {
+        const auto span = [&](const std::vector<BarRecord>& rows) {
+            return checked ? checkedSpan(rows.data(), kBars) : BarSpan{rows.data(), kBars};
+        };
+        for (const Case& c : cases()) {
+            const Series want = c.series(span(sound));
+            ASSERT_TRUE(want.has(kDamaged)) << c.name;
+            for (const NamedField& f : kFields)
+                for (const Damage& d : kDamages) {
+                    const std::vector<BarRecord> rows = damagedStock(sound, f.field, d.value);
+                    EXPECT_TRUE(costsOnlyItsReaders(c, f.field, want, c.series(span(rows))))
+                        << c.name << ", " << d.name << " in the " << f.name << (checked ? ", checked span" : "");
+                }
+        }
     }
+}
+
+// The one pass over a span names exactly the figures some bar holds
+// unsound, whichever bar, and leaves the figures it was not asked about as
+// may-be; figures at the edge of sound count as sound.
+TEST(DamagedBar, ACheckedSpanNamesTheFiguresNotSound) {
+    constexpr int kCount = 7;
+    std::vector<BarRecord> sound(kCount + 1);
+    const float edges[] = {0.0f, -0.0f, 1e30f, -1e30f, std::numeric_limits<float>::denorm_min(), -3.5f, 12.25f};
+    for (int i = 1; i <= kCount; ++i)
+        for (float BarRecord::*field : kSpanFigureFields) {
+            const float v = edges[size_t(i - 1)];
+            std::memcpy(&(sound[size_t(i)].*field), &v, sizeof v);
+        }
+    EXPECT_EQ(checkedSpan(sound.data(), kCount).mayBeUnsound, 0u);
+    EXPECT_EQ(checkedSpan(sound.data(), 0).mayBeUnsound, 0u);
+    const unsigned prices = kCloseFigure | kHighFigure | kLowFigure;
+    EXPECT_EQ(checkedSpan(sound.data(), kCount, prices).mayBeUnsound, kSpanFigures & ~prices);
+    const float beyond[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::nextafter(1e30f, 2e30f), -1e31f, std::numeric_limits<float>::max()};
+    for (int k = 0; k < kSpanFigureCount; ++k)
+        for (const float v : beyond)
+            for (const int at : {1, kCount}) {
+                std::vector<BarRecord> rows = sound;
+                std::memcpy(&(rows[size_t(at)].*kSpanFigureFields[k]), &v, sizeof v);
+                const std::string what = "figure " + std::to_string(k) + " " + std::to_string(v) + " at bar " +
+                                         std::to_string(at);
+                EXPECT_EQ(checkedSpan(rows.data(), kCount).mayBeUnsound, 1u << k) << what;
+                EXPECT_EQ(checkedSpan(rows.data(), kCount - 1).mayBeUnsound, at == kCount ? 0u : 1u << k) << what;
+                EXPECT_EQ(checkedSpan(rows.data(), kCount, prices).mayBeUnsound,
+                          (kSpanFigures & ~prices) | (1u << k & prices))
+                    << what;
+            }
 }
 
 // The running totals pass over a net figure that is not sound: its own row
