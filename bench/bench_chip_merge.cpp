@@ -1,7 +1,8 @@
-// The chip-data merge on the full synthetic store (about 2,000 stocks, full
+// The chip-data step on the full synthetic store (about 2,000 stocks, full
 // rings): one date's texts (margin, foreign holdings and institutional net
 // buying of every stock, listed and OTC, with the market summary and total
-// lines) written into the daily bars, beside its floor measured in the same
+// lines) written into the daily bars, and the capital update from its
+// issued shares that ends the step, beside its floor measured in the same
 // run: opening each stock's file, reading its newest record, writing it
 // back, and one sync of the file system (a merged date is on disk before it
 // counts as merged; "sync_ms" is that sync alone).
@@ -9,7 +10,7 @@
 // with "crossing" 0 a date whose bar lies within one sector of its file, with
 // 1 one whose bar lies across a sector boundary that the chip figures
 // written straddle.
-// Goal: the merge within 3x the floor ("ratio"), in either slot.
+// Goal: the step within 3x the floor ("ratio"), in either slot.
 #include "core/barfile.h"
 #include "core/barfile_marks.h"
 #include "core/globals.h"
@@ -119,8 +120,8 @@ int nextDate(bool crossing) {
 void BM_ChipMerge(benchmark::State& st) {
     store();
     const bool crossing = st.range(0) != 0;
-    ChipMergeProgress progress;
-    progress.yield = [] { rt::DoEvents(); };
+    ChipStepHooks hooks;
+    hooks.progress.yield = [] { rt::DoEvents(); };
     double floorSec = 0, syncSec = 0, mergeSec = 0;
     int written = 0;
     for (auto _ : st) {
@@ -136,13 +137,15 @@ void BM_ChipMerge(benchmark::State& st) {
         syncSec += floorPass();
         const double f = double(t.nsecsElapsed()) / 1e9;
         t.restart();
-        const ChipMergeResult r = mergeChipDate(date, progress);
+        const ChipStepRun run = runChipSteps({date}, hooks);
         const double m = double(t.nsecsElapsed()) / 1e9;
+        const ChipMergeResult& r = run.merges.front();
         written = r.barsWritten;
-        if (r.outcome != ChipMergeResult::Merged || written == 0 || !r.leftOut.isEmpty()) {
-            st.SkipWithError(qPrintable(QStringLiteral("the merge wrote %1 bars: %2 %3")
+        if (r.outcome != ChipMergeResult::Merged || written == 0 || !r.leftOut.isEmpty() ||
+            !run.capitalFailure.isEmpty()) {
+            st.SkipWithError(qPrintable(QStringLiteral("the step wrote %1 bars: %2 %3 %4")
                                             .arg(written)
-                                            .arg(r.failure, r.leftOut.value(0))));
+                                            .arg(r.failure, r.leftOut.value(0), run.capitalFailure)));
             break;
         }
         st.SetIterationTime(m);
