@@ -421,9 +421,17 @@ void DailyDataWindow::DownReCheck() {
             QueueDailyFile(m.captured(1));
     }
     // The steps a run cut short left under way: its days are converted
-    // again, and its builds stay listed (in words, in Down too) until made,
-    // whatever became of that list.
-    const std::vector<StepUnderWay> steps = readStepsUnderWay();
+    // again, and its builds stay listed until made, whatever became of the
+    // list in Down. A record rebuilt from the store is kept: the damaged
+    // calendar file that showed a build owed goes when the user deletes it.
+    std::vector<StepUnderWay> steps;
+    try {
+        steps = keepStepsUnderWay();
+    } catch (const rt::Failure& e) {
+        // Not kept (the folder takes no file): the store still shows them.
+        rt::MsgBox(e.description(), rt::vbExclamation);
+        steps = readStepsUnderWay();
+    }
     for (const int day : stepKeys(steps, StepUnderWay::Day)) {
         const QString name = QString::number(day) + QStringLiteral(".txt");
         QueueDailyFile(QString::number(day));

@@ -308,6 +308,14 @@ std::vector<StepUnderWay> readStepsUnderWay() {
     return stepsOnRecord(whole);
 }
 
+std::vector<StepUnderWay> keepStepsUnderWay() {
+    bool whole = false;
+    const std::vector<StepUnderWay> steps = stepsOnRecord(whole);
+    if (!whole && !steps.empty())
+        writeSteps(steps);
+    return steps;
+}
+
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind) {
     std::vector<int> keys;
     for (const StepUnderWay& s : steps)

@@ -52,6 +52,13 @@ std::vector<StepUnderWay> stepsFromStore();
 // While the calendar stock's daily file holds no bar or cannot be read, the
 // record is taken as it stands.
 std::vector<StepUnderWay> readStepsUnderWay();
+// The same, with a record that was missing or damaged written as rebuilt
+// when the store shows steps owed: what showed them (a damaged period file
+// of the calendar stock, which the user is told to delete) may go before
+// they are made, and they stay owed until then. Nothing is written while
+// nothing is owed, so that a store still mended (its calendar file put back)
+// is asked again.
+std::vector<StepUnderWay> keepStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);
 

@@ -6,6 +6,7 @@
 #include "core/stocklist.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_data_window.h"
+#include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
@@ -584,6 +585,35 @@ TEST_F(DailyWindow, ADamagedCalendarFileIsNamedWithWhatToDoAndDoingItGetsTheUser
             EXPECT_EQ(newest(code).key(), 1031202) << code;
         for (const int period : {2, 3})
             EXPECT_EQ(newest("0050", period).key(), 1031128) << period;
+        delete &w;
+    }
+}
+
+// With no day to convert, the build that a damaged period file of the
+// calendar stock showed owed at the opening is made at 轉檔 once the user
+// has deleted the file as told, whatever the record said before.
+TEST_F(DailyWindow, TheBuildADamagedCalendarPeriodFileShowedOwedIsMadeOnceTheFileIsDeleted) {
+    for (const int barPeriod : {2, 3}) {
+        SCOPED_TRACE(barPeriod);
+        calendarUntil(1031128);
+        QFile::remove(stepsUnderWayFile());
+        const QString path = barFilePath(QStringLiteral("0050"), barPeriod);
+        QFile::remove(path);
+        folder.writeBytes(QString(path).remove(folder.path()), QByteArray(1000, 'x'));
+        dialogs.boxes.clear();
+        DailyDataWindow& w = opener.openOn(1031128);
+        ASSERT_EQ(titles().size(), 1);
+        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("檔案損毀：") + path)) << dialogs.last().text.toStdString();
+
+        ASSERT_TRUE(QFile::remove(path));
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        EXPECT_FALSE(titles().contains(QStringLiteral("轉換中止"))) << dialogs.last().text.toStdString();
+        const int t = barPeriod == 2 ? 1031121 : 1031031;
+        const std::vector<BarRecord> days = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
+        EXPECT_EQ(BarFile(path).readInOrder().size(), allPeriodBars(days, t, barPeriod - 1).size());
+        EXPECT_EQ(newest("0050", barPeriod).key(), t);
+        EXPECT_TRUE(readStepsUnderWay().empty());
         delete &w;
     }
 }
