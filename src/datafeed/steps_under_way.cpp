@@ -95,6 +95,13 @@ void owedBuildsFromStore(const std::vector<BarRecord>& days, std::vector<StepUnd
     }
 }
 
+// Whether the day after T shows T's period ended, so that a build up to T
+// is one the program makes: a day of a later period, or any later day for a
+// week the user is to confirm (after a long break).
+bool periodEndedBy(int t, int next, int period, bool ask) {
+    return ask || periodOf(datedBar(next), period) != periodOf(datedBar(t), period);
+}
+
 // The builds the list in Down marks owed: its mark stands, on disk, from
 // before a build's first write until the build is on disk, so it tells a
 // build the calendar stock's files cannot (the build done in every file but
@@ -113,7 +120,7 @@ void owedBuildsFromList(const std::vector<BarRecord>& days, std::vector<StepUnde
     }
     for (const OwedBuild& b : owedBuilds(list)) {
         const auto t = std::find_if(days.begin(), days.end(), [&](const BarRecord& d) { return d.key() == b.targetKey; });
-        if (t == days.end() || t + 1 == days.end() || (!b.ask && periodOf(*(t + 1), b.period) == periodOf(*t, b.period)))
+        if (t == days.end() || t + 1 == days.end() || !periodEndedBy(b.targetKey, (t + 1)->key(), b.period, b.ask))
             continue;
         bool unreadable = false;
         const std::optional<BarRecord> held = newestPeriodBar(periodParams(b.period).barPeriod, &unreadable);
@@ -260,8 +267,7 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
             // day came after T.
             const int period = s.kind == StepUnderWay::Week ? 1 : 2;
             const auto next = std::upper_bound(known.begin(), known.end(), s.key);
-            if (!holds(s.key) || next == known.end() ||
-                (!s.ask && periodOf(datedBar(*next), period) == periodOf(date, period)))
+            if (!holds(s.key) || next == known.end() || !periodEndedBy(s.key, *next, period, s.ask))
                 return false;
             break;
         }

@@ -6,17 +6,23 @@ namespace ind {
 
 namespace {
 
+// Whether any of bars 1..count fails.
+template <class Sound>
+bool anyFails(int count, Sound sound) {
+    for (int i = 1; i <= count; ++i)
+        if (!sound(i))
+            return true;
+    return false;
+}
+
 // The bars 1..count that pass, as element k the k-th of them (element 0
 // unused); nothing when every bar passes.
 template <class Sound>
 std::vector<int> keptBars(int count, Sound sound) {
-    int i = 1;
-    while (i <= count && sound(i))
-        ++i;
-    if (i > count)
+    if (!anyFails(count, sound))
         return {};
     std::vector<int> from{0};
-    for (i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i)
         if (sound(i))
             from.push_back(i);
     return from;
@@ -25,13 +31,10 @@ std::vector<int> keptBars(int count, Sound sound) {
 // Element i: how many of bars 1..i fail; nothing when none does.
 template <class Sound>
 std::vector<int> failuresUpTo(int count, Sound sound) {
-    int i = 1;
-    while (i <= count && sound(i))
-        ++i;
-    if (i > count)
+    if (!anyFails(count, sound))
         return {};
     std::vector<int> upTo(size_t(count) + 1, 0);
-    for (i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i)
         upTo[size_t(i)] = upTo[size_t(i - 1)] + int(!sound(i));
     return upTo;
 }
