@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -199,9 +200,9 @@ void syncFileSystemOf(const QString& path) {
 }
 
 namespace {
-// writeAtomic up to its rename: the new content is in place, but until the
-// folder is synced a power loss may bring back the old file.
-void replaceUnsynced(const QString& path, const QByteArray& data) {
+// The new content of path in its temporary beside it, synced or not; a
+// failure names the file and leaves no temporary.
+void writeTemporary(const QString& path, const QByteArray& data, bool synced) {
     const QString temp = path + QLatin1String(kTempSuffix);
     const QByteArray t = QFile::encodeName(temp);
     const int fd = ::open(t.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -218,10 +219,11 @@ void replaceUnsynced(const QString& path, const QByteArray& data) {
         calls().unlink(t.constData());
         throw;
     }
-    int r;
-    do
-        r = calls().fdatasync(fd);
-    while (r != 0 && errno == EINTR);
+    int r = 0;
+    if (synced)
+        do
+            r = calls().fdatasync(fd);
+        while (r != 0 && errno == EINTR);
     if (r != 0) {
         const int e = errno;
         ::close(fd);
@@ -235,11 +237,24 @@ void replaceUnsynced(const QString& path, const QByteArray& data) {
         calls().unlink(t.constData());
         raiseForErrno(e, path);
     }
+}
+
+// Puts path's temporary in its place; a failure names the file and leaves
+// no temporary.
+void renameTemporary(const QString& path) {
+    const QByteArray t = QFile::encodeName(path + QLatin1String(kTempSuffix));
     if (calls().rename(t.constData(), QFile::encodeName(path).constData()) != 0) {
         const int e = errno;
         calls().unlink(t.constData());
         raiseForErrno(e, path);
     }
+}
+
+// writeAtomic up to its rename: the new content is in place, but until the
+// folder is synced a power loss may bring back the old file.
+void replaceUnsynced(const QString& path, const QByteArray& data) {
+    writeTemporary(path, data, true);
+    renameTemporary(path);
 }
 } // namespace
 
@@ -274,6 +289,34 @@ void writeAtomicOrRestore(const QString& path, const QByteArray& data) {
         }
         throw;
     }
+}
+
+ReplaceBatch::~ReplaceBatch() {
+    for (const QString& path : paths_)
+        calls().unlink(QFile::encodeName(path + QLatin1String(kTempSuffix)).constData());
+}
+
+void ReplaceBatch::add(const QString& path, const QByteArray& data) {
+    writeTemporary(path, data, false);
+    if (!paths_.contains(path))
+        paths_ << path;
+}
+
+void ReplaceBatch::commit() {
+    // A file of each folder, by which its folder is synced.
+    QStringList ofFolder;
+    for (const QString& path : paths_)
+        if (std::none_of(ofFolder.begin(), ofFolder.end(), [&](const QString& p) {
+                return QFileInfo(p).absolutePath() == QFileInfo(path).absolutePath();
+            }))
+            ofFolder << path;
+    // Every temporary on disk before any takes its file's place.
+    for (const QString& path : ofFolder)
+        syncFileSystemOf(QFileInfo(path).absolutePath());
+    while (!paths_.isEmpty())
+        renameTemporary(paths_.takeFirst());
+    for (const QString& path : ofFolder)
+        syncFolderOf(path);
 }
 
 void removeFile(const QString& path) {

@@ -91,6 +91,29 @@ void writeAtomic(const QString& path, const QByteArray& data);
 // says so.
 void writeAtomicOrRestore(const QString& path, const QByteArray& data);
 inline constexpr const char* kTempSuffix = ".lvtmp";
+// Files replaced whole in numbers at a few syncs, however many they are:
+// each new content goes to its temporary beside the file, unsynced (add);
+// commit() syncs the file system (every temporary on disk), puts each in
+// its file's place and syncs each folder once (the new names on disk). A
+// power loss leaves each file as it was or whole as new: never a file in
+// place before its content is on disk. Temporaries not committed go with
+// the batch (those a power loss leaves, at the next start).
+class ReplaceBatch {
+public:
+    ReplaceBatch() = default;
+    ~ReplaceBatch();
+    ReplaceBatch(const ReplaceBatch&) = delete;
+    ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+
+    // A failure names the file and leaves no temporary of it.
+    void add(const QString& path, const QByteArray& data);
+    bool empty() const { return paths_.isEmpty(); }
+    // On a failure the files already in place stay, named by the failure.
+    void commit();
+
+private:
+    QStringList paths_;
+};
 // Removes a file. One that is not there counts as removed; one that stays
 // (no right to remove it, a folder of that name) fails, naming it.
 void removeFile(const QString& path);

@@ -7,6 +7,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/child_process.h"
+#include "support/disk_recorder.h"
 #include "support/system_call_stop.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,4 +157,72 @@ TEST(FileReplace, ReplacementWhoseFolderCannotBeSyncedIsTakenBack) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), existed ? QStringList{QStringLiteral("info.orv")} : QStringList());
     }
 #endif
+}
+
+// Many files replaced together (a week folder made again): each written
+// beside its place unsynced, then the file system synced once, each put in
+// place and the folder synced once, however many they are. A power loss at
+// any moment leaves each file as it was (or absent) or whole as new, never
+// a file in place before its content is on disk.
+TEST(FileReplace, FilesReplacedTogetherAreEachOldOrWholeAtTheSameFewSyncs) {
+    using Event = lvtest::DiskRecorder::Event;
+    for (const int files : {3, 40}) {
+        SCOPED_TRACE(std::to_string(files) + " files");
+        QTemporaryDir dir;
+        const QString root = QDir(dir.path()).canonicalPath() + u'/';
+        QDir().mkpath(root + QStringLiteral("kw"));
+        std::vector<QString> paths;
+        std::vector<std::optional<QByteArray>> before;
+        for (int i = 0; i < files; ++i) {
+            paths.push_back(root + QStringLiteral("kw/%1.KW").arg(1000 + i));
+            if (i % 2 == 0) { // half of them there before
+                rt::writeAtomic(paths.back(), QByteArray(700, char('a' + i % 20)));
+                before.push_back(QByteArray(700, char('a' + i % 20)));
+            } else {
+                before.push_back(std::nullopt);
+            }
+        }
+        const auto content = [](int i) { return QByteArray(5000 + i, char('A' + i % 20)); };
+        lvtest::DiskRecorder recorder(root);
+        {
+            rt::ReplaceBatch batch;
+            for (int i = 0; i < files; ++i)
+                batch.add(paths[size_t(i)], content(i));
+            batch.commit();
+        }
+        recorder.stop();
+        EXPECT_EQ(recorder.count(Event::SyncAll), 1);
+        EXPECT_EQ(recorder.count(Event::SyncFolder), 1);
+        EXPECT_EQ(recorder.count(Event::SyncFile), 0);
+        for (const int unit : {512, 4096}) {
+            lvtest::DiskReplay replay(recorder, unit);
+            do {
+                for (int i = 0; i < files; ++i)
+                    for (const std::optional<QByteArray>& s : replay.statesOf(paths[size_t(i)]))
+                        EXPECT_TRUE(s == before[size_t(i)] || s == content(i))
+                            << "file " << i << " at moment " << replay.moment() << ": "
+                            << (s ? std::to_string(s->size()) + " bytes" : "absent");
+            } while (replay.next());
+            for (int i = 0; i < files; ++i)
+                EXPECT_TRUE(replay.settled(paths[size_t(i)])) << i;
+        }
+        for (int i = 0; i < files; ++i)
+            EXPECT_FALSE(QFile::exists(paths[size_t(i)] + QLatin1String(rt::kTempSuffix)));
+    }
+}
+
+// A batch given up before its commit leaves the files as they were and no
+// temporary behind.
+TEST(FileReplace, FilesNotCommittedStayAsTheyWere) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/a"), b = dir.path() + QStringLiteral("/b");
+    rt::writeAtomic(a, "old");
+    {
+        rt::ReplaceBatch batch;
+        batch.add(a, "new");
+        batch.add(b, "new");
+    }
+    EXPECT_EQ(contentOf(a), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a")});
 }

@@ -52,6 +52,14 @@ public:
     // taken to be on disk.
     const std::map<QString, QByteArray>& start() const { return start_; }
     int writes() const { return writes_; }
+    // How many of the events recorded are of the kind (syncs of files, of
+    // folders, of everything).
+    int count(Event::Kind kind) const {
+        int n = 0;
+        for (const Event& e : events_)
+            n += e.kind == kind;
+        return n;
+    }
 
     // The n-th write under the folder (from 1) and all after it fail with
     // error, writing nothing (ENOSPC: a full disk).
