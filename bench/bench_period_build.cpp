@@ -15,6 +15,12 @@
 // period files are shortened to put their newest bar there). "period": 1 the
 // week build, 2 the month build.
 // Goal: each build within 3x its floor ("ratio"), in either slot.
+// - BM_PeriodRemadeFolder: the build over a week or month folder made again
+//   (empty: every stock's file made from all its daily bars), beside the
+//   build that appends the same period to the files present, timed in the
+//   same run ("append_ms"). "syncs" counts the build's syncs of files,
+//   folders and the store, the same whatever the number of stocks.
+//   Goal: within 3x the appending build ("ratio").
 #include "core/barfile.h"
 #include "core/barfile_marks.h"
 #include "core/globals.h"
@@ -26,8 +32,10 @@
 #include "support/full_store.h"
 #include "support/smoke.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <functional>
@@ -217,5 +225,103 @@ void BM_PeriodRebuildAndAppend(benchmark::State& st) {
         st.SkipWithError("the build appended no period");
 }
 BENCHMARK(BM_PeriodRebuildAndAppend)->Apply(eachPeriodAndSlot);
+
+// The syncs the program makes, counted through its file calls while a build
+// runs.
+std::atomic<int> gSyncs{0};
+rt::FileCalls gSystemCalls{};
+int countedFdatasync(int fd) {
+    ++gSyncs;
+    return gSystemCalls.fdatasync(fd);
+}
+int countedFsync(int fd) {
+    ++gSyncs;
+    return gSystemCalls.fsync(fd);
+}
+int countedSyncfs(int fd) {
+    ++gSyncs;
+    return gSystemCalls.syncfs(fd);
+}
+struct SyncCount {
+    SyncCount() {
+        gSyncs = 0;
+        gSystemCalls = rt::setFileCalls({});
+        rt::FileCalls counted = gSystemCalls;
+        counted.fdatasync = countedFdatasync;
+        counted.fsync = countedFsync;
+        counted.syncfs = countedSyncfs;
+        rt::setFileCalls(counted);
+    }
+    ~SyncCount() { rt::setFileCalls(gSystemCalls); }
+    int syncs() const { return gSyncs; }
+};
+
+// Every file of the period's folder as the build up to `before` leaves it,
+// on disk; then each iteration times the build of the next period appended
+// to them, and the same build over the folder emptied.
+void BM_PeriodRemadeFolder(benchmark::State& st) {
+    store();
+    const int period = int(st.range(0));
+    const int barPeriod = period + 1;
+    const QString calendar = QString::fromLatin1(kCalendarStock);
+    const std::vector<BarRecord> days = BarFile(barFilePath(calendar, 1)).readInOrder();
+    const std::vector<BarRecord> periods = allPeriodBars(days, days.back().key(), period);
+    const BarRecord to = periods[periods.size() - 2], before = periods[periods.size() - 3];
+    const QString folder = barFolder(barPeriod);
+    const auto emptyFolder = [&] {
+        QDir dir(folder);
+        for (const QString& f : dir.entryList(QDir::Files))
+            dir.remove(f);
+    };
+    emptyFolder();
+    buildPeriodBars(period, before);
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const QString& f : QDir(folder).entryList(QDir::Files))
+        files.emplace_back(folder + u'/' + f, rt::readAll(folder + u'/' + f));
+    const auto onStock = [](int, int) { rt::DoEvents(); };
+    double appendSec = 0, remadeSec = 0;
+    int made = 0, syncs = 0;
+    for (auto _ : st) {
+        for (const auto& [path, image] : files)
+            rt::writeAtomic(path, image);
+        syncStore();
+        QElapsedTimer t;
+        t.start();
+        const PeriodBuild appended = buildPeriodBars(period, to, onStock);
+        const double a = double(t.nsecsElapsed()) / 1e9;
+        emptyFolder();
+        syncStore();
+        t.restart();
+        PeriodBuild remade;
+        {
+            const SyncCount counted;
+            remade = buildPeriodBars(period, to, onStock);
+            syncs = counted.syncs();
+        }
+        const double b = double(t.nsecsElapsed()) / 1e9;
+        if (appended.written == 0 || remade.created != appended.written + appended.created) {
+            st.SkipWithError(qPrintable(QStringLiteral("the appending build wrote %1 files, the build over the "
+                                                       "empty folder made %2")
+                                            .arg(appended.written)
+                                            .arg(remade.created)));
+            return;
+        }
+        made = remade.created;
+        st.SetIterationTime(b);
+        appendSec += a;
+        remadeSec += b;
+    }
+    st.counters["files"] = made;
+    st.counters["syncs"] = syncs;
+    st.counters["append_ms"] = appendSec / double(st.iterations()) * 1000;
+    st.counters["ratio"] = remadeSec / appendSec;
+}
+BENCHMARK(BM_PeriodRemadeFolder)
+    ->ArgNames({"period"})
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(lvbench::iterations(5));
 
 } // namespace

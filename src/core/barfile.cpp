@@ -87,7 +87,9 @@ int openForReading(const QString& path) {
 }
 
 // Reads and checks the file open at fd (-1: missing), which stays open.
-void readImageFrom(int fd, const QString& path, Image& img) {
+// inOrder: the ring's dates must rise (every reader's check); without it a
+// ring out of order is read all the same.
+void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true) {
     img.present = false;
     img.length = 0;
     img.h = {};
@@ -121,7 +123,7 @@ void readImageFrom(int fd, const QString& path, Image& img) {
     BarFileHeader h = decode(img.rec(gHeaderRec), path);
     img.cut = settleCut(img.rec(gHeaderRec), h, [&](int n) -> const BarRecord& { return img.rec(n); });
     // Dates rise along the ring; a ring out of order is never followed.
-    for (int i = 1, r = nextRec(h.oldest); i < h.count; ++i, r = nextRec(r))
+    for (int i = 1, r = nextRec(h.oldest); inOrder && i < h.count; ++i, r = nextRec(r))
         if (img.rec(r).key() <= img.rec(prevRec(r)).key())
             raiseDamagedBarFile(path);
     img.h = h;
@@ -130,6 +132,23 @@ void readImageFrom(int fd, const QString& path, Image& img) {
 void readImage(const QString& path, Image& img) {
     const FdCloser file{openForReading(path)};
     readImageFrom(file.fd, path, img);
+}
+
+// What a writer asks of a file besides what every reader does: each bar of
+// the ring holds a date. A bar of no date (a damaged byte: a day 127, a
+// month 13) reads as a key above the days after it, so an append would take
+// them as older and leave them out, and a build would take it for a period
+// of its own.
+void requireDates(const Image& img, const QString& path) {
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        if (!img.rec(r).holdsDate())
+            raiseDamagedBarFile(path);
+}
+
+// A file read whole and checked as a writer reads it.
+void readImageToWrite(const QString& path, Image& img) {
+    readImage(path, img);
+    requireDates(img, path);
 }
 
 // One image per thread: a whole file is too large for every caller's stack.
@@ -149,6 +168,7 @@ public:
         if (file_.fd < 0)
             file_.fd = openForReading(path);
         readImageFrom(file_.fd, path, scratchImage());
+        requireDates(scratchImage(), path);
     }
     Image& image() const { return scratchImage(); }
     // The descriptor to write through; raises why the file cannot be written.
@@ -251,6 +271,7 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
 struct AppendPlan {
     BarFile::AppendResult result = BarFile::Older;
     bool lostNewest = false;
+    int newestKey = 0; // the date of the file's newest bar, if any
     struct Write {
         int record = 0;
         BarRecord bytes;
@@ -274,6 +295,7 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip, boo
     const BarFileHeader h = img.h;
     plan.lostNewest = h.lostNewest;
     const BarRecord last = img.rec(h.newest);
+    plan.newestKey = last.key();
     if (bar.key() == last.key()) {
         plan.over = bar;
         if (keepChip)
@@ -377,6 +399,51 @@ BarFileHeader BarFile::header() const {
     return img.h;
 }
 
+void BarFile::check() const { readImageToWrite(path_, scratchImage()); }
+
+std::vector<BarRecord> BarFile::readForWriter() const {
+    Image& img = scratchImage();
+    readImageToWrite(path_, img);
+    std::vector<BarRecord> v(size_t(img.h.count));
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        v[size_t(i)] = img.rec(r);
+    return v;
+}
+
+std::vector<BarRecord> BarFile::salvage() const {
+    Image& img = scratchImage();
+    try {
+        const FdCloser file{openForReading(path_)};
+        readImageFrom(file.fd, path_, img, false);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        return {}; // no ring to follow
+    }
+    std::vector<BarRecord> dated;
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        if (img.rec(r).holdsDate())
+            dated.push_back(img.rec(r));
+    // The most bars whose dates rise in ring order: a bar whose date was
+    // damaged into another valid one stands out of order, and only it goes.
+    // tails[k]: the bar ending the best rising run of k + 1 bars so far.
+    std::vector<int> tails, before(dated.size(), -1);
+    for (int i = 0; i < int(dated.size()); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), dated[size_t(i)].key(),
+                                         [&](int j, int key) { return dated[size_t(j)].key() < key; });
+        if (at != tails.begin())
+            before[size_t(i)] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<BarRecord> v(tails.size());
+    for (int i = tails.empty() ? -1 : tails.back(), k = int(v.size()) - 1; i >= 0; i = before[size_t(i)], --k)
+        v[size_t(k)] = dated[size_t(i)];
+    return v;
+}
+
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole, as an append creates a file.
     rt::writeAtomic(path_, wholeFile(&bar, 1));
@@ -388,9 +455,18 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size())));
 }
 
-BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest) {
+void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& batch) {
+    if (bars.empty() || bars.size() > size_t(gMaxBars))
+        rt::raise(rt::ErrSubscript);
+    batch.add(path_, wholeFile(bars.data(), int(bars.size())));
+}
+
+BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest, int laterHeldUpTo) {
     AppendPlan plan;
     appendTo(path_, overwrite_, bar, keepChip, false, plan);
+    // Older writes nothing: the file stays as it was.
+    if (plan.result == Older && plan.newestKey > laterHeldUpTo)
+        raiseDamagedBarFile(path_);
     if (lostNewest)
         *lostNewest = plan.lostNewest;
     return plan.result;
@@ -398,7 +474,10 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
 
 bool BarFile::appendStep(const BarRecord& bar) {
     AppendPlan plan;
-    return appendTo(path_, overwrite_, bar, false, true, plan);
+    const bool made = appendTo(path_, overwrite_, bar, false, true, plan);
+    if (plan.result == Older)
+        raiseDamagedBarFile(path_);
+    return made;
 }
 
 void BarFile::sync() const {
@@ -574,7 +653,7 @@ BarRecord BarFile::record(int n) const {
 void BarFile::writeRecord(int n, const BarRecord& bar) {
     // Only into a sound file: a damaged one is left exactly as it is.
     Image& img = scratchImage();
-    readImage(path_, img);
+    readImageToWrite(path_, img);
     if (!img.present)
         rt::raiseFor(rt::ErrFileNotFound, path_);
     if (img.h.count < 1 || n < 1 || n > gMaxBars)

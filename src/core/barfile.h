@@ -8,7 +8,10 @@
 // count of 0: no bars, created anew by the next append), or sound: 481
 // records, three header slots that name the same span, dates rising along
 // the ring. Anything else is damaged: the failure "檔案損毀：<path>", and
-// nothing is written to the file.
+// nothing is written to the file. A writer (every operation that writes a
+// bar, and check()) asks more: each bar of the ring holds a date
+// (BarRecord::holdsDate), since a bar of no date reads as a key above the
+// days that come after it; readers show such a file as it is.
 //
 // An append writes its bar and then the header in place, unsynced. Cut
 // short by a crash or a power loss at any point, with any sectors or pages
@@ -34,9 +37,14 @@
 #include "core/records.h"
 
 #include <QString>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace rt {
+class ReplaceBatch;
+}
 
 struct BarFileHeader {
     int newest = 0;
@@ -90,14 +98,21 @@ public:
     // 1.. in order, the header naming them, the rest blank; the same bytes
     // as creating the file with the first bar and appending the others.
     void createFrom(const std::vector<BarRecord>& bars);
+    // The same file, staged in a batch: in place once the batch is
+    // committed, with the other files made whole in the same step.
+    void createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& batch);
 
     // Adds a bar by date: creates a missing or empty file, appends a newer
     // bar, replaces the newest bar of the same date, skips an older one.
     // keepChip: a replaced bar keeps the chip fields of the stored one.
     // lostNewest, when given, tells whether the file had lost its newest bar
     // to an earlier append cut short (BarFileHeader::lostNewest).
-    // A bar replaced by the same figures is not written.
-    AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr);
+    // A bar replaced by the same figures is not written. A bar older than
+    // the newest is not written either (Older); where the newest is dated
+    // after laterHeldUpTo, the latest day a file may legitimately hold, the
+    // file is damaged (a date no step wrote) and raises so.
+    AppendResult append(const BarRecord& bar, bool keepChip = false, bool* lostNewest = nullptr,
+                        int laterHeldUpTo = INT_MAX);
 
     // append(bar) for a writer that makes many files durable with one sync
     // of the store rather than a sync each, one step at a time: the writes
@@ -107,14 +122,29 @@ public:
     // the header names it), none synced. True when the append is made, or
     // needs no write; false when the file must be made durable before the
     // same bar is given again, which goes on from there. The file must be
-    // on disk as read (made durable since anything last wrote to it).
+    // on disk as read (made durable since anything last wrote to it). A
+    // file whose newest bar is dated after the bar is damaged: the writer
+    // brings it up to the bar and no file of its holds a later date.
     bool appendStep(const BarRecord& bar);
 
     // Makes what was written to the file survive a power loss.
     void sync() const;
 
+    // Reads the file whole as a writer does, raising the damaged-file
+    // failure where a writer would.
+    void check() const;
+
     // The bars oldest first (none for an absent or empty file).
     std::vector<BarRecord> readInOrder() const;
+    // The same, read as a writer reads the file: for a writer that builds
+    // from these bars.
+    std::vector<BarRecord> readForWriter() const;
+    // What can still be taken from a file a writer finds damaged: the bars
+    // of the ring its header names that hold a date, each later than the
+    // one kept before it (a bar of no date, or out of order, left out);
+    // none where no ring can be followed (the length or the header
+    // damaged).
+    std::vector<BarRecord> salvage() const;
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
     // The whole file in one read: record 481 into headerRecord (blank for an

@@ -4,6 +4,15 @@
 
 #include <cstring>
 
+bool BarRecord::holdsDate() const {
+    if (Year < 1 || Month < 1 || Month > 12 || Day < 1)
+        return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int y = Year + 1911;
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    return Day <= kMonthDays[Month - 1] + (Month == 2 && leap);
+}
+
 void BarRecord::copyChipFrom(const BarRecord& o) {
     MarginBal = o.MarginBal;
     ShortBal = o.ShortBal;

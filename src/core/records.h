@@ -30,6 +30,10 @@ struct BarRecord {
     // Year * 10000 + Month * 100 + Day.
     int key() const { return int(Year) * 10000 + int(Month) * 100 + int(Day); }
     bool isBlank() const { return Month == 0 && Day == 0 && Volume == 0; }
+    // Whether the bar holds a date of the calendar: a year of the ROC count
+    // from 1, a month, and a day that month has. A bar of no date has no
+    // place among the others (its key is no day).
+    bool holdsDate() const;
     // Copies the chip fields (MarginBal .. ForeignNet) of another bar.
     void copyChipFrom(const BarRecord& o);
 };

@@ -262,10 +262,10 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
 }
 
 // Writes a stock's updates into its bar of the date; true when it wrote.
-// The file is read whole and checked as every reader checks it (the
-// length, a header that names no ring, bars out of date order anywhere in
-// the ring: "檔案損毀"), so that no file the chart would refuse is written
-// into. Only the chip fields of that one bar are rewritten in place,
+// The file is read whole and checked as every writer checks it (the
+// length, a header that names no ring, bars out of date order or of no
+// date anywhere in the ring: "檔案損毀"), so that no file the chart would
+// refuse is written into, nor a bar found by a date that is none. Only the chip fields of that one bar are rewritten in place,
 // unsynced: a merge cut short is redone, and the store is synced once.
 // An OTC stock counts towards the OTC index's totals only once its bar is
 // written: the index holds the sum of what the stocks' bars hold.

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "datafeed/steps_under_way.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -28,7 +30,9 @@ QString stockName(const QString& code, const QString& lineName) {
 // fail every stock alike (a full disk, a folder that takes no file) stops
 // the file (r.failed). folderChecked: whether a folder that takes no file
 // has been ruled out.
-bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked) {
+// laterHeldUpTo: the latest day a file may hold after the day converted
+// (latestDayHeld).
+bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked, int laterHeldUpTo) {
     const auto stop = [&r](const QString& code, const QString& text) {
         r.failed = true;
         r.failureTitle = QStringLiteral("DataTranGo:") + code;
@@ -40,10 +44,14 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
         bool lost = false;
         // A day converted again writes its bars over in place: the day is
         // redone after a cut.
-        BarFile(path, BarFile::Overwrite::RedoneAfterCut)
-            .append(quoteBar(q, date.year, date.month, date.day), true, &lost);
+        const BarFile::AppendResult result = BarFile(path, BarFile::Overwrite::RedoneAfterCut)
+            .append(quoteBar(q, date.year, date.month, date.day), true, &lost, laterHeldUpTo);
         if (lost)
             r.lostNewest.push_back({q.code, stockName(q.code, q.name), path});
+        // A file that holds a later day the store holds (an older day
+        // converted again) keeps it: nothing was written.
+        if (result == BarFile::Older)
+            return true;
     } catch (const rt::Failure& e) {
         if (!skipsOneStock(e.number()))
             return stop(q.code, e.description());
@@ -67,6 +75,22 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
     return true;
 }
 
+// The latest day a stock's daily file may hold after a day being converted:
+// one the calendar stock holds (its bar is written last, so every day
+// converted is its) or one under way (written up to the calendar stock's
+// bar). A file whose newest bar is dated later holds a day no conversion
+// wrote. Nothing is judged where neither can be read.
+int latestDayHeld() {
+    try {
+        int latest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).newest().key();
+        for (const int day : stepKeys(readStepsUnderWay(), StepUnderWay::Day))
+            latest = std::max(latest, day);
+        return latest;
+    } catch (const rt::Failure&) {
+        return std::numeric_limits<int>::max(); // the daily window names the calendar file
+    }
+}
+
 } // namespace
 
 void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
@@ -85,6 +109,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
     };
     QHash<QString, Met> met;
     bool folderChecked = false;
+    const int laterHeldUpTo = latestDayHeld();
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
@@ -123,7 +148,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
             if (again && std::none_of(r.skipped.begin(), r.skipped.end(),
                                       [&](const SkippedStock& s) { return s.code == q.code; }))
                 BarFile(barFilePath(q.code, 1)).sync();
-            const bool written = writeLineBar(r, q, date, folderChecked);
+            const bool written = writeLineBar(r, q, date, folderChecked, laterHeldUpTo);
             if (r.failed)
                 break;
             if (!written) {
@@ -160,7 +185,7 @@ void completeDay(DayConversion& c, const ItemDate& date) {
     if (c.failed || !c.calendarLine)
         return;
     bool folderChecked = false;
-    writeLineBar(c, *c.calendarLine, date, folderChecked);
+    writeLineBar(c, *c.calendarLine, date, folderChecked, latestDayHeld());
 }
 
 QStringList dayLeftOut(const DayConversion& c) {

@@ -268,17 +268,30 @@ void DailyDataWindow::selectSource(int index) {
 }
 
 namespace {
+// What the daily bars give back of a week (barPeriod 2) or month (3) file
+// made from them: they reach back 480 trading days, where a file of old
+// held up to 480 periods.
+QString rebuiltHistoryText(int barPeriod) {
+    const bool week = barPeriod == 2;
+    const QString word = week ? QStringLiteral("週線") : QStringLiteral("月線");
+    return QStringLiteral("日線只保留最近 480 個交易日，故只能重建約 %2（原%1最多保留 480 %3），更早的%1不會重建。"
+                          "如需更早的%1，請重新安裝最新線圖檔(R7.exe或R7.zip)。")
+        .arg(word, week ? QStringLiteral("96 週") : QStringLiteral("22 個月"),
+             week ? QStringLiteral("週") : QStringLiteral("個月"));
+}
+
 // A damaged file of the calendar stock stops every day alike (its daily
 // bars are the trading calendar, its week and month files decide the
-// builds): the failure that names it says what to do with it.
+// builds): the failure that names it says what to do with it, and what
+// doing it costs.
 QString withCalendarAdvice(const rt::Failure& e) {
     if (e.number() != rt::ErrDamagedFile)
         return e.description();
     const QString code = QString::fromLatin1(kCalendarStock);
     const QString advice[] = {
         QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。"),
-        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"),
-        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。"),
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。") + rebuiltHistoryText(2),
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。") + rebuiltHistoryText(3),
     };
     for (int period = 1; period <= 3; ++period)
         if (e.description() == rt::Failure::describe(rt::ErrDamagedFile, barFilePath(code, period)))
@@ -294,6 +307,9 @@ void DailyDataWindow::Form_Load() {
         if (rt::fileLength(calendar) == 0)
             QFile::remove(calendar);
         if (rt::fileExists(calendar)) {
+            // The trading calendar first: the days proposed go by its
+            // newest bar, which must hold a date.
+            BarFile(calendar).check();
             DownReCheck();
             reportRejectedFiles();
             if (chartTooOld(startDate, dailyToday())) {
@@ -678,18 +694,16 @@ void DailyDataWindow::remakePeriodFolders() {
     // then make every file from the daily bars, which reach back 480 days
     // where the files of old held 480 periods.
     QStringList told;
+    remadeFolders_.clear();
     for (const int barPeriod : {2, 3}) {
         const QString dir = barFolder(barPeriod);
         if (rt::dirExists(dir))
             continue;
         rt::makeDir(dir);
-        const bool week = barPeriod == 2;
-        const QString word = week ? QStringLiteral("週線") : QStringLiteral("月線");
+        remadeFolders_.push_back(barPeriod);
+        const QString word = barPeriod == 2 ? QStringLiteral("週線") : QStringLiteral("月線");
         told << word + QStringLiteral("資料夾已不存在，已重新建立：") + dir + kLf + kLf +
-                    QStringLiteral("轉檔產生%1時，各股%1由日線重建；日線只保留最近 480 個交易日，故只能重建約 %2"
-                                   "（原%1最多保留 480 %3），更早的%1不會重建。如需更早的%1，請重新安裝最新線圖檔(R7.exe或R7.zip)。")
-                        .arg(word, week ? QStringLiteral("96 週") : QStringLiteral("22 個月"),
-                             week ? QStringLiteral("週") : QStringLiteral("個月"));
+                    QStringLiteral("轉檔產生%1時，各股%1由日線重建；").arg(word) + rebuiltHistoryText(barPeriod);
     }
     if (!told.isEmpty())
         rt::MsgBox(told.join(kLf + kLf), rt::vbExclamation, QStringLiteral("日線轉換"));
@@ -1144,6 +1158,36 @@ void DailyDataWindow::BuildPeriodBars(int period) {
     // Its words gone from Down first: a record that still holds the build
     // puts them back at the next opening.
     leaveStep(period == 1 ? StepUnderWay::Week : StepUnderWay::Month, periodTarget.key());
+    tellRemade(period, b);
+}
+
+void DailyDataWindow::tellRemade(int period, const PeriodBuild& b) {
+    const int barPeriod = period == 1 ? 2 : 3;
+    const bool week = period == 1;
+    const QString word = week ? QStringLiteral("週線") : QStringLiteral("月線");
+    const QString unit = week ? QStringLiteral("週") : QStringLiteral("個月");
+    // Files found damaged and made whole: what came back of each.
+    if (!b.remade.empty()) {
+        QStringList entries;
+        for (const RemadeFile& f : b.remade)
+            entries << f.code + u' ' + rt::rtrim(f.name) + QStringLiteral(": ") + f.why + QStringLiteral("，") +
+                           (f.kept ? QStringLiteral("已保留其完好的%1，其後由日線補齊（共 %2 %3）").arg(word).arg(f.bars).arg(unit)
+                                   : QStringLiteral("已由日線重建（共 %1 %2），更早的%3須重新安裝最新線圖檔(R7.exe或R7.zip)")
+                                         .arg(f.bars)
+                                         .arg(unit, word));
+        rt::MsgBox(QStringLiteral("下列股票的%1檔已損毀，已重建：").arg(word) + kLf + kLf + messageList(entries),
+                   rt::vbExclamation, QStringLiteral("日線轉換"));
+    }
+    // The calendar stock's file made from the daily bars (deleted as its
+    // damage asked): the box that asked said what comes back, this says
+    // what came. A folder made again this run has said it for every file.
+    if (b.calendarMade > 0 &&
+        std::find(remadeFolders_.begin(), remadeFolders_.end(), barPeriod) == remadeFolders_.end())
+        rt::MsgBox(QStringLiteral("%1 的%2檔已由日線重建：共 %3 %4。").arg(QString::fromLatin1(kCalendarStock), word)
+                           .arg(b.calendarMade)
+                           .arg(unit) +
+                       kLf + kLf + rebuiltHistoryText(barPeriod),
+                   rt::vbExclamation, QStringLiteral("日線轉換"));
 }
 
 void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {

@@ -44,6 +44,9 @@ public:
     // under way, and the user is told to fetch it again.
     bool redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
+    // Says which files the build found damaged and made whole, and what the
+    // calendar stock's file made from the daily bars holds.
+    void tellRemade(int period, const PeriodBuild& b);
     void PurgeOldDownloads();
 
     // Whether Esc closes the window (off while a conversion runs).
@@ -157,6 +160,9 @@ private:
     bool noChart_ = false;       // "無線圖檔": no downloading in this opening
     bool daysProposed_ = false;  // the queue was filled (the calendar stock's file could be read)
     bool closeWhenIdle_ = false; // closed while busy: closes when the work ends
+    // The week (2) and month (3) folders this 轉檔 made again: their box has
+    // said what the builds bring back.
+    std::vector<int> remadeFolders_;
     int newestKey_ = 0;          // the date Label2 shows, as a key
     QShortcut* esc_ = nullptr;
     QStringList rejectedFiles_;  // day files not queued for their form

@@ -101,7 +101,7 @@ std::optional<PeriodDecision> calendarPeriodDecision(std::optional<int> withDay)
 void checkCalendarFiles() {
     for (const int barPeriod : {1, 2, 3})
         if (const BarFile f(barFilePath(QString::fromLatin1(kCalendarStock), barPeriod)); f.exists())
-            f.header();
+            f.check();
 }
 
 QString skippedEntry(const SkippedStock& s) {
@@ -160,13 +160,14 @@ namespace {
 enum class Brought { Created, Written, Later };
 
 // Starts bringing one period file up to the period bars (not empty): a file
-// without bars is made from all of them (replaced whole, on disk); otherwise
-// the newest period's bar is rebuilt in place, unsynced (out is opened so:
-// the build is redone after a cut, and a bar torn keeps its period's date),
+// without bars is made from all of them (staged in `whole`); otherwise the
+// newest period's bar is rebuilt in place, unsynced (out is opened so: the
+// build is redone after a cut, and a bar torn keeps its period's date),
 // and the bars of the periods after it are left in `appends`, which wait
-// until that bar is on disk. Later: the file already holds a later period
-// than the bars reach and is left alone.
-Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, std::vector<BarRecord>& appends) {
+// until that bar is on disk. Later: the file's newest bar lies in a later
+// period than the bars reach, and nothing is written.
+Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, std::vector<BarRecord>& appends,
+                      rt::ReplaceBatch& whole) {
     Brought brought = Brought::Written;
     const std::optional<BarFileHeader> h = out.rewriteNewest([&](BarRecord& bar, const BarFileHeader&) {
         const BarRecord newest = bar;
@@ -185,10 +186,34 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
         return std::memcmp(&bar, &newest, sizeof bar) != 0;
     });
     if (!h || h->count < 1) {
-        out.createFrom(bars);
+        out.createFrom(bars, whole);
         return Brought::Created;
     }
     return brought;
+}
+
+// A period file found damaged, made whole: the bars it still holds soundly
+// (kept) of the periods before those the daily bars reach in full, then the
+// bars the daily bars give. The daily bars' first period is partial (its
+// earlier days fell out of the daily ring): the file's own bar of it is
+// kept where it has one.
+std::vector<BarRecord> madeWhole(const std::vector<BarRecord>& kept, const std::vector<BarRecord>& bars, int period) {
+    const qint64 first = periodOf(bars.front(), period);
+    std::vector<BarRecord> out;
+    bool firstKept = false;
+    for (const BarRecord& b : kept) {
+        const qint64 p = periodOf(b, period);
+        if (p <= first) {
+            out.push_back(b);
+            firstKept = firstKept || p == first;
+        }
+    }
+    for (const BarRecord& b : bars)
+        if (periodOf(b, period) != first || !firstKept)
+            out.push_back(b);
+    if (out.size() > size_t(gMaxBars))
+        out.erase(out.begin(), out.end() - gMaxBars);
+    return out;
 }
 
 // A file brought up, with the bars still to append to it.
@@ -227,30 +252,53 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     // rebuilds only a file's newest period. The first sync also puts on disk
     // whatever a run killed before left unsynced in the files. A step of an
     // append that must be on disk before the rest of it takes a round of its
-    // own.
+    // own. The files made whole (new, or found damaged) are written beside
+    // their place and put there together once the store is synced: however
+    // many they are, a few syncs, and none of them is seen whole before its
+    // bars are on disk.
     const auto bringUp = [&](const std::vector<int>& stocks, const std::function<void()>& sync) {
         std::vector<Appending> appending;
+        rt::ReplaceBatch whole;
         bool brought = false;
         for (const int i : stocks) {
             const QString code = codeOf(i);
             try {
-                const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+                const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readForWriter();
                 const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
                 BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
+                const QString damaged = rt::Failure::describe(rt::ErrDamagedFile, out.path());
                 Appending a{i, out.path(), {}, 0};
-                switch (bars.empty() ? Brought::Later : startBringing(out, bars, period, a.bars)) {
-                case Brought::Created: ++r.created; break;
-                case Brought::Written:
+                std::optional<Brought> brings;
+                if (!bars.empty()) {
+                    try {
+                        brings = startBringing(out, bars, period, a.bars, whole);
+                    } catch (const rt::Failure& e) {
+                        // The period file is damaged: it is made whole below.
+                        if (e.number() != rt::ErrDamagedFile || e.description() != damaged)
+                            throw;
+                    }
+                }
+                if (brings == Brought::Created) {
+                    ++r.created;
+                    if (code == QLatin1String(kCalendarStock))
+                        r.calendarMade = int(bars.size());
+                } else if (brings == Brought::Written) {
                     ++r.written;
                     brought = true;
                     if (!a.bars.empty())
                         appending.push_back(std::move(a));
-                    break;
-                case Brought::Later:
+                } else if (!bars.empty()) {
+                    // Damaged, or newest in a later period than the daily
+                    // bars reach (a date no build gave it): made whole from
+                    // what it holds soundly and the daily bars, and named.
+                    const std::vector<BarRecord> kept = out.salvage();
+                    const std::vector<BarRecord> remade = madeWhole(kept, bars, period);
+                    out.createFrom(remade, whole);
+                    r.remade.push_back({code, gStockNames[size_t(i)], damaged, !kept.empty(), int(remade.size())});
+                } else {
                     ++r.noBar;
                     if (rt::fileLength(out.path()) == 0)
                         QFile::remove(out.path());
-                    break;
                 }
             } catch (const rt::Failure& e) {
                 if (!skipsOneStock(e.number()))
@@ -260,7 +308,11 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
             if (onStock)
                 onStock(++done, count);
         }
-        if (brought)
+        // The store's sync that puts the files made whole on disk before
+        // they take their places puts the bars rebuilt in place there too.
+        if (!whole.empty())
+            whole.commit();
+        else if (brought)
             sync();
         while (!appending.empty()) {
             for (Appending& a : appending) {

@@ -70,11 +70,22 @@ bool skipsOneStock(int failureNumber);
 // every stock; returns when the folder can be written.
 void raiseIfFolderUnwritable(const QString& dir);
 
+// A period file the build found damaged (why) and made whole: from the
+// bars it still held soundly (kept: the periods before those the daily bars
+// reach) and the daily bars, `bars` in all.
+struct RemadeFile {
+    QString code, name, why;
+    bool kept = false;
+    int bars = 0;
+};
+
 struct PeriodBuild {
     int written = 0;   // stocks whose period file was brought up to T's period
-    int noBar = 0;     // stocks without a day up to T, or whose file is further on
+    int noBar = 0;     // stocks without a day up to T
     int created = 0;   // period files made from all the daily bars
+    int calendarMade = 0; // the periods of the calendar stock's file, when this build made it
     std::vector<SkippedStock> skipped;
+    std::vector<RemadeFile> remade;
 };
 
 // Every period bar of a stock's daily bars up to and including T, oldest
@@ -85,12 +96,15 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 // Brings every stock's period file up to the period ending on T: the bar of
 // the file's newest period is rebuilt in place, the bars of the periods after
 // it are appended, so that the file holds a bar for every period up to T in
-// which the stock traded, whatever days it was built on; a file that already
-// holds a later period is left alone. A stock with daily bars but no period
-// file gets one made from all its daily bars up to T. Built day by day or at
-// once, the files come out the same. A stock whose file is damaged or locked
-// is skipped and listed; a folder that cannot be written stops the build with
-// that cause. onStock(i, count) after every stock: the caller's progress and
+// which the stock traded, whatever days it was built on. A stock with daily
+// bars but no period file gets one made from all its daily bars up to T.
+// Built day by day or at once, the files come out the same. A period file
+// that is damaged (for a writer: BarFile) or whose newest bar lies in a later
+// period than the stock's daily bars up to T reach (a date no build gave it)
+// is made whole (madeWhole) and listed in `remade`, never counted written. A
+// stock whose daily file is damaged, or whose files are locked, is skipped
+// and listed; a folder that cannot be written stops the build with that
+// cause. onStock(i, count) after every stock: the caller's progress and
 // yield. The files are on disk when it returns. However many files change,
 // and however often each, the build syncs the store once per round of
 // changes (one change of each file a round: its newest bar rebuilt, a bar

@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/stocklist.h"
+#include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "core/barfile_marks.h"
@@ -9,12 +10,14 @@
 #include "support/disk_recorder.h"
 #include "support/store.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -24,13 +27,17 @@
 
 namespace {
 
+// The date of the n-th day from 1 January 2010 (ROC 99) on: 480 of them end
+// in April 2011.
+int dayKey(int n) { return rt::rocKey(QDate(2010, 1, 1).addDays(n - 1)); }
+
 // The image of a bar file with the given header: record r closes at r, and
 // its date rises along the ring from the oldest record on (day 1 there).
 QByteArray rawImage(int newest, int oldest, int count) {
     QByteArray data(gHeaderRec * kBarRecordSize, '\0');
     auto* r = reinterpret_cast<BarRecord*>(data.data());
     for (int i = 0; i < gMaxBars; ++i)
-        r[i] = makeBar(1000000 + ((i + 1 - oldest + gMaxBars) % gMaxBars + 1), float(i + 1));
+        r[i] = makeBar(dayKey((i + 1 - oldest + gMaxBars) % gMaxBars + 1), float(i + 1));
     r[gHeaderRec - 1].Close = float(newest);
     r[gHeaderRec - 1].Open = float(oldest);
     r[gHeaderRec - 1].Volume = float(count);
@@ -143,9 +150,9 @@ TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
 TEST_F(BarFileTest, FindByDateLooksAtCountRecordsOnly) {
     writeRaw(path, 10, 1, 10);
     BarFile f(path);
-    EXPECT_EQ(f.findByDate(100, 0, 7), 7);
-    EXPECT_EQ(f.findByDate(100, 0, 11), 0); // record 11 exists but is outside the span
-    EXPECT_EQ(f.findByDate(99, 1, 1), 0);
+    EXPECT_EQ(f.findByDate(99, 1, 7), 7);
+    EXPECT_EQ(f.findByDate(99, 1, 11), 0); // record 11 exists but is outside the span
+    EXPECT_EQ(f.findByDate(98, 1, 1), 0);
 }
 
 TEST_F(BarFileTest, DropNewestWraps) {
@@ -946,6 +953,106 @@ TEST(DemoStore, RealCodesGetAllThreePeriodsAndTheIndexesToo) {
         for (int period = 1; period <= 3; ++period)
             EXPECT_GT(BarFile(barFilePath(QString::fromLatin1(code), period)).header().count, 0)
                 << code << " " << period;
+}
+
+// A bar that holds no date (a damaged byte: day 127 or 255, month 13, day
+// 0, February 30) in the ring is damage to every writer, wherever it
+// stands: each refuses the file by name and writes nothing. A reader shows
+// the file as it is.
+TEST_F(BarFileTest, ABarOfNoDateIsDamageToEveryWriter) {
+    const struct {
+        const char* what;
+        int record;
+        std::function<void(BarRecord&)> damage;
+    } cases[] = {
+        {"newest, day 127", 40, [](BarRecord& b) { b.Day = 127; }},
+        {"newest, day 255", 40, [](BarRecord& b) { b.Day = 255; }},
+        {"newest, month 13", 40, [](BarRecord& b) { b.Month = 13; }},
+        {"in the middle, 32 January", 31, [](BarRecord& b) { b.Day = 32; }},
+    };
+    const std::pair<const char*, std::function<void(BarFile&)>> writers[] = {
+        {"check", [](BarFile& f) { f.check(); }},
+        {"readForWriter", [](BarFile& f) { f.readForWriter(); }},
+        {"append", [](BarFile& f) { f.append(makeBar(1151231, 1)); }},
+        {"append of the newest date", [](BarFile& f) { f.append(f.readInOrder().back()); }},
+        {"appendStep", [](BarFile& f) { f.appendStep(makeBar(1151231, 1)); }},
+        {"rewriteBarOfDate", [](BarFile& f) {
+             f.rewriteBarOfDate(dayKey(3), [](BarRecord& b, const BarFileHeader&, int) {
+                 b.MarginBal = 1;
+                 return true;
+             });
+         }},
+        {"rewriteNewest", [](BarFile& f) {
+             f.rewriteNewest([](BarRecord& b, const BarFileHeader&) {
+                 b.MarginBal = 1;
+                 return true;
+             });
+         }},
+        {"writeRecord", [](BarFile& f) { f.writeRecord(3, makeBar(dayKey(3), 1)); }},
+    };
+    for (const auto& c : cases) {
+        QByteArray image = rawImage(40, 1, 40);
+        c.damage(recordOf(image, c.record));
+        rt::writeAtomic(path, image);
+        BarFile f(path);
+        EXPECT_EQ(f.readInOrder().size(), 40u) << c.what; // in order, read as it is
+        for (const auto& [writer, write] : writers) {
+            try {
+                write(f);
+                ADD_FAILURE() << c.what << ", " << writer << ": written";
+            } catch (const rt::Failure& e) {
+                EXPECT_EQ(e.description(), QStringLiteral("檔案損毀：") + path) << c.what << ", " << writer;
+            }
+            EXPECT_EQ(rt::readAll(path), image) << c.what << ", " << writer;
+        }
+    }
+}
+
+// A newest bar dated after the bar that comes: an append writes nothing, and
+// where that date is later than any the file may hold (laterHeldUpTo), or
+// for a writer that brings the file up to the bar (appendStep), the file is
+// damaged.
+TEST_F(BarFileTest, ANewestBarAfterTheBarThatComesIsDamageWhereNoStepGaveIt) {
+    writeRaw(path, 10, 1, 10);
+    const QByteArray image = rt::readAll(path);
+    BarFile f(path);
+    const BarRecord older = makeBar(dayKey(5) , 1);
+    EXPECT_EQ(f.append(older), BarFile::Older); // no bound: as the append rule has it
+    EXPECT_EQ(f.append(older, false, nullptr, dayKey(10)), BarFile::Older); // a day the store holds
+    EXPECT_THROW(f.append(older, false, nullptr, dayKey(9)), rt::Failure);
+    EXPECT_THROW(f.appendStep(older), rt::Failure);
+    EXPECT_EQ(rt::readAll(path), image);
+}
+
+// What a writer can still take of a damaged file: the bars that hold a date
+// and rise along the ring, losing only those out of place; nothing where no
+// ring can be followed.
+TEST_F(BarFileTest, ADamagedFileYieldsItsSoundBarsInOrder) {
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        std::vector<int> lost; // the records left out
+    } cases[] = {
+        {"newest of no date", [](QByteArray& i) { recordOf(i, 10).Day = 127; }, {10}},
+        {"a bar damaged into a later date", [](QByteArray& i) { recordOf(i, 4).Year = 110; }, {4}},
+        {"a bar damaged into an earlier date", [](QByteArray& i) { recordOf(i, 6).Year = 90; }, {6}},
+        {"the newest dated later", [](QByteArray& i) { recordOf(i, 10).Year = 110; }, {}},
+    };
+    for (const auto& c : cases) {
+        QByteArray image = rawImage(10, 1, 10);
+        c.damage(image);
+        rt::writeAtomic(path, image);
+        std::vector<int> want;
+        for (int r = 1; r <= 10; ++r)
+            if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
+                want.push_back(r);
+        const std::vector<BarRecord> got = BarFile(path).salvage();
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &recordOf(image, want[i]), sizeof(BarRecord)), 0) << c.what << ", " << i;
+    }
+    rt::writeAtomic(path, rawImage(10, 1, 10).left(100));
+    EXPECT_TRUE(BarFile(path).salvage().empty());
 }
 
 } // namespace

@@ -345,6 +345,94 @@ TEST(PowerLoss, AWeekOrMonthBuildIsOnDiskWhenItReturns) {
     }
 }
 
+// Stocks with daily bars and no period file: a week or month folder made
+// again. Every file is made whole from the daily bars, beside its place,
+// and put there at the same few syncs whatever the number of stocks; a
+// power loss at any moment finds each file absent or whole as built, and
+// the calendar stock's file whole only once every other stock's is.
+void prepareRemadeFolder(TempProgramFolder& folder, int stocks) {
+    std::vector<StockSpec> specs{{QStringLiteral("0050"), QStringLiteral("台灣50"), 1, 1}};
+    for (int i = 1; i <= stocks; ++i)
+        specs.push_back({codeOf(i), QStringLiteral("股"), 1, 1});
+    folder.writeStockList(specs);
+    LoadStockList();
+    for (const StockSpec& s : specs)
+        folder.writeBars(s.code, 1, makeDailyBars(60, 1031208, 30 + float(s.code.toInt() % 100), 0.5f));
+    QDir(folder.path() + QStringLiteral("kw")).removeRecursively();
+    QDir().mkpath(folder.path() + QStringLiteral("kw"));
+}
+
+TEST(PowerLoss, AFolderMadeAgainIsBuiltAtTheSameFewSyncsAndNoFileIsSeenBeforeItsBars) {
+    using Event = lvtest::DiskRecorder::Event;
+    for (const int stocks : {3, 40}) {
+        SCOPED_TRACE(std::to_string(stocks) + " stocks");
+        TempProgramFolder folder;
+        prepareRemadeFolder(folder, stocks);
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        lvtest::DiskRecorder recorder(root);
+        const PeriodBuild b = buildPeriodBars(1, makeBar(1031205, 0));
+        recorder.stop();
+        ASSERT_EQ(b.created, stocks + 1);
+
+        // The other stocks' files, then the calendar stock's: each a sync of
+        // the store and one of the folder.
+        EXPECT_EQ(recorder.count(Event::SyncAll), 2);
+        EXPECT_EQ(recorder.count(Event::SyncFolder), 2);
+        EXPECT_EQ(recorder.count(Event::SyncFile), 0);
+        std::map<QString, QByteArray> built;
+        for (int i = 0; i <= stocks; ++i) {
+            const QString code = i == 0 ? QStringLiteral("0050") : codeOf(i);
+            built[root + QStringLiteral("kw/") + code + QStringLiteral(".KW")] =
+                rt::readAll(root + QStringLiteral("kw/") + code + QStringLiteral(".KW"));
+        }
+        const QString calendar = root + QStringLiteral("kw/0050.KW");
+        for (const int unit : {512, 4096}) {
+            lvtest::DiskReplay replay(recorder, unit);
+            do {
+                bool othersBuilt = true, calendarSeen = false;
+                for (const auto& [path, whole] : built)
+                    for (const std::optional<QByteArray>& state : replay.statesOf(path)) {
+                        EXPECT_TRUE(!state || *state == whole)
+                            << path.toStdString() << " at moment " << replay.moment() << ": neither absent nor built";
+                        if (path == calendar)
+                            calendarSeen = calendarSeen || state;
+                        else
+                            othersBuilt = othersBuilt && state;
+                    }
+                EXPECT_TRUE(!calendarSeen || othersBuilt)
+                    << "the calendar stock's week before another's, moment " << replay.moment();
+            } while (replay.next());
+        }
+    }
+}
+
+// A build that only rebuilds each file's newest period, with nothing to
+// append, is on disk when it returns all the same.
+TEST(PowerLoss, ABuildWithNothingToAppendStillSyncsTheStore) {
+    TempProgramFolder folder;
+    prepareRemadeFolder(folder, 3);
+    buildPeriodBars(1, makeBar(1031205, 0));
+    // The week's days changed since it was built (its chip data merged).
+    for (int i = 0; i <= 3; ++i) {
+        const QString code = i == 0 ? QStringLiteral("0050") : codeOf(i);
+        std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readInOrder();
+        days[days.size() - 2].ForeignNet = 99;
+        folder.writeBars(code, 1, days);
+    }
+    const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+    lvtest::DiskRecorder recorder(root);
+    const PeriodBuild b = buildPeriodBars(1, makeBar(1031205, 0));
+    recorder.stop();
+    ASSERT_EQ(b.written, 4);
+    lvtest::DiskReplay replay(recorder, 512);
+    while (replay.next()) {
+    }
+    for (int i = 0; i <= 3; ++i) {
+        const QString code = i == 0 ? QStringLiteral("0050") : codeOf(i);
+        EXPECT_TRUE(replay.settled(root + QStringLiteral("kw/") + code + QStringLiteral(".KW"))) << code.toStdString();
+    }
+}
+
 // The week rebuilt and the same day converted again write their bars over
 // in place in every slot (one stock a slot), whatever sector boundary the
 // bar lies across, and the week build appends the weeks after the one it

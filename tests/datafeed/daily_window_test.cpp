@@ -22,7 +22,9 @@
 #include <QLocale>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -320,7 +322,9 @@ TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
     }
     DailyDataWindow& w = opener.openOn(1031201);
     child<QPushButton>(w, "cmdTranGo")->click();
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
+    // The calendar stock's month file made from the daily bars says so.
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("日線轉換"), QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes.front().text.startsWith(QStringLiteral("0050 的月線檔已由日線重建：共 ")));
     const BarRecord m = newest("1101", 3);
     EXPECT_EQ(m.key(), 1031128);
     // No month file yet: made from all the daily bars, a bar per calendar
@@ -517,7 +521,9 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
         EXPECT_EQ(dialogs.last().title, (c.stop == CutFirst ? QStringLiteral("轉換中止") : QStringLiteral("TransErr")));
         if (c.stop == WeekFails) {
             EXPECT_EQ(dialogs.last().text, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("0050"), 2) +
-                                               QStringLiteral("\n\n請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"));
+                                               QStringLiteral("\n\n請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。"
+                                                              "日線只保留最近 480 個交易日，故只能重建約 96 週（原週線最多保留 480 週），"
+                                                              "更早的週線不會重建。如需更早的週線，請重新安裝最新線圖檔(R7.exe或R7.zip)。"));
         }
         EXPECT_EQ(newest("0050").key(), c.calendar);
         // The window shows it (after the entry of the cut file, if any).
@@ -542,51 +548,82 @@ TEST_F(DailyWindow, TheListOfStocksLeftOutInDownIsTrueHoweverARunEnds) {
 // the week or month file deleted), the next 轉檔 converts the days and the
 // builds make the period files again from the daily bars.
 TEST_F(DailyWindow, ADamagedCalendarFileIsNamedWithWhatToDoAndDoingItGetsTheUserOut) {
-    const struct {
-        int period;
-        QString advice;
-    } cases[] = {
-        {1, QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。")},
-        {2, QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。")},
-        {3, QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。")},
+    const QString week = QStringLiteral("日線只保留最近 480 個交易日，故只能重建約 96 週（原週線最多保留 480 週），"
+                                        "更早的週線不會重建。如需更早的週線，請重新安裝最新線圖檔(R7.exe或R7.zip)。");
+    const QString month = QStringLiteral("日線只保留最近 480 個交易日，故只能重建約 22 個月（原月線最多保留 480 個月），"
+                                         "更早的月線不會重建。如需更早的月線，請重新安裝最新線圖檔(R7.exe或R7.zip)。");
+    const QString advice[] = {
+        QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔覆蓋後再轉檔。"),
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新週開始時）。") + week,
+        QStringLiteral("請刪除此檔後再轉檔：此檔由日線重建（下一個新月開始時）。") + month,
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.period);
-        // Up to Friday 1031128; the Monday opens a week and a month.
-        calendarUntil(1031128);
-        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
-        folder.writeBars(QStringLiteral("0050"), 3, {makeBar(1031031, 50)});
-        folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
-        folder.writeBytes(QStringLiteral("Down/1031202.txt"), dayOf(62));
-        const QString path = barFilePath(QStringLiteral("0050"), c.period);
-        const QString box = QStringLiteral("檔案損毀：") + path + QStringLiteral("\n\n") + c.advice;
-        QFile::remove(path);
-        folder.writeBytes(QString(path).remove(folder.path()), QByteArray(1000, 'x'));
-        dialogs.boxes.clear();
-        DailyDataWindow& w = opener.openOn(1031202);
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.last().text, box);
-        dialogs.boxes.clear();
-        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.last().title, QStringLiteral("TransErr"));
-        EXPECT_EQ(dialogs.last().text, box);
-        EXPECT_EQ(newest("1101").key(), 1031128);
-        EXPECT_TRUE(restored(w));
-
-        if (c.period == 1)
+    // A file no bar file is, or one whose newest bar holds no date (a
+    // damaged byte: its day 127, its month 13).
+    enum class Damage { Garbage, Day127, Month13 };
+    for (const int period : {1, 2, 3})
+        for (const Damage damage : {Damage::Garbage, Damage::Day127, Damage::Month13}) {
+            SCOPED_TRACE(std::to_string(period) + (damage == Damage::Garbage ? ", garbage"
+                                                   : damage == Damage::Day127 ? ", day 127"
+                                                                              : ", month 13"));
+            // Up to Friday 1031128; the Monday opens a week and a month.
             calendarUntil(1031128);
-        else
+            folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
+            folder.writeBars(QStringLiteral("0050"), 3, {makeBar(1031031, 50)});
+            folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+            folder.writeBytes(QStringLiteral("Down/1031202.txt"), dayOf(62));
+            const QString path = barFilePath(QStringLiteral("0050"), period);
+            const QString rel = QString(path).remove(folder.path());
+            QByteArray image = folder.readBytes(rel);
+            if (damage == Damage::Garbage) {
+                image = QByteArray(1000, 'x');
+            } else {
+                auto* recs = reinterpret_cast<BarRecord*>(image.data());
+                BarRecord& newest = recs[int(recs[gHeaderRec - 1].Close) - 1];
+                if (damage == Damage::Day127)
+                    newest.Day = 127;
+                else
+                    newest.Month = 13;
+            }
             QFile::remove(path);
-        dialogs.boxes.clear();
-        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-        EXPECT_FALSE(titles().contains(QStringLiteral("TransErr")));
-        for (const char* code : {"0050", "1101"})
-            EXPECT_EQ(newest(code).key(), 1031202) << code;
-        for (const int period : {2, 3})
-            EXPECT_EQ(newest("0050", period).key(), 1031128) << period;
-        delete &w;
-    }
+            folder.writeBytes(rel, image);
+            const QString box = QStringLiteral("檔案損毀：") + path + QStringLiteral("\n\n") + advice[period - 1];
+            dialogs.boxes.clear();
+            DailyDataWindow& w = opener.openOn(1031202);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.last().text, box);
+            dialogs.boxes.clear();
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.last().title, QStringLiteral("TransErr"));
+            EXPECT_EQ(dialogs.last().text, box);
+            EXPECT_EQ(newest("1101").key(), 1031128);
+            EXPECT_EQ(folder.readBytes(rel), image);
+            EXPECT_TRUE(restored(w));
+
+            if (period == 1)
+                calendarUntil(1031128);
+            else
+                QFile::remove(path);
+            dialogs.boxes.clear();
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+            EXPECT_FALSE(titles().contains(QStringLiteral("TransErr")));
+            for (const char* code : {"0050", "1101"})
+                EXPECT_EQ(newest(code).key(), 1031202) << code;
+            for (const int p : {2, 3})
+                EXPECT_EQ(newest("0050", p).key(), 1031128) << p;
+            // The file made again says what came back of it.
+            if (period != 1) {
+                const int made = int(BarFile(path).readInOrder().size());
+                const auto box = std::find_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& b) {
+                    return b.text.startsWith(QStringLiteral("0050 的"));
+                });
+                ASSERT_NE(box, dialogs.boxes.end());
+                EXPECT_EQ(box->title, QStringLiteral("日線轉換"));
+                EXPECT_EQ(box->text, period == 2 ? QStringLiteral("0050 的週線檔已由日線重建：共 %1 週。\n\n").arg(made) + week
+                                                 : QStringLiteral("0050 的月線檔已由日線重建：共 %1 個月。\n\n").arg(made) + month);
+            }
+            delete &w;
+        }
 }
 
 // With no day to convert, the build that a damaged period file of the

@@ -208,18 +208,26 @@ TEST_F(WeekMonthBuild, EachStockDecidesByItsOwnFile) {
     EXPECT_FLOAT_EQ(weeks("0050").back().Volume, 500);
 }
 
-TEST_F(WeekMonthBuild, OlderBarIsSkippedAndEmptyFileRemoved) {
+// A week file further on than the daily bars reach holds a date no build
+// gave it: it is made whole from the daily bars and named. An empty file of
+// a stock without daily bars goes.
+TEST_F(WeekMonthBuild, AFileFurtherOnIsMadeWholeAndAnEmptyFileRemoved) {
     folder.writeBars(QStringLiteral("1102"), 2, barsOn({1031212}));
     folder.writeBytes(QStringLiteral("kw/1103.KW"), QByteArray());
-    buildPeriodBars(1, makeBar(1031205, 1));
-    EXPECT_EQ(weeks("1102").size(), 1u);
-    EXPECT_EQ(weeks("1102").back().key(), 1031212);
+    const PeriodBuild r = buildPeriodBars(1, makeBar(1031205, 1));
+    ASSERT_EQ(r.remade.size(), 1u);
+    EXPECT_EQ(r.remade[0].code, QStringLiteral("1102"));
+    EXPECT_EQ(r.remade[0].why, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("1102"), 2));
+    EXPECT_EQ(r.written, 3); // 0050, 1101, 1104
+    ASSERT_EQ(weeks("1102").size(), 2u);
+    EXPECT_EQ(weeks("1102")[0].key(), 1031128);
+    EXPECT_EQ(weeks("1102")[1].key(), 1031205);
     EXPECT_FALSE(folder.exists(QStringLiteral("kw/1103.KW")));
 }
 
-TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIsSkipped) {
+TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIsMadeWhole) {
     // 1103 has daily bars now but no week or month file; 1102's week file is
-    // damaged (cut short).
+    // damaged (cut short: no ring to follow).
     folder.writeBars(QStringLiteral("1103"), 1, barsOn({1031127, 1031128, 1031201, 1031202, 1031205, 1031208}));
     const QByteArray cut = folder.readBytes(QStringLiteral("kw/1102.KW")).left(100);
     folder.writeBytes(QStringLiteral("kw/1102.KW"), cut);
@@ -231,10 +239,13 @@ TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIs
     EXPECT_EQ(weeks("1103")[1].key(), 1031205);
     EXPECT_FLOAT_EQ(weeks("1103")[1].Volume, 300);
     EXPECT_FLOAT_EQ(weeks("1103")[1].Open, 0.5f); // Monday 1 December opens the week
-    ASSERT_EQ(r.skipped.size(), 1u);
-    EXPECT_EQ(skippedEntry(r.skipped[0]),
-              QStringLiteral("1102 亞泥: 檔案損毀：") + barFilePath(QStringLiteral("1102"), 2));
-    EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1102.KW")), cut);
+    EXPECT_TRUE(r.skipped.empty());
+    ASSERT_EQ(r.remade.size(), 1u);
+    EXPECT_EQ(r.remade[0].why, QStringLiteral("檔案損毀：") + barFilePath(QStringLiteral("1102"), 2));
+    EXPECT_FALSE(r.remade[0].kept);
+    EXPECT_EQ(r.remade[0].bars, 2);
+    ASSERT_EQ(weeks("1102").size(), 2u);
+    EXPECT_EQ(weeks("1102").back().key(), 1031205);
     EXPECT_EQ(weeks("1104").size(), 2u); // the others went on
 
     buildPeriodBars(2, makeBar(1031128, 1));
