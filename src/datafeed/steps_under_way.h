@@ -55,9 +55,11 @@ std::vector<StepUnderWay> readStepsUnderWay();
 // The same, with a record that was missing or damaged written as rebuilt
 // when the store shows steps owed: what showed them (a damaged period file
 // of the calendar stock, which the user is told to delete) may go before
-// they are made, and they stay owed until then. Nothing is written while
-// nothing is owed, so that a store still mended (its calendar file put back)
-// is asked again.
+// they are made, and they stay owed until then. A damaged record with
+// nothing owed is removed (left, a step it names may become one the program
+// makes, a day to come once it comes, and be obeyed though never begun); a
+// missing one stays missing, so that a store still mended (its calendar file
+// put back) is asked again. On disk when it returns.
 std::vector<StepUnderWay> keepStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);
