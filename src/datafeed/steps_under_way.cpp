@@ -219,6 +219,17 @@ std::vector<StepUnderWay> stepsFromStore() {
 
 namespace {
 
+// Whether the daily window, converting the day `next` after T, asks the user
+// to confirm T as the last day of its week. It asks by the calendar stock's
+// week file, which stays as it was until that week is built (the build
+// writes that file last). A file that cannot be read tells nothing: the
+// daily window names it.
+bool weekAskedAt(int t, int next) {
+    bool unreadable = false;
+    const std::optional<BarRecord> held = newestPeriodBar(periodParams(1).barPeriod, &unreadable);
+    return unreadable || decidePeriods(datedBar(next), datedBar(t), held).week == WeekAction::Ask;
+}
+
 // Whether every step is one the program makes with the store as it is.
 bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
     std::vector<BarRecord> bars;
@@ -263,11 +274,12 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
         case StepUnderWay::Week:
         case StepUnderWay::Month: {
             // T is a day of the calendar stock followed by a day of a later
-            // period; a week the user is still to confirm follows whatever
-            // day came after T.
+            // period; a week the user is still to confirm is one the daily
+            // window asked of on converting the day after T.
             const int period = s.kind == StepUnderWay::Week ? 1 : 2;
             const auto next = std::upper_bound(known.begin(), known.end(), s.key);
-            if (!holds(s.key) || next == known.end() || !periodEndedBy(s.key, *next, period, s.ask))
+            if (!holds(s.key) || next == known.end() ||
+                !(s.ask ? weekAskedAt(s.key, *next) : periodEndedBy(s.key, *next, period, false)))
                 return false;
             break;
         }

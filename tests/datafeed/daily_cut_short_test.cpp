@@ -520,8 +520,9 @@ int firstWrite(const lvtest::DiskRecorder& recorder, const std::function<bool(co
 // window's opening removes it, the store owing nothing, so that none of its
 // steps is obeyed once the store or the clock allows it; and 轉檔 of the
 // Tuesday gives the store, and shows the boxes, that it gives without the
-// record: no period built up to a day that does not end it, no later day
-// refused, no date left to be proposed.
+// record: no period built up to a day that does not end it (nor a finished
+// week asked of again and cut short), no later day refused, no date left to
+// be proposed.
 TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
@@ -542,6 +543,7 @@ TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
         S step;
     } records[] = {
         {"the finished week up to its Tuesday", {S::Week, 1041027}},
+        {"the finished week up to its Wednesday, to confirm", {S::Week, 1041028, true}},
         {"October up to its 15th", {S::Month, 1041015}},
         {"a year past 16 bits", {S::Week, 327691030}},
         {"a day held, older than the newest", {S::Day, 1041016}},

@@ -370,7 +370,8 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
 // program would have written stays as written and 轉檔 does what it says;
 // one naming a step the program never makes, the store owing nothing, is
 // removed (left, a day to come would be obeyed once it comes), and 轉檔 does
-// what it does without a record.
+// what it does without a record: the week before the Tuesday asked of once,
+// no finished week asked of again and cut short.
 TEST_F(DailyWindow, AtTheOpeningTheRecordOfStepsUnderWayStaysOnlyIfTheProgramWouldHaveWrittenIt) {
     using S = StepUnderWay;
     const QString asked = QStringLiteral("請確認：") +
@@ -390,6 +391,8 @@ TEST_F(DailyWindow, AtTheOpeningTheRecordOfStepsUnderWayStaysOnlyIfTheProgramWou
         {"no record", std::nullopt, false, askedAndDone, weeksBuilt},
         {"the Tuesday under way, the week before it marked to confirm",
          stepsText({{S::Week, 1031205, true}, {S::Day, 1031209}}), true, askedAndDone, weeksBuilt},
+        {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1031126, true}}), false,
+         askedAndDone, weeksBuilt},
         {"a Sunday", stepsText({{S::Day, 1031207}}), false, askedAndDone, weeksBuilt},
         {"a day to come", stepsText({{S::Day, 1031210}}), false, askedAndDone, weeksBuilt},
         {"a wrong check line", wrongCheck, false, askedAndDone, weeksBuilt},

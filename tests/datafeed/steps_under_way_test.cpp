@@ -145,7 +145,10 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         {"the newest day converted again", {{S::Day, 1041030}}, true},
         {"the Monday under way, its builds marked", {{S::Week, 1041030}, {S::Month, 1041030}, {S::Day, 1041102}}, true},
         {"a finished week", {{S::Week, 1041023}}, true},
-        {"a week to confirm after a long break", {{S::Week, 1041027, true}}, true},
+        {"a week to confirm whose next day the window would not ask at", {{S::Week, 1041027, true}}, false},
+        {"a week to confirm inside the week the file holds", {{S::Week, 1041021, true}}, false},
+        {"a week to confirm after a holiday Monday, its next day under way",
+         {{S::Week, 1041030, true}, {S::Day, 1041103}}, true},
         {"a chip date", {{S::Chip, 1041030}}, true},
         {"the month the store owes", {{S::Month, 1040930}}, true},
     };
@@ -193,6 +196,7 @@ TEST(StepsUnderWay, KeepingTheRecordWritesNothingWhileNothingIsOwed) {
         {"none under way", stepsText({}), stepsText({})},
         {"a date edited, its check line not", QByteArray(sound).replace("1041102", "1041101"), std::nullopt},
         {"a day to come", stepsText({{S::Day, 1041104}}), std::nullopt},
+        {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1041028, true}}), std::nullopt},
     };
     const QString path = stepsUnderWayFile();
     for (const auto& c : cases) {
@@ -206,7 +210,8 @@ TEST(StepsUnderWay, KeepingTheRecordWritesNothingWhileNothingIsOwed) {
 }
 
 // While the calendar stock's files cannot tell which steps the program
-// makes (its daily file damaged or gone), the record stands as written, however it would read by a sound
+// makes (its daily file damaged or gone, its week file damaged for a week to
+// confirm), the record stands as written, however it would read by a sound
 // store: the daily window names the damaged file.
 TEST(StepsUnderWay, TheRecordIsTakenAsWrittenWhileTheCalendarFilesCannotTell) {
     const struct {
@@ -217,6 +222,7 @@ TEST(StepsUnderWay, TheRecordIsTakenAsWrittenWhileTheCalendarFilesCannotTell) {
     } cases[] = {
         {"the daily file damaged", "KD/0050.KD", false, {{S::Day, 1041016}, {S::Week, 1041028, true}}},
         {"the daily file gone", "KD/0050.KD", true, {{S::Day, 1041016}, {S::Week, 1041028, true}}},
+        {"the week file damaged, a week to confirm", "kw/0050.KW", false, {{S::Week, 1041028, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
