@@ -219,6 +219,17 @@ std::vector<StepUnderWay> stepsFromStore() {
 
 namespace {
 
+// Whether the daily window, converting the day `next` after T, asks the user
+// to confirm T as the last day of its week. It asks by the calendar stock's
+// week file, which stays as it was until that week is built (the build
+// writes that file last). A file that cannot be read tells nothing: the
+// daily window names it.
+bool weekAskedAt(int t, int next) {
+    bool unreadable = false;
+    const std::optional<BarRecord> held = newestPeriodBar(periodParams(1).barPeriod, &unreadable);
+    return unreadable || decidePeriods(datedBar(next), datedBar(t), held).week == WeekAction::Ask;
+}
+
 // Whether every step is one the program makes with the store as it is.
 bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
     std::vector<BarRecord> bars;
@@ -263,11 +274,12 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
         case StepUnderWay::Week:
         case StepUnderWay::Month: {
             // T is a day of the calendar stock followed by a day of a later
-            // period; a week the user is still to confirm follows whatever
-            // day came after T.
+            // period; a week the user is still to confirm is one the daily
+            // window asked of on converting the day after T.
             const int period = s.kind == StepUnderWay::Week ? 1 : 2;
             const auto next = std::upper_bound(known.begin(), known.end(), s.key);
-            if (!holds(s.key) || next == known.end() || !periodEndedBy(s.key, *next, period, s.ask))
+            if (!holds(s.key) || next == known.end() ||
+                !(s.ask ? weekAskedAt(s.key, *next) : periodEndedBy(s.key, *next, period, false)))
                 return false;
             break;
         }
@@ -276,14 +288,19 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
     return true;
 }
 
-// The steps under way, without those of the kind and keys leaving; whole:
-// whether the record on disk says exactly them. A record that names a step
-// the program cannot make is damaged (the step leaving goes whatever it is).
+// What the record on disk says of the steps read: exactly them, them with
+// the steps leaving, nothing (missing), or nothing to go by (damaged: torn,
+// edited, or naming a step the program cannot make).
+enum class OnDisk { Same, WithLeaving, Missing, Damaged };
+
+// The steps under way, without those of the kind and keys leaving (a step
+// leaving goes whatever the record is), and what the record on disk says of
+// them.
 struct Leaving {
     StepUnderWay::Kind kind;
     const std::vector<int>& keys;
 };
-std::vector<StepUnderWay> stepsOnRecord(bool& whole, const std::optional<Leaving>& leaving = std::nullopt) {
+std::vector<StepUnderWay> stepsOnRecord(OnDisk& onDisk, const std::optional<Leaving>& leaving = std::nullopt) {
     const auto withoutLeaving = [&](std::vector<StepUnderWay>& steps) {
         const auto gone = std::remove_if(steps.begin(), steps.end(), [&](const StepUnderWay& s) {
             return leaving && s.kind == leaving->kind &&
@@ -294,15 +311,17 @@ std::vector<StepUnderWay> stepsOnRecord(bool& whole, const std::optional<Leaving
         return left;
     };
     const QString path = stepsUnderWayFile();
-    whole = false;
-    if (rt::fileExists(path))
+    onDisk = OnDisk::Missing;
+    if (rt::fileExists(path)) {
+        onDisk = OnDisk::Damaged;
         if (std::optional<std::vector<StepUnderWay>> steps = parseSteps(rt::readAll(path))) {
             const bool left = withoutLeaving(*steps);
             if (stepsTheStoreAllows(*steps)) {
-                whole = !left;
+                onDisk = left ? OnDisk::WithLeaving : OnDisk::Same;
                 return *steps;
             }
         }
+    }
     std::vector<StepUnderWay> steps = stepsFromStore();
     withoutLeaving(steps);
     return steps;
@@ -310,15 +329,21 @@ std::vector<StepUnderWay> stepsOnRecord(bool& whole, const std::optional<Leaving
 } // namespace
 
 std::vector<StepUnderWay> readStepsUnderWay() {
-    bool whole = false;
-    return stepsOnRecord(whole);
+    OnDisk onDisk{};
+    return stepsOnRecord(onDisk);
 }
 
 std::vector<StepUnderWay> keepStepsUnderWay() {
-    bool whole = false;
-    const std::vector<StepUnderWay> steps = stepsOnRecord(whole);
-    if (!whole && !steps.empty())
+    OnDisk onDisk{};
+    const std::vector<StepUnderWay> steps = stepsOnRecord(onDisk);
+    if (onDisk == OnDisk::Damaged && steps.empty()) {
+        // Gone for good: a power loss must not bring the entry back.
+        const QString path = stepsUnderWayFile();
+        rt::removeFile(path);
+        rt::syncFolderOf(path);
+    } else if (onDisk != OnDisk::Same && !steps.empty()) {
         writeSteps(steps);
+    }
     return steps;
 }
 
@@ -331,9 +356,9 @@ std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::
 }
 
 void enterStep(const StepUnderWay& step) {
-    bool whole = false;
-    std::vector<StepUnderWay> steps = stepsOnRecord(whole);
-    if (whole && std::find(steps.begin(), steps.end(), step) != steps.end())
+    OnDisk onDisk{};
+    std::vector<StepUnderWay> steps = stepsOnRecord(onDisk);
+    if (onDisk == OnDisk::Same && std::find(steps.begin(), steps.end(), step) != steps.end())
         return;
     steps.push_back(step);
     writeSteps(steps);
@@ -342,8 +367,8 @@ void enterStep(const StepUnderWay& step) {
 void leaveStep(StepUnderWay::Kind kind, int key) { leaveSteps(kind, {key}); }
 
 void leaveSteps(StepUnderWay::Kind kind, const std::vector<int>& keys) {
-    bool whole = false;
-    const std::vector<StepUnderWay> steps = stepsOnRecord(whole, Leaving{kind, keys});
-    if (!whole)
+    OnDisk onDisk{};
+    const std::vector<StepUnderWay> steps = stepsOnRecord(onDisk, Leaving{kind, keys});
+    if (onDisk != OnDisk::Same)
         writeSteps(steps);
 }

@@ -46,18 +46,23 @@ std::vector<StepUnderWay> stepsFromStore();
 // than the calendar stock's newest (which may be under way again), a Sunday
 // or a day to come; a chip date the calendar stock lacks; a week or month
 // whose T the calendar stock lacks, or after which the next day, held or
-// under way, is none or one of T's own period (any later day will do for a
-// week the user is still to confirm). Such a record (another machine's, a user's tool) would build
-// a period cut short, refuse every later day or propose a date for good.
-// While the calendar stock's daily file holds no bar or cannot be read, the
-// record is taken as it stands.
+// under way, is none or one of T's own period; a week the user is still to
+// confirm that the daily window, converting that next day, would not ask
+// (by the calendar stock's week file, as the build leaves it until its last
+// write; taken as it stands while that file cannot be read). Such a record
+// (another machine's, a user's tool) would build a period cut short, refuse
+// every later day or propose a date for good. While the calendar stock's
+// daily file holds no bar or cannot be read, the record is taken as it
+// stands.
 std::vector<StepUnderWay> readStepsUnderWay();
 // The same, with a record that was missing or damaged written as rebuilt
 // when the store shows steps owed: what showed them (a damaged period file
 // of the calendar stock, which the user is told to delete) may go before
-// they are made, and they stay owed until then. Nothing is written while
-// nothing is owed, so that a store still mended (its calendar file put back)
-// is asked again.
+// they are made, and they stay owed until then. A damaged record with
+// nothing owed is removed (left, a step it names may become one the program
+// makes, a day to come once it comes, and be obeyed though never begun); a
+// missing one stays missing, so that a store still mended (its calendar file
+// put back) is asked again. On disk when it returns.
 std::vector<StepUnderWay> keepStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);

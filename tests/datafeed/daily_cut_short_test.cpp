@@ -516,10 +516,13 @@ int firstWrite(const lvtest::DiskRecorder& recorder, const std::function<bool(co
 }
 
 // A record of the steps under way with a right check line that names steps
-// the program never makes (a user's tool, a copy from another machine):
-// 轉檔 of the Tuesday gives the store, and shows the boxes, that it gives
-// without the record: no period built up to a day that does not end it, no
-// later day refused, no date left to be proposed.
+// the program never makes (a user's tool, a copy from another machine): the
+// window's opening removes it, the store owing nothing, so that none of its
+// steps is obeyed once the store or the clock allows it; and 轉檔 of the
+// Tuesday gives the store, and shows the boxes, that it gives without the
+// record: no period built up to a day that does not end it (nor a finished
+// week asked of again and cut short), no later day refused, no date left to
+// be proposed.
 TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
@@ -540,6 +543,7 @@ TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
         S step;
     } records[] = {
         {"the finished week up to its Tuesday", {S::Week, 1041027}},
+        {"the finished week up to its Wednesday, to confirm", {S::Week, 1041028, true}},
         {"October up to its 15th", {S::Month, 1041015}},
         {"a year past 16 bits", {S::Week, 327691030}},
         {"a day held, older than the newest", {S::Day, 1041016}},
@@ -548,13 +552,20 @@ TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
         {"a chip date in the western year", {S::Chip, 20160429}},
         {"a chip date the store has no bar of", {S::Chip, 1041031}},
     };
+    const QString record = QFileInfo(stepsUnderWayFile()).fileName();
     for (const auto& r : records) {
         SCOPED_TRACE(r.what);
         TempProgramFolder folder;
         makeStoreAfterMonday(folder);
-        folder.writeBytes(QFileInfo(stepsUnderWayFile()).fileName(), stepsText({r.step}));
+        folder.writeBytes(record, stepsText({r.step}));
         dialogs.boxes.clear();
-        convert(kTuesday);
+        {
+            DailyWindowOpener opener;
+            DailyDataWindow& w = opener.openOn(kTuesday);
+            EXPECT_FALSE(folder.exists(record));
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        }
+        delete &dailyDataWindow();
         EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
         EXPECT_EQ(boxTitles(dialogs), titles);
         EXPECT_TRUE(readStepsUnderWay().empty());

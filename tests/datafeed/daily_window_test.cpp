@@ -21,12 +21,14 @@
 #include <QDir>
 #include <QLocale>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -365,6 +367,70 @@ TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
                                          QLocale::system().toString(QDate(2014, 12, 9), QLocale::ShortFormat) +
                                          QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"));
     EXPECT_EQ(newest("0050", 2).key(), 1031128);
+}
+
+// The Tuesday after a holiday Monday in Down, the week file up to the week
+// before: a record of the steps under way as the opening finds it. One the
+// program would have written stays as written and 轉檔 does what it says;
+// one naming a step the program never makes, the store owing nothing, is
+// removed (left, a day to come would be obeyed once it comes), and 轉檔 does
+// what it does without a record: the week before the Tuesday asked of once,
+// no finished week asked of again and cut short.
+TEST_F(DailyWindow, AtTheOpeningTheRecordOfStepsUnderWayStaysOnlyIfTheProgramWouldHaveWrittenIt) {
+    using S = StepUnderWay;
+    const QString asked = QStringLiteral("請確認：") +
+                          QLocale::system().toString(QDate(2014, 12, 5), QLocale::ShortFormat) +
+                          QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)");
+    const QStringList askedAndDone = {asked, QStringLiteral("轉 換 完 畢 ！      ")};
+    const QList<int> weeksBuilt = {1031121, 1031128, 1031205};
+    QByteArray wrongCheck = stepsText({{S::Day, 1031209}});
+    wrongCheck.replace(wrongCheck.size() - 9, 8, "00000000");
+    const struct {
+        const char* what;
+        std::optional<QByteArray> record;
+        bool kept; // as written after the opening, or not there
+        QStringList boxes; // of 轉檔
+        QList<int> weeks;  // of 0050's week file after 轉檔
+    } cases[] = {
+        {"no record", std::nullopt, false, askedAndDone, weeksBuilt},
+        {"the Tuesday under way, the week before it marked to confirm",
+         stepsText({{S::Week, 1031205, true}, {S::Day, 1031209}}), true, askedAndDone, weeksBuilt},
+        {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1031126, true}}), false,
+         askedAndDone, weeksBuilt},
+        {"a Sunday", stepsText({{S::Day, 1031207}}), false, askedAndDone, weeksBuilt},
+        {"a day to come", stepsText({{S::Day, 1031210}}), false, askedAndDone, weeksBuilt},
+        {"a wrong check line", wrongCheck, false, askedAndDone, weeksBuilt},
+        {"the newest day converted again, its file gone from Down", stepsText({{S::Day, 1031205}}), true,
+         {QStringLiteral("1031205.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   ")},
+         {1031121, 1031128}},
+    };
+    const QString record = QFileInfo(stepsUnderWayFile()).fileName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        calendarUntil(1031205);
+        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
+        folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+        QFile::remove(folder.path() + record);
+        if (c.record)
+            folder.writeBytes(record, *c.record);
+        dialogs.boxes.clear();
+        DailyDataWindow& w = opener.openOn(1031209);
+        if (c.kept)
+            EXPECT_EQ(folder.readBytes(record), *c.record);
+        else
+            EXPECT_FALSE(folder.exists(record));
+        EXPECT_TRUE(dialogs.boxes.empty());
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        QStringList boxes;
+        for (const auto& b : dialogs.boxes)
+            boxes << b.text;
+        EXPECT_EQ(boxes, c.boxes);
+        QList<int> weeks;
+        for (const BarRecord& b : BarFile(barFilePath(QStringLiteral("0050"), 2)).readInOrder())
+            weeks << b.key();
+        EXPECT_EQ(weeks, c.weeks);
+        delete &w;
+    }
 }
 
 TEST_F(DailyWindow, AnEndedRunAnnouncesTheUpdateEvenWithoutANewDay) {

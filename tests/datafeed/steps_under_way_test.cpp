@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -108,7 +109,8 @@ TEST(StepsUnderWay, AMissingOrDamagedRecordIsRebuiltFromTheStore) {
 // makes (a user's tool, a copy from another machine): built, they would cut
 // a finished period short; kept, they would refuse every later day or be
 // proposed for good. Such a record reads as damaged and the store's steps
-// stand; every step the program does make reads as written.
+// stand, and the opening's keeping writes them in its place; every step the
+// program does make reads, and stays, as written.
 TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
     TempProgramFolder folder;
     folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
@@ -143,7 +145,10 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         {"the newest day converted again", {{S::Day, 1041030}}, true},
         {"the Monday under way, its builds marked", {{S::Week, 1041030}, {S::Month, 1041030}, {S::Day, 1041102}}, true},
         {"a finished week", {{S::Week, 1041023}}, true},
-        {"a week to confirm after a long break", {{S::Week, 1041027, true}}, true},
+        {"a week to confirm whose next day the window would not ask at", {{S::Week, 1041027, true}}, false},
+        {"a week to confirm inside the week the file holds", {{S::Week, 1041021, true}}, false},
+        {"a week to confirm after a holiday Monday, its next day under way",
+         {{S::Week, 1041030, true}, {S::Day, 1041103}}, true},
         {"a chip date", {{S::Chip, 1041030}}, true},
         {"the month the store owes", {{S::Month, 1040930}}, true},
     };
@@ -151,6 +156,8 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         SCOPED_TRACE(c.what);
         folder.writeBytes(QStringLiteral("steps.lv"), stepsText(c.steps));
         EXPECT_EQ(readStepsUnderWay(), c.made ? c.steps : fromStore);
+        EXPECT_EQ(keepStepsUnderWay(), c.made ? c.steps : fromStore);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("steps.lv")), stepsText(c.made ? c.steps : fromStore));
     }
 }
 
@@ -163,6 +170,74 @@ void writeCalendarStore(TempProgramFolder& folder, int weeksUpTo) {
     folder.writeBars(QStringLiteral("0050"), 1, days);
     folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, weeksUpTo, 1));
     folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1041030, 2));
+}
+
+// The opening keeps what it finds where nothing is owed: no record written
+// in place of a missing one (a store still mended is asked again), a sound
+// one left byte for byte, however an editor saved it; a damaged one goes,
+// lest a step it names be obeyed once the clock or the store allows it.
+TEST(StepsUnderWay, KeepingTheRecordWritesNothingWhileNothingIsOwed) {
+    TempProgramFolder folder;
+    writeCalendarStore(folder, 1041030);
+    setDailyClock([] { return QDate(2015, 11, 3); });
+    const auto realClock = qScopeGuard([] { setDailyClock({}); });
+    ASSERT_EQ(stepsFromStore(), std::vector<S>{});
+    const QByteArray sound = stepsText({{S::Day, 1041102}});
+    QByteArray edited = "\xEF\xBB\xBF" + sound;
+    edited.replace("\n", "\r\n");
+    const struct {
+        const char* what;
+        std::optional<QByteArray> record;
+        std::optional<QByteArray> after; // none: no file
+    } cases[] = {
+        {"no record", std::nullopt, std::nullopt},
+        {"a sound record", sound, sound},
+        {"a sound record saved by an editor", edited, edited},
+        {"none under way", stepsText({}), stepsText({})},
+        {"a date edited, its check line not", QByteArray(sound).replace("1041102", "1041101"), std::nullopt},
+        {"a day to come", stepsText({{S::Day, 1041104}}), std::nullopt},
+        {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1041028, true}}), std::nullopt},
+    };
+    const QString path = stepsUnderWayFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.record)
+            rt::writeAtomic(path, *c.record);
+        keepStepsUnderWay();
+        EXPECT_EQ(rt::fileExists(path) ? std::optional<QByteArray>(rt::readAll(path)) : std::nullopt, c.after);
+    }
+}
+
+// While the calendar stock's files cannot tell which steps the program
+// makes (its daily file damaged or gone, its week file damaged for a week to
+// confirm), the record stands as written, however it would read by a sound
+// store: the daily window names the damaged file.
+TEST(StepsUnderWay, TheRecordIsTakenAsWrittenWhileTheCalendarFilesCannotTell) {
+    const struct {
+        const char* what;
+        const char* file; // of 0050, damaged
+        bool removed;     // instead
+        std::vector<S> steps;
+    } cases[] = {
+        {"the daily file damaged", "KD/0050.KD", false, {{S::Day, 1041016}, {S::Week, 1041028, true}}},
+        {"the daily file gone", "KD/0050.KD", true, {{S::Day, 1041016}, {S::Week, 1041028, true}}},
+        {"the week file damaged, a week to confirm", "kw/0050.KW", false, {{S::Week, 1041028, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        writeCalendarStore(folder, 1041030);
+        const QString file = QString::fromLatin1(c.file);
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(folder.path() + file));
+        else
+            folder.writeBytes(file, folder.readBytes(file).left(1000));
+        folder.writeBytes(QStringLiteral("steps.lv"), stepsText(c.steps));
+        EXPECT_EQ(readStepsUnderWay(), c.steps);
+        EXPECT_EQ(keepStepsUnderWay(), c.steps);
+        EXPECT_EQ(folder.readBytes(QStringLiteral("steps.lv")), stepsText(c.steps));
+    }
 }
 
 // The calendar stock's period files, both built up to the Friday before the
