@@ -157,6 +157,10 @@ QString lineOf(const QStringList& cells, bool marked) { return cells.join(u',') 
 // the "融資" row is the last one before the first "融券" row.
 struct SummaryRows {
     int margin = -1, shortBalance = -1;
+    // Without a "融資" row above the "融券" row, the first one below it but
+    // "融資金額", which follows it in the summary as served: the rows in
+    // another order.
+    int marginBelow = -1;
 };
 SummaryRows marketSummaryRows(const QStringList& lines) {
     SummaryRows at;
@@ -166,12 +170,18 @@ SummaryRows marketSummaryRows(const QStringList& lines) {
         if (isStockCodeCell(c[0]))
             break; // the stock rows begin
         const QString name = reportRowName(c[0]);
-        if (name.startsWith(u"融券")) {
+        if (at.shortBalance >= 0) {
+            if (name.startsWith(u"融資") && !name.startsWith(u"融資金額")) {
+                at.marginBelow = i;
+                break;
+            }
+        } else if (name.startsWith(u"融券")) {
             at.shortBalance = i;
-            break;
-        }
-        if (name.startsWith(u"融資"))
+            if (at.margin >= 0)
+                break;
+        } else if (name.startsWith(u"融資")) {
             at.margin = i;
+        }
     }
     return at;
 }
@@ -189,6 +199,12 @@ QStringList summaryCells(const QString& line) {
 // never read in part.
 void checkMarketSummary(const QStringList& lines, const QString& fileName) {
     const SummaryRows at = marketSummaryRows(lines);
+    if (at.marginBelow >= 0)
+        refuseLayout(fileName, at.marginBelow + 1,
+                     QStringLiteral("信用交易統計的「%1」列在第 %2 行「%3」列之下（應在其上）")
+                         .arg(reportRowName(summaryCells(lines[at.marginBelow])[0]))
+                         .arg(at.shortBalance + 1)
+                         .arg(reportRowName(summaryCells(lines[at.shortBalance])[0])));
     const struct {
         int row;
         const char* name;

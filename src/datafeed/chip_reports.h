@@ -15,7 +15,8 @@
 // is not one its reader knows: other column titles over the fields the
 // merge reads, another number of columns, or (the two totals reports) a
 // row the market total is made of missing or named otherwise, and (the
-// listed margin report) its market summary without its "融資" or "融券" row.
+// listed margin report) its market summary without its "融資" or "融券" row
+// or with its "融資" row below its "融券" row.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>
@@ -71,7 +72,8 @@ bool isMarketTotalLine(ChipTag tag, QStringView code, QStringView name);
 // wherever they stand above the stock rows (the "融資" row is the last one
 // above the first "融券" row, as "融資金額" follows that one). None when
 // either row is missing or its balance cannot be read: checkChipText
-// refuses such a report, naming what it lacks.
+// refuses such a report, naming what it lacks (or the line of a "融資" row
+// other than "融資金額" that stands below the "融券" row).
 struct MarketMargin {
     double margin = 0, shortBalance = 0;
 };

@@ -413,8 +413,9 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
     const QDate day(2023, 1, 30);
     const QString blank, noData = csv({"查無資料"}, false);
     const QStringList served = c1Of20230130();
-    QStringList noMargin = served, noShort = served, noSummary = served, marginShort = served;
+    QStringList noMargin = served, noShort = served, noSummary = served, marginShort = served, marginBelow = served;
     noMargin.removeAt(2);
+    marginBelow.swapItemsAt(2, 3);
     noShort.removeAt(3);
     noSummary.erase(noSummary.begin() + 1, noSummary.begin() + 5);
     marginShort[2] = withoutCells(served[2], 1);
@@ -431,6 +432,8 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
         {"no 融資 row", noMargin, "r：信用交易統計找不到「融資」列", true},
         {"no 融券 row", QStringList{blank, noData} + noShort, "r：信用交易統計找不到「融券」列", true},
         {"no summary", noSummary, "r：信用交易統計找不到「融資」列", true},
+        {"融資 row below the 融券 row", marginBelow,
+         "r 第 4 行：信用交易統計的「融資(交易單位)」列在第 3 行「融券(交易單位)」列之下（應在其上）", true},
         {"融資 row without its balance", marginShort, "r 第 3 行：「融資(交易單位)」列無法讀取（缺少第 6 欄）", false},
     };
     for (const auto& c : cases) {
