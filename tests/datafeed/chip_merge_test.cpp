@@ -147,7 +147,7 @@ TEST_F(ChipMerge, TheListedIndexTakesTheSummaryWhereverItStandsOrTheDateIsRefuse
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(bytes(c.lines), name));
+        folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(ChipTag::C1, bytes(c.lines), name).lines);
         const auto before = barBytes();
         const ChipMergeResult r = merge(d);
         if (c.failure.isEmpty()) {
@@ -176,7 +176,7 @@ TEST_F(ChipMerge, TheLaterOfTwoMarginRowsAboveTheShortRowGivesTheIndexItsBalance
     QStringList lines = c1Of20230130();
     lines.swapItemsAt(3, 4); // 融資(交易單位), 融資金額(仟元), then 融券(交易單位)
     const QString name = d + QStringLiteral("-C1.txt");
-    folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(bytes(lines), name));
+    folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(ChipTag::C1, bytes(lines), name).lines);
     const ChipMergeResult r = merge(d);
     ASSERT_EQ(r.outcome, ChipMergeResult::Merged) << r.failure.toStdString();
     expectChip("0000", {110864.198f, 5439.32f, 0, 0, 0, 0, 0, 0}, day);
