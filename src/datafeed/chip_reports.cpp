@@ -157,6 +157,10 @@ QString lineOf(const QStringList& cells, bool marked) { return cells.join(u',') 
 // the "融資" row is the last one before the first "融券" row.
 struct SummaryRows {
     int margin = -1, shortBalance = -1;
+    // Without a "融資" row above the "融券" row, the first one below it but
+    // "融資金額", which follows it in the summary as served: the rows in
+    // another order.
+    int marginBelow = -1;
 };
 SummaryRows marketSummaryRows(const QStringList& lines) {
     SummaryRows at;
@@ -166,12 +170,18 @@ SummaryRows marketSummaryRows(const QStringList& lines) {
         if (isStockCodeCell(c[0]))
             break; // the stock rows begin
         const QString name = reportRowName(c[0]);
-        if (name.startsWith(u"融券")) {
+        if (at.shortBalance >= 0) {
+            if (name.startsWith(u"融資") && !name.startsWith(u"融資金額")) {
+                at.marginBelow = i;
+                break;
+            }
+        } else if (name.startsWith(u"融券")) {
             at.shortBalance = i;
-            break;
-        }
-        if (name.startsWith(u"融資"))
+            if (at.margin >= 0)
+                break;
+        } else if (name.startsWith(u"融資")) {
             at.margin = i;
+        }
     }
     return at;
 }
@@ -189,6 +199,12 @@ QStringList summaryCells(const QString& line) {
 // never read in part.
 void checkMarketSummary(const QStringList& lines, const QString& fileName) {
     const SummaryRows at = marketSummaryRows(lines);
+    if (at.marginBelow >= 0)
+        refuseLayout(fileName, at.marginBelow + 1,
+                     QStringLiteral("信用交易統計的「%1」列在第 %2 行「%3」列之下（應在其上）")
+                         .arg(reportRowName(summaryCells(lines[at.marginBelow])[0]))
+                         .arg(at.shortBalance + 1)
+                         .arg(reportRowName(summaryCells(lines[at.shortBalance])[0])));
     const struct {
         int row;
         const char* name;
@@ -625,10 +641,30 @@ bool endsInsideQuote(const QString& line, bool inside) {
     return state == Quoted;
 }
 
-QStringList normaliseCsvText(const QString& text, const QString& fileName) {
+// A line of a report read on its own, as a text line and its cells.
+QString lineAlone(const QString& line, QStringList* cells) {
+    bool open = false, marked = false;
+    const QString text = normaliseCsvLine(line, &open);
+    *cells = cellsOf(text, &marked);
+    return text;
+}
+
+// Whether a quoted cell over the lines first to last takes in a line that
+// is on its own a row of figures of the report.
+bool takesInRow(const QStringList& lines, int first, int last, const RowForm& form) {
+    QStringList cells;
+    for (int k = first + 1; k <= last; ++k) {
+        lineAlone(lines[k], &cells);
+        if (form.isDataRow(cells))
+            return true;
+    }
+    return false;
+}
+
+CsvText normaliseCsvText(const QString& text, const QString& fileName, const RowForm& form) {
     const QStringList lines = splitLines(text);
-    QStringList out;
-    out.reserve(lines.size());
+    CsvText out;
+    out.lines.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         // A quoted cell may hold line breaks (a note written over lines):
         // its lines are one row, each break a blank.
@@ -642,18 +678,37 @@ QStringList normaliseCsvText(const QString& text, const QString& fileName) {
         // A quoted cell still open at the very end: the file was cut inside it.
         if (inside)
             refuseReport(fileName, i + 1, QStringLiteral("引號未結束，資料不完整"));
-        bool open = false;
-        out << normaliseCsvLine(row, &open);
-        for (; i < last; ++i)
-            out << QStringLiteral("|");
+        if (last == i || !takesInRow(lines, i, last, form)) {
+            bool open = false;
+            out.lines << normaliseCsvLine(row, &open);
+            for (; i < last; ++i)
+                out.lines << QStringLiteral("|");
+            continue;
+        }
+        // No cell of a report runs over a row of figures: the quote was left
+        // open, and the lines read as one row would lose the row taken in
+        // (its code buried in the cell) or give its cells to the row the
+        // quote opens on. Each line is read on its own, and the rows used
+        // among them are left out, named.
+        const QString taken =
+            last == i + 1 ? QString::number(last + 1) : QStringLiteral("%1 至 %2").arg(i + 2).arg(last + 1);
+        for (int k = i; k <= last; ++k) {
+            QStringList c;
+            out.lines << lineAlone(lines[k], &c);
+            if (form.isDataRow(c) && (!form.used || form.used(c)))
+                out.inQuote.push_back({k + 1, c[0],
+                                       k == i ? QStringLiteral("引號未結束，併入第 %1 行").arg(taken)
+                                              : QStringLiteral("被第 %1 行未結束的引號併入").arg(i + 1)});
+        }
+        i = last;
     }
     return out;
 }
 
 } // namespace
 
-QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName) {
-    return normaliseCsvText(decode(raw), fileName);
+CsvText normaliseCsvReport(ChipTag tag, const QByteArray& raw, const QString& fileName) {
+    return normaliseCsvText(decode(raw), fileName, chipForm(tag));
 }
 
 namespace {
@@ -794,16 +849,23 @@ ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileN
     return readDisclosureRows(tableRows(withoutComments(decode(raw)), &firstRowPos), fileName);
 }
 
-ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
+namespace {
+
+// The text lines of a report read and checked (checkChipText), the rows a
+// quote left open took in (CsvText::inQuote) left out.
+ChipReading readChipText(ChipTag tag, const QStringList& lines, const std::vector<LeftOutRow>& inQuote,
+                         const QDate& date, const QString& fileName) {
     const RowForm form = chipForm(tag);
     std::vector<ReportRow> rows;
     rows.reserve(size_t(lines.size()));
     std::vector<bool> marked(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         bool m = false;
-        rows.push_back({i + 1, cellsOf(lines[i], &m)});
+        rows.push_back({i + 1, cellsOf(lines[i], &m), {}});
         marked[size_t(i)] = m;
     }
+    for (const LeftOutRow& r : inQuote)
+        rows[size_t(r.line - 1)].unreadable = r.reason;
     // The market total line the download appends to the institutional
     // texts is this program's own, of one layout whatever the report's:
     // checked by it, it keeps its place among the rows.
@@ -864,8 +926,15 @@ ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& da
     return out;
 }
 
+} // namespace
+
+ChipReading checkChipText(ChipTag tag, const QStringList& lines, const QDate& date, const QString& fileName) {
+    return readChipText(tag, lines, {}, date, fileName);
+}
+
 ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& date, const QString& fileName) {
     QStringList lines;
+    std::vector<LeftOutRow> inQuote;
     ChipReading page;
     const QString text = tag == ChipTag::F2 ? withoutComments(decode(raw)) : decode(raw);
     if (tag == ChipTag::F2) {
@@ -878,7 +947,9 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     } else {
         if (looksLikeHtml(text))
             refuseReport(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
-        lines = normaliseCsvText(text, fileName);
+        CsvText csv = normaliseCsvText(text, fileName, chipForm(tag));
+        lines = std::move(csv.lines);
+        inQuote = std::move(csv.inQuote);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
             // A file that ends inside a line was cut short in transit; only
             // a note line may lack its line end. The last line read is the
@@ -891,7 +962,7 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
                 refuseReport(fileName, int(last + 1), QStringLiteral("檔案在此行中斷，資料不完整"));
         }
     }
-    ChipReading out = checkChipText(tag, lines, date, fileName);
+    ChipReading out = readChipText(tag, lines, inQuote, date, fileName);
     out.leftOut = page.leftOut + out.leftOut;
     return out;
 }

@@ -7,15 +7,17 @@
 // Every function here is pure: report bytes or text lines in, text lines out.
 // Rows are read as report_rows.h says: a row the program uses but cannot read
 // (fewer fields than its merge reads, a figure that is not a number or is
-// past the number range, figures that do not add up to their total) is left
-// out and named, a stock listed twice is named and read from its last row,
-// and the rest of the report is used. A report is refused, with a failure
-// naming the file and the line, when it is an error page, of another date,
-// cut short or without a usable row; and as a LayoutRefused when its layout
-// is not one its reader knows: other column titles over the fields the
-// merge reads, another number of columns, or (the two totals reports) a
-// row the market total is made of missing or named otherwise, and (the
-// listed margin report) its market summary without its "融資" or "融券" row.
+// past the number range, figures that do not add up to their total, a row a
+// quote left open takes into a cell) is left out and named, a stock listed
+// twice is named and read from its last row, and the rest of the report is
+// used. A report is refused, with a failure naming the file and the line,
+// when it is an error page, of another date, cut short or without a usable
+// row; and as a LayoutRefused when its layout is not one its reader knows:
+// other column titles over the fields the merge reads, another number of
+// columns, or (the two totals reports) a row the market total is made of
+// missing or named otherwise, and (the listed margin report) its market
+// summary without its "融資" or "融券" row or with its "融資" row below its
+// "融券" row.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>
@@ -24,6 +26,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 enum class ChipTag { C1, C2, F1, F2, T3, T31, T2, T21 };
 inline constexpr int kChipTagCount = 8;
@@ -35,11 +38,21 @@ QString chipTagName(ChipTag tag);
 // line, fields in their raw order with quotes, `="..."` wrappers and grouping
 // commas removed, and "|" after the last field. A comma inside a cell that is
 // no grouped number becomes a full-width one, so that every field keeps its
-// place. A quoted cell that holds line breaks is read whole, each break a
-// blank, on the line where it begins; the lines it goes on over stay as
-// empty lines ("|"), so that every later line keeps its number. Raises only
-// when a quoted cell is still open at the end of the file.
-QStringList normaliseCsvReport(const QByteArray& raw, const QString& fileName);
+// place. A quoted cell that holds line breaks (a note, a title, a name) is
+// read whole, each break a blank, on the line where it begins; the lines it
+// goes on over stay as empty lines ("|"), so that every later line keeps its
+// number. No such cell takes in a line that is on its own a row of figures
+// of the report (a stock's, a named row of a totals report): a quote that
+// would is one left open, and every line it runs over is read on its own
+// instead, the rows its reader uses among them (the one it opens on too,
+// whose cells past it are not known) listed in `inQuote` for the reader to
+// leave out and name. Raises only when a quoted cell is still open at the
+// end of the file.
+struct CsvText {
+    QStringList lines;
+    std::vector<LeftOutRow> inQuote; // in order of their lines
+};
+CsvText normaliseCsvReport(ChipTag tag, const QByteArray& raw, const QString& fileName);
 
 // Where a stock row of an institutional report (T3, T2) holds the net
 // buying the merge reads, 0-based: foreign investors without the foreign
@@ -71,7 +84,8 @@ bool isMarketTotalLine(ChipTag tag, QStringView code, QStringView name);
 // wherever they stand above the stock rows (the "融資" row is the last one
 // above the first "融券" row, as "融資金額" follows that one). None when
 // either row is missing or its balance cannot be read: checkChipText
-// refuses such a report, naming what it lacks.
+// refuses such a report, naming what it lacks (or the line of a "融資" row
+// other than "融資金額" that stands below the "融券" row).
 struct MarketMargin {
     double margin = 0, shortBalance = 0;
 };

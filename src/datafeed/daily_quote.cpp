@@ -414,7 +414,7 @@ EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     std::vector<ReportRow> rows;
     rows.reserve(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
-        rows.push_back({i + 1, emergingCells(lines[i])});
+        rows.push_back({i + 1, emergingCells(lines[i]), {}});
     RowForm form;
     // The exchange's own column titles of the sheet, over the fields read.
     auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };

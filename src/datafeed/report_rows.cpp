@@ -163,7 +163,7 @@ RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const 
     for (ReportRow& r : rows) {
         if (!r.cells.isEmpty() && form.isDataRow(r.cells) && used(form, r.cells)) {
             const QString code = r.cells[0];
-            QString why = widthFault(r.cells);
+            QString why = r.unreadable.isEmpty() ? widthFault(r.cells) : r.unreadable;
             if (why.isEmpty() && layout.check)
                 why = layout.check(r.cells);
             if (!why.isEmpty()) {

@@ -24,6 +24,10 @@
 struct ReportRow {
     int line = 0; // 1-based
     QStringList cells;
+    // Why the row cannot be read whatever its cells say, when its reader
+    // knows it before (a line a quote left open took into a cell): a row
+    // used is then left out with this reason. Empty for every other row.
+    QString unreadable;
 };
 
 // A title the known column-title row carries: the title of `column` holds

@@ -147,7 +147,7 @@ TEST_F(ChipMerge, TheListedIndexTakesTheSummaryWhereverItStandsOrTheDateIsRefuse
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(bytes(c.lines), name));
+        folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(ChipTag::C1, bytes(c.lines), name).lines);
         const auto before = barBytes();
         const ChipMergeResult r = merge(d);
         if (c.failure.isEmpty()) {
@@ -164,6 +164,22 @@ TEST_F(ChipMerge, TheListedIndexTakesTheSummaryWhereverItStandsOrTheDateIsRefuse
         for (const char* c : {"0000", "1101", "2330"})
             folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, day));
     }
+}
+
+// Of two 融資 rows above the 融券 row, the later one gives the listed index
+// its margin balance, in thousands.
+TEST_F(ChipMerge, TheLaterOfTwoMarginRowsAboveTheShortRowGivesTheIndexItsBalance) {
+    const QString d = kC1Of20230130;
+    const int day = d.toInt();
+    for (const char* c : {"0000", "1101", "2330"})
+        folder.writeBars(QString::fromLatin1(c), 1, makeDailyBars(12, day));
+    QStringList lines = c1Of20230130();
+    lines.swapItemsAt(3, 4); // 融資(交易單位), 融資金額(仟元), then 融券(交易單位)
+    const QString name = d + QStringLiteral("-C1.txt");
+    folder.writeText(QStringLiteral("Down/") + name, normaliseCsvReport(ChipTag::C1, bytes(lines), name).lines);
+    const ChipMergeResult r = merge(d);
+    ASSERT_EQ(r.outcome, ChipMergeResult::Merged) << r.failure.toStdString();
+    expectChip("0000", {110864.198f, 5439.32f, 0, 0, 0, 0, 0, 0}, day);
 }
 
 // A date of each layout the exchanges served the institutional reports in,

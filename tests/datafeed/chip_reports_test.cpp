@@ -46,12 +46,13 @@ TEST(ChipReports, CsvLinesBecomeCommaTextLines) {
         {R"(="1101","x","12,34",)", "1101,x,12，34,|"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(normaliseCsvReport(cp(QString::fromUtf8(c.raw)), QStringLiteral("x.csv")),
+        EXPECT_EQ(normaliseCsvReport(ChipTag::C1, cp(QString::fromUtf8(c.raw)), QStringLiteral("x.csv")).lines,
                   QStringList{QString::fromUtf8(c.text)})
             << c.raw;
 
     const QStringList two =
-        normaliseCsvReport(cp(QStringLiteral("\"a\",\r\n\r\n=\"1101\",\"台泥\",\r\n")), QStringLiteral("x.csv"));
+        normaliseCsvReport(ChipTag::C1, cp(QStringLiteral("\"a\",\r\n\r\n=\"1101\",\"台泥\",\r\n")), QStringLiteral("x.csv"))
+            .lines;
     EXPECT_EQ(two, (QStringList{QStringLiteral("a,|"), QStringLiteral("|"), QStringLiteral("1101,台泥,|")}));
 }
 
@@ -77,7 +78,7 @@ TEST(ChipReports, AQuotedCellMayHoldLineBreaks) {
     };
     for (const Case& c : cases) {
         QStringList text;
-        const QString f = failureOf([&] { text = normaliseCsvReport(cp(QString::fromUtf8(c.raw)), QStringLiteral("b.csv")); });
+        const QString f = failureOf([&] { text = normaliseCsvReport(ChipTag::C1, cp(QString::fromUtf8(c.raw)), QStringLiteral("b.csv")).lines; });
         EXPECT_EQ(f.toStdString(), c.failure) << c.raw;
         EXPECT_EQ(text, c.text) << c.raw;
     }
@@ -413,8 +414,9 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
     const QDate day(2023, 1, 30);
     const QString blank, noData = csv({"查無資料"}, false);
     const QStringList served = c1Of20230130();
-    QStringList noMargin = served, noShort = served, noSummary = served, marginShort = served;
+    QStringList noMargin = served, noShort = served, noSummary = served, marginShort = served, marginBelow = served;
     noMargin.removeAt(2);
+    marginBelow.swapItemsAt(2, 3);
     noShort.removeAt(3);
     noSummary.erase(noSummary.begin() + 1, noSummary.begin() + 5);
     marginShort[2] = withoutCells(served[2], 1);
@@ -431,6 +433,8 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
         {"no 融資 row", noMargin, "r：信用交易統計找不到「融資」列", true},
         {"no 融券 row", QStringList{blank, noData} + noShort, "r：信用交易統計找不到「融券」列", true},
         {"no summary", noSummary, "r：信用交易統計找不到「融資」列", true},
+        {"融資 row below the 融券 row", marginBelow,
+         "r 第 4 行：信用交易統計的「融資(交易單位)」列在第 3 行「融券(交易單位)」列之下（應在其上）", true},
         {"融資 row without its balance", marginShort, "r 第 3 行：「融資(交易單位)」列無法讀取（缺少第 6 欄）", false},
     };
     for (const auto& c : cases) {
@@ -791,6 +795,51 @@ TEST(ChipReports, RowsThatCannotBeReadAreLeftOutAndNamed) {
                 << c.what;
         }
     }
+}
+
+// A quote left open (a line holding a lone quote above a report's first
+// row, a row's last cell never closed) takes the next line into its cell.
+// Only notes, titles and names run over lines: a row of figures taken in is
+// left out and named with its line, as is the row the quote opens on, and
+// the rest of the report is read. A totals report, which needs each of its
+// rows, is refused naming the one taken in.
+TEST(ChipReports, ARowTakenIntoAQuoteLeftOpenIsNamed) {
+    using namespace chipfx;
+    auto strayQuoteAt = [](QStringList lines, int i) {
+        lines.insert(i, QStringLiteral("\""));
+        return lines;
+    };
+    QString noteLeftOpen = c1()[8];
+    noteLeftOpen.chop(2); // ...,"33","
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QStringList lines;
+        const char* named;
+        const char* kept; // the start of a row still read
+    } cases[] = {
+        {"C1", ChipTag::C1, strayQuoteAt(c1(), 8), "r 第 10 行 1101：被第 9 行未結束的引號併入", "2330,台積電,"},
+        {"C2", ChipTag::C2, strayQuoteAt(c2(), 3), "r 第 5 行 6488：被第 4 行未結束的引號併入", "5483,中美晶,"},
+        {"F1", ChipTag::F1, strayQuoteAt(f1(), 2), "r 第 4 行 1101：被第 3 行未結束的引號併入", "2330,台積電,"},
+        {"T3", ChipTag::T3, strayQuoteAt(t3(), 2), "r 第 4 行 2330：被第 3 行未結束的引號併入", "1101,台泥,"},
+        {"T2", ChipTag::T2, strayQuoteAt(t2(), 3), "r 第 5 行 6488：被第 4 行未結束的引號併入", "5483,中美晶,"},
+        {"C1, a row's note left open", ChipTag::C1, replaced(c1(), 8, noteLeftOpen),
+         "r 第 9 行 1101：引號未結束，併入第 10 行\nr 第 10 行 2330：被第 9 行未結束的引號併入", "9999,不存在,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipReading r;
+        ASSERT_EQ(failureOf([&] { r = parseChipReport(c.tag, bytes(c.lines), kDay, QStringLiteral("r")); }), QString());
+        EXPECT_EQ(r.leftOut.join(u'\n').toStdString(), c.named);
+        auto hasRow = [&](const QString& start) {
+            return std::any_of(r.lines.begin(), r.lines.end(), [&](const QString& l) { return l.startsWith(start); });
+        };
+        EXPECT_TRUE(hasRow(QString::fromUtf8(c.kept)));
+        for (const QString& named : r.leftOut)
+            EXPECT_FALSE(hasRow(named.section(u' ', 3, 3).section(u'：', 0, 0) + u',')) << named.toStdString();
+    }
+    EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T31, bytes(strayQuoteAt(t31(), 2), 280), kDay, QStringLiteral("r")); }),
+              QStringLiteral("r 第 4 行：「自營商(自行買賣)」列無法讀取（被第 3 行未結束的引號併入）"));
 }
 
 // The listed institutional report as served: rows of 19 cells and rows
