@@ -325,6 +325,7 @@ void DailyDataWindow::Form_Load() {
 namespace {
 const QString kCutLine = QStringLiteral("最後一行被截斷");
 const QString kDayFileGone = QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔");
+const QString kDayFileNotWhole = QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔");
 const QString kShortDay = QStringLiteral("，可能不完整，轉檔時須確認");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
 } // namespace
@@ -334,6 +335,18 @@ void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& w
     noteDayFile(name, (downloaded ? QStringLiteral("下載的檔案不完整") : QStringLiteral("檔案不完整")) +
                           QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料") +
                           (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60)));
+}
+
+bool DailyDataWindow::sayDayUnderWay(const QString& name, const QString& line) {
+    const std::optional<QStringList> said = withDayUnderWayLine(skippedStocks_, name, line);
+    if (said && *said != skippedStocks_) {
+        try {
+            keepLeftOut(*said);
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbExclamation);
+        }
+    }
+    return said.has_value();
 }
 
 void DailyDataWindow::noteDayFile(const QString& name, const QString& text) {
@@ -373,6 +386,9 @@ void DailyDataWindow::queueDayFile(const QString& name, const QuoteFileCheck& ch
         notes << QStringLiteral("第 %1 行%2，該股不轉入：%3").arg(l.line).arg(lineFaultText(l.fault), l.text.left(60));
     if (!notes.isEmpty())
         noteDayFile(name, notes.join(QStringLiteral("；")));
+    // A day under way whose file is whole again (downloaded again) is to be
+    // converted again.
+    sayDayUnderWay(name, QString::fromUtf8(kDayInProgress));
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
         return;
     queueList->addItem(name);
@@ -415,7 +431,9 @@ void DailyDataWindow::DownReCheck() {
     // of the new days: once their files are mended, converting it once more
     // gives them the day, and the stocks already holding it keep it as it is.
     static const QRegularExpression missedDay(QStringLiteral("^(\\d{6,7})\\.txt 未轉入："));
-    for (const QString& e : skippedStocks_) {
+    // Over the list as read: queueing a day may rewrite its line.
+    const QStringList read = skippedStocks_;
+    for (const QString& e : read) {
         const QRegularExpressionMatch m = missedDay.match(e);
         if (m.hasMatch())
             QueueDailyFile(m.captured(1));
@@ -435,7 +453,13 @@ void DailyDataWindow::DownReCheck() {
     for (const int day : stepKeys(steps, StepUnderWay::Day)) {
         const QString name = QString::number(day) + QStringLiteral(".txt");
         QueueDailyFile(QString::number(day));
-        if (queueList->findItems(name, Qt::MatchExactly).isEmpty() && !rt::fileExists(downFile(name)))
+        if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
+            continue;
+        // Its file gone from Down or not whole: converting again cannot help
+        // until it is downloaded again. Said by the day's line in the list,
+        // or beside the list where it holds none.
+        const bool gone = !rt::fileExists(downFile(name));
+        if (!sayDayUnderWay(name, dayToDownloadAgainLine(gone)) && gone)
             noteDayFile(name, kDayFileGone);
     }
     QStringList listed = skippedStocks_;
@@ -737,17 +761,29 @@ void DailyDataWindow::cmdTranGo_Click() {
         const std::vector<StepUnderWay> recorded = readStepsUnderWay();
         const bool owed = std::any_of(recorded.begin(), recorded.end(),
                                       [](const StepUnderWay& s) { return s.kind != StepUnderWay::Day; });
-        // With nothing queued, a day under way is one whose file Down no
-        // longer holds whole: every later day waits for it, and the box that
-        // stops the run says which day to download again.
+        // With nothing queued, a day under way waits for what is missing,
+        // and so does every later day: its file in Down (gone or not whole),
+        // to be downloaded again, or the calendar stock's daily file, without
+        // which the opening queued nothing. The box that stops the run names
+        // it. A whole day file the date boxes left out is none of these.
         const std::vector<int> begun = stepKeys(recorded, StepUnderWay::Day);
         QString dayToFetch;
         if (n < 1 && !begun.empty()) {
             const QString name = QString::number(begun.front()) + QStringLiteral(".txt");
-            dayToFetch = name + QStringLiteral("：") +
-                         (rt::fileExists(downFile(name)) ? QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔")
-                                                         : kDayFileGone) +
-                         QStringLiteral("。   ");
+            const QString path = downFile(name);
+            const QString calendar = barFilePath(QString::fromLatin1(kCalendarStock), 1);
+            const bool calendarGone = !rt::fileExists(calendar);
+            if (!rt::fileExists(path))
+                dayToFetch = name + QStringLiteral("：") + kDayFileGone + QStringLiteral("。");
+            else if (!checkDailyQuoteFilePath(path).ok)
+                dayToFetch = name + QStringLiteral("：") + kDayFileNotWhole + QStringLiteral("。");
+            else if (calendarGone)
+                dayToFetch = name + QStringLiteral("：轉檔未完成，Down 中此日資料檔完整，但缺少交易日曆檔，無法轉檔。");
+            if (calendarGone)
+                dayToFetch += kLf + kLf + rt::Failure::describe(rt::ErrFileNotFound, calendar) + kLf + kLf +
+                              QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。");
+            if (!dayToFetch.isEmpty())
+                dayToFetch += QStringLiteral("   ");
         }
         // A chip date cut short is merged again first: the Friday's question
         // below reads what it writes, and the week after it sums it.

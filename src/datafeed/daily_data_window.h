@@ -130,6 +130,10 @@ private:
     void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false,
                               const QString& line = QString());
     void forgetIncompleteDayFile(const QString& name);
+    // Makes the list's line of a day under way (its file's name) read line:
+    // to convert it again, or to download its file again first; whether the
+    // list holds such a line. A failure to write the list is told.
+    bool sayDayUnderWay(const QString& name, const QString& line);
     // Lists a day file under "未轉入" with what is said of it ("name: text"),
     // replacing what was said of it before.
     void noteDayFile(const QString& name, const QString& text);
