@@ -326,6 +326,7 @@ namespace {
 const QString kCutLine = QStringLiteral("最後一行被截斷");
 const QString kDayFileGone = QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔");
 const QString kDayFileNotWhole = QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔");
+const QString kChipTextsGone = QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。");
 const QString kShortDay = QStringLiteral("，可能不完整，轉檔時須確認");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
 } // namespace
@@ -461,6 +462,15 @@ void DailyDataWindow::DownReCheck() {
         const bool gone = !rt::fileExists(downFile(name));
         if (!sayDayUnderWay(name, dayToDownloadAgainLine(gone)) && gone)
             noteDayFile(name, kDayFileGone);
+    }
+    // A chip date under way: its merge was cut short, and 轉檔 makes it again
+    // from its texts in Down, as the chip window does.
+    for (const int key : stepKeys(steps, StepUnderWay::Chip)) {
+        const std::optional<ChipDate> date = chipDate(QString::number(key));
+        noteDayFile(QString::number(key),
+                    QStringLiteral("資券法人轉檔未完成，") +
+                        (date && anyChipText(*date) ? QStringLiteral("點 [轉檔] 即完成（亦可在 [資券法人] 轉檔）")
+                                                    : kChipTextsGone));
     }
     QStringList listed = skippedStocks_;
     for (const StepUnderWay& s : steps)
@@ -1151,15 +1161,32 @@ bool DailyDataWindow::redoChipDates() {
         if (r.outcome == ChipMergeResult::Unwritable)
             for (size_t j = i + 1; j < dates.size(); ++j)
                 unfinished << dates[j].text;
-        const QString why = r.outcome == ChipMergeResult::NoData
-                                ? QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。")
-                                : r.failure;
+        const QString why = r.outcome == ChipMergeResult::NoData ? kChipTextsGone : r.failure;
         rt::MsgBox(QStringLiteral("%1 的資券法人轉檔未完成：").arg(unfinished.join(QStringLiteral("、"))) + kLf + kLf +
                        why,
                    rt::vbExclamation, QStringLiteral("資券法人"));
     }
     if (!run.capitalFailure.isEmpty())
         rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
+    // The dates whose step is done (merged, and the capitals updated), told
+    // as the chip window tells them: the date merged, the bars written and
+    // the capitals changed.
+    if (!run.capitalUpdated || !run.capitalFailure.isEmpty())
+        return !keys.empty();
+    QStringList done;
+    int written = 0;
+    for (size_t i = 0; i < run.merges.size(); ++i) {
+        const ChipMergeResult& r = run.merges[i];
+        if (r.outcome != ChipMergeResult::Merged)
+            continue;
+        done << (r.noDailyBar.isEmpty() ? dates[i].text + QStringLiteral(" 已轉檔！") : r.noDailyBar);
+        written += r.barsWritten;
+    }
+    if (!done.isEmpty())
+        rt::MsgBox(QStringLiteral("上次中斷的資券法人轉檔已完成：") + kLf + kLf + done.join(kLf) + kLf +
+                       QStringLiteral("共寫入 %1 筆日線資料。").arg(written) + kLf +
+                       capitalsUpdatedText(int(run.capitalChanges.size())) + QStringLiteral("   "),
+                   rt::vbInformation, QStringLiteral("資券法人"));
     return !keys.empty();
 }
 

@@ -41,7 +41,8 @@ public:
     // Makes again the chip steps a run cut short left under way: merges the
     // dates from their texts in Down and updates the capitals, as the chip
     // window does; whether there were any. A date whose texts are gone stays
-    // under way, and the user is told to fetch it again.
+    // under way, and the user is told to fetch it again; the dates finished
+    // are told with the bars written and the capitals changed.
     bool redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
     void PurgeOldDownloads();
