@@ -34,6 +34,18 @@ namespace {
 ChipDataWindow* gInstance = nullptr;
 
 const QString kThreeBlanks = QStringLiteral("   ");
+// The status of a date proposed for its merge cut short (in the record of
+// the steps under way).
+const QString kCutShort = kThreeBlanks + QStringLiteral("轉檔未完成");
+
+// What an item's status of this run follows: its date and download status,
+// without the mark of a merge cut short, which the run's status replaces.
+QString itemHead(const QListWidgetItem* item) {
+    QString text = item->text();
+    if (text.endsWith(kCutShort))
+        text.chop(kCutShort.size());
+    return text.left(15);
+}
 
 void setTextColor(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -223,13 +235,15 @@ void ChipDataWindow::load() {
             rt::MsgBox(QStringLiteral("找不到日線檔！ 請先下載線圖檔安裝！  "), rt::vbExclamation, QStringLiteral("無日線檔"));
             return;
         }
-        for (const QString& d : p.dates)
-            addPending(d);
         // A merge cut short is proposed again whatever its marker bars came
-        // to say.
-        for (const int key : stepKeys(readStepsUnderWay(), StepUnderWay::Chip))
-            if (!p.dates.contains(QString::number(key)))
-                addPending(QString::number(key));
+        // to say, and says why in its status column.
+        const std::vector<int> cut = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
+        QStringList dates = p.dates;
+        for (const int key : cut)
+            if (!dates.contains(QString::number(key)))
+                dates << QString::number(key);
+        for (const QString& d : dates)
+            addPending(std::count(cut.begin(), cut.end(), d.toInt()) > 0 ? d + kCutShort : d);
     } catch (const rt::Failure& e) {
         rt::MsgBox(QStringLiteral("原因：") + e.description(), rt::vbCritical, QStringLiteral("錯誤"));
     }
@@ -402,7 +416,7 @@ void ChipDataWindow::merge() {
             QListWidgetItem* item = pendingList->item(reached);
             pendingList->setCurrentItem(item);
             if (stopped || std::find(rows.begin(), rows.end(), reached) == rows.end()) {
-                item->setText(item->text().left(15) + kThreeBlanks + QStringLiteral("未轉檔"));
+                item->setText(itemHead(item) + kThreeBlanks + QStringLiteral("未轉檔"));
                 (stopped ? unwritten : skipped) << item->text().left(7).trimmed();
             }
         }
@@ -414,7 +428,7 @@ void ChipDataWindow::merge() {
         reach(rows[size_t(i)] - 1);
         item = pendingList->item(rows[size_t(i)]);
         pendingList->setCurrentItem(item);
-        head = item->text().left(15);
+        head = itemHead(item);
         reached = rows[size_t(i)] + 1;
     };
     hooks.progress.stage = [&](const QString& caption) { item->setText(head + kThreeBlanks + caption); };
@@ -472,7 +486,7 @@ void ChipDataWindow::merge() {
         capitalList->addItems(run.capitalChanges);
         if (!run.capitalFailure.isEmpty())
             rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
-        logLine(QStringLiteral("股本更新完畢！ 更新數量： ") + QString::number(capitalList->count()));
+        logLine(capitalsUpdatedText(capitalList->count()));
     } else {
         capitalList->clear();
     }

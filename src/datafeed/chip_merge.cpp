@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -479,6 +480,14 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         emit appEvents().chipDataMerged(rt::rocKey(date.date));
     return res;
 }
+
+bool anyChipText(const ChipDate& date) {
+    return std::any_of(std::begin(kChipStages), std::end(kChipStages), [&](const ChipStage& st) {
+        return rt::fileExists(downFile(date.text + QString::fromUtf8(st.suffix)));
+    });
+}
+
+QString capitalsUpdatedText(int changed) { return QStringLiteral("股本更新完畢！ 更新數量： ") + QString::number(changed); }
 
 QString capitalChangeLine(const QString& code, const QString& name, float oldCapital, float newCapital, int market) {
     const QString n = rt::rtrim(name);

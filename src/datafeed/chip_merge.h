@@ -63,6 +63,9 @@ struct ChipMergeProgress {
 // Unwritable, naming the cause. The date is still under way when the merge
 // returns: its step ends with the capital update (runChipSteps).
 ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& progress = {});
+// Whether Down holds any of the date's seven texts (none: its merge finds no
+// data).
+bool anyChipText(const ChipDate& date);
 
 // The capital update from the date's "-F1.txt" (listed), "-F2.txt" (OTC)
 // and "-F3.txt" (emerging) lists: every stock named gets that list's market;
@@ -73,6 +76,8 @@ QStringList UpdateCap(const QString& dateText);
 
 // A line of the change list: code, name, new capital, change, percent, market.
 QString capitalChangeLine(const QString& code, const QString& name, float oldCapital, float newCapital, int market);
+// What a window says of a capital update done: "股本更新完畢！ 更新數量： 2".
+QString capitalsUpdatedText(int changed);
 
 // A run of the chip step over dates, as both the chip-data window and the
 // daily window's redo of the dates under way make it: each date merged in

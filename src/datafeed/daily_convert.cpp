@@ -314,6 +314,28 @@ QStringList withStepLeftOut(const QStringList& list, const QString& step, const 
     return out;
 }
 
+QString dayToDownloadAgainLine(bool gone) {
+    return QStringLiteral("（轉檔未完成：其餘股票該日未轉入，") +
+           (gone ? QStringLiteral("Down 中已無此日資料檔") : QStringLiteral("Down 中此日資料檔不完整")) +
+           QStringLiteral("，請重新下載後轉檔）");
+}
+
+std::optional<QStringList> withDayUnderWayLine(const QStringList& list, const QString& dayFile, const QString& line) {
+    const QString head = stepLeftOutHeading(dayFile);
+    const QStringList said{QString::fromUtf8(kDayInProgress), dayToDownloadAgainLine(true), dayToDownloadAgainLine(false)};
+    QStringList out = list;
+    bool in = false;
+    for (QString& l : out) {
+        if (l.endsWith(kStepTail)) {
+            in = l == head;
+        } else if (in && said.contains(l)) {
+            l = line;
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
 QString periodStep(int period) { return QStringLiteral("[") + periodParams(period).word + QStringLiteral("線]"); }
 
 namespace {

@@ -116,6 +116,14 @@ QStringList readSkippedStocks(); // cp950, or UTF-8 as an editor may have saved 
 QStringList withStepLeftOut(const QStringList& list, const QString& step, const QStringList& entries);
 // The line of a day whose conversion has begun and not ended.
 inline const char* const kDayInProgress = "（轉檔未完成：其餘股票該日未轉入，請再轉檔）";
+// The line in its place while Down holds the day's file no more (gone) or
+// not whole: converting again cannot help until it is downloaded again.
+QString dayToDownloadAgainLine(bool gone);
+// The list with the line that says a day (its file's name) is under way,
+// kDayInProgress or dayToDownloadAgainLine, made to read line; none when the
+// day's step holds no such line (the day's calendar bar is written, or the
+// list was lost).
+std::optional<QStringList> withDayUnderWayLine(const QStringList& list, const QString& dayFile, const QString& line);
 
 // A week or month build a day calls for. It is owed from before the day
 // counts as done (its calendar bar written) until the build is on disk: the

@@ -341,6 +341,8 @@ void DailyDataWindow::Form_Load() {
 namespace {
 const QString kCutLine = QStringLiteral("最後一行被截斷");
 const QString kDayFileGone = QStringLiteral("轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔");
+const QString kDayFileNotWhole = QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔");
+const QString kChipTextsGone = QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。");
 const QString kShortDay = QStringLiteral("，可能不完整，轉檔時須確認");
 QString tooSmall(qint64 size) { return QStringLiteral("%1 位元組，須大於 %2").arg(size).arg(kDayFileMinBytes); }
 } // namespace
@@ -350,6 +352,18 @@ void DailyDataWindow::addIncompleteDayFile(const QString& name, const QString& w
     noteDayFile(name, (downloaded ? QStringLiteral("下載的檔案不完整") : QStringLiteral("檔案不完整")) +
                           QStringLiteral("（") + why + QStringLiteral("），未列入待轉資料") +
                           (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60)));
+}
+
+bool DailyDataWindow::sayDayUnderWay(const QString& name, const QString& line) {
+    const std::optional<QStringList> said = withDayUnderWayLine(skippedStocks_, name, line);
+    if (said && *said != skippedStocks_) {
+        try {
+            keepLeftOut(*said);
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbExclamation);
+        }
+    }
+    return said.has_value();
 }
 
 void DailyDataWindow::noteDayFile(const QString& name, const QString& text) {
@@ -389,6 +403,9 @@ void DailyDataWindow::queueDayFile(const QString& name, const QuoteFileCheck& ch
         notes << QStringLiteral("第 %1 行%2，該股不轉入：%3").arg(l.line).arg(lineFaultText(l.fault), l.text.left(60));
     if (!notes.isEmpty())
         noteDayFile(name, notes.join(QStringLiteral("；")));
+    // A day under way whose file is whole again (downloaded again) is to be
+    // converted again.
+    sayDayUnderWay(name, QString::fromUtf8(kDayInProgress));
     if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
         return;
     queueList->addItem(name);
@@ -431,7 +448,9 @@ void DailyDataWindow::DownReCheck() {
     // of the new days: once their files are mended, converting it once more
     // gives them the day, and the stocks already holding it keep it as it is.
     static const QRegularExpression missedDay(QStringLiteral("^(\\d{6,7})\\.txt 未轉入："));
-    for (const QString& e : skippedStocks_) {
+    // Over the list as read: queueing a day may rewrite its line.
+    const QStringList read = skippedStocks_;
+    for (const QString& e : read) {
         const QRegularExpressionMatch m = missedDay.match(e);
         if (m.hasMatch())
             QueueDailyFile(m.captured(1));
@@ -451,8 +470,23 @@ void DailyDataWindow::DownReCheck() {
     for (const int day : stepKeys(steps, StepUnderWay::Day)) {
         const QString name = QString::number(day) + QStringLiteral(".txt");
         QueueDailyFile(QString::number(day));
-        if (queueList->findItems(name, Qt::MatchExactly).isEmpty() && !rt::fileExists(downFile(name)))
+        if (!queueList->findItems(name, Qt::MatchExactly).isEmpty())
+            continue;
+        // Its file gone from Down or not whole: converting again cannot help
+        // until it is downloaded again. Said by the day's line in the list,
+        // or beside the list where it holds none.
+        const bool gone = !rt::fileExists(downFile(name));
+        if (!sayDayUnderWay(name, dayToDownloadAgainLine(gone)) && gone)
             noteDayFile(name, kDayFileGone);
+    }
+    // A chip date under way: its merge was cut short, and 轉檔 makes it again
+    // from its texts in Down, as the chip window does.
+    for (const int key : stepKeys(steps, StepUnderWay::Chip)) {
+        const std::optional<ChipDate> date = chipDate(QString::number(key));
+        noteDayFile(QString::number(key),
+                    QStringLiteral("資券法人轉檔未完成，") +
+                        (date && anyChipText(*date) ? QStringLiteral("點 [轉檔] 即完成（亦可在 [資券法人] 轉檔）")
+                                                    : kChipTextsGone));
     }
     QStringList listed = skippedStocks_;
     for (const StepUnderWay& s : steps)
@@ -751,17 +785,29 @@ void DailyDataWindow::cmdTranGo_Click() {
         const std::vector<StepUnderWay> recorded = readStepsUnderWay();
         const bool owed = std::any_of(recorded.begin(), recorded.end(),
                                       [](const StepUnderWay& s) { return s.kind != StepUnderWay::Day; });
-        // With nothing queued, a day under way is one whose file Down no
-        // longer holds whole: every later day waits for it, and the box that
-        // stops the run says which day to download again.
+        // With nothing queued, a day under way waits for what is missing,
+        // and so does every later day: its file in Down (gone or not whole),
+        // to be downloaded again, or the calendar stock's daily file, without
+        // which the opening queued nothing. The box that stops the run names
+        // it. A whole day file the date boxes left out is none of these.
         const std::vector<int> begun = stepKeys(recorded, StepUnderWay::Day);
         QString dayToFetch;
         if (n < 1 && !begun.empty()) {
             const QString name = QString::number(begun.front()) + QStringLiteral(".txt");
-            dayToFetch = name + QStringLiteral("：") +
-                         (rt::fileExists(downFile(name)) ? QStringLiteral("轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔")
-                                                         : kDayFileGone) +
-                         QStringLiteral("。   ");
+            const QString path = downFile(name);
+            const QString calendar = barFilePath(QString::fromLatin1(kCalendarStock), 1);
+            const bool calendarGone = !rt::fileExists(calendar);
+            if (!rt::fileExists(path))
+                dayToFetch = name + QStringLiteral("：") + kDayFileGone + QStringLiteral("。");
+            else if (!checkDailyQuoteFilePath(path).ok)
+                dayToFetch = name + QStringLiteral("：") + kDayFileNotWhole + QStringLiteral("。");
+            else if (calendarGone)
+                dayToFetch = name + QStringLiteral("：轉檔未完成，Down 中此日資料檔完整，但缺少交易日曆檔，無法轉檔。");
+            if (calendarGone)
+                dayToFetch += kLf + kLf + rt::Failure::describe(rt::ErrFileNotFound, calendar) + kLf + kLf +
+                              QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。");
+            if (!dayToFetch.isEmpty())
+                dayToFetch += QStringLiteral("   ");
         }
         // A chip date cut short is merged again first: the Friday's question
         // below reads what it writes, and the week after it sums it.
@@ -1129,15 +1175,32 @@ bool DailyDataWindow::redoChipDates() {
         if (r.outcome == ChipMergeResult::Unwritable)
             for (size_t j = i + 1; j < dates.size(); ++j)
                 unfinished << dates[j].text;
-        const QString why = r.outcome == ChipMergeResult::NoData
-                                ? QStringLiteral("Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。")
-                                : r.failure;
+        const QString why = r.outcome == ChipMergeResult::NoData ? kChipTextsGone : r.failure;
         rt::MsgBox(QStringLiteral("%1 的資券法人轉檔未完成：").arg(unfinished.join(QStringLiteral("、"))) + kLf + kLf +
                        why,
                    rt::vbExclamation, QStringLiteral("資券法人"));
     }
     if (!run.capitalFailure.isEmpty())
         rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
+    // The dates whose step is done (merged, and the capitals updated), told
+    // as the chip window tells them: the date merged, the bars written and
+    // the capitals changed.
+    if (!run.capitalUpdated || !run.capitalFailure.isEmpty())
+        return !keys.empty();
+    QStringList done;
+    int written = 0;
+    for (size_t i = 0; i < run.merges.size(); ++i) {
+        const ChipMergeResult& r = run.merges[i];
+        if (r.outcome != ChipMergeResult::Merged)
+            continue;
+        done << (r.noDailyBar.isEmpty() ? dates[i].text + QStringLiteral(" 已轉檔！") : r.noDailyBar);
+        written += r.barsWritten;
+    }
+    if (!done.isEmpty())
+        rt::MsgBox(QStringLiteral("上次中斷的資券法人轉檔已完成：") + kLf + kLf + done.join(kLf) + kLf +
+                       QStringLiteral("共寫入 %1 筆日線資料。").arg(written) + kLf +
+                       capitalsUpdatedText(int(run.capitalChanges.size())) + QStringLiteral("   "),
+                   rt::vbInformation, QStringLiteral("資券法人"));
     return !keys.empty();
 }
 

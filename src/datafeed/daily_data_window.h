@@ -41,7 +41,8 @@ public:
     // Makes again the chip steps a run cut short left under way: merges the
     // dates from their texts in Down and updates the capitals, as the chip
     // window does; whether there were any. A date whose texts are gone stays
-    // under way, and the user is told to fetch it again.
+    // under way, and the user is told to fetch it again; the dates finished
+    // are told with the bars written and the capitals changed.
     bool redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
     // Says which files the build found damaged and made whole, and what the
@@ -133,6 +134,10 @@ private:
     void addIncompleteDayFile(const QString& name, const QString& why, bool downloaded = false,
                               const QString& line = QString());
     void forgetIncompleteDayFile(const QString& name);
+    // Makes the list's line of a day under way (its file's name) read line:
+    // to convert it again, or to download its file again first; whether the
+    // list holds such a line. A failure to write the list is told.
+    bool sayDayUnderWay(const QString& name, const QString& line);
     // Lists a day file under "未轉入" with what is said of it ("name: text"),
     // replacing what was said of it before.
     void noteDayFile(const QString& name, const QString& text);

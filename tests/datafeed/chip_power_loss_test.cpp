@@ -574,4 +574,90 @@ TEST(ChipPowerLoss, AChipStepStoppedAtAnyWriteIsMadeWholeByEitherWindow) {
     EXPECT_GT(begun, 2 * writes);
 }
 
+// A chip step cut short (killed once its first stock's bar is written, or
+// in the capital update): the chip window proposes the date saying its
+// merge was not finished, the daily window lists it under "未轉入" with what
+// finishes it, and its 轉檔 finishes it and names the date merged, the bars
+// written and the capitals changed, as the chip window does. With the
+// date's texts gone from Down, the list says to fetch them again.
+TEST(ChipPowerLoss, AChipStepCutShortIsListedByBothWindowsAndReportedWhenFinished) {
+    lvtest::ensureApplication();
+    rt::ScriptedDialogs dialogs;
+    int firstBar = 0, capitals = 0; // the writes the step is killed after
+    {
+        TempProgramFolder folder;
+        prepare(folder);
+        lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath() + u'/');
+        step();
+        int n = 0;
+        for (const lvtest::DiskRecorder::Event& e : recorder.events()) {
+            if (e.kind != lvtest::DiskRecorder::Event::Write)
+                continue;
+            ++n;
+            if (!firstBar && e.path.endsWith(QStringLiteral(".KD")))
+                firstBar = n;
+            if (!capitals && e.path.contains(QStringLiteral("info.orv")))
+                capitals = n;
+        }
+    }
+    ASSERT_GT(capitals, firstBar);
+    ASSERT_GT(firstBar, 0);
+    const QString unfinished = QStringLiteral("1050429: 資券法人轉檔未完成，點 [轉檔] 即完成（亦可在 [資券法人] 轉檔）");
+    const QString textsGone =
+        QStringLiteral("1050429: 資券法人轉檔未完成，Down 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。");
+    const QString finished = QStringLiteral("上次中斷的資券法人轉檔已完成：\n\n1050429 已轉檔！\n共寫入 7 筆日線資料。\n"
+                                            "股本更新完畢！ 更新數量： 2   ");
+    const struct {
+        const char* what;
+        int killedAfter;
+        bool textsRemoved;
+        QStringList listed;   // under "未轉入" when the daily window opens
+        QStringList told;     // the boxes of its 轉檔 titled "資券法人"
+        QStringList after;    // under "未轉入" after it
+    } cases[] = {
+        {"the first stock's bar written", firstBar, false, {unfinished}, {finished}, {}},
+        {"in the capital update", capitals, false, {unfinished}, {finished}, {}},
+        {"the texts then removed", firstBar, true, {textsGone},
+         {QStringLiteral("1050429 的資券法人轉檔未完成：\n\nDown 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。")},
+         {textsGone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        prepare(folder);
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        QProcess killed;
+        killed.start(lvtest::secondProgramPath(),
+                     lvtest::secondProgramArguments("chip-step-until-killed", {root, QString::number(c.killedAfter)}));
+        ASSERT_TRUE(killed.waitForFinished(60000));
+        ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAllStandardError().toStdString();
+        LoadStockList();
+        ASSERT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{kDay});
+        if (c.textsRemoved)
+            for (const QString& f : QDir(folder.path() + QStringLiteral("Down")).entryList({chipfx::kDate + QStringLiteral("-*")}))
+                QFile::remove(folder.path() + QStringLiteral("Down/") + f);
+        {
+            ChipDataWindow& w = chipDataWindow();
+            w.show();
+            // The store's other dates lack chip data: proposed plainly.
+            EXPECT_EQ(w.pendingItems(), (QStringList{"1050425", "1050426", "1050427", "1050428", "1050429   轉檔未完成"}));
+            delete &w;
+        }
+        {
+            DailyWindowOpener opener;
+            DailyDataWindow& w = opener.openOn(kDay);
+            EXPECT_EQ(leftOut(w), c.listed);
+            dialogs.boxes.clear();
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+            QStringList told;
+            for (const rt::ScriptedDialogs::Box& b : dialogs.boxes)
+                if (b.title == QStringLiteral("資券法人"))
+                    told << b.text;
+            EXPECT_EQ(told, c.told);
+            EXPECT_EQ(leftOut(w), c.after);
+        }
+        delete &dailyDataWindow();
+    }
+}
+
 } // namespace

@@ -294,13 +294,16 @@ TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
 
 // "轉檔" on a bar folder that takes no writes: the date is not marked done,
 // one box says what stopped it and names the folder, and nothing else is
-// written (the capital update waits for a run that completes).
+// written (the capital update waits for a run that completes). Opened
+// again, the window proposes the date as a merge not finished, until a
+// run's status takes the place of that mark.
 TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
     const QString kd = folder.path() + QStringLiteral("KD");
     const struct {
         const char* what;
         QString cause;
         std::function<void(const std::function<void()>&)> within;
+        QString proposed; // the date as the window opens
     } cases[] = {
         {"no permission", QStringLiteral("沒有使用權限：") + kd,
          [&](const std::function<void()>& act) {
@@ -309,13 +312,15 @@ TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
              FilesAsNobody::readOnly(kd);
              FilesAsNobody nobody;
              act();
-         }},
+         },
+         kDate},
         // The bars of the date lie past the limit.
         {"full disk", QStringLiteral("磁碟空間不足：") + kd,
          [&](const std::function<void()>& act) {
              DiskLimit full(1000);
              act();
-         }},
+         },
+         QStringLiteral("1050429   轉檔未完成")}, // the run before it stopped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,7 +329,7 @@ TEST_F(ChipWindow, AMergeThatCannotWriteLeavesItsDateNotDoneAndSaysWhyOnce) {
         const QByteArray info = folder.readBytes(QStringLiteral("info.orv"));
         const QByteArray before = folder.readBytes(QStringLiteral("KD/00001.KD"));
         ChipDataWindow& w = open();
-        ASSERT_EQ(w.pendingItems(), QStringList{kDate});
+        ASSERT_EQ(w.pendingItems(), QStringList{c.proposed});
         dialogs.boxes.clear();
         c.within([&] { QTest::mouseClick(child<QPushButton>("cmdDownGo"), Qt::LeftButton); });
 

@@ -572,21 +572,60 @@ TEST(CutShort, ARecordOfStepsTheProgramNeverMakesIsNeitherObeyedNorKept) {
     }
 }
 
-// A run stopped by a full disk amid the Monday, whose file the user then
-// deleted from Down: 轉檔 converts no day after it, and the box that stops
-// it names the day to download again; downloaded again, one 轉檔 gives the
+// A run stopped by a full disk amid the Monday (or at its calendar bar, once
+// the week and month it ends are owed), and then a file the day needs gone:
+// its file deleted from Down or cut short, or the calendar stock's daily
+// file deleted. The window's list and the one in Down say what the day
+// waits for (a day whose file must be downloaded again no longer says to
+// convert again); 轉檔 makes the builds owed, converts no day after the
+// Monday, and the box that stops it names what is missing: the day to
+// download again, or the calendar stock's daily file with where to take it
+// from. Mended, the day is to be converted again, and one 轉檔 gives the
 // store the run uncut gives.
-TEST(CutShort, ADayUnderWayWhoseFileIsGoneIsNamedToBeDownloadedAgain) {
+TEST(CutShort, ADayUnderWayWaitingForAFileIsNamedWithWhatIsMissing) {
     lvtest::ensureApplication();
     rt::ScriptedDialogs dialogs;
+    enum Cut { AmidDay, AtCalendarBar };
+    enum Gone { DayFile, DayFileCut, CalendarFile };
+    const QString heading = stepLeftOutHeading(dayName(kMonday));
+    const QString inProgress = QString::fromUtf8(kDayInProgress);
+    const QString fileGone = QStringLiteral("（轉檔未完成：其餘股票該日未轉入，Down 中已無此日資料檔，請重新下載後轉檔）");
+    const QString fileCut = QStringLiteral("（轉檔未完成：其餘股票該日未轉入，Down 中此日資料檔不完整，請重新下載後轉檔）");
+    const QString weekOwed = owedBuildLine({1, kFriday, false}), monthOwed = owedBuildLine({2, kFriday, false});
+    using S = StepUnderWay;
+    const std::vector<S> dayOnly{{S::Day, kMonday}};
+    const std::vector<S> withBuilds{{S::Week, kFriday}, {S::Month, kFriday}, {S::Day, kMonday}};
     const struct {
         const char* what;
         int today;
-        QString box;
+        Cut cut;
+        Gone gone;
+        QStringList window; // what the window lists as left out when opened
+        QString box;        // the box that stops 轉檔 ("…/": the program folder)
+        QStringList down;   // the list in Down after it
+        QStringList mended; // what the window lists once the file is back
     } cases[] = {
-        {"no later day", kMonday, QStringLiteral("1041102.txt：轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔。   ")},
-        {"the Tuesday in Down", kTuesday,
-         QStringLiteral("1041102.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   ")},
+        {"the day file deleted", kMonday, AmidDay, DayFile, {heading, fileGone},
+         QStringLiteral("1041102.txt：轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔。   "), {heading, fileGone},
+         {heading, inProgress}},
+        {"the day file deleted, the Tuesday in Down", kTuesday, AmidDay, DayFile, {heading, fileGone},
+         QStringLiteral("1041102.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   "),
+         {heading, fileGone}, {heading, inProgress}},
+        {"the day file cut short", kMonday, AmidDay, DayFileCut,
+         {QStringLiteral("1041102.txt: 檔案不完整（1000 位元組，須大於 50000），未列入待轉資料"), heading, fileCut},
+         QStringLiteral("1041102.txt：轉檔未完成，Down 中此日資料檔不完整，請重新下載後轉檔。   "), {heading, fileCut},
+         {heading, inProgress}},
+        // Nothing is proposed without the calendar: the list in Down is not read.
+        {"the calendar stock's daily file deleted", kMonday, AmidDay, CalendarFile, {},
+         QStringLiteral("1041102.txt：轉檔未完成，Down 中此日資料檔完整，但缺少交易日曆檔，無法轉檔。\n\n"
+                        "找不到檔案：…/KD/0050.KD\n\n此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。   "),
+         {heading, inProgress}, {heading, inProgress}},
+        // The Monday's line left the list before its calendar bar, its builds'
+        // marks came in; built now, their marks go.
+        {"the day file deleted, its builds owed", kMonday, AtCalendarBar, DayFile,
+         {QStringLiteral("1041102.txt: 轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔"), stepLeftOutHeading(periodStep(1)),
+          weekOwed, stepLeftOutHeading(periodStep(2)), monthOwed},
+         QStringLiteral("1041102.txt：轉檔未完成，Down 中已無此日資料檔，請重新下載後轉檔。   "), {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -596,7 +635,7 @@ TEST(CutShort, ADayUnderWayWhoseFileIsGoneIsNamedToBeDownloadedAgain) {
                 folder.writeBytes(QStringLiteral("Down/") + dayName(kTuesday), dayFile(kTuesday, 0, true));
         };
         std::map<QString, QByteArray> whole;
-        int at = 0; // the Monday's bar of 1101, after the Friday's calendar bar
+        int at = 0; // the Monday's bar of 1101, or its calendar bar after it
         {
             TempProgramFolder folder;
             make(folder);
@@ -608,6 +647,10 @@ TEST(CutShort, ADayUnderWayWhoseFileIsGoneIsNamedToBeDownloadedAgain) {
                 return ++n > friday && p.endsWith(QStringLiteral("/KD/1101.KD"));
             });
             ASSERT_GT(at, friday);
+            if (c.cut == AtCalendarBar)
+                at = firstWrite(recorder, [&, n = 0](const QString& p) mutable {
+                    return ++n > at && p.endsWith(QStringLiteral("/KD/0050.KD"));
+                });
         }
         TempProgramFolder folder;
         make(folder);
@@ -616,25 +659,53 @@ TEST(CutShort, ADayUnderWayWhoseFileIsGoneIsNamedToBeDownloadedAgain) {
             recorder.failWritesFrom(at, ENOSPC);
             convert(c.today);
         }
-        ASSERT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Day), std::vector<int>{kMonday});
-        QFile::remove(folder.path() + QStringLiteral("Down/") + dayName(kMonday));
+        ASSERT_EQ(readStepsUnderWay(), c.cut == AmidDay ? dayOnly : withBuilds);
+        const QString monday = QStringLiteral("Down/") + dayName(kMonday);
+        const QByteArray calendar = folder.readBytes(QStringLiteral("KD/0050.KD"));
+        switch (c.gone) {
+        case DayFile: QFile::remove(folder.path() + monday); break;
+        case DayFileCut: folder.writeBytes(monday, folder.readBytes(monday).left(1000)); break;
+        case CalendarFile: QFile::remove(folder.path() + QStringLiteral("KD/0050.KD")); break;
+        }
         const std::map<QString, QByteArray> before = storeReading(folder);
+        const QStringList listed = readSkippedStocks();
         {
             DailyWindowOpener opener;
             DailyDataWindow& w = opener.openOn(c.today);
+            EXPECT_EQ(leftOut(w), c.window);
             dialogs.boxes.clear();
             QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
             ASSERT_FALSE(dialogs.boxes.empty());
             EXPECT_EQ(dialogs.last().title, QStringLiteral("轉換中止"));
-            EXPECT_EQ(dialogs.last().text, c.box);
+            EXPECT_EQ(QString(dialogs.last().text).replace(folder.path(), QStringLiteral("…/")), c.box);
         }
         delete &dailyDataWindow();
-        // Nothing written but the names of the day file listed last, which
-        // every run takes.
-        EXPECT_EQ(unlikeFiles(before, storeReading(folder)),
-                  c.today == kTuesday ? QStringList{QStringLiteral("info.orv")} : QStringList());
-        folder.writeBytes(QStringLiteral("Down/") + dayName(kMonday), dayFile(kMonday, 0, true));
-        convert(c.today);
+        EXPECT_EQ(readSkippedStocks(), c.down);
+        if (c.cut == AmidDay) {
+            // Nothing written but the list where it says more now, and the
+            // names of the day file listed last, which every run takes.
+            QStringList written;
+            if (c.down != listed)
+                written << QStringLiteral("Down/未轉入股票.txt");
+            if (c.today == kTuesday)
+                written << QStringLiteral("info.orv");
+            EXPECT_EQ(unlikeFiles(before, storeReading(folder)), written);
+        } else {
+            EXPECT_EQ(readStepsUnderWay(), dayOnly);
+            for (const int period : {2, 3})
+                EXPECT_EQ(BarFile(barFilePath(QStringLiteral("0050"), period)).newest().key(), kFriday) << period;
+        }
+        if (c.gone == CalendarFile)
+            folder.writeBytes(QStringLiteral("KD/0050.KD"), calendar);
+        else
+            folder.writeBytes(monday, dayFile(kMonday, 0, true));
+        {
+            DailyWindowOpener opener;
+            DailyDataWindow& w = opener.openOn(c.today);
+            EXPECT_EQ(leftOut(w), c.mended);
+            QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        }
+        delete &dailyDataWindow();
         EXPECT_EQ(unlikeFiles(whole, storeReading(folder)), QStringList());
     }
 }
