@@ -89,8 +89,10 @@ void owedBuildsFromStore(const std::vector<BarRecord>& days, std::vector<StepUnd
         if (!unreadable && (!held || periodOf(*held, period) >= periodOf(*t, period)))
             continue;
         StepUnderWay s{period == 1 ? StepUnderWay::Week : StepUnderWay::Month, t->key(), false};
+        // Asked as the window asks at the day after T: a record read asks the
+        // same of it (weekAskedAt), so that the record rebuilt reads sound.
         if (period == 1 && held)
-            s.ask = decidePeriods(newest, days[days.size() - 2], held).week == WeekAction::Ask;
+            s.ask = decidePeriods(*t.base(), *t, held).week == WeekAction::Ask;
         out.push_back(s);
     }
 }
@@ -222,12 +224,23 @@ namespace {
 // Whether the daily window, converting the day `next` after T, asks the user
 // to confirm T as the last day of its week. It asks by the calendar stock's
 // week file, which stays as it was until that week is built (the build
-// writes that file last). A file that cannot be read tells nothing: the
-// daily window names it.
+// writes that file last); a week built and not yet left (a cut after that
+// file) ends on T, and the window saw the bar before it. A file that cannot
+// be read tells nothing: the daily window names it.
 bool weekAskedAt(int t, int next) {
-    bool unreadable = false;
-    const std::optional<BarRecord> held = newestPeriodBar(periodParams(1).barPeriod, &unreadable);
-    return unreadable || decidePeriods(datedBar(next), datedBar(t), held).week == WeekAction::Ask;
+    BarRecord newest[2];
+    std::optional<BarFileHeader> h;
+    try {
+        h = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), periodParams(1).barPeriod)).readNewest(newest, 2);
+    } catch (const rt::Failure&) {
+        return true;
+    }
+    std::optional<BarRecord> seen;
+    if (h && h->count >= 1 && newest[0].key() != t)
+        seen = newest[0];
+    else if (h && h->count >= 2)
+        seen = newest[1];
+    return decidePeriods(datedBar(next), datedBar(t), seen).week == WeekAction::Ask;
 }
 
 // Whether every step is one the program makes with the store as it is.

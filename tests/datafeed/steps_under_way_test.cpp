@@ -77,8 +77,9 @@ TEST(StepsUnderWay, AMissingOrDamagedRecordIsRebuiltFromTheStore) {
         {"the Monday after, the week built", 1041102, week(1041030, 1041030), month(1041029, 1040930),
          {{S::Month, 1041030}}},
         {"the Monday after, both built", 1041102, week(1041030, 1041030), month(1041030, 1041030), {}},
+        // Owed as the window decided it at the Monday after T: built, not asked.
         {"a Wednesday, the week before never built", 1041028, week(1041029, 1041016), month(1041029, 1040930),
-         {{S::Week, 1041023, true}}},
+         {{S::Week, 1041023}}},
         {"no period files yet", 1041102, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -158,6 +159,44 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         EXPECT_EQ(readStepsUnderWay(), c.made ? c.steps : fromStore);
         EXPECT_EQ(keepStepsUnderWay(), c.made ? c.steps : fromStore);
         EXPECT_EQ(folder.readBytes(QStringLiteral("steps.lv")), stepsText(c.made ? c.steps : fromStore));
+    }
+}
+
+// A week to confirm stands while the week file is as the window saw it when
+// it asked, and still once the build confirmed has written it (a cut after
+// the calendar stock's file, before the step left the record); never where
+// the file holds a week the window would not have asked at.
+TEST(StepsUnderWay, AWeekToConfirmStandsBeforeAndAfterItsBuildButNowhereElse) {
+    TempProgramFolder folder;
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1}});
+    LoadStockList();
+    // Up to Tuesday 1041103 after a holiday Monday.
+    std::vector<BarRecord> days = makeDailyBars(61, 1041103);
+    days.erase(days.end() - 2);
+    folder.writeBars(QStringLiteral("0050"), 1, days);
+    folder.writeBars(QStringLiteral("0050"), 3, allPeriodBars(days, 1041030, 2));
+    setDailyClock([] { return QDate(2015, 11, 3); });
+    const auto realClock = qScopeGuard([] { setDailyClock({}); });
+    const struct {
+        const char* what;
+        int weeksUpTo; // the week file's newest week
+        int t;
+        bool stands;
+    } cases[] = {
+        {"before its build", 1041023, 1041030, true},
+        {"built, not yet left", 1041030, 1041030, true},
+        {"a Wednesday inside the week the file holds", 1041030, 1041028, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeBars(QStringLiteral("0050"), 2, allPeriodBars(days, c.weeksUpTo, 1));
+        const std::vector<S> steps{{S::Chip, 1041030}, {S::Week, c.t, true}};
+        folder.writeBytes(QStringLiteral("steps.lv"), stepsText(steps));
+        if (c.stands) {
+            EXPECT_EQ(readStepsUnderWay(), steps);
+        } else {
+            EXPECT_EQ(readStepsUnderWay(), stepsFromStore());
+        }
     }
 }
 
