@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,6 +54,11 @@ void HoldingsWindow::closeEvent(QCloseEvent* e) {
     account_.reset();
     model->setTable({});
     QWidget::closeEvent(e);
+}
+
+void HoldingsWindow::keyPressEvent(QKeyEvent* e) {
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 HoldingsWindow& holdingsWindow() { return rt::singleWindow<HoldingsWindow>(); }

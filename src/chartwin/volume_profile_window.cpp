@@ -3,12 +3,14 @@
 #include "chartwin/chart_window.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/single_window.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <cmath>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -128,6 +130,11 @@ void VolumeProfileWindow::DrawVolumeProfile(const ChartData& d, const ChartFrame
             g.BoxFill(45 * kUnitX, y * kUnitY, x * kUnitX, (y + 3) * kUnitY, rt::QBColor(4));
         print(282, y + 1.5, volumes[j], windowRight);
     }
+}
+
+void VolumeProfileWindow::keyPressEvent(QKeyEvent* e) {
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 void VolumeProfileWindow::changeEvent(QEvent* e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The volume-by-price window "量能分佈(估計)": the estimate of how the
 // volume of the bars on screen spreads over their price range, drawn as a
-// histogram of 25 bins beside a price scale. A click anywhere closes it.
+// histogram of 25 bins beside a price scale. A click anywhere closes it, as
+// Esc does.
 #include "chart/chart_data.h"
 #include "chart/chart_frame.h"
 #include "chartwin/volume_profile.h"
@@ -30,6 +31,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     rt::CanvasWidget* surface_;

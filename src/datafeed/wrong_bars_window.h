@@ -29,6 +29,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // Controls; each keeps its form name ("Combo1", "cmdDelGo", ...) as its

@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -216,6 +217,11 @@ void LinkButtonEditor::save() {
 void LinkButtonEditor::closeEvent(QCloseEvent* e) {
     save();
     e->accept();
+}
+
+void LinkButtonEditor::keyPressEvent(QKeyEvent* e) {
+    if (!rt::closeOnEscape(*this, *e))
+        QWidget::keyPressEvent(e);
 }
 
 void showLinkButtonEditor() {

@@ -38,6 +38,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QListWidget* lineList = nullptr; // "List1": the lines of the file

@@ -447,6 +447,7 @@ void QuoteTableWindow::buildChooser() {
     }
     buttons->addStretch(1);
     h->addLayout(buttons);
+    chooser_->installEventFilter(this);
     chooser_->hide();
 }
 
@@ -508,6 +509,12 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         setRange(b.days, b.start, b.end);
         return false;
+    }
+    // Esc in the column chooser, wherever its focus is, is its 取消.
+    if (watched == chooser_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        chooserButton(5);
+        return true;
     }
     const bool onGrid = watched == grid_ || watched == fixedGrid_ || watched == grid_->viewport() ||
                         watched == fixedGrid_->viewport();

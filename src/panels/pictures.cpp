@@ -188,7 +188,9 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
     }
 
     // Each balance once more, stretched between its own lowest (above one
-    // unit) and highest value on screen.
+    // unit) and highest value on screen. A bar below its lowest (a balance
+    // of one unit or none) is passed over, one whose balance is damaged
+    // breaks the line.
     float mStep = float(maxM - minM) / 5, sStep = float(maxS - minS) / 5;
     if (mStep == 0)
         mStep = 1;
@@ -198,8 +200,10 @@ void DrawMarginPic(rt::TwipsCanvas& pic, const ChartData& d, const ChartFrame& f
         PanelLine line = pictureLine(v, colour);
         for (int j = v.first; j <= v.count; ++j) {
             const float bal = margin ? v.bar(j).MarginBal : v.bar(j).ShortBal;
-            if (!soundFigure(bal))
+            if (!soundFigure(bal)) {
+                line.gap();
                 continue;
+            }
             double h = 3 + R((double(bal) - lowest) / step * r);
             if (h < 0)
                 h = floor;

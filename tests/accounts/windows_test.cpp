@@ -478,6 +478,30 @@ TEST_F(AccountWindowsTest, EscClosesTheTradeRecordsAndTheBankLedger) {
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
 }
 
+// Esc closes the holdings too, with the focus in its grid, where a click
+// that does not close the window leaves it.
+TEST_F(AccountWindowsTest, EscClosesTheHoldings) {
+    AccountBookWindow& w = accountBookWindow();
+    QPointer<AccountBookWindow> book(&w);
+    w.show();
+    ASSERT_TRUE(w.account());
+    QTest::mouseClick(child<QPushButton>(w, "holdingsButton"), Qt::LeftButton);
+    HoldingsWindow& h = holdingsWindow();
+    ASSERT_TRUE(h.isVisible());
+    QApplication::setActiveWindow(&h);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    auto* grid = child<QTableView>(h, "holdingsGrid");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(h.isVisible());
+    EXPECT_TRUE(w.isVisible());
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(book.isNull());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+}
+
 // Passing through the query row with Tab and Shift+Tab chooses neither
 // 自訂 nor 股票代號: a sale posted afterwards is shown at once, with no
 // message.

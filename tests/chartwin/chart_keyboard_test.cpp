@@ -331,6 +331,25 @@ TEST_F(ChartKeyboardTest, VolumeByPriceFiguresWholeOnTheFirstDrawing) {
     v->close();
 }
 
+// Esc closes the volume-by-price window when the user has made it the
+// active window (it has no control that takes the focus: the key reaches
+// the window itself), and the chart stays.
+TEST_F(ChartKeyboardTest, EscClosesTheVolumeByPriceWindow) {
+    openOnAll();
+    typeAndEnter(QStringLiteral("2330"));
+    QTest::mouseClick(w->findChild<QAbstractButton*>(QStringLiteral("Toolbar_2")), Qt::LeftButton);
+    QPointer<VolumeProfileWindow> v = openVolumeProfileWindow();
+    ASSERT_TRUE(v);
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    ASSERT_EQ(v->focusWidget(), nullptr);
+    QTest::keyClick(v, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(v.isNull());
+    EXPECT_EQ(openVolumeProfileWindow(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+}
+
 // The group menu opens a watch group whose file name differs from the name
 // it lists only in letter case: a file from another system with its
 // extension in capitals, or one renamed since the menu was built ("/" shows

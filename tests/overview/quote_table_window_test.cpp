@@ -585,6 +585,32 @@ TEST_F(QuoteWindowTest, EscClosesTheWindowWhereverTheFocusIs) {
     }
 }
 
+// Esc in the column chooser is its 取消, wherever its focus is: the chooser
+// closes, the table stays, and the focus is back on 欄位.
+TEST_F(QuoteWindowTest, EscInTheColumnChooserCancelsIt) {
+    w->setWindowState(Qt::WindowNoState);
+    showActive(*w);
+    auto* columns = w->findChild<QPushButton*>("columnsButton");
+    auto* chooser = w->findChild<QWidget*>("columnChooser");
+    ASSERT_TRUE(columns && chooser);
+    for (const char* name : {"columnList", "chooserButton0", "chooserButton5", "chooserButton6"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(columns, Qt::LeftButton);
+        ASSERT_TRUE(chooser->isVisible());
+        QApplication::setActiveWindow(chooser);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+        auto* c = chooser->findChild<QWidget*>(name);
+        c->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c);
+        QTest::keyClick(c, Qt::Key_Escape);
+        EXPECT_FALSE(chooser->isVisible());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->focusWidget(), columns);
+        QApplication::setActiveWindow(w);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.texts().join("|").toStdString();
+}
+
 TEST(QuoteWindowOnAnEmptyFolder, OpensAndSaysWhatIsMissing) {
     lvtest::ensureApplication();
     TempProgramFolder empty(false); // no bar folders, no stock list

@@ -238,6 +238,66 @@ TEST_F(PicturesTest, ABarWithoutAMarginRatioIsNotDrawnAsZero) {
     EXPECT_EQ(inked, 0);
 }
 
+// So does a damaged bar in the middle of the screen: each line its figures
+// feed (the ratio, and the balance stretched on its own scale) breaks there,
+// with no stretch through or to the bar and no point at 0 in it, and goes
+// on from the bars on either side; a line of a sound balance runs on.
+TEST_F(PicturesTest, ALineBreaksAtABarWithoutItsValueInTheMiddleOfTheScreen) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const rt::ColorRef ratioInk = colours.bar[2], marginInk = rt::QBColor(12), shortInk = colours.bar[0];
+    const struct {
+        const char* what;
+        void (*apply)(BarRecord&);
+        std::vector<rt::ColorRef> broken, running;
+    } damages[] = {
+        {"a margin balance of no number", [](BarRecord& b) { b.MarginBal = nan; }, {ratioInk, marginInk}, {shortInk}},
+        {"a margin balance past 1e30", [](BarRecord& b) { b.MarginBal = 2e30f; }, {ratioInk, marginInk}, {shortInk}},
+        {"an endless short balance", [](BarRecord& b) { b.ShortBal = inf; }, {ratioInk, shortInk}, {marginInk}},
+        {"both balances damaged",
+         [](BarRecord& b) {
+             b.MarginBal = -inf;
+             b.ShortBal = nan;
+         },
+         {ratioInk, marginInk, shortInk},
+         {}},
+    };
+    constexpr int kBad = 35;
+    const auto bars = walk(70);
+    const ChartFrame f = frame(chart(bars));
+    ASSERT_EQ(f.layout.firstBar, 1);
+    const auto xm = [&](int j) { return 1151 + (j - 1) * f.layout.pitch + f.layout.bodyHalf; };
+    // Whether `ink` is on the canvas between x1 and x2 (twips, both taken).
+    const auto inked = [&](rt::ColorRef ink, double x1, double x2) {
+        for (double x = x1; x <= x2; x += 15)
+            for (double y = kRow / 2 + 15; y < 5.5 * kRow - 7; y += 15)
+                if (at(g, x, y) == ink)
+                    return true;
+        return false;
+    };
+    // Strictly between the points of the bars on either side of the bad one,
+    // and between each of those and the point of the bar beyond it.
+    const double inside[] = {xm(kBad - 1) + 15, xm(kBad + 1) - 15};
+    const double before[] = {xm(kBad - 2) + 15, xm(kBad - 1) - 15}, after[] = {xm(kBad + 1) + 15, xm(kBad + 2) - 15};
+    DrawMarginPic(g, chart(bars), f, 1);
+    for (rt::ColorRef ink : {ratioInk, marginInk, shortInk})
+        ASSERT_TRUE(inked(ink, inside[0], inside[1])) << "the sound stock draws " << ink << " over the bar";
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        auto damaged = bars;
+        damage.apply(damaged[kBad - 1]);
+        const ChartData d = chart(damaged);
+        newCanvas(g);
+        DrawMarginPic(g, d, frame(d), 1);
+        for (rt::ColorRef ink : damage.broken) {
+            EXPECT_FALSE(inked(ink, inside[0], inside[1])) << "line " << ink << " drawn at the bar";
+            EXPECT_TRUE(inked(ink, before[0], before[1])) << "line " << ink << " stops before the bar";
+            EXPECT_TRUE(inked(ink, after[0], after[1])) << "line " << ink << " does not go on after the bar";
+        }
+        for (rt::ColorRef ink : damage.running)
+            EXPECT_TRUE(inked(ink, inside[0], inside[1])) << "line " << ink << " breaks at the bar";
+    }
+}
+
 // With a damaged figure in the newest bar or the one before, each picture
 // writes what it writes on the sound stock, text for text: every scale
 // label a figure or a dash, none blank or left out.
