@@ -65,6 +65,26 @@ QString barFilePath(const QString& code, int period) {
     return rt::resolvePath(dir, c + gPeriodExt[period]);
 }
 
+BarFolderListing::BarFolderListing(int period) : period_(period), dir_(barFolder(period)) {
+    // In the order rt::resolvePath meets them, the first of names alike but
+    // for case standing for them.
+    const QStringList entries = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        names_.insert(e);
+        if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
+            byFolded_.insert(folded, e);
+    }
+}
+
+QString BarFolderListing::path(const QString& code) const {
+    const QString c = rt::rtrim(code);
+    checkCode(c);
+    const QString name = c + gPeriodExt[period_];
+    if (names_.contains(name))
+        return dir_ + name;
+    return dir_ + byFolded_.value(name.toCaseFolded(), name);
+}
+
 QString barFileWrittenPath(const QString& code, int period) {
     const QString c = rt::rtrim(code);
     checkCode(c);

@@ -1,5 +1,7 @@
 #pragma once
 // The program folder and the paths under it.
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 // The folder of the executable, or the folder that LUNVARA_HOME names.
@@ -25,6 +27,24 @@ QString barFilePath(const QString& code, int period);
 // case: for a reader of many files that tries this first and matches only
 // when it is missing (one open per file instead of a lookup and an open).
 QString barFileWrittenPath(const QString& code, int period);
+
+// The bar files of one period's folder as it stands, listed once: the path of
+// a stock's file as barFilePath gives it, without a listing of the folder for
+// each file that is not there (barFilePath's match of another case). For a
+// step that looks up every stock's file while many are missing, as in a
+// folder made again, where a listing a file would cost the square of their
+// number.
+class BarFolderListing {
+public:
+    explicit BarFolderListing(int period);
+    QString path(const QString& code) const;
+
+private:
+    int period_;
+    QString dir_;
+    QSet<QString> names_;
+    QHash<QString, QString> byFolded_; // the first name of each case-folded name
+};
 
 // The folder of the screening's logs and condition sets ("Find") and the
 // folder of the private notes ("Note"), matched without regard to case, with

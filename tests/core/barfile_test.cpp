@@ -403,6 +403,14 @@ TEST_F(BarFileTest, BadCodesNeverBecomeFileNames) {
 TEST_F(BarFileTest, FoldersMatchWithoutRegardToCase) {
     QDir(folder.path()).rename(QStringLiteral("kw"), QStringLiteral("KW"));
     EXPECT_TRUE(barFilePath(QStringLiteral("2330"), 2).endsWith(QStringLiteral("/KW/2330.KW")));
+    // A folder listed once names every file as barFilePath does: one there
+    // in another case, one there as written, one missing.
+    folder.writeBytes(QStringLiteral("KW/1101.kw"), QByteArray());
+    folder.writeBytes(QStringLiteral("KW/1102.KW"), QByteArray());
+    const BarFolderListing listing(2);
+    for (const char* code : {"1101", "1102", "1103", "2330  "})
+        EXPECT_EQ(listing.path(QString::fromLatin1(code)), barFilePath(QString::fromLatin1(code), 2)) << code;
+    EXPECT_THROW(listing.path(QStringLiteral("../x")), rt::Failure);
 }
 
 // A bar unlike every other made here in each figure (Spare, always 0,
