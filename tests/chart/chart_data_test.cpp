@@ -349,7 +349,7 @@ TEST_F(BarLoadTest, TheLoadedSeriesPassOverEveryDamagedBar) {
         gPeriod = int16_t(c.period);
         load("1101");
         ASSERT_GT(d.barCount, 2) << c.what;
-        const ind::BarSpan loaded = d.span(), tested{d.bars.data(), d.barCount};
+        const ind::BarSpan loaded = d.span(), tested = ind::checkedSpan(d.bars.data(), d.barCount, 0);
         EXPECT_TRUE(sameSeries(ind::rsiPair(loaded, 6, 12).first, ind::rsiPair(tested, 6, 12).first)) << c.what;
         EXPECT_TRUE(sameSeries(ind::kdChart(loaded, 2).k, ind::kdChart(tested, 2).k)) << c.what;
         EXPECT_TRUE(sameSeries(ind::volumeRatio(loaded, 2), ind::volumeRatio(tested, 2))) << c.what;
