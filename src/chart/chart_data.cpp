@@ -99,13 +99,17 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
     return d;
 }
 
+void checkBars(ChartData& d) { d.checked = ind::checkedSpan(d.bars.data(), d.barCount); }
+
 void deriveSeries(ChartData& d, const ChartOptions& options) {
     const int n = d.barCount;
-    if (n < 1)
+    if (n < 1) {
+        d.checked = {};
         return;
+    }
     const int p = d.period;
     ind::rewriteStyleBars(d.bars.data(), n, options.chartType);
-    d.mayBeUnsound = ind::checkedSpan(d.bars.data(), n).mayBeUnsound;
+    checkBars(d);
     ind::PressureSupport ps = ind::pressureSupport(d.span(), options.altMode);
     d.pressure = std::move(ps.pressure);
     d.support = std::move(ps.support);

@@ -50,12 +50,15 @@ struct ChartData {
     // failure text for the window to show.
     QString damagedFile;
 
-    // Which figures some bar may hold unsound (ind::BarSpan::mayBeUnsound),
-    // found when the series are derived, so that every series of a repaint
-    // on sound bars passes over none without looking at each bar.
-    unsigned mayBeUnsound = ind::kSpanFigures;
+    // Bars 1..barCount as checkBars found them (ind::checkedSpan): which
+    // figures some bar may hold unsound, found once, so that every series
+    // of a repaint on sound bars passes over none without looking at each
+    // bar. No bars until they are checked.
+    ind::BarSpan checked;
 
-    ind::BarSpan span() const { return {bars.data(), barCount, mayBeUnsound}; }
+    // The bars as the series read them: the checked span over this data's
+    // own table, which a copy of the data holds too.
+    ind::BarSpan span() const { return checked.sameBarsIn(bars.data()); }
     const BarRecord& range() const { return bars[0]; }
     QString code() const;     // without its padding
     QString boxText() const;  // the code padded to six, then the name
@@ -68,9 +71,13 @@ struct ChartData {
 // as empty when damaged. Other read failures pass to the caller.
 ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& options);
 
+// Checks bars 1..barCount of `d` for the figures some bar holds unsound
+// (ChartData::checked), once the bars are final.
+void checkBars(ChartData& d);
+
 // The derivation step over bars already in `d`: style bars, the figures
-// some bar holds unsound, pressure and support, the range record's Close,
-// the price averages or the band, and the volume averages.
+// some bar holds unsound (checkBars), pressure and support, the range
+// record's Close, the price averages or the band, and the volume averages.
 void deriveSeries(ChartData& d, const ChartOptions& options);
 
 // The chart style 0..5 ("Ｋ線", "寶塔線", "新三價線", "傻瓜線", "操盤線",

@@ -136,6 +136,7 @@ ChartData lineBreakChart(const ChartData& d) {
     ind::LineBreak lb = ind::threeLineBreak(d.span());
     lines.barCount = int16_t(lb.count);
     lines.bars = std::move(lb.table);
+    checkBars(lines);
     const int n = lines.barCount;
     for (ind::Series& s : lines.priceMA)
         s = ind::Series(n);

@@ -27,7 +27,8 @@ const ChartStyle& chartStyle(int16_t chartType);
 bool DrawStyleBars(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, int16_t chartType);
 
 // The stock as the three-line break shows it: its lines in place of its
-// bars (element 0 the lines' range record) and no derived series, so the
-// frame, the scales and the readout work on the lines. The newest lines
-// fill the screen like the newest bars.
+// bars (element 0 the lines' range record), checked as loaded bars are
+// (checkBars), and no derived series, so the frame, the scales, the readout
+// and the panels' series work on the lines. The newest lines fill the
+// screen like the newest bars.
 ChartData lineBreakChart(const ChartData& d);

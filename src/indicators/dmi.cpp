@@ -11,7 +11,7 @@ Dmi dmi(BarSpan bars, int n) {
         const Dmi kept = dmi(sound.span(), n);
         return {sound.spread(kept.plusDI), sound.spread(kept.minusDI), sound.spread(kept.adx)};
     }
-    const int count = bars.count;
+    const int count = bars.count();
     Dmi r{Series(count), Series(count), Series(count)};
     if (n < 1 || count < n + 2)
         return r;

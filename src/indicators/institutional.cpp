@@ -12,7 +12,7 @@ namespace {
 // figure that is not sound, so each is tested.
 template <bool tested>
 void addUp(BarSpan bars, int firstBar, InstTotals& t) {
-    const int count = std::max(bars.count, 0);
+    const int count = std::max(bars.count(), 0);
     double *foreign = t.total[InstForeign].data(), *trust = t.total[InstTrust].data(),
            *dealer = t.total[InstDealer].data(), *all = t.total[InstAll].data();
     double f = 0, tr = 0, dl = 0;
@@ -57,7 +57,7 @@ void addUp(BarSpan bars, int firstBar, InstTotals& t) {
 
 InstTotals institutionalTotals(BarSpan bars, int firstBar) {
     InstTotals t;
-    const int count = std::max(bars.count, 0);
+    const int count = std::max(bars.count(), 0);
     for (int c = 1; c <= 4; ++c)
         t.total[c].assign(size_t(count) + 1, 0.0);
     if (SoundCheck{kForeignNetFigure | kTrustNetFigure | kDealerNetFigure}.passesAll(bars))

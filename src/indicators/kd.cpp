@@ -61,7 +61,7 @@ void windowExtremes(const float* x, int count, int n, float* out, float* work, P
 } // namespace
 
 HighLowColumns::HighLowColumns(BarSpan bars, int n) {
-    const int count = bars.count;
+    const int count = bars.count();
     if (n < 1 || n > count)
         return;
     stride_ = size_t(count) + 1;
@@ -90,11 +90,11 @@ HighLowColumns::HighLowColumns(BarSpan bars, int n) {
 }
 
 std::vector<Window> highLowWindows(BarSpan bars, int n) {
-    std::vector<Window> out(size_t(bars.count < 0 ? 0 : bars.count) + 1);
+    std::vector<Window> out(size_t(bars.count() < 0 ? 0 : bars.count()) + 1);
     const HighLowColumns c(bars, n);
     if (c.empty())
         return out;
-    for (int i = n; i <= bars.count; ++i)
+    for (int i = n; i <= bars.count(); ++i)
         out[size_t(i)] = Window{c.high()[i], c.low()[i]};
     return out;
 }
@@ -112,7 +112,7 @@ namespace {
 // over columns would come on top.
 template <typename F>
 void forEachWindow(BarSpan bars, int n, F f) {
-    const int count = bars.count;
+    const int count = bars.count();
     UnsetVector<float> behind(2 * (size_t(count) + 1));
     float *bh = behind.data(), *bl = bh + count + 1;
     float h0 = 0, l0 = 0;
@@ -155,8 +155,8 @@ KD kdChart(BarSpan bars, int n) {
         const KD kept = kdChart(sound.span(), n);
         return {sound.spread(kept.k), sound.spread(kept.d), sound.spread(kept.j)};
     }
-    KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
-    if (n < 1 || n > bars.count)
+    KD r{Series(bars.count()), Series(bars.count()), Series(bars.count())};
+    if (n < 1 || n > bars.count())
         return r;
     float *ko = r.k.data(), *dout = r.d.data(), *jo = r.j.data();
     float kPrev = 50, dPrev = 50, rsv = 0;

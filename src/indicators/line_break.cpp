@@ -9,14 +9,14 @@ LineBreak threeLineBreak(BarSpan bars) {
     LineBreak r;
     r.table.resize(1);
     r.up.resize(1);
-    if (bars.count < 1)
+    if (bars.count() < 1)
         return r;
     // A damaged close (core/sound_figures.h) makes no line and moves no
     // top or bottom: it costs only its own bar.
     int first = 1;
-    while (first <= bars.count && !soundFigure(bars[first].Close))
+    while (first <= bars.count() && !soundFigure(bars[first].Close))
         ++first;
-    if (first > bars.count)
+    if (first > bars.count())
         return r;
     // Tops and bottoms of the newest four lines, newest first; before the
     // first line all stand at the first close.
@@ -26,7 +26,7 @@ LineBreak threeLineBreak(BarSpan bars) {
     float top[4], bottom[4];
     std::fill(top, top + 4, firstClose);
     std::fill(bottom, bottom + 4, firstClose);
-    for (int i = first + 1; i <= bars.count; ++i) {
+    for (int i = first + 1; i <= bars.count(); ++i) {
         const float c = bars[i].Close;
         if (!soundFigure(c))
             continue;

@@ -23,7 +23,6 @@ struct LineBreak {
     std::vector<BarRecord> table;
     std::vector<char> up;
     int count = 0;
-    BarSpan span() const { return {table.data(), count}; }
 };
 LineBreak threeLineBreak(BarSpan bars);
 

@@ -51,7 +51,7 @@ Macd macd(BarSpan bars, int fast, int slow, int signal) {
         const Macd kept = macd(sound.span(), fast, slow, signal);
         return {sound.spread(kept.dif), sound.spread(kept.signal), sound.spread(kept.histogram)};
     }
-    const int count = bars.count;
+    const int count = bars.count();
     Macd m{Series(count), Series(count), Series(count)};
     const int start = std::max(fast, slow); // the first bar with both averages
     if (fast < 1 || slow < 1 || signal < 1 || count < start + signal - 1)

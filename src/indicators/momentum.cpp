@@ -18,17 +18,17 @@ namespace {
 // vectorize as a branch.
 template <typename F>
 WithAverage withAverage(BarSpan bars, int n, int m, bool oscillator, F line) {
-    WithAverage r{Series(bars.count), Series(bars.count)};
-    if (n < 1 || n >= bars.count)
+    WithAverage r{Series(bars.count()), Series(bars.count())};
+    if (n < 1 || n >= bars.count())
         return r;
-    UnsetVector<float> closes(size_t(bars.count) + 1);
+    UnsetVector<float> closes(size_t(bars.count()) + 1);
     float *c = closes.data(), *l = r.line.data();
-    for (int j = 1; j <= bars.count; ++j)
+    for (int j = 1; j <= bars.count(); ++j)
         c[j] = bars[j].Close;
-    for (int j = n + 1; j <= bars.count; ++j)
+    for (int j = n + 1; j <= bars.count(); ++j)
         l[j] = line(c[j], c[j - n]);
     if (oscillator)
-        for (int j = n + 1; j <= bars.count; ++j)
+        for (int j = n + 1; j <= bars.count(); ++j)
             l[j] = c[j - n] == 0 ? std::numeric_limits<float>::quiet_NaN() : l[j];
     // A close that is not sound leaves the two lines that read it without a
     // value, and so every average over them.
@@ -42,11 +42,11 @@ WithAverage withAverage(BarSpan bars, int n, int m, bool oscillator, F line) {
     // the average no value, as it does when the values themselves add up
     // to NaN.
     const int first = n + m + 1;
-    if (first > bars.count)
+    if (first > bars.count())
         return r;
     float* average = r.average.data();
-    orderedWindowSums(l, first, bars.count, m, average);
-    for (int j = first; j <= bars.count; ++j)
+    orderedWindowSums(l, first, bars.count(), m, average);
+    for (int j = first; j <= bars.count(); ++j)
         average[j] = average[j] / float(m);
     return r;
 }
@@ -86,8 +86,8 @@ float volumeRatioAt(BarSpan bars, int j, int n) {
 } // namespace
 
 Series volumeRatio(BarSpan bars, int n) {
-    Series out(bars.count);
-    if (n < 1 || n >= bars.count)
+    Series out(bars.count());
+    if (n < 1 || n >= bars.count())
         return out;
     // Volumes are whole lots. While a window's volumes are whole and their
     // magnitudes add up to at most 2^24, every float partial sum of it is
@@ -99,9 +99,9 @@ Series volumeRatio(BarSpan bars, int n) {
     struct Totals {
         double up = 0, flat = 0, down = 0, magnitude = 0, inexact = 0;
     };
-    std::vector<Totals> run(size_t(bars.count) + 1);
+    std::vector<Totals> run(size_t(bars.count()) + 1);
     Totals t;
-    for (int k = 2; k <= bars.count; ++k) {
+    for (int k = 2; k <= bars.count(); ++k) {
         const float v = bars[k].Volume;
         // Whole and within float's exact range; the conversion to int only
         // ever sees such a value (0 in place of any other).
@@ -121,7 +121,7 @@ Series volumeRatio(BarSpan bars, int n) {
     // before them: none where one of those is not sound.
     const UnsoundBars unsoundVolume(bars, soundVolume), unsoundClose(bars, soundClose);
     const bool damaged = unsoundVolume.any() || unsoundClose.any();
-    for (int j = n + 1; j <= bars.count; ++j) {
+    for (int j = n + 1; j <= bars.count(); ++j) {
         if (damaged && (unsoundVolume.within(j - n + 1, j) || unsoundClose.within(j - n, j)))
             continue;
         const Totals &to = run[size_t(j)], &before = run[size_t(j - n)];
@@ -135,8 +135,8 @@ Series volumeRatio(BarSpan bars, int n) {
 }
 
 Series midPrice(BarSpan bars) {
-    Series out(bars.count);
-    for (int j = 1; j <= bars.count; ++j)
+    Series out(bars.count());
+    for (int j = 1; j <= bars.count(); ++j)
         out.set(j, bars[j].Close - (bars[j].High + bars[j].Low) / 2);
     UnsoundBars(bars, soundHighLowClose).clearReaders(out, 0, 0);
     return out;

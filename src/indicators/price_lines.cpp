@@ -8,10 +8,10 @@
 namespace ind {
 
 PressureSupport pressureSupport(BarSpan bars, bool altMode) {
-    PressureSupport r{Series(bars.count), Series(bars.count)};
+    PressureSupport r{Series(bars.count()), Series(bars.count())};
     const SoundCheck sound{kHighFigure | kLowFigure | kCloseFigure | (altMode ? 0u : kOpenFigure)};
     const bool tested = !sound.passesAll(bars);
-    for (int i = 1; i <= bars.count; ++i) {
+    for (int i = 1; i <= bars.count(); ++i) {
         const BarRecord& b = bars[i];
         if (tested && !sound(b))
             continue;
@@ -28,7 +28,7 @@ PressureSupport pressureSupport(BarSpan bars, bool altMode) {
 }
 
 PressureSupport rangeThirds(BarSpan bars) {
-    const int count = std::max(bars.count, 0);
+    const int count = std::max(bars.count(), 0);
     PressureSupport r{Series(count + 1), Series(count + 1)};
     for (int a = 12; a <= count + 1; ++a) {
         float hh = bars[a - 11].High, ll = bars[a - 11].Low;

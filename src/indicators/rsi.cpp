@@ -15,7 +15,7 @@ struct RsiSeed {
     float up = 0, dn = 0;
 };
 
-bool rsiValid(BarSpan bars, int n) { return n >= 1 && bars.count >= n + 2; }
+bool rsiValid(BarSpan bars, int n) { return n >= 1 && bars.count() >= n + 2; }
 
 RsiSeed rsiSeed(BarSpan bars, int n) {
     RsiSeed s;
@@ -46,12 +46,12 @@ inline float rsiStep(float& up, float& dn, int n, float d) {
 Series rsi(BarSpan bars, int n) {
     if (const SoundBars sound(bars, soundClose); sound.passesOver())
         return sound.spread(rsi(sound.span(), n));
-    Series out(bars.count);
+    Series out(bars.count());
     if (!rsiValid(bars, n))
         return out;
     auto [up, dn] = rsiSeed(bars, n);
     float* o = out.data();
-    for (int j = n + 2; j <= bars.count; ++j)
+    for (int j = n + 2; j <= bars.count(); ++j)
         o[j] = rsiStep(up, dn, n, bars[j].Close - bars[j - 1].Close);
     return out;
 }
@@ -66,7 +66,7 @@ RsiPair rsiPair(BarSpan bars, int n1, int n2) {
     // Each bar's smoothing waits on the bar before, so the two periods run
     // in one loop where their steps overlap: the shorter alone until the
     // longer starts, then both.
-    RsiPair r{Series(bars.count), Series(bars.count)};
+    RsiPair r{Series(bars.count()), Series(bars.count())};
     const bool firstShorter = n1 <= n2;
     const int ns = firstShorter ? n1 : n2, nl = firstShorter ? n2 : n1;
     float* os = (firstShorter ? r.first : r.second).data();
@@ -76,7 +76,7 @@ RsiPair rsiPair(BarSpan bars, int n1, int n2) {
     int j = ns + 2;
     for (; j < nl + 2; ++j)
         os[j] = rsiStep(us, ds, ns, bars[j].Close - bars[j - 1].Close);
-    for (; j <= bars.count; ++j) {
+    for (; j <= bars.count(); ++j) {
         const float d = bars[j].Close - bars[j - 1].Close;
         os[j] = rsiStep(us, ds, ns, d);
         ol[j] = rsiStep(ul, dl, nl, d);

@@ -15,9 +15,9 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         const Sar kept = parabolicSar(sound.span(), sound.keptFrom(start), n, afStart, afMax);
         Sar r;
         r.level = sound.spread(kept.level);
-        r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
+        r.rising.assign(size_t(std::max(bars.count(), 0)) + 1, 0);
         if (!kept.raisedAf.empty())
-            r.raisedAf.assign(size_t(bars.count) + 1, std::nullopt);
+            r.raisedAf.assign(size_t(bars.count()) + 1, std::nullopt);
         for (int k = 1; k <= kept.level.count(); ++k) {
             r.rising[size_t(sound.from(k))] = kept.rising[size_t(k)];
             if (!kept.raisedAf.empty())
@@ -26,14 +26,14 @@ Sar parabolicSar(BarSpan bars, int start, int n, float afStart, float afMax) {
         return r;
     }
     Sar r;
-    r.level = Series(bars.count);
-    r.rising.assign(size_t(std::max(bars.count, 0)) + 1, 0);
-    if (n < 1 || n >= bars.count)
+    r.level = Series(bars.count());
+    r.rising.assign(size_t(std::max(bars.count(), 0)) + 1, 0);
+    if (n < 1 || n >= bars.count())
         return r;
-    r.raisedAf.assign(size_t(bars.count) + 1, std::nullopt);
+    r.raisedAf.assign(size_t(bars.count()) + 1, std::nullopt);
     float af = afStart, sar = 0;
     bool rising = false;
-    for (int j = std::max({start, n, 1}); j <= bars.count; ++j) {
+    for (int j = std::max({start, n, 1}); j <= bars.count(); ++j) {
         const Window w = highLowWindow(bars, j, n);
         const BarRecord& b = bars[j];
         if (j == std::max({start, n, 1})) {

@@ -51,7 +51,7 @@ ScreenAverage screenAverage(const BarRecord* bars, int r, int n, float BarRecord
 
 ScreenRsi screenRsi(BarSpan bars, int n) {
     // The chart's RSI, run only up to r.
-    const int r = bars.count;
+    const int r = bars.count();
     ScreenRsi out;
     const Series x = rsi(bars, n);
     if (x.has(r))
@@ -62,7 +62,7 @@ ScreenRsi screenRsi(BarSpan bars, int n) {
 }
 
 ScreenKd screenKd(BarSpan bars, int n) {
-    const int r = bars.count;
+    const int r = bars.count();
     // Bars whose high, low or close is not sound are passed over: the walk
     // runs over the others alone, and a damaged reference bar has no value.
     if (const SoundBars sound(bars, soundHighLowClose); sound.passesOver())
@@ -103,7 +103,7 @@ ScreenKd screenKd(BarSpan bars, int n) {
 ScreenMacd screenMacd(BarSpan bars, int fast, int slow, int signal) {
     // The chart's MACD run only up to r, read when every value of the last
     // three bars exists.
-    const int r = bars.count;
+    const int r = bars.count();
     ScreenMacd out;
     if (fast < 1 || slow < 1 || signal < 1 || r <= std::max(fast, slow) + signal)
         return out;
@@ -120,7 +120,7 @@ ScreenMacd screenMacd(BarSpan bars, int fast, int slow, int signal) {
 }
 
 bool screenDmi(BarSpan bars, int n, ScreenDmi& out) {
-    const int r = bars.count;
+    const int r = bars.count();
     out.plusDI.clear();
     out.minusDI.clear();
     out.dx.clear();
@@ -132,7 +132,7 @@ bool screenDmi(BarSpan bars, int n, ScreenDmi& out) {
         ScreenDmi kept;
         if (!screenDmi(sound.span(), n, kept))
             return false;
-        for (int k = 1; k <= sound.span().count; ++k) {
+        for (int k = 1; k <= sound.span().count(); ++k) {
             const int i = sound.from(k);
             for (auto [from, to] : {std::pair{&kept.plusDI, &out.plusDI}, std::pair{&kept.minusDI, &out.minusDI},
                                     std::pair{&kept.dx, &out.dx}, std::pair{&kept.adx, &out.adx}})

@@ -25,8 +25,10 @@ using Opt = std::optional<float>;
 
 // The bars a series reads: bars[1] is the oldest; r the reference bar. The
 // RSI, KD, MACD and DMI take bars 1..r as a span (r its count), which the
-// screening checks once a stock for all of them (checkedSpan).
+// screening checks once a stock for all of them (checkedSpan) in the
+// figures they read.
 inline constexpr int kScreenBars = 480;
+inline constexpr unsigned kScreenSpanFigures = kCloseFigure | kHighFigure | kLowFigure;
 
 // A value per bar 1..480, "no value" where none was computed.
 class BarValues {

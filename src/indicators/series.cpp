@@ -78,15 +78,15 @@ bool allSound(const float* values, int count) {
 }
 
 Series closes(BarSpan bars) {
-    Series s(bars.count);
-    for (int i = 1; i <= bars.count; ++i)
+    Series s(bars.count());
+    for (int i = 1; i <= bars.count(); ++i)
         s.set(i, bars[i].Close);
     return s;
 }
 
 Series volumes(BarSpan bars) {
-    Series s(bars.count);
-    for (int i = 1; i <= bars.count; ++i)
+    Series s(bars.count());
+    for (int i = 1; i <= bars.count(); ++i)
         s.set(i, bars[i].Volume);
     return s;
 }

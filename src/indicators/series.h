@@ -64,21 +64,37 @@ inline constexpr float BarRecord::*kSpanFigureFields[kSpanFigureCount] = {
     &BarRecord::DayTradeVol, &BarRecord::ForeignNet};
 
 // Bars 1..count of a table whose element 0 is not a bar (the loaded bars,
-// the screening buffer).
-struct BarSpan {
-    const BarRecord* table = nullptr; // table[1] is the oldest bar
-    int count = 0;
-    // The figures (SpanFigure) that a bar of the span may hold unsound; a
-    // figure left out is sound in every bar, and a series that reads only
-    // such figures looks at no bar to know it. All of them unless the span
-    // was checked.
-    unsigned mayBeUnsound = kSpanFigures;
-    const BarRecord& operator[](int i) const { return table[i]; }
+// the screening buffer), with the figures (SpanFigure) that a bar of them
+// may hold unsound; a figure left out is sound in every bar, and a series
+// that reads only such figures looks at no bar to know it. A span is made
+// only by a checked pass over its bars (checkedSpan) or from one, so that
+// no series tests bar by bar what a pass already found sound.
+class BarSpan {
+public:
+    BarSpan() = default; // no bars
+    int count() const { return count_; }
+    unsigned mayBeUnsound() const { return mayBeUnsound_; }
+    const BarRecord& operator[](int i) const { return table_[i]; }
+    // The same bars in `copy`, a table that holds them as this span's does
+    // (the chart's loaded bars after its data was copied): what the pass
+    // found holds there too.
+    BarSpan sameBarsIn(const BarRecord* copy) const { return {copy, count_, mayBeUnsound_}; }
+
+private:
+    BarSpan(const BarRecord* table, int count, unsigned mayBeUnsound)
+        : table_(table), count_(count), mayBeUnsound_(mayBeUnsound) {}
+    friend BarSpan checkedSpan(const BarRecord* table, int count, unsigned figures);
+    friend class SoundBars; // the bars of a span that pass a check
+
+    const BarRecord* table_ = nullptr; // table_[1] is the oldest bar
+    int count_ = 0;
+    unsigned mayBeUnsound_ = 0;
 };
 
 // Bars 1..count of a table, with which of `figures` some bar of them holds
-// unsound found once (the others may be): for bars that many series read,
-// so that on sound bars each of them costs one test.
+// unsound found in one pass (the others may be): for bars that many series
+// read, so that on sound bars each of them costs one test. A figure a series
+// reads and the pass left out has it test every bar.
 BarSpan checkedSpan(const BarRecord* table, int count, unsigned figures = kSpanFigures);
 
 // Whether values[1..count] are all sound figures (core/sound_figures.h),

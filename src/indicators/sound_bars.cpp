@@ -42,10 +42,10 @@ std::vector<int> failuresUpTo(int count, Sound sound) {
 } // namespace
 
 SoundBars::SoundBars(BarSpan bars, SoundCheck sound)
-    : count_(std::max(bars.count, 0)), keptMayBeUnsound_(bars.mayBeUnsound & ~sound.figures) {
+    : count_(std::max(bars.count(), 0)), keptMayBeUnsound_(bars.mayBeUnsound() & ~sound.figures) {
     if (sound.passesAll(bars))
         return;
-    from_ = keptBars(bars.count, [&](int i) { return sound(bars[i]); });
+    from_ = keptBars(bars.count(), [&](int i) { return sound(bars[i]); });
     if (from_.empty())
         return;
     table_.reserve(from_.size());
@@ -87,7 +87,7 @@ Series SoundBars::spread(const Series& kept) const {
 
 UnsoundBars::UnsoundBars(BarSpan bars, SoundCheck sound) {
     if (!sound.passesAll(bars))
-        upTo_ = failuresUpTo(bars.count, [&](int i) { return sound(bars[i]); });
+        upTo_ = failuresUpTo(bars.count(), [&](int i) { return sound(bars[i]); });
 }
 
 UnsoundBars::UnsoundBars(const Series& values) {

@@ -28,7 +28,7 @@ struct SoundCheck {
         return true;
     }
     // No bar of the span fails the check.
-    bool passesAll(BarSpan bars) const { return !(bars.mayBeUnsound & figures); }
+    bool passesAll(BarSpan bars) const { return !(bars.mayBeUnsound() & figures); }
 };
 inline constexpr SoundCheck soundClose{kCloseFigure};
 inline constexpr SoundCheck soundHighLow{kHighFigure | kLowFigure};

@@ -21,8 +21,9 @@ using namespace blocks;
 
 // The histogram DIF - signal by bar up to r. The engine keeps its values at
 // r, r - 1 and r - 2; only a block that looks further back runs the MACD
-// again over the stock's bars up to r, once, when it first needs such a
-// value. Most stocks are decided by the three kept values.
+// again over the stock's bars up to r (the span the engine checked), once,
+// when it first needs such a value. Most stocks are decided by the three
+// kept values.
 class Histogram {
 public:
     explicit Histogram(const BlockContext& c) : c_(c) {}
@@ -39,7 +40,7 @@ public:
             return std::nullopt; // no MACD for this stock
         if (!macd_) {
             const PeriodSettings& s = *c_.settings;
-            macd_ = ind::macd(ind::BarSpan{c_.bars, c_.r}, s.macdFast(), s.macdSlow(), s.macdSignal());
+            macd_ = ind::macd(c_.span, s.macdFast(), s.macdSlow(), s.macdSignal());
         }
         if (!macd_->histogram.has(i))
             return std::nullopt;

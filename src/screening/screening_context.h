@@ -79,6 +79,7 @@ struct BlockContext {
     int r = 0;                        // reference bar, 1..n
     const BarRecord* bars = nullptr;  // bars[1..n] oldest first; bars[0] is no bar
     int n = 0;
+    ind::BarSpan span;                // bars 1..r as the engine checked them for its series
     const StockInfoRecord* info = nullptr;
     const ScreenValues* v = nullptr;
     const PeriodSettings* settings = nullptr;

@@ -96,12 +96,12 @@ std::optional<CalendarState> readCalendar(int period, int barsBack) {
     return c;
 }
 
-void computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const SeriesNeeds& needs,
-                   ScreenValues& v) {
+ind::BarSpan computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const SeriesNeeds& needs,
+                           ScreenValues& v) {
     v.reset(needs.dmi);
     // One pass over the prices tells the RSI, KD, MACD and DMI whether the
     // stock holds a damaged bar.
-    const ind::BarSpan span = ind::checkedSpan(bars, r, ind::kCloseFigure | ind::kHighFigure | ind::kLowFigure);
+    const ind::BarSpan span = ind::checkedSpan(bars, r, ind::kScreenSpanFigures);
     for (int k = 1; k <= 10; ++k) {
         if (!needs.ma[size_t(k)])
             continue;
@@ -142,14 +142,16 @@ void computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const 
             v.adx = dmi.adx;
         }
     }
+    return span;
 }
 
 bool passesBlocks(const StockTest& stock, const EngineInput& in, const SeriesNeeds& needs, int maCount,
                   int chipShift, ScreenValues& values) {
-    computeSeries(stock.bars, stock.r, in.settings, needs, values);
+    const ind::BarSpan span = computeSeries(stock.bars, stock.r, in.settings, needs, values);
     BlockContext c;
     c.r = stock.r;
     c.bars = stock.bars;
+    c.span = span;
     c.n = stock.n;
     c.info = stock.info;
     c.v = &values;

@@ -93,8 +93,11 @@ struct StockTest {
 bool passesBlocks(const StockTest& stock, const EngineInput& in, const SeriesNeeds& needs, int maCount,
                   int chipShift, ScreenValues& values);
 
-// Fills `values` with the series of one stock at r (what `needs` asks for).
-void computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const SeriesNeeds& needs,
-                   ScreenValues& values);
+// Fills `values` with the series of one stock at r (what `needs` asks for)
+// and gives the span of bars 1..r they read, checked once in the figures
+// they read (ind::kScreenSpanFigures), for the blocks that run a series
+// further back.
+ind::BarSpan computeSeries(const BarRecord* bars, int r, const PeriodSettings& s, const SeriesNeeds& needs,
+                           ScreenValues& values);
 
 } // namespace screening

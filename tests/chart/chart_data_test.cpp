@@ -1,4 +1,5 @@
 #include "chart/chart_data.h"
+#include "chart/styles.h"
 #include "core/barload.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -349,7 +352,7 @@ TEST_F(BarLoadTest, TheLoadedSeriesPassOverEveryDamagedBar) {
         gPeriod = int16_t(c.period);
         load("1101");
         ASSERT_GT(d.barCount, 2) << c.what;
-        const ind::BarSpan loaded = d.span(), tested{d.bars.data(), d.barCount};
+        const ind::BarSpan loaded = d.span(), tested = ind::checkedSpan(d.bars.data(), d.barCount, 0);
         EXPECT_TRUE(sameSeries(ind::rsiPair(loaded, 6, 12).first, ind::rsiPair(tested, 6, 12).first)) << c.what;
         EXPECT_TRUE(sameSeries(ind::kdChart(loaded, 2).k, ind::kdChart(tested, 2).k)) << c.what;
         EXPECT_TRUE(sameSeries(ind::volumeRatio(loaded, 2), ind::volumeRatio(tested, 2))) << c.what;
@@ -363,5 +366,60 @@ TEST_F(BarLoadTest, TheLoadedSeriesPassOverEveryDamagedBar) {
         EXPECT_TRUE(std::isnan(all[size_t(d.barCount)]) ==
                     (c.field == &BarRecord::DealerNet || (c.field == &BarRecord::ForeignNet && c.bar == 60)))
             << c.what;
+    }
+}
+
+// Every span the chart hands its series was checked once: on sound bars it
+// names no figure, so that no series tests a bar, for the loaded bars, the
+// three-line break's lines and a copy of the data, whose span reads the
+// copy's own bars. A damaged figure that a line carries is named, and the
+// series over the lines are those over lines tested bar by bar.
+TEST_F(BarLoadTest, TheChartsSpansAreCheckedOnce) {
+    // A climb: every bar after the first makes a line, a copy of the bar.
+    std::vector<BarRecord> days = makeDailyBars(60, 1131204);
+    for (BarRecord& b : days) {
+        b.ForeignNet = b.Close * 3 - 100;
+        b.MarginBal = 5000;
+        b.ShortBal = b.Volume;
+    }
+    store.writeBars("1101", 1, days);
+    gPeriod = 1;
+    load("1101");
+    ASSERT_EQ(d.barCount, 60);
+    const ChartData lines = lineBreakChart(d);
+    ASSERT_EQ(lines.barCount, 59);
+    const ChartData& loaded = d;
+    const auto copy = std::make_unique<const ChartData>(d);
+    for (const ChartData* c : {&loaded, &lines, copy.get()}) {
+        EXPECT_EQ(c->span().count(), c->barCount);
+        EXPECT_EQ(c->span().mayBeUnsound(), 0u);
+        EXPECT_EQ(&c->span()[1], &c->bars[1]);
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        int figure; // its bit in kSpanFigureFields
+        float value;
+    } cases[] = {{1, nan}, {4, 1e31f}, {6, nan}, {13, -1e31f}};
+    for (const auto& c : cases) {
+        const std::string what = "figure " + std::to_string(c.figure);
+        std::vector<BarRecord> damaged = days;
+        std::memcpy(&(damaged[29].*ind::kSpanFigureFields[c.figure]), &c.value, sizeof c.value);
+        store.writeBars("1101", 1, damaged);
+        load("1101");
+        const ChartData l = lineBreakChart(d);
+        ASSERT_EQ(l.barCount, 59) << what;
+        const ind::BarSpan checked = l.span(), tested = ind::checkedSpan(l.bars.data(), l.barCount, 0);
+        EXPECT_EQ(checked.mayBeUnsound(), 1u << c.figure) << what;
+        EXPECT_TRUE(sameSeries(ind::kdChart(checked, 9).k, ind::kdChart(tested, 9).k)) << what;
+        EXPECT_TRUE(sameSeries(ind::volumeRatio(checked, 5), ind::volumeRatio(tested, 5))) << what;
+        EXPECT_TRUE(sameSeries(ind::shortMarginRatio(checked), ind::shortMarginRatio(tested))) << what;
+        EXPECT_TRUE(sameSeries(ind::marginUsage(checked, 50).marginUsage, ind::marginUsage(tested, 50).marginUsage))
+            << what;
+        const ind::InstTotals totals = ind::institutionalTotals(checked, 1), totalsTested = ind::institutionalTotals(tested, 1);
+        const std::vector<double>&all = totals.total[ind::InstAll], &allTested = totalsTested.total[ind::InstAll];
+        EXPECT_TRUE(all.size() == allTested.size() &&
+                    std::memcmp(all.data(), allTested.data(), all.size() * sizeof(double)) == 0)
+            << what;
     }
 }

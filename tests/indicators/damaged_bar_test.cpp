@@ -209,13 +209,14 @@ testing::AssertionResult costsOnlyItsReaders(const Case& c, Field damaged, const
     return testing::AssertionSuccess();
 }
 
-// As a span of bars comes (tests, a kept part of a span) and as the chart
-// and the screening check it once for all their series.
+// Over a span checked for no figure, where every series tests each bar it
+// reads (as over a figure some bar holds unsound), and as the chart and the
+// screening check a span once for all their series.
 TEST(DamagedBar, CostsOnlyTheValuesThatReadIt) {
     const std::vector<BarRecord> sound = soundStock();
     for (const bool checked : {false, true}) {
         const auto span = [&](const std::vector<BarRecord>& rows) {
-            return checked ? checkedSpan(rows.data(), kBars) : BarSpan{rows.data(), kBars};
+            return checked ? checkedSpan(rows.data(), kBars) : checkedSpan(rows.data(), kBars, 0);
         };
         for (const Case& c : cases()) {
             const Series want = c.series(span(sound));
@@ -242,10 +243,10 @@ TEST(DamagedBar, ACheckedSpanNamesTheFiguresNotSound) {
             const float v = edges[size_t(i - 1)];
             std::memcpy(&(sound[size_t(i)].*field), &v, sizeof v);
         }
-    EXPECT_EQ(checkedSpan(sound.data(), kCount).mayBeUnsound, 0u);
-    EXPECT_EQ(checkedSpan(sound.data(), 0).mayBeUnsound, 0u);
+    EXPECT_EQ(checkedSpan(sound.data(), kCount).mayBeUnsound(), 0u);
+    EXPECT_EQ(checkedSpan(sound.data(), 0).mayBeUnsound(), 0u);
     const unsigned prices = kCloseFigure | kHighFigure | kLowFigure;
-    EXPECT_EQ(checkedSpan(sound.data(), kCount, prices).mayBeUnsound, kSpanFigures & ~prices);
+    EXPECT_EQ(checkedSpan(sound.data(), kCount, prices).mayBeUnsound(), kSpanFigures & ~prices);
     const float beyond[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                             std::nextafter(1e30f, 2e30f), -1e31f, std::numeric_limits<float>::max()};
@@ -256,9 +257,9 @@ TEST(DamagedBar, ACheckedSpanNamesTheFiguresNotSound) {
                 std::memcpy(&(rows[size_t(at)].*kSpanFigureFields[k]), &v, sizeof v);
                 const std::string what = "figure " + std::to_string(k) + " " + std::to_string(v) + " at bar " +
                                          std::to_string(at);
-                EXPECT_EQ(checkedSpan(rows.data(), kCount).mayBeUnsound, 1u << k) << what;
-                EXPECT_EQ(checkedSpan(rows.data(), kCount - 1).mayBeUnsound, at == kCount ? 0u : 1u << k) << what;
-                EXPECT_EQ(checkedSpan(rows.data(), kCount, prices).mayBeUnsound,
+                EXPECT_EQ(checkedSpan(rows.data(), kCount).mayBeUnsound(), 1u << k) << what;
+                EXPECT_EQ(checkedSpan(rows.data(), kCount - 1).mayBeUnsound(), at == kCount ? 0u : 1u << k) << what;
+                EXPECT_EQ(checkedSpan(rows.data(), kCount, prices).mayBeUnsound(),
                           (kSpanFigures & ~prices) | (1u << k & prices))
                     << what;
             }
@@ -269,11 +270,11 @@ TEST(DamagedBar, ACheckedSpanNamesTheFiguresNotSound) {
 // after it goes on without it.
 TEST(DamagedBar, InstitutionalTotalsGoOnWithoutTheDamagedNet) {
     const std::vector<BarRecord> sound = soundStock();
-    const InstTotals want = institutionalTotals(BarSpan{sound.data(), kBars}, 1);
+    const InstTotals want = institutionalTotals(checkedSpan(sound.data(), kBars), 1);
     const float net = sound[kDamaged].ForeignNet;
     for (const Damage& d : kDamages) {
         const std::vector<BarRecord> rows = damagedStock(sound, &BarRecord::ForeignNet, d.value);
-        const InstTotals got = institutionalTotals(BarSpan{rows.data(), kBars}, 1);
+        const InstTotals got = institutionalTotals(checkedSpan(rows.data(), kBars), 1);
         for (int c : {InstForeign, InstAll}) {
             for (size_t j = 1; j <= kBars; ++j) {
                 const double g = got.total[c][j], w = want.total[c][j];

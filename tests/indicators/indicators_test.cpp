@@ -50,7 +50,7 @@ struct Table {
             bars.push_back({c, c, c});
         return Table(bars);
     }
-    BarSpan span() const { return {rows.data(), int(rows.size()) - 1}; }
+    BarSpan span() const { return checkedSpan(rows.data(), int(rows.size()) - 1); }
     std::vector<BarRecord> rows;
 };
 
@@ -239,10 +239,10 @@ TEST(PriceLines, PressureAndSupport) {
     bars[1].High = 11;
     bars[1].Low = 9;
     bars[1].Close = 10.5f;
-    const PressureSupport normal = pressureSupport({bars, 1}, false);
+    const PressureSupport normal = pressureSupport(checkedSpan(bars, 1), false);
     EXPECT_FLOAT_EQ(normal.pressure[1], 11.65f); // pivot 10.125 snaps to 10.15
     EXPECT_FLOAT_EQ(normal.support[1], 9.35f);
-    const PressureSupport alt = pressureSupport({bars, 1}, true);
+    const PressureSupport alt = pressureSupport(checkedSpan(bars, 1), true);
     EXPECT_FLOAT_EQ(alt.pressure[1], 10);
     EXPECT_FLOAT_EQ(alt.support[1], 9.5f);
 }
@@ -421,7 +421,7 @@ TEST(ChipSeries, QuotientsReadZeroWithoutADivisor) {
     a.DayTradeVol = 30;
     BarRecord& b = rows[2];
     b.ForeignHold = 50;
-    const BarSpan bars{rows.data(), 2};
+    const BarSpan bars = checkedSpan(rows.data(), 2);
 
     const MarginUsage usage = marginUsage(bars, 20);
     expectSeries(usage.shortUsage, {5, 0}, "short usage");

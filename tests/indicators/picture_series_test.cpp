@@ -29,7 +29,7 @@ std::vector<BarRecord> netBars(const std::vector<Net>& net) {
 
 TEST(InstitutionalTotals, RunFromTheFirstBarOnScreen) {
     const std::vector<BarRecord> rows = netBars({{900, 900, 900}, {10, -5, 2}, {-30, 1, 0.4f}, {5, 0, 0.4f}});
-    const InstTotals t = institutionalTotals({rows.data(), 4}, 2);
+    const InstTotals t = institutionalTotals(checkedSpan(rows.data(), 4), 2);
     // The bar before the screen counts for nothing.
     EXPECT_EQ(t.total[InstForeign][1], 0);
     const std::vector<double> foreign{0, 0, 10, -20, -15};
@@ -49,10 +49,10 @@ TEST(InstitutionalTotals, RunFromTheFirstBarOnScreen) {
 }
 
 TEST(InstitutionalTotals, NoBarsAndNoData) {
-    const InstTotals none = institutionalTotals({nullptr, 0}, 1);
+    const InstTotals none = institutionalTotals(BarSpan{}, 1);
     EXPECT_EQ(none.total[InstAll].size(), 1u);
     const std::vector<BarRecord> rows = netBars({{0, 0, 0}, {0, 0, 0}});
-    const InstTotals zero = institutionalTotals({rows.data(), 2}, 1);
+    const InstTotals zero = institutionalTotals(checkedSpan(rows.data(), 2), 1);
     EXPECT_EQ(zero.low[InstAll], 0);
     EXPECT_EQ(zero.high[InstAll], 0);
     EXPECT_EQ(zero.total[InstAll][2], 0);
@@ -77,11 +77,11 @@ TEST(Golden, PictureSeriesAgreeWithAStandardLibrary) {
         rows.push_back(b);
         cells.push_back(c);
     }
-    const BarSpan span{rows.data(), int(rows.size()) - 1};
-    ASSERT_EQ(span.count, 480);
+    const BarSpan span = checkedSpan(rows.data(), int(rows.size()) - 1);
+    ASSERT_EQ(span.count(), 480);
     auto compare = [&](const Series& s, int column, float tol) {
         int compared = 0;
-        for (int j = 1; j <= span.count; ++j) {
+        for (int j = 1; j <= span.count(); ++j) {
             const QString want = cells[size_t(j - 1)][column];
             if (want.isEmpty() || !s.has(j))
                 continue;

@@ -40,7 +40,7 @@ bool soundC(const BarRecord& b) { return sound(b.Close); }
 struct Kept {
     std::vector<BarRecord> rows{1};
     std::vector<int> at{0};
-    BarSpan span() const { return {rows.data(), int(rows.size()) - 1}; }
+    BarSpan span() const { return checkedSpan(rows.data(), int(rows.size()) - 1); }
     Series back(const Series& s, int count) const {
         Series out(count);
         for (int k = 1; k <= s.count(); ++k)
@@ -51,7 +51,7 @@ struct Kept {
 };
 Kept keep(BarSpan bars, bool (*check)(const BarRecord&)) {
     Kept k;
-    for (int i = 1; i <= bars.count; ++i)
+    for (int i = 1; i <= bars.count(); ++i)
         if (check(bars[i])) {
             k.rows.push_back(bars[i]);
             k.at.push_back(i);
@@ -68,10 +68,10 @@ bool holdsUnsound(BarSpan bars, int from, int to, float BarRecord::*field) {
 }
 
 WithAverage refWithAverage(BarSpan bars, int n, int m, bool oscillator) {
-    WithAverage r{Series(bars.count), Series(bars.count)};
+    WithAverage r{Series(bars.count()), Series(bars.count())};
     if (n < 1)
         return r;
-    for (int j = n + 1; j <= bars.count; ++j) {
+    for (int j = n + 1; j <= bars.count(); ++j) {
         const float c = bars[j].Close, earlier = bars[j - n].Close;
         if (!sound(c) || !sound(earlier))
             continue;
@@ -82,7 +82,7 @@ WithAverage refWithAverage(BarSpan bars, int n, int m, bool oscillator) {
     }
     if (m < 1)
         return r;
-    for (int j = n + m + 1; j <= bars.count; ++j) {
+    for (int j = n + m + 1; j <= bars.count(); ++j) {
         float sum = 0;
         bool whole = true;
         for (int k = j - m + 1; k <= j && whole; ++k) {
@@ -97,10 +97,10 @@ WithAverage refWithAverage(BarSpan bars, int n, int m, bool oscillator) {
 }
 
 Series refBias(BarSpan bars, int n, bool panel) {
-    Series out(bars.count);
+    Series out(bars.count());
     if (n < 1)
         return out;
-    for (int i = n; i <= bars.count; ++i) {
+    for (int i = n; i <= bars.count(); ++i) {
         if (holdsUnsound(bars, i - n + 1, i, &BarRecord::Close))
             continue;
         float sum = 0;
@@ -116,10 +116,10 @@ Series refBias(BarSpan bars, int n, bool panel) {
 }
 
 Series refRsi(BarSpan bars, int n) {
-    if (const Kept k = keep(bars, soundC); k.span().count < bars.count)
-        return k.back(refRsi(k.span(), n), bars.count);
-    Series out(bars.count);
-    if (n < 1 || bars.count < n + 2)
+    if (const Kept k = keep(bars, soundC); k.span().count() < bars.count())
+        return k.back(refRsi(k.span(), n), bars.count());
+    Series out(bars.count());
+    if (n < 1 || bars.count() < n + 2)
         return out;
     float up = 0, dn = 0;
     for (int j = 2; j <= n + 1; ++j) {
@@ -131,7 +131,7 @@ Series refRsi(BarSpan bars, int n) {
     }
     up = up / float(n);
     dn = dn / float(n);
-    for (int j = n + 2; j <= bars.count; ++j) {
+    for (int j = n + 2; j <= bars.count(); ++j) {
         const float d = bars[j].Close - bars[j - 1].Close;
         up = (up * float(n - 1) + std::max(d, 0.0f)) / float(n);
         dn = (dn * float(n - 1) + std::min(d, 0.0f)) / float(n);
@@ -172,11 +172,11 @@ Series refEma(const Series& all, int n) {
 }
 
 Macd refMacd(BarSpan bars, int fast, int slow, int signal) {
-    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count() < bars.count()) {
         const Macd m = refMacd(k.span(), fast, slow, signal);
-        return {k.back(m.dif, bars.count), k.back(m.signal, bars.count), k.back(m.histogram, bars.count)};
+        return {k.back(m.dif, bars.count()), k.back(m.signal, bars.count()), k.back(m.histogram, bars.count())};
     }
-    const int count = bars.count;
+    const int count = bars.count();
     Macd m{Series(count), Series(count), Series(count)};
     const int start = std::max(fast, slow);
     if (fast < 1 || slow < 1 || signal < 1 || count < start + signal - 1)
@@ -203,11 +203,11 @@ Macd refMacd(BarSpan bars, int fast, int slow, int signal) {
 }
 
 Dmi refDmi(BarSpan bars, int n) {
-    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count() < bars.count()) {
         const Dmi m = refDmi(k.span(), n);
-        return {k.back(m.plusDI, bars.count), k.back(m.minusDI, bars.count), k.back(m.adx, bars.count)};
+        return {k.back(m.plusDI, bars.count()), k.back(m.minusDI, bars.count()), k.back(m.adx, bars.count())};
     }
-    const int count = bars.count;
+    const int count = bars.count();
     Dmi r{Series(count), Series(count), Series(count)};
     if (n < 1 || count < n + 2)
         return r;
@@ -251,15 +251,15 @@ Dmi refDmi(BarSpan bars, int n) {
 }
 
 KD refKd(BarSpan bars, int n) {
-    if (const Kept k = keep(bars, soundHlc); k.span().count < bars.count) {
+    if (const Kept k = keep(bars, soundHlc); k.span().count() < bars.count()) {
         const KD m = refKd(k.span(), n);
-        return {k.back(m.k, bars.count), k.back(m.d, bars.count), k.back(m.j, bars.count)};
+        return {k.back(m.k, bars.count()), k.back(m.d, bars.count()), k.back(m.j, bars.count())};
     }
-    KD r{Series(bars.count), Series(bars.count), Series(bars.count)};
+    KD r{Series(bars.count()), Series(bars.count()), Series(bars.count())};
     if (n < 1)
         return r;
     float kPrev = 50, dPrev = 50, rsv = 0;
-    for (int i = n; i <= bars.count; ++i) {
+    for (int i = n; i <= bars.count(); ++i) {
         const Window w = highLowWindow(bars, i, n);
         if (w.high != w.low)
             rsv = (bars[i].Close - w.low) * 100 / (w.high - w.low);
@@ -275,8 +275,8 @@ KD refKd(BarSpan bars, int n) {
 }
 
 MarginUsage refMarginUsage(BarSpan bars, float base) {
-    MarginUsage r{Series(bars.count), Series(bars.count)};
-    for (int i = 1; i <= bars.count; ++i) {
+    MarginUsage r{Series(bars.count()), Series(bars.count())};
+    for (int i = 1; i <= bars.count(); ++i) {
         if (!(base > 0) || sound(bars[i].ShortBal))
             r.shortUsage.set(i, base > 0 ? bars[i].ShortBal / base : 0.0f);
         if (!(base > 0) || sound(bars[i].MarginBal))
@@ -286,21 +286,21 @@ MarginUsage refMarginUsage(BarSpan bars, float base) {
 }
 
 Series refTurnover(BarSpan bars, float base) {
-    Series s(bars.count);
+    Series s(bars.count());
     if (base > 0)
-        for (int i = 1; i <= bars.count; ++i)
+        for (int i = 1; i <= bars.count(); ++i)
             if (sound(bars[i].Volume))
                 s.set(i, bars[i].Volume / base);
     return s;
 }
 
 Series refWilliams(BarSpan bars, int n) {
-    Series out(bars.count);
+    Series out(bars.count());
     if (n < 1)
         return out;
     // A flat window takes the last value before it.
     int last = 0;
-    for (int j = n; j <= bars.count; ++j) {
+    for (int j = n; j <= bars.count(); ++j) {
         if (holdsUnsound(bars, j - n + 1, j, &BarRecord::High) || holdsUnsound(bars, j - n + 1, j, &BarRecord::Low) ||
             !sound(bars[j].Close))
             continue;
@@ -316,7 +316,7 @@ Series refWilliams(BarSpan bars, int n) {
 
 InstTotals refInstitutional(BarSpan bars, int firstBar) {
     InstTotals t;
-    const int count = std::max(bars.count, 0);
+    const int count = std::max(bars.count(), 0);
     for (int c = 1; c <= 4; ++c)
         t.total[c].assign(size_t(count) + 1, 0.0);
     double f = 0, tr = 0, dl = 0;
@@ -395,7 +395,7 @@ TEST(ReferenceSeries, MatchThePlainComputationsBitForBit) {
         const int count = round < 4 ? round : int(rng() % 160);
         const bool special = round % 3 != 0, flat = round % 25 == 7;
         const std::vector<BarRecord> rows = randomBars(rng, count, special, flat);
-        const BarSpan bars{rows.data(), count};
+        const BarSpan bars = checkedSpan(rows.data(), count);
         std::vector<int> periods = {-3, 0, 1, 2, count - 1, count, count + 1, count + 7};
         for (int k = 0; k < 4; ++k)
             periods.push_back(1 + int(rng() % unsigned(std::max(count, 1))));

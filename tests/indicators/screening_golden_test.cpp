@@ -58,7 +58,7 @@ TEST(ScreenSeriesGolden, RsiFromBarNPlus2) {
     for (int n : {6, 14}) {
         const char* column = n == 6 ? "rsi6" : "rsi14";
         for (int r = n + 2; r <= g.count(); ++r) {
-            const auto x = screenRsi({g.bars.data(), r}, n);
+            const auto x = screenRsi(checkedSpan(g.bars.data(), r), n);
             ASSERT_TRUE(x.now) << r;
             EXPECT_NEAR(*x.now, *g.value(r, column), 0.006) << "RSI(" << n << ") at " << r;
             if (r > n + 2) {
@@ -71,7 +71,7 @@ TEST(ScreenSeriesGolden, RsiFromBarNPlus2) {
 TEST(ScreenSeriesGolden, MacdAtEachReferenceBar) {
     const Golden& g = golden();
     for (int r = 36; r <= g.count(); ++r) {
-        const ScreenMacd m = screenMacd({g.bars.data(), r}, 12, 26, 9);
+        const ScreenMacd m = screenMacd(checkedSpan(g.bars.data(), r), 12, 26, 9);
         ASSERT_TRUE(m.dif && m.difPrev && m.sig && m.sigPrev && m.histPrev2) << r;
         EXPECT_NEAR(*m.dif, *g.value(r, "dif"), 2e-4) << r;
         EXPECT_NEAR(*m.difPrev, *g.value(r - 1, "dif"), 2e-4) << r;
@@ -84,7 +84,7 @@ TEST(ScreenSeriesGolden, MacdAtEachReferenceBar) {
 TEST(ScreenSeriesGolden, DmiConvergesAfterTheSeeds) {
     const Golden& g = golden();
     ScreenDmi d;
-    ASSERT_TRUE(screenDmi({g.bars.data(), g.count()}, 14, d));
+    ASSERT_TRUE(screenDmi(checkedSpan(g.bars.data(), g.count()), 14, d));
     for (int i = 200; i <= g.count(); ++i) {
         EXPECT_NEAR(*d.plusDI.at(i), *g.value(i, "pdi"), 0.05) << i;
         EXPECT_NEAR(*d.minusDI.at(i), *g.value(i, "mdi"), 0.05) << i;

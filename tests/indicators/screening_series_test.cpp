@@ -78,21 +78,21 @@ TEST(ScreenSeries, AHugeNewestBarLeavesThePreviousAverageWhole) {
 
 TEST(ScreenSeries, RsiByHandAndEachPeriodOnItsOwn) {
     const auto b = bars({10, 11, 10, 12, 13});
-    const auto x = screenRsi({b.data(), 5}, 2);
+    const auto x = screenRsi(checkedSpan(b.data(), 5), 2);
     EXPECT_NEAR(*x.now, 90, 1e-4);
     EXPECT_NEAR(*x.prev, 83.3333f, 1e-3);
-    const auto first = screenRsi({b.data(), 4}, 2); // r = n + 2: nothing one bar earlier
+    const auto first = screenRsi(checkedSpan(b.data(), 4), 2); // r = n + 2: nothing one bar earlier
     EXPECT_NEAR(*first.now, 83.3333f, 1e-3);
     EXPECT_FALSE(first.prev);
 
     // Periods 14 and 6 at r = 15: the first does not fit, the second does.
     const auto w = wavy(15);
-    EXPECT_FALSE(screenRsi({w.data(), 15}, 14).now);
-    EXPECT_TRUE(screenRsi({w.data(), 15}, 6).now);
+    EXPECT_FALSE(screenRsi(checkedSpan(w.data(), 15), 14).now);
+    EXPECT_TRUE(screenRsi(checkedSpan(w.data(), 15), 6).now);
 
-    EXPECT_FLOAT_EQ(*screenRsi({bars({5, 5, 5, 5, 5}).data(), 5}, 2).now, 0);     // no change at all
-    EXPECT_FLOAT_EQ(*screenRsi({bars({1, 2, 3, 4, 5, 6}).data(), 6}, 2).now, 100); // only rises
-    EXPECT_FALSE(screenRsi({b.data(), 5}, 0).now);
+    EXPECT_FLOAT_EQ(*screenRsi(checkedSpan(bars({5, 5, 5, 5, 5}).data(), 5), 2).now, 0);     // no change at all
+    EXPECT_FLOAT_EQ(*screenRsi(checkedSpan(bars({1, 2, 3, 4, 5, 6}).data(), 6), 2).now, 100); // only rises
+    EXPECT_FALSE(screenRsi(checkedSpan(b.data(), 5), 0).now);
 }
 
 TEST(ScreenSeries, KdFlatWindowThenANormalOne) {
@@ -101,7 +101,7 @@ TEST(ScreenSeries, KdFlatWindowThenANormalOne) {
     std::vector<float> c = {10, 12, 11, 13, 12, 14, 15, 16, 20, 20, 20, 26};
     std::vector<float> h = c, l = c;
     const auto b = bars(c, h, l);
-    const auto kd = screenKd({b.data(), 12}, 3);
+    const auto kd = screenKd(checkedSpan(b.data(), 12), 3);
     const float rsv = (26.0f - 20) * 100 / (26 - 20); // window 10..12: low 20, high 26
     EXPECT_NEAR(*kd.k, rsv / 3, 1e-4);
     EXPECT_NEAR(*kd.d, rsv / 9, 1e-4);
@@ -109,7 +109,7 @@ TEST(ScreenSeries, KdFlatWindowThenANormalOne) {
     EXPECT_FLOAT_EQ(*kd.dPrev, 0);
 
     // At r = 11 the window is flat: every value 0, the previous ones kept.
-    const auto flat = screenKd({b.data(), 11}, 3);
+    const auto flat = screenKd(checkedSpan(b.data(), 11), 3);
     EXPECT_FLOAT_EQ(*flat.k, 0);
     EXPECT_FLOAT_EQ(*flat.d, 0);
     EXPECT_FLOAT_EQ(*flat.kMinusD, 0);
@@ -126,8 +126,8 @@ TEST(ScreenSeries, KdWindowAndMinimum) {
         l.push_back(15995 + 10 * i);
     }
     const auto b = bars(c, h, l);
-    EXPECT_FALSE(screenKd({b.data(), 10}, 9).k); // fewer than 11 bars
-    const auto kd = screenKd({b.data(), 11}, 9);  // steps 9, 10, 11
+    EXPECT_FALSE(screenKd(checkedSpan(b.data(), 10), 9).k); // fewer than 11 bars
+    const auto kd = screenKd(checkedSpan(b.data(), 11), 9);  // steps 9, 10, 11
     ASSERT_TRUE(kd.k);
     // Each window: low = L(i-8), high = H(i): RSV = (C - L) / (H - L).
     auto rsv = [&](int i) { return (c[i - 1] - l[i - 9]) * 100 / (h[i - 1] - l[i - 9]); };
@@ -142,20 +142,20 @@ TEST(ScreenSeries, KdWindowAndMinimum) {
     EXPECT_NEAR(*kd.kPrev, kp, 1e-3);
     // The first step has no step before it.
     const auto w = wavy(20);
-    EXPECT_FALSE(screenKd({w.data(), 11}, 11).kPrev);
-    EXPECT_TRUE(screenKd({w.data(), 11}, 11).k);
-    EXPECT_FALSE(screenKd({w.data(), 11}, 12).k); // no step at all: nothing
+    EXPECT_FALSE(screenKd(checkedSpan(w.data(), 11), 11).kPrev);
+    EXPECT_TRUE(screenKd(checkedSpan(w.data(), 11), 11).k);
+    EXPECT_FALSE(screenKd(checkedSpan(w.data(), 11), 12).k); // no step at all: nothing
 }
 
 TEST(ScreenSeries, MacdStartsOnlyWhenEveryValueExists) {
     const auto b = wavy(40);
-    EXPECT_FALSE(screenMacd({b.data(), 35}, 12, 26, 9).dif);
-    const auto m = screenMacd({b.data(), 36}, 12, 26, 9);
+    EXPECT_FALSE(screenMacd(checkedSpan(b.data(), 35), 12, 26, 9).dif);
+    const auto m = screenMacd(checkedSpan(b.data(), 36), 12, 26, 9);
     ASSERT_TRUE(m.dif && m.difPrev && m.sig && m.sigPrev && m.hist && m.histPrev && m.histPrev2);
 
     // The values of the chart's MACD at the last three bars: the signal
     // seeded at bar 34, so nothing of it at 33.
-    const Macd lines = macd(BarSpan{b.data(), 36}, 12, 26, 9);
+    const Macd lines = macd(checkedSpan(b.data(), 36), 12, 26, 9);
     EXPECT_FALSE(lines.signal.has(33));
     EXPECT_FLOAT_EQ(*m.dif, lines.dif[36]);
     EXPECT_FLOAT_EQ(*m.sigPrev, lines.signal[35]);
@@ -165,8 +165,8 @@ TEST(ScreenSeries, MacdStartsOnlyWhenEveryValueExists) {
 TEST(ScreenSeries, DmiAdxSeedIsTheMeanOfItsDx) {
     const auto b = wavy(40);
     ScreenDmi d;
-    EXPECT_FALSE(screenDmi({b.data(), 28}, 14, d));
-    ASSERT_TRUE(screenDmi({b.data(), 29}, 14, d));
+    EXPECT_FALSE(screenDmi(checkedSpan(b.data(), 28), 14, d));
+    ASSERT_TRUE(screenDmi(checkedSpan(b.data(), 29), 14, d));
     EXPECT_FALSE(d.plusDI.at(15));
     EXPECT_TRUE(d.plusDI.at(16));
     EXPECT_FALSE(d.adx.at(28));
@@ -177,7 +177,7 @@ TEST(ScreenSeries, DmiAdxSeedIsTheMeanOfItsDx) {
 
     // A flat stretch: no true range, so no DI and no DX there.
     const auto flat = bars(std::vector<float>(12, 10));
-    ASSERT_TRUE(screenDmi({flat.data(), 12}, 3, d));
+    ASSERT_TRUE(screenDmi(checkedSpan(flat.data(), 12), 3, d));
     EXPECT_FALSE(d.plusDI.at(8));
     EXPECT_FLOAT_EQ(*d.adx.at(12), 0);
 }
@@ -187,8 +187,8 @@ namespace {
 // One bar with a figure that is not sound, at 200 of 480: the KD and DMI
 // pass over it and are back to the sound stock's values by the last bar,
 // RSI and MACD too; an average has none where its window holds it, and the
-// sound one where it does not. The bars as they come, and as the screening
-// checks them once for all its series.
+// sound one where it does not. The bars checked for no figure (every series
+// tests each bar), and as the screening checks them once for all its series.
 TEST(ScreenSeries, ADamagedBarIsPassedOver) {
     const std::vector<BarRecord> sound = wavy(kScreenBars);
     const int r = kScreenBars;
@@ -200,26 +200,26 @@ TEST(ScreenSeries, ADamagedBarIsPassedOver) {
                 std::memcpy(&(rows[200].*field), &bad, sizeof bad);
                 const std::string what = std::to_string(bad) + " in the " + name + (checked ? ", checked span" : "");
                 const auto damaged = [&](int upTo) {
-                    return checked ? checkedSpan(rows.data(), upTo, kCloseFigure | kHighFigure | kLowFigure)
-                                   : BarSpan{rows.data(), upTo};
+                    return checked ? checkedSpan(rows.data(), upTo, kScreenSpanFigures)
+                                   : checkedSpan(rows.data(), upTo, 0);
                 };
-                const ScreenKd kd = screenKd(damaged(r), 9), kdWant = screenKd({sound.data(), r}, 9);
+                const ScreenKd kd = screenKd(damaged(r), 9), kdWant = screenKd(checkedSpan(sound.data(), r), 9);
                 ASSERT_TRUE(kd.k && kd.d && kd.j) << what;
                 EXPECT_NEAR(*kd.k, *kdWant.k, 1e-3) << what;
                 EXPECT_NEAR(*kd.j, *kdWant.j, 1e-3) << what;
                 EXPECT_FALSE(screenKd(damaged(200), 9).k) << what;
                 ScreenDmi dmi, dmiWant;
                 ASSERT_TRUE(screenDmi(damaged(r), 14, dmi)) << what;
-                ASSERT_TRUE(screenDmi({sound.data(), r}, 14, dmiWant)) << what;
+                ASSERT_TRUE(screenDmi(checkedSpan(sound.data(), r), 14, dmiWant)) << what;
                 EXPECT_FALSE(dmi.adx.at(200)) << what;
                 ASSERT_TRUE(dmi.adx.at(201) && dmi.plusDI.at(r)) << what;
                 EXPECT_NEAR(*dmi.adx.at(r), *dmiWant.adx.at(r), 1e-3) << what;
                 EXPECT_NEAR(*dmi.plusDI.at(r), *dmiWant.plusDI.at(r), 1e-3) << what;
                 const ScreenMacd macd = screenMacd(damaged(r), 12, 26, 9);
                 ASSERT_TRUE(macd.dif && macd.sig) << what;
-                EXPECT_NEAR(*macd.dif, *screenMacd({sound.data(), r}, 12, 26, 9).dif, 1e-3) << what;
+                EXPECT_NEAR(*macd.dif, *screenMacd(checkedSpan(sound.data(), r), 12, 26, 9).dif, 1e-3) << what;
                 if (field == &BarRecord::Close) {
-                    EXPECT_NEAR(*screenRsi(damaged(r), 6).now, *screenRsi({sound.data(), r}, 6).now, 1e-3) << what;
+                    EXPECT_NEAR(*screenRsi(damaged(r), 6).now, *screenRsi(checkedSpan(sound.data(), r), 6).now, 1e-3) << what;
                     for (int at : {200, 204}) {
                         const ScreenAverage a = screenAverage(rows.data(), at, 5, &BarRecord::Close);
                         EXPECT_FALSE(a.now) << what << " at " << at;

@@ -42,24 +42,24 @@ Window scanWindow(BarSpan bars, int i, int n) {
 Series scanKdK(BarSpan bars, int n) {
     std::vector<BarRecord> kept(1);
     std::vector<int> at(1);
-    for (int i = 1; i <= bars.count; ++i)
+    for (int i = 1; i <= bars.count(); ++i)
         if (!std::isnan(bars[i].High) && !std::isnan(bars[i].Low) && !std::isnan(bars[i].Close)) {
             kept.push_back(bars[i]);
             at.push_back(i);
         }
-    if (int(at.size()) - 1 < bars.count) {
-        const Series k = scanKdK(BarSpan{kept.data(), int(at.size()) - 1}, n);
-        Series out(bars.count);
+    if (int(at.size()) - 1 < bars.count()) {
+        const Series k = scanKdK(checkedSpan(kept.data(), int(at.size()) - 1), n);
+        Series out(bars.count());
         for (int i = 1; i <= k.count(); ++i)
             if (k.has(i))
                 out.set(at[size_t(i)], k[i]);
         return out;
     }
-    Series k(bars.count);
+    Series k(bars.count());
     if (n < 1)
         return k;
     float kPrev = 50, rsv = 0;
-    for (int i = n; i <= bars.count; ++i) {
+    for (int i = n; i <= bars.count(); ++i) {
         const Window w = scanWindow(bars, i, n);
         if (w.high != w.low)
             rsv = (bars[i].Close - w.low) * 100 / (w.high - w.low);
@@ -70,11 +70,11 @@ Series scanKdK(BarSpan bars, int n) {
 }
 
 Series scanWilliams(BarSpan bars, int n) {
-    Series out(bars.count);
+    Series out(bars.count());
     if (n < 1)
         return out;
     int last = 0; // a flat window takes the last value before it
-    for (int j = n; j <= bars.count; ++j) {
+    for (int j = n; j <= bars.count(); ++j) {
         if (holdsNan(bars, j - n + 1, j, &BarRecord::High) || holdsNan(bars, j - n + 1, j, &BarRecord::Low) ||
             std::isnan(bars[j].Close))
             continue;
@@ -89,10 +89,10 @@ Series scanWilliams(BarSpan bars, int n) {
 }
 
 Series scanVolumeRatio(BarSpan bars, int n) {
-    Series out(bars.count);
+    Series out(bars.count());
     if (n < 1)
         return out;
-    for (int j = n + 1; j <= bars.count; ++j) {
+    for (int j = n + 1; j <= bars.count(); ++j) {
         if (holdsNan(bars, j - n + 1, j, &BarRecord::Volume) || holdsNan(bars, j - n, j, &BarRecord::Close))
             continue;
         float up = 0, flat = 0, down = 0;
@@ -142,7 +142,7 @@ TEST(SlidingWindows, MatchThePlainScansBitForBit) {
         const int count = round < 4 ? round : counts(rng);
         const bool withNan = round % 5 == 4;
         const std::vector<BarRecord> rows = randomBars(rng, count, withNan);
-        const BarSpan bars{rows.data(), count};
+        const BarSpan bars = checkedSpan(rows.data(), count);
         std::vector<int> periods = {0, 1, 2, count, count + 1, count + 7};
         for (int k = 0; k < 4; ++k)
             periods.push_back(std::uniform_int_distribution<int>(1, std::max(count, 1))(rng));
@@ -174,7 +174,7 @@ TEST(SlidingWindows, VolumeRatioBeyondExactFloatSumsMatchesTheScan) {
             rows[size_t(i)].Close = float(rng() % 5);
             rows[size_t(i)].Volume = float(1000000 + rng() % 3000000);
         }
-        const BarSpan bars{rows.data(), 200};
+        const BarSpan bars = checkedSpan(rows.data(), 200);
         for (int n : {3, 5, 10, 26})
             expectIdentical(volumeRatio(bars, n), scanVolumeRatio(bars, n), "VR n " + std::to_string(n));
     }

@@ -60,6 +60,7 @@ protected:
             d.bars[i + 1].Month = int16_t(1 + i / 28 % 12);
             d.bars[i + 1].Day = int16_t(1 + i % 28);
         }
+        checkBars(d); // as a load does
         return d;
     }
     // A zig-zag of n bars with plain chip data.

@@ -80,6 +80,7 @@ struct BlockFixture {
         c.r = ref();
         c.bars = bars.data();
         c.n = n;
+        c.span = ind::checkedSpan(bars.data(), ref(), ind::kScreenSpanFigures);
         c.info = &info;
         c.v = &values;
         c.settings = &settings;

@@ -8,6 +8,7 @@
 #include "support/store.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace screening;
 
@@ -18,11 +19,13 @@ struct Seen {
     int r, n;
     BarRecord ref, last;
     int chipShift;
+    int spanCount;
+    unsigned mayBeUnsound;
 };
 std::vector<Seen> gSeen;
 
 Outcome recordingBlock(const BlockContext& c) {
-    gSeen.push_back({c.r, c.n, c.bars[c.r], c.bars[c.n], c.chipShift});
+    gSeen.push_back({c.r, c.n, c.bars[c.r], c.bars[c.n], c.chipShift, c.span.count(), c.span.mayBeUnsound()});
     return Outcome::Pass;
 }
 
@@ -158,6 +161,29 @@ TEST_F(Engine, ChipShiftFromTheNewestCalendarBars) {
     folder.writeBars("1101", 1, makeDailyBars(20, 1131204));
     EXPECT_EQ(run({"1101"}, 1, 0, 33).passing, QStringList({"1101"}));
     EXPECT_EQ(gSeen.back().chipShift, -9);
+}
+
+// The engine checks a stock's bars up to the reference bar once in the
+// figures its series read and hands that span to the blocks (the MACD over a
+// window of bars runs on it): on sound bars it names none of them, so that
+// no series tests a bar; a damaged high before the reference bar is named,
+// one after it is not.
+TEST_F(Engine, BlocksGetTheBarsCheckedOnce) {
+    const struct {
+        int barsBack, damagedBar; // 0: none
+        unsigned named;
+    } cases[] = {{0, 0, 0}, {3, 0, 0}, {0, 12, ind::kHighFigure}, {0, 30, ind::kHighFigure}, {3, 28, 0}};
+    for (const auto& c : cases) {
+        std::vector<BarRecord> bars = makeDailyBars(30, 1131204);
+        if (c.damagedBar)
+            bars[size_t(c.damagedBar - 1)].High = std::numeric_limits<float>::infinity();
+        folder.writeBars("2330", 1, bars);
+        gSeen.clear();
+        run({"2330"}, 1, c.barsBack);
+        ASSERT_EQ(gSeen.size(), 1u) << c.barsBack << " " << c.damagedBar;
+        EXPECT_EQ(gSeen[0].spanCount, 30 - c.barsBack) << c.barsBack << " " << c.damagedBar;
+        EXPECT_EQ(gSeen[0].mayBeUnsound & ind::kScreenSpanFigures, c.named) << c.barsBack << " " << c.damagedBar;
+    }
 }
 
 TEST_F(Engine, CancelPassesNothingAndNoCalendarIsAFailure) {
