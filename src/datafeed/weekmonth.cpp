@@ -157,21 +157,28 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 
 namespace {
 
-enum class Brought { Created, Written, Later };
+enum class Brought { Created, Written, Later, Damaged };
 
 // Starts bringing one period file up to the period bars (not empty): a file
 // without bars is made from all of them (staged in `whole`); otherwise the
 // newest period's bar is rebuilt in place, unsynced (out is opened so: the
 // build is redone after a cut, and a bar torn keeps its period's date),
 // and the bars of the periods after it are left in `appends`, which wait
-// until that bar is on disk. Later: the file's newest bar lies in a later
-// period than the bars reach, and nothing is written.
-Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, std::vector<BarRecord>& appends,
-                      rt::ReplaceBatch& whole) {
+// until that bar is on disk. Later: the file already holds a later period
+// than the bars reach (built further before, the build redone for an
+// earlier T), and nothing is written. Damaged: its newest bar is dated
+// after the stock's newest day (newestDay), a date no build gave it, and
+// nothing is written.
+Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, int newestDay,
+                      std::vector<BarRecord>& appends, rt::ReplaceBatch& whole) {
     Brought brought = Brought::Written;
     const std::optional<BarFileHeader> h = out.rewriteNewest([&](BarRecord& bar, const BarFileHeader&) {
         const BarRecord newest = bar;
         const qint64 newestPeriod = periodOf(newest, period);
+        if (newest.key() > newestDay) {
+            brought = Brought::Damaged;
+            return false;
+        }
         if (periodOf(bars.back(), period) < newestPeriod) {
             brought = Brought::Later;
             return false;
@@ -275,11 +282,12 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                 std::optional<Brought> brings;
                 if (!bars.empty()) {
                     try {
-                        brings = startBringing(out, bars, period, a.bars, whole);
+                        brings = startBringing(out, bars, period, days.back().key(), a.bars, whole);
                     } catch (const rt::Failure& e) {
                         // The period file is damaged: it is made whole below.
                         if (e.number() != rt::ErrDamagedFile || e.description() != damaged)
                             throw;
+                        brings = Brought::Damaged;
                     }
                 }
                 if (brings == Brought::Created) {
@@ -291,9 +299,9 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     brought = true;
                     if (!a.bars.empty())
                         appending.push_back(std::move(a));
-                } else if (!bars.empty()) {
-                    // Damaged, or newest in a later period than the daily
-                    // bars reach (a date no build gave it): made whole from
+                } else if (brings == Brought::Damaged) {
+                    // Damaged, or its newest bar dated after the stock's
+                    // newest day (a date no build gave it): made whole from
                     // what it holds soundly and the daily bars, and named.
                     const std::vector<BarRecord> kept = out.salvage();
                     const std::vector<BarRecord> remade = madeWhole(kept, bars, period);

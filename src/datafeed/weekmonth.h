@@ -81,7 +81,7 @@ struct RemadeFile {
 
 struct PeriodBuild {
     int written = 0;   // stocks whose period file was brought up to T's period
-    int noBar = 0;     // stocks without a day up to T
+    int noBar = 0;     // stocks without a day up to T, or whose file is further on
     int created = 0;   // period files made from all the daily bars
     int calendarMade = 0; // the periods of the calendar stock's file, when this build made it
     std::vector<SkippedStock> skipped;
@@ -98,10 +98,11 @@ std::vector<BarRecord> allPeriodBars(const std::vector<BarRecord>& days, int tar
 // it are appended, so that the file holds a bar for every period up to T in
 // which the stock traded, whatever days it was built on. A stock with daily
 // bars but no period file gets one made from all its daily bars up to T.
-// Built day by day or at once, the files come out the same. A period file
-// that is damaged (for a writer: BarFile) or whose newest bar lies in a later
-// period than the stock's daily bars up to T reach (a date no build gave it)
-// is made whole (madeWhole) and listed in `remade`, never counted written. A
+// Built day by day or at once, the files come out the same; a file that
+// already holds a later period (built further before) is left alone. A
+// period file that is damaged (for a writer: BarFile) or whose newest bar is
+// dated after the stock's newest daily bar (a date no build gave it) is made
+// whole (madeWhole) and listed in `remade`, never counted written. A
 // stock whose daily file is damaged, or whose files are locked, is skipped
 // and listed; a folder that cannot be written stops the build with that
 // cause. onStock(i, count) after every stock: the caller's progress and

@@ -223,6 +223,15 @@ TEST_F(WeekMonthBuild, AFileFurtherOnIsMadeWholeAndAnEmptyFileRemoved) {
     EXPECT_EQ(weeks("1102")[0].key(), 1031128);
     EXPECT_EQ(weeks("1102")[1].key(), 1031205);
     EXPECT_FALSE(folder.exists(QStringLiteral("kw/1103.KW")));
+
+    // Built further before (the build redone for an earlier week, as after
+    // the calendar stock's week file was made again): left as it is,
+    // neither named nor counted written.
+    const QByteArray built = folder.readBytes(QStringLiteral("kw/1102.KW"));
+    const PeriodBuild earlier = buildPeriodBars(1, makeBar(1031128, 1));
+    EXPECT_TRUE(earlier.remade.empty());
+    EXPECT_EQ(folder.readBytes(QStringLiteral("kw/1102.KW")), built);
+    EXPECT_EQ(earlier.noBar, 5);
 }
 
 TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIsMadeWhole) {
