@@ -109,7 +109,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
     };
     QHash<QString, Met> met;
     bool folderChecked = false;
-    const int laterHeldUpTo = latestDayHeld();
+    r.latestDayHeld = latestDayHeld();
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
@@ -148,7 +148,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
             if (again && std::none_of(r.skipped.begin(), r.skipped.end(),
                                       [&](const SkippedStock& s) { return s.code == q.code; }))
                 BarFile(barFilePath(q.code, 1)).sync();
-            const bool written = writeLineBar(r, q, date, folderChecked, laterHeldUpTo);
+            const bool written = writeLineBar(r, q, date, folderChecked, r.latestDayHeld);
             if (r.failed)
                 break;
             if (!written) {
@@ -185,7 +185,7 @@ void completeDay(DayConversion& c, const ItemDate& date) {
     if (c.failed || !c.calendarLine)
         return;
     bool folderChecked = false;
-    writeLineBar(c, *c.calendarLine, date, folderChecked, latestDayHeld());
+    writeLineBar(c, *c.calendarLine, date, folderChecked, c.latestDayHeld);
 }
 
 QStringList dayLeftOut(const DayConversion& c) {

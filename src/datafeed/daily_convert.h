@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct DayConversion {
     // The calendar stock's line (its last one), whose bar completeDay()
     // writes once the day's other bars are on disk.
     std::optional<QuoteLine> calendarLine;
+    // The latest day a file may hold after the day converted, found as the
+    // conversion began (a later one is a date no step gave).
+    int latestDayHeld = std::numeric_limits<int>::max();
 };
 
 // What a day left out, as the list in Down keeps it (skippedEntry): the

@@ -277,7 +277,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                 const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readForWriter();
                 const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
                 BarFile out(periodFiles.path(code), BarFile::Overwrite::RedoneAfterCut);
-                const QString damaged = rt::Failure::describe(rt::ErrDamagedFile, out.path());
+                const auto damaged = [&] { return rt::Failure::describe(rt::ErrDamagedFile, out.path()); };
                 Appending a{i, out.path(), {}, 0};
                 std::optional<Brought> brings;
                 if (!bars.empty()) {
@@ -285,7 +285,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                         brings = startBringing(out, bars, period, days.back().key(), a.bars, whole);
                     } catch (const rt::Failure& e) {
                         // The period file is damaged: it is made whole below.
-                        if (e.number() != rt::ErrDamagedFile || e.description() != damaged)
+                        if (e.number() != rt::ErrDamagedFile || e.description() != damaged())
                             throw;
                         brings = Brought::Damaged;
                     }
@@ -306,7 +306,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     const std::vector<BarRecord> kept = out.salvage();
                     const std::vector<BarRecord> remade = madeWhole(kept, bars, period);
                     out.createFrom(remade, whole);
-                    r.remade.push_back({code, gStockNames[size_t(i)], damaged, !kept.empty(), int(remade.size())});
+                    r.remade.push_back({code, gStockNames[size_t(i)], damaged(), !kept.empty(), int(remade.size())});
                 } else {
                     ++r.noBar;
                     if (rt::fileLength(out.path()) == 0)

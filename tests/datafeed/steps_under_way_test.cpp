@@ -8,10 +8,12 @@
 #include "datafeed/weekmonth.h"
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "support/disk_recorder.h"
 #include "support/store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
@@ -243,8 +245,16 @@ TEST(StepsUnderWay, KeepingTheRecordWritesNothingWhileNothingIsOwed) {
         QFile::remove(path);
         if (c.record)
             rt::writeAtomic(path, *c.record);
+        lvtest::DiskRecorder recorder(QFileInfo(folder.path()).canonicalFilePath());
         keepStepsUnderWay();
+        recorder.stop();
         EXPECT_EQ(rt::fileExists(path) ? std::optional<QByteArray>(rt::readAll(path)) : std::nullopt, c.after);
+        // As left, whatever a power loss does now: a record removed stays gone.
+        lvtest::DiskReplay replay(recorder, 512);
+        while (replay.next()) {
+        }
+        EXPECT_EQ(replay.statesOf(QFileInfo(folder.path()).canonicalFilePath() + QStringLiteral("/steps.lv")),
+                  std::vector<std::optional<QByteArray>>{c.after});
     }
 }
 
