@@ -410,7 +410,8 @@ std::vector<BarRecord> BarFile::readForWriter() const {
     return v;
 }
 
-std::vector<BarRecord> BarFile::salvage() const {
+std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const {
+    (void)rule;
     Image& img = scratchImage();
     try {
         const FdCloser file{openForReading(path_)};

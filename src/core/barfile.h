@@ -139,12 +139,21 @@ public:
     // The same, read as a writer reads the file: for a writer that builds
     // from these bars.
     std::vector<BarRecord> readForWriter() const;
+    // What tells where a bar can stand when a damaged file is made whole.
+    struct SalvageRule {
+        // The period a date (key) belongs to: two bars claiming one period
+        // are both in doubt. Empty: the date itself.
+        std::function<int(int key)> periodOf;
+        // False for a date no bar of this file can hold (a day that is no
+        // trading day by the calendar stock). Empty: any date.
+        std::function<bool(int key)> canHold;
+    };
     // What can still be taken from a file a writer finds damaged: the bars
     // of the ring its header names that hold a date, each later than the
     // one kept before it (a bar of no date, or out of order, left out);
     // none where no ring can be followed (the length or the header
     // damaged).
-    std::vector<BarRecord> salvage() const;
+    std::vector<BarRecord> salvage(const SalvageRule& rule = {}) const;
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
     // The whole file in one read: record 481 into headerRecord (blank for an
