@@ -88,8 +88,10 @@ int openForReading(const QString& path) {
 
 // Reads and checks the file open at fd (-1: missing), which stays open.
 // inOrder: the ring's dates must rise (every reader's check); without it a
-// ring out of order is read all the same.
-void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true) {
+// ring out of order is read all the same. undated: how that check takes a
+// bar of no date.
+void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
+                   BarFile::UndatedBars undated = BarFile::UndatedBars::OutOfOrder) {
     img.present = false;
     img.length = 0;
     img.h = {};
@@ -122,16 +124,32 @@ void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true)
         raiseDamagedBarFile(path);
     BarFileHeader h = decode(img.rec(gHeaderRec), path);
     img.cut = settleCut(img.rec(gHeaderRec), h, [&](int n) -> const BarRecord& { return img.rec(n); });
-    // Dates rise along the ring; a ring out of order is never followed.
-    for (int i = 1, r = nextRec(h.oldest); inOrder && i < h.count; ++i, r = nextRec(r))
-        if (img.rec(r).key() <= img.rec(prevRec(r)).key())
-            raiseDamagedBarFile(path);
+    // Dates rise along the ring; a ring out of order is never followed. A
+    // reader that passes over bars of no date asks it of the dated bars
+    // alone: only the bars of no date are passed over, never a dated bar
+    // out of place.
+    if (inOrder && undated == BarFile::UndatedBars::PassedOver) {
+        int last = INT_MIN;
+        for (int i = 0, r = h.oldest; i < h.count; ++i, r = nextRec(r)) {
+            const BarRecord& b = img.rec(r);
+            if (!b.holdsDate())
+                continue;
+            if (b.key() <= last)
+                raiseDamagedBarFile(path);
+            last = b.key();
+        }
+    } else {
+        for (int i = 1, r = nextRec(h.oldest); inOrder && i < h.count; ++i, r = nextRec(r))
+            if (img.rec(r).key() <= img.rec(prevRec(r)).key())
+                raiseDamagedBarFile(path);
+    }
     img.h = h;
 }
 
-void readImage(const QString& path, Image& img) {
+void readImage(const QString& path, Image& img,
+               BarFile::UndatedBars undated = BarFile::UndatedBars::OutOfOrder) {
     const FdCloser file{openForReading(path)};
-    readImageFrom(file.fd, path, img);
+    readImageFrom(file.fd, path, img, true, undated);
 }
 
 // What a writer asks of a file besides what every reader does: each bar of
@@ -486,9 +504,10 @@ void BarFile::sync() const {
     f.sync();
 }
 
-std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const {
+std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity,
+                                                UndatedBars undated) const {
     Image& img = scratchImage();
-    readImage(path_, img);
+    readImage(path_, img, undated);
     if (!img.present)
         return std::nullopt;
     headerRecord = img.length > 0 ? img.rec(gHeaderRec) : BarRecord{};

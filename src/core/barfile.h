@@ -11,7 +11,8 @@
 // nothing is written to the file. A writer (every operation that writes a
 // bar, and check()) asks more: each bar of the ring holds a date
 // (BarRecord::holdsDate), since a bar of no date reads as a key above the
-// days that come after it; readers show such a file as it is.
+// days that come after it; readers show such a file as it is, or have the
+// order check pass such bars over (readWhole).
 //
 // An append writes its bar and then the header in place, unsynced. Cut
 // short by a crash or a power loss at any point, with any sectors or pages
@@ -156,10 +157,23 @@ public:
     std::vector<BarRecord> salvage(const SalvageRule& rule = {}) const;
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
+    // How the order check of a read takes a bar of no date (a damaged day
+    // or month byte: BarRecord::holdsDate).
+    enum class UndatedBars {
+        // As any bar: its key (a day 127, a month 13) stands out of order
+        // where a later day follows it, and the file is damaged.
+        OutOfOrder,
+        // Passed over: the dated bars alone must rise, and the bar comes
+        // back as it stands, for a reader that leaves it out of what it
+        // shows. Only the readers' check changes; a writer still finds
+        // such a file damaged.
+        PassedOver,
+    };
     // The whole file in one read: record 481 into headerRecord (blank for an
     // empty file) and the bars oldest first into out[0 ..] (at most
     // capacity). The decoded header, or nothing when the file is absent.
-    std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity) const;
+    std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity,
+                                           UndatedBars undated = UndatedBars::OutOfOrder) const;
 
     // The n newest bars, newest first, into out[0 .. min(n, count) - 1]. Reads
     // only the header and the records asked for (and, on a full ring, the

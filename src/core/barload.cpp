@@ -5,27 +5,51 @@
 
 #include <QFile>
 #include <algorithm>
+#include <limits>
 
 void readBarRing(const QString& path, BarRing& ring) {
     ring.header = BarRecord{};
     ring.count = 0;
-    const std::optional<BarFileHeader> h = BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars);
+    ring.undated = 0;
+    const std::optional<BarFileHeader> h =
+        BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars, BarFile::UndatedBars::PassedOver);
     // A missing file holds no bars; looking at it never creates it.
     if (h)
         ring.count = h->count;
     std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
+    for (int i = 1; i <= ring.count; ++i)
+        if (!ring.bars[size_t(i)].holdsDate()) {
+            makeMissingBar(ring.bars[size_t(i)]);
+            ++ring.undated;
+        }
+}
+
+void makeMissingBar(BarRecord& bar) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (float BarRecord::*f : {&BarRecord::Close, &BarRecord::Open, &BarRecord::High, &BarRecord::Low,
+                                &BarRecord::Volume, &BarRecord::Trades, &BarRecord::MarginBal, &BarRecord::ShortBal,
+                                &BarRecord::ForeignHold, &BarRecord::ForeignPct, &BarRecord::DealerNet,
+                                &BarRecord::TrustNet, &BarRecord::DayTradeVol, &BarRecord::ForeignNet})
+        bar.*f = none;
 }
 
 bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live) {
-    if (daily.count < 1)
+    if (!last.holdsDate())
         return false;
-    live = daily.bars[size_t(daily.count)];
+    int n = daily.count;
+    while (n >= 1 && !daily.bars[size_t(n)].holdsDate())
+        --n;
+    if (n < 1)
+        return false;
+    live = daily.bars[size_t(n)];
     // Whole dates are compared: a daily bar of the same month and day a year
     // earlier is not part of the stored week or month.
     if (live.key() <= last.key())
         return false;
-    for (int n = daily.count - 1; n >= 1; --n) {
+    while (--n >= 1) {
         const BarRecord& d = daily.bars[size_t(n)];
+        if (!d.holdsDate())
+            continue;
         if (d.key() <= last.key())
             break;
         mergeEarlierDay(live, d);
@@ -91,7 +115,11 @@ void matchIndexBars(const BarRecord* bars, int count, const BarRing& index, BarR
     int m = index.count;
     for (int i = count; i >= 1; --i) {
         const int key = bars[i].key();
-        while (m >= 1 && index.bars[size_t(m)].key() > key)
+        if (!bars[i].holdsDate()) {
+            out[i] = BarRecord{};
+            continue;
+        }
+        while (m >= 1 && (index.bars[size_t(m)].key() > key || !index.bars[size_t(m)].holdsDate()))
             --m;
         if (m >= 1 && index.bars[size_t(m)].key() == key)
             out[i] = index.bars[size_t(m)];

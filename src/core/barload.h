@@ -14,18 +14,30 @@
 struct BarRing {
     BarRecord header{};
     int count = 0;
+    // How many of the bars hold no date (left without figures).
+    int undated = 0;
     std::array<BarRecord, gMaxBars + 1> bars{};
 };
 
-// Reads a bar file in one go. A missing file is created empty and, like an
-// empty one, holds no bars. A header whose count exceeds 480 or whose slots
-// lie outside 1..480 raises "Damaged file: <path>".
+// Reads a bar file in one go. A missing file, like an empty one, holds no
+// bars. A header whose count exceeds 480 or whose slots lie outside 1..480,
+// or dated bars that do not rise, raise "檔案損毀：<path>". A bar of no date
+// (BarRecord::holdsDate: a damaged day or month byte) keeps its slot, since
+// the ring still says where it stood, but not a figure: it becomes a missing
+// bar (missingBar), so that it costs only itself.
 void readBarRing(const QString& path, BarRing& ring);
+
+// A bar of no date as the chart takes it: its stored date kept, every
+// figure no number (not sound: core/sound_figures.h), so that it is left
+// out of every scale and series and drawn as missing.
+void makeMissingBar(BarRecord& bar);
 
 // The unfinished week or month made of the daily bars newer than `last` (the
 // newest stored week or month bar): opens with the first of them, closes with
 // the newest, highest High, lowest Low, summed volume, trades and net buying;
-// the newest day's other fields. False when no daily bar is newer than `last`.
+// the newest day's other fields. Daily bars of no date are passed over. False
+// when no daily bar is newer than `last`, or `last` holds no date (which days
+// it took in cannot be told).
 bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live);
 
 // The range record of a load (bar 0 of the table): the file's header record
@@ -44,5 +56,6 @@ void takeIntoRange(BarRecord& range, const BarRecord& bar);
 void mergeEarlierDay(BarRecord& period, const BarRecord& day);
 
 // Fills index[1..count] with the bar of the same date from the index bars
-// (oldest first, both), all-zero where the index has none.
+// (oldest first, both), all-zero where the index has none or the bar holds
+// no date; an index bar of no date matches none.
 void matchIndexBars(const BarRecord* bars, int count, const BarRing& index, BarRecord* out);
