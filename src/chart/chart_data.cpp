@@ -51,8 +51,12 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
     const QString code = d.code();
 
     static thread_local BarRing ring;
+    const QString path = barFilePath(code, d.period);
     try {
-        readBarRing(barFilePath(code, d.period), ring);
+        readBarRing(path, ring);
+        // Its sound bars are drawn; the file is named all the same.
+        if (ring.undated > 0)
+            d.damagedFile = rt::Failure::describe(rt::ErrDamagedFile, path);
     } catch (const rt::Failure& e) {
         if (e.number() != rt::ErrDamagedFile)
             throw;

@@ -46,8 +46,9 @@ struct ChartData {
     // element 2 is the band's period and the others 0.
     int16_t maPeriods[7] = {};
 
-    // A bar file whose header is damaged loads without bars; this is its
-    // failure text for the window to show.
+    // A bar file whose header is damaged loads without bars, one with bars
+    // of no date with those bars missing (readBarRing); this is its failure
+    // text for the window to show.
     QString damagedFile;
 
     // Bars 1..barCount as checkBars found them (ind::checkedSpan): which
@@ -68,7 +69,8 @@ struct ChartData {
 // Loads the bars of stock `stock` (an index in the stock table) for a
 // period 1..3 and derives its series. A missing bar file is left empty and
 // holds no bars; the index and daily files that only add to the chart count
-// as empty when damaged. Other read failures pass to the caller.
+// as empty when damaged, and their bars of no date match no bar. Other read
+// failures pass to the caller.
 ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& options);
 
 // Checks bars 1..barCount of `d` for the figures some bar holds unsound

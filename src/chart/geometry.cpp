@@ -127,6 +127,10 @@ std::vector<DateMark> dateMarks(const BarRecord* bars, int firstBar, int barCoun
     std::vector<DateMark> marks;
     int last = 0;
     for (int i = std::max(firstBar, 1), k = 0; i <= barCount; ++i, ++k) {
+        // A bar of no date (a month 13) marks nothing; the next dated bar
+        // of the same month starts none either.
+        if (!bars[i].holdsDate())
+            continue;
         const int v = period == 1 ? bars[i].Month : bars[i].Year;
         if (v != last) {
             marks.push_back({k, QString::number(v)});

@@ -70,7 +70,8 @@ struct Candle {
 Candle candle(const BarRecord& bar, int slot, const BarLayout& layout, const PriceScale& s, float volStep);
 
 // Date axis: the slot of every bar whose month (day chart) or ROC year (week
-// and month charts) differs from the last one marked, and that number.
+// and month charts) differs from the last one marked, and that number; a bar
+// of no date is passed over.
 struct DateMark {
     int slot = 0;
     QString text;

@@ -95,7 +95,7 @@ void DrawIndexOverlay(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& 
 
 void BarMarks::draw(rt::TwipsCanvas& g, const ChartData& d, const ChartFrame& f, int i, const Candle& c) {
     const BarRecord& b = d.bars[size_t(i)];
-    if (referenceLine && !referenceDrawn && !f.referenceDate.isEmpty()) {
+    if (referenceLine && !referenceDrawn && !f.referenceDate.isEmpty() && b.holdsDate()) {
         const QString date = rt::Format(b.Year, u"000") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
         if (date > f.referenceDate) {
             g.DrawStyle = 2;

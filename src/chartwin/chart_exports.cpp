@@ -60,7 +60,8 @@ QString defaultPictureName(const QString& browseText, const ChartData& d, const 
     QString name = browseText;
     if (d.barCount > 0 && d.barCount < int(d.bars.size())) {
         const BarRecord& b = d.bars[size_t(d.barCount)];
-        name += u'-' + rt::Format(b.Year, u"00") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00") + u'-';
+        if (b.holdsDate())
+            name += u'-' + rt::Format(b.Year, u"00") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00") + u'-';
     }
     return fileNameSafe(name + chartType);
 }
@@ -70,14 +71,21 @@ QStringList historyLines(const ChartData& d) {
     for (int i = 2; i <= d.barCount && i < int(d.bars.size()); ++i) {
         const BarRecord& b = d.bars[size_t(i)];
         const BarRecord& prev = d.bars[size_t(i - 1)];
+        // A bar of no date has no line, and gives the bar after it nothing
+        // to change from: those changes stay empty.
+        if (!b.holdsDate())
+            continue;
+        const bool compared = prev.holdsDate();
         const float change = b.Close - prev.Close;
         QStringList f;
         f << QStringLiteral("%1-%2-%3").arg(b.Year + 1911).arg(rt::Format(b.Month, u"00"), rt::Format(b.Day, u"00"))
           << rt::Format(b.Open, u"0.00") << rt::Format(b.High, u"0.00") << rt::Format(b.Low, u"0.00")
-          << rt::Format(b.Close, u"0.00") << rt::Format(b.Volume, u"0") << rt::Format(change, u"0.00")
+          << rt::Format(b.Close, u"0.00") << rt::Format(b.Volume, u"0")
+          << (compared ? rt::Format(change, u"0.00") : QString())
           // A zero close has no change in per cent: the field stays empty.
-          << (prev.Close == 0 ? QString() : rt::Format(double(change) / double(prev.Close), u"0.00%"))
-          << rt::SingleText(b.MarginBal - prev.MarginBal) << rt::SingleText(b.ShortBal - prev.ShortBal)
+          << (!compared || prev.Close == 0 ? QString() : rt::Format(double(change) / double(prev.Close), u"0.00%"))
+          << (compared ? rt::SingleText(b.MarginBal - prev.MarginBal) : QString())
+          << (compared ? rt::SingleText(b.ShortBal - prev.ShortBal) : QString())
           << rt::SingleText(b.ForeignNet) << rt::SingleText(b.DealerNet) << rt::SingleText(b.TrustNet);
         out << f.join(u',');
     }

@@ -29,12 +29,14 @@ QString pictureSavePath(const QString& chosen, PictureFormat format);
 QString fileNameSafe(const QString& text, QString* removed = nullptr);
 
 // The name the save dialog proposes: the browse-list text, the newest bar's
-// ROC date between dashes and the chart-type caption, made file-name safe.
+// ROC date between dashes (none when it holds no date) and the chart-type
+// caption, made file-name safe.
 QString defaultPictureName(const QString& browseText, const ChartData& d, const QString& chartType);
 
 // The history file's lines: the header, then bars 2..barCount each against
 // the bar before it. A previous close of 0 leaves the change in per cent
-// empty.
+// empty; a bar of no date has no line, and the changes of the bar after it
+// stay empty.
 QStringList historyLines(const ChartData& d);
 
 // Prints the picture on one landscape page at its place: 5 mm from the top

@@ -71,6 +71,9 @@ ReadoutContext chartReadoutContext(const ChartData& d, const QString& instFormat
 }
 
 QString rocDateDigits(const BarRecord& b) {
+    // A damaged day or month byte (a day 127, a month 13) is no date to show.
+    if (!b.holdsDate())
+        return kMissingFigure;
     return rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
 }
 
@@ -99,8 +102,10 @@ Readout computeReadout(const ReadoutContext& c, int bar) {
 
     // Date and weekday.
     r.date = rocDateDigits(cur);
-    const QDate day(cur.Year + 1911, cur.Month, cur.Day);
-    r.dateAndDay = r.date + QStringLiteral(", ") + (day.isValid() ? kDayNames[rt::weekday(day) - 1] : QString());
+    // A bar of no date has no weekday either: its "-" stands alone.
+    r.dateAndDay = r.date;
+    if (cur.holdsDate())
+        r.dateAndDay += QStringLiteral(", ") + kDayNames[rt::weekday(QDate(cur.Year + 1911, cur.Month, cur.Day)) - 1];
 
     // Limits, daily charts only.
     if (r.hasPrevious && c.period == 1) {

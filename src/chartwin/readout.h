@@ -88,5 +88,6 @@ int cursorBarAt(float x, const ChartFrame& f, int barCount);
 // Everything the readout shows for bar `bar` (1..barCount).
 Readout computeReadout(const ReadoutContext& c, int bar);
 
-// The seven-digit date text of a bar: ROC year unpadded, month, day.
+// The seven-digit date text of a bar: ROC year unpadded, month, day; "-"
+// (kMissingFigure) for a bar of no date.
 QString rocDateDigits(const BarRecord& b);

@@ -1,5 +1,6 @@
 #include "chartwin/volume_profile.h"
 
+#include "chart/colors.h"
 #include "core/sound_figures.h"
 
 #include <QString>
@@ -65,5 +66,7 @@ VolumeProfile volumeProfile(const BarRecord* bars, int first, int last, float hi
 }
 
 QString profileDateText(const BarRecord& b) {
+    if (!b.holdsDate())
+        return QStringLiteral(" ") + kMissingFigure;
     return QStringLiteral(" %1. %2. %3").arg(b.Year).arg(b.Month).arg(b.Day);
 }

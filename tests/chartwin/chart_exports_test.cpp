@@ -4,6 +4,7 @@
 #include "chartwin/chart_settings_dialog.h"
 #include "chartwin/chart_fixture.h"
 #include "chartwin/imaging/gif.h"
+#include "core/barload.h"
 #include "runtime/error.h"
 #include "runtime/ui/message_boxes.h"
 #include "runtime/ui/shell.h"
@@ -63,6 +64,21 @@ TEST(ChartHistory, LinesAgainstThePreviousBar) {
                            // A previous close of 0 leaves the per cent empty.
                            "2014-12-03,10.00,10.00,10.00,10.00,7,10.00,,0,0,0,0,0"}));
     EXPECT_EQ(historyLines(chartOf({a})).size(), 1);
+}
+
+// A bar of no date (a damaged month 13, loaded without figures) has no
+// line of its own and gives the bar after it nothing to change from; as
+// the newest bar it gives the picture's name no date.
+TEST(ChartHistory, ABarOfNoDateHasNoLineAndNoName) {
+    const BarRecord a = makeBar(1031128, 50, 1000, 49, 51, 48.5f);
+    BarRecord undated = makeBar(1031301, 51, 1000);
+    makeMissingBar(undated);
+    const BarRecord c = makeBar(1031202, 10, 7, 10, 10, 10);
+    EXPECT_EQ(historyLines(chartOf({a, undated, c})),
+              (QStringList{"日期,開盤,最高,最低,收盤,量,漲跌,漲跌幅,資+-,券+-,外資+-,自營+-,投信+-",
+                           "2014-12-02,10.00,10.00,10.00,10.00,7,,,,,0,0,0"}));
+    EXPECT_EQ(defaultPictureName(QStringLiteral("0050"), chartOf({a, undated}), QStringLiteral("Ｋ線")),
+              QStringLiteral("0050Ｋ線"));
 }
 
 TEST(ChartPictureNames, UnsafeCharactersAreRemoved) {

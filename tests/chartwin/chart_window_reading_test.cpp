@@ -5,6 +5,7 @@
 #include "chartwin/chart_fixture.h"
 #include "chartwin/volume_profile.h"
 #include "chartwin/volume_profile_window.h"
+#include "core/paths.h"
 #include "runtime/format.h"
 #include "runtime/number.h"
 #include "runtime/ui/graphics.h"
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -874,6 +876,130 @@ TEST_F(ChartReadingTest, DamagedBarsLeaveTheVolumeProfileAndBoxStatisticsWhole) 
         }
         w->pictureCanvas(0).logTexts(nullptr);
     }
+}
+
+// A daily file with a bar of no date (a damaged day or month byte) deep in
+// the ring or at its newest bar: every view draws the sound bars, the file
+// is named once, and no label, axis mark or box figure shows the damaged
+// date; the readout on that bar reads "-".
+TEST_F(ChartReadingTest, ABarOfNoDateCostsOnlyItself) {
+    const struct {
+        const char* what;
+        int16_t month, day; // 0: as stored
+    } damages[] = {{"day 127", 0, 127}, {"day 255", 0, 255}, {"month 13", 13, 0}, {"day 0", 0, -1},
+                   {"30 February", 2, 30}};
+    // Whether bar's column holds ink of a bar or line in the price and
+    // volume areas: a pixel of neither the ground nor the grid that the gap
+    // after the bar does not share (a level line or the frame runs across).
+    const auto inked = [&](int bar) {
+        const rt::ColorRef ground = w->colours().chart[0];
+        const double gap = xOf(bar) + w->frame().layout.pitch / 2;
+        for (double y = 810; y < 4800; y += 15) {
+            const rt::ColorRef c = at(xOf(bar), y);
+            if (c != ground && c != w->colours().chart[6] && at(gap, y) != c)
+                return true;
+        }
+        return false;
+    };
+    // Sixty weekday bars up to 5 March 2026; the bars each view draws of
+    // them while the file is sound (every style but the three-line break,
+    // whose slots hold lines).
+    const auto bars = makeDailyBars(60, 1150305, 337, 0.25f);
+    store.writeBars("1101", 1, bars);
+    showStock("1101  台泥");
+    std::vector<QSet<int>> drawnWhenSound;
+    for (const auto& [style, panel] : everyView()) {
+        gChartType = style;
+        gPanelType = panel;
+        PaintChart();
+        QSet<int> inView;
+        for (int i = 1; style != 2 && i <= 60; ++i)
+            if (inked(i))
+                inView.insert(i);
+        EXPECT_TRUE(style == 2 || inView.size() >= 50) << style << " " << panel;
+        drawnWhenSound.push_back(inView);
+    }
+
+    const QString damagedFile = "檔案損毀：" + barFilePath("1101", 1);
+    QStringList drawn;
+    w->canvas().logTexts(&drawn);
+    QStringList printed;
+    w->pictureCanvas(0).logTexts(&printed);
+    for (const auto& damage : damages)
+        for (const int bad : {30, 60}) {
+            SCOPED_TRACE(std::string(damage.what) + " at bar " + std::to_string(bad));
+            // One byte of a date damaged.
+            store.writeBars("1101", 1, bars);
+            BarRecord b = bars[size_t(bad - 1)];
+            if (damage.month)
+                b.Month = damage.month;
+            if (damage.day)
+                b.Day = int16_t(std::max<int>(damage.day, 0));
+            QByteArray file = store.readBytes("KD/1101.KD");
+            std::memcpy(file.data() + (bad - 1) * kBarRecordSize, &b, kBarRecordSize);
+            store.writeBytes("KD/1101.KD", file);
+            const QString damagedDate = rt::Format(b.Year, u"#") + rt::Format(b.Month, u"00") + rt::Format(b.Day, u"00");
+            const QString damagedMonth = QString::number(b.Month);
+
+            dialogs.boxes.clear();
+            showStock("2330  台積電"); // another stock between visits
+            drawn.clear();
+            showStock("1101  台泥");
+            for (size_t v = 0; v < everyView().size(); ++v) {
+                const auto [style, panel] = everyView()[v];
+                SCOPED_TRACE("style " + std::to_string(style) + ", panel " + std::to_string(panel));
+                gChartType = style;
+                gPanelType = panel;
+                PaintChart();
+                if (style != 2) { // the three-line break's table holds its lines
+                    ASSERT_EQ(w->data().barCount, 60);
+                    QSet<int> inView;
+                    for (int i = 1; i <= 60; ++i)
+                        if (i != bad && inked(i))
+                            inView.insert(i);
+                    QSet<int> want = drawnWhenSound[v];
+                    want.remove(bad);
+                    EXPECT_EQ(inView.size(), want.size());
+                    EXPECT_TRUE(inView == want);
+                }
+                if (damage.month > 12) {
+                    EXPECT_FALSE(drawn.contains(damagedMonth)) << "a date mark of the damaged month";
+                }
+            }
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.last().text, damagedFile);
+            gChartType = 0;
+            gPanelType = 1;
+            PaintChart();
+
+            // The readout on the damaged bar, then on a sound one beside it.
+            moveTo(xOf(bad), 2000);
+            ASSERT_EQ(w->cursorBar(), bad);
+            EXPECT_EQ(w->priceLabelText(1), "-");
+            EXPECT_EQ(child(QStringLiteral("lblDate_0"))->text(), "-");
+            moveTo(xOf(bad - 1), 2000);
+            EXPECT_EQ(w->priceLabelText(1), rocDateDigits(bars[size_t(bad - 2)]));
+
+            // A box from the damaged bar and one up to it: its end reads "-".
+            for (const auto& [from, to] : {std::pair{bad, 60}, std::pair{bad - 5, bad}}) {
+                if (from == to)
+                    continue;
+                click(QStringLiteral("Toolbar_4"));
+                clickAt(xOf(from), 1500);
+                clickAt(xOf(to), 2600);
+                EXPECT_EQ(w->boxValue(from == bad ? 0 : 1), "-");
+                clickAt(xOf(to), 2600, Qt::RightButton); // the tool ends
+            }
+            for (const QLabel* l : w->findChildren<QLabel*>())
+                EXPECT_FALSE(l->text().contains(damagedDate)) << l->objectName().toStdString();
+            for (const QString& t : drawn + printed)
+                EXPECT_FALSE(t.contains(damagedDate)) << t.toStdString();
+            printed.clear();
+        }
+    w->canvas().logTexts(nullptr);
+    w->pictureCanvas(0).logTexts(nullptr);
+    gChartType = 0;
+    gPanelType = 1;
 }
 
 // The small value label beside the cursor stands clear of the scale's
