@@ -256,6 +256,16 @@ struct SyncCount {
     int syncs() const { return gSyncs; }
 };
 
+// The file made anew holding `image`, left to the caller's sync; false when
+// it could not be written whole.
+bool writeUnsynced(const QString& path, const QByteArray& image) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, image.constData(), size_t(image.size())) == image.size();
+    return ::close(fd) == 0 && whole;
+}
+
 // Every file of the period's folder as the build up to `before` leaves it,
 // on disk; then each iteration times the build of the next period appended
 // to them, and the same build over the folder emptied.
@@ -282,8 +292,14 @@ void BM_PeriodRemadeFolder(benchmark::State& st) {
     double appendSec = 0, remadeSec = 0;
     int made = 0, syncs = 0;
     for (auto _ : st) {
+        // Put back untimed, by plain writes and the one sync of the store
+        // after them: a synced replacement of each of some 2,000 files costs
+        // two syncs apiece, minutes a run, and times nothing.
         for (const auto& [path, image] : files)
-            rt::writeAtomic(path, image);
+            if (!writeUnsynced(path, image)) {
+                st.SkipWithError(qPrintable(QStringLiteral("could not put back %1").arg(path)));
+                return;
+            }
         syncStore();
         QElapsedTimer t;
         t.start();

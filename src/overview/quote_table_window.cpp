@@ -81,6 +81,10 @@ public:
 // The scope lists of the groups start with the two market indexes.
 const QStringList kIndexCodes{QStringLiteral("0000"), QStringLiteral("00001")};
 
+void tellNoCalendar() {
+    rt::MsgBox(QString::fromUtf8(kNoCalendarMessage), rt::vbExclamation, QStringLiteral("Error"));
+}
+
 void addScopeCode(QStringList& scope, const QString& code) {
     if (!code.isEmpty() && rt::isValidCode(code) && !kIndexCodes.contains(code))
         scope << code;
@@ -455,7 +459,6 @@ void QuoteTableWindow::setRange(const QString& days, const QString& start, const
     dayCountBox_->setText(days);
     startBox_->setText(start);
     endBox_->setText(end);
-    accepted_ = {days, start, end};
 }
 QString QuoteTableWindow::dayCountText() const { return dayCountBox_->text(); }
 QString QuoteTableWindow::startText() const { return startBox_->text(); }
@@ -464,6 +467,34 @@ QString QuoteTableWindow::rowCountText() const { return rowCountLabel_->text(); 
 QString QuoteTableWindow::currentRowText() const { return currentRowLabel_->text(); }
 QString QuoteTableWindow::summaryText() const {
     return changeLabel_->text() + u'|' + closeLabel_->text() + u'|' + volumeLabel_->text();
+}
+
+// A date box checks only a date the user typed in it: what the program put
+// there (the range the boxes last agreed on, or nothing) is never refused,
+// and a refused date stays as typed, with the focus, to be mended. False
+// while the box holds a date the boxes have not taken.
+bool QuoteTableWindow::settleDateBox(QLineEdit* box) {
+    if (!box->isModified())
+        return true;
+    const int iday = box == startBox_ ? 1 : 2;
+    const auto refuse = [box](const QString& text, const QString& title) {
+        rt::MsgBox(text, rt::vbExclamation, title);
+        box->setFocus();
+        return false;
+    };
+    if (!isRangeDate(box->text()))
+        return refuse(rangeDateMessage(iday), QStringLiteral("日期錯誤"));
+    RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
+    // Without the calendar stock's bars the date is told and kept as it
+    // stands; the focus goes on.
+    if (!SetDay(iday, b)) {
+        tellNoCalendar();
+        return false;
+    }
+    if (!dayCountValue(b.days))
+        return refuse(spanTooLongMessage(b.days.toInt()), QString::fromUtf8(kDayCountTitle));
+    setRange(b.days, b.start, b.end);
+    return true;
 }
 
 bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -477,34 +508,18 @@ bool QuoteTableWindow::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && isVisible() &&
         QApplication::focusWidget() && QApplication::focusWidget()->window() == this) {
+        if (watched != dayCountBox_) {
+            settleDateBox(static_cast<QLineEdit*>(watched));
+            return false;
+        }
         RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
-        int iday = watched == dayCountBox_ ? 0 : watched == startBox_ ? 1 : 2;
-        if (iday == 0 && !dayCountValue(b.days)) {
+        if (!dayCountValue(b.days)) {
             rt::MsgBox(QString::fromUtf8(kDayCountMessage), rt::vbExclamation, QString::fromUtf8(kDayCountTitle));
             dayCountBox_->setFocus();
             return false;
         }
-        // A date refused goes back to the one the boxes last agreed on, so
-        // that the three boxes never name a range the count does not hold.
-        auto* dateBox = static_cast<QLineEdit*>(watched);
-        const QString accepted = iday == 1 ? accepted_.start : accepted_.end;
-        auto refuse = [&](const QString& text, const char* title) {
-            rt::MsgBox(text, rt::vbExclamation, QString::fromUtf8(title));
-            dateBox->setText(accepted);
-            dateBox->setFocus();
-        };
-        if (iday != 0 && !isRangeDate(dateBox->text())) {
-            refuse(rangeDateMessage(iday), "日期錯誤");
-            return false;
-        }
-        if (!SetDay(iday, b)) {
-            rt::MsgBox(QString::fromUtf8(kNoCalendarMessage), rt::vbExclamation, QStringLiteral("Error"));
-            if (iday != 0)
-                (iday == 1 ? accepted_.start : accepted_.end) = dateBox->text();
-            return false;
-        }
-        if (!dayCountValue(b.days)) {
-            refuse(spanTooLongMessage(b.days.toInt()), kDayCountTitle);
+        if (!SetDay(0, b)) {
+            tellNoCalendar();
             return false;
         }
         setRange(b.days, b.start, b.end);
@@ -616,6 +631,10 @@ void QuoteTableWindow::closeEvent(QCloseEvent* event) {
 // ---- Range and build ----
 
 void QuoteTableWindow::generate() {
+    // A date typed and not taken is told again, never built on: the count
+    // box holds the span of the range the boxes last agreed on.
+    if (!settleDateBox(startBox_) || !settleDateBox(endBox_))
+        return;
     const RangeBoxes b{dayCountBox_->text(), startBox_->text(), endBox_->text()};
     bool resetCount = false;
     const QString problem = checkRangeBoxes(b, &resetCount);

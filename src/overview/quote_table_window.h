@@ -82,6 +82,7 @@ private:
     void openChooser();
     void chooserButton(int index);
     void findClosed();
+    bool settleDateBox(QLineEdit* box);
 
     QuoteTableModel model_;
     QTableView* grid_ = nullptr;      // every column but code and name
@@ -111,7 +112,6 @@ private:
     QWidget* gridArea_ = nullptr;
 
     QString tablePath_;
-    RangeBoxes accepted_; // the range the boxes last agreed on
     QString scopeFilePath_;
     int scopeIndex_ = 0;
     QStringList scope_;

@@ -175,17 +175,20 @@ QByteArray readAll(const QString& path) {
 }
 
 void syncFolderOf(const QString& path) {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    // Named by the folder: its sync is what failed, for every entry changed
+    // in it, not the one file that brought the caller here.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray dir = QFile::encodeName(folder);
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        raiseForErrno(errno, path);
+        raiseForErrno(errno, folder);
     const int r = calls().fsync(fd);
     const int e = errno;
     ::close(fd);
     // A file system that cannot sync a folder (EINVAL) keeps its entries by
     // its own means.
     if (r != 0 && e != EINVAL)
-        raiseForErrno(e, path);
+        raiseForErrno(e, folder);
 }
 
 void syncFileSystemOf(const QString& path) {
@@ -285,7 +288,9 @@ void writeAtomicOrRestore(const QString& path, const QByteArray& data) {
             else
                 removeFile(path);
         } catch (const Failure&) {
-            raise(e.number(), e.description() + QStringLiteral("（新內容已寫入，但尚未確定存到磁碟，斷電時可能遺失）"));
+            // The failure names the folder: which file's content stands is said here.
+            raise(e.number(), e.description() + QStringLiteral("（") + path +
+                                  QStringLiteral("：新內容已寫入，但尚未確定存到磁碟，斷電時可能遺失）"));
         }
         throw;
     }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -270,7 +271,9 @@ TEST_F(AccountTest, ANewAccountWhoseNameCannotReachTheDiskIsNotMade) {
         return QByteArray("made");
     });
     ASSERT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 3) << "the engine's calls could not be stopped";
-    EXPECT_EQ(run.answer.toStdString(), ("無法建立帳戶檔案：" + gMePath + "長期.db（磁碟空間不足）").toStdString());
+    EXPECT_EQ(run.answer.toStdString(),
+              ("無法建立帳戶檔案：" + gMePath + "長期.db（磁碟空間不足：" + QFileInfo(gMePath + "長期.db").absolutePath() + "）")
+                  .toStdString());
     EXPECT_TRUE(acc::accountNames().isEmpty());
     EXPECT_TRUE(meFiles().isEmpty()) << meFiles().join(' ').toStdString();
     acc::createAccount("長期", rates("長期"));
@@ -300,7 +303,8 @@ TEST_F(AccountTest, ARenameWhoseNewNameCannotReachTheDiskLeavesTheOldName) {
             acc::renameAccount("舊名", "新名", rates("新名"));
             ADD_FAILURE() << "renamed";
         } catch (const rt::Failure& e) {
-            EXPECT_EQ(e.description(), "磁碟空間不足：" + gMePath + "新名.db");
+            // The folder is what could not be synced.
+            EXPECT_EQ(e.description(), "磁碟空間不足：" + QFileInfo(gMePath + "新名.db").absolutePath());
         }
     }
     EXPECT_EQ(acc::accountNames(), QStringList{"舊名"});

@@ -637,6 +637,30 @@ TEST_F(AccountWindowsTest, ArrowKeysChooseTheAccountThatOpens) {
     }
 }
 
+// 設為預設 wants an account chosen in the list (the window opening on no
+// default has none), then makes it the one that opens next time.
+TEST_F(AccountWindowsTest, SetAsDefaultWantsAnAccountChosenInTheList) {
+    acc::removeDefaultAccount();
+    AccountBookWindow win;
+    win.show();
+    QApplication::setActiveWindow(&win);
+    auto* setDefault = child<QPushButton>(win, "setDefaultButton");
+    QTest::mouseClick(setDefault, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.last().text, "請先點選帳戶，再點設為預設！   ");
+    EXPECT_EQ(boxes.last().title, "Error");
+    EXPECT_EQ(boxes.last().icon(), rt::vbExclamation);
+    EXPECT_FALSE(acc::readDefaultAccount());
+
+    auto* list = child<QListWidget>(win, "accountList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(setDefault, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.last().text, "長期：已設為預設帳戶，下次進入時將自動開啟帳戶！   ");
+    EXPECT_EQ(boxes.last().title, "長期");
+    EXPECT_EQ(acc::readDefaultAccount(), "長期");
+}
+
 // The deposit's date box starts with the year: a date typed whole after it
 // is the date typed, as is a month and day; Enter goes on to the amount,
 // then to 確  定, which posts the row.

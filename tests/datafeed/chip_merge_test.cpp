@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -655,7 +656,7 @@ TEST_F(ChipMerge, ACapitalUpdateWhoseListCannotReachTheDiskLeavesTheListAsItWas)
         }
         return QByteArray("updated");
     });
-    EXPECT_EQ(QString::fromUtf8(run.answer), rt::Failure::describe(rt::ErrDiskFull, gInfoFile));
+    EXPECT_EQ(QString::fromUtf8(run.answer), rt::Failure::describe(rt::ErrDiskFull, QFileInfo(gInfoFile).absolutePath()));
     EXPECT_EQ(folder.readBytes(QStringLiteral("info.orv")), before);
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.lvtmp")}, QDir::Files), QStringList());
     EXPECT_EQ(UpdateCap(kDate), QStringList{QStringLiteral("7402  新股             8.00  (    8.00)  100.0%  興櫃")});

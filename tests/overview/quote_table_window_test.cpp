@@ -58,6 +58,9 @@ protected:
     // The window anew, shown, on a store of just these stocks, each with
     // its number of daily bars (more than five get an export file).
     void reopenForExport(const std::vector<std::pair<StockSpec, int>>& stocks);
+    // The window anew on the store as it stands, shown active, not
+    // maximised (at `size` when one is given).
+    void showAnew(const QSize& size = QSize());
 
     TempProgramFolder store;
     rt::ScriptedDialogs dialogs;
@@ -97,9 +100,15 @@ void QuoteWindowTest::reopenForExport(const std::vector<std::pair<StockSpec, int
     for (const auto& [spec, bars] : stocks)
         store.writeBars(spec.code, 1, makeDailyBars(bars, 1141212));
     QDir().mkpath(gAppPath + "Close");
+    showAnew();
+}
+
+void QuoteWindowTest::showAnew(const QSize& size) {
     delete w;
     w = new QuoteTableWindow;
     w->setWindowState(Qt::WindowNoState);
+    if (size.isValid())
+        w->resize(size);
     showActive(*w);
 }
 
@@ -456,14 +465,12 @@ TEST_F(QuoteWindowTest, DamagedBarFilesAreNamedInOneBoxAndTheOthersListed) {
     EXPECT_TRUE(codes.contains("2329"));
 }
 
+// A date box refuses only a date typed in it, and keeps it as typed with the
+// focus, to be mended; 生成 builds on no date refused.
 TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCount) {
     store.writeBars("0050", 1, makeDailyBars(250, 1141212));
-    delete w;
-    w = new QuoteTableWindow;
     FocusTakingDialogs modal;
-    w->setWindowState(Qt::WindowNoState);
-    w->resize(1300, 500);
-    showActive(*w);
+    showAnew({1300, 500});
     // The trading days from the one before 1 June 2025 (a Sunday) to 12 December.
     int span = 0;
     for (QDate d(2025, 5, 30); d <= QDate(2025, 12, 12); d = d.addDays(1))
@@ -478,17 +485,19 @@ TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCoun
         const char* focus;
         const char* count; // the day-count box afterwards
     } cases[] = {
-        {"startBox", "1150231", Qt::Key_Tab, rangeDateMessage(1), "日期錯誤", "1141212", "startBox", "1"},
-        {"endBox", "1141232", Qt::Key_Tab, rangeDateMessage(2), "日期錯誤", "1141212", "endBox", "1"},
-        {"startBox", "1140601", Qt::Key_Tab, spanTooLongMessage(span), "日數錯誤", "1141212", "startBox", "1"},
+        {"startBox", "1150231", Qt::Key_Tab, rangeDateMessage(1), "日期錯誤", "1150231", "startBox", "1"},
+        {"endBox", "1141232", Qt::Key_Tab, rangeDateMessage(2), "日期錯誤", "1141232", "endBox", "1"},
+        {"startBox", "1140601", Qt::Key_Tab, spanTooLongMessage(span), "日數錯誤", "1140601", "startBox", "1"},
         {"startBox", "1141201", Qt::Key_Tab, "", "", "1141201", "endBox", "10"},
         {"dayCountBox", "1e400", Qt::Key_Return, QString::fromUtf8(kDayCountMessage), "日數錯誤", "1e400",
          "dayCountBox", "1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + ' ' + c.text);
+        w->setRange("1", "1141212", "1141212");
         auto* box = w->findChild<QLineEdit*>(c.box);
-        box->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
         box->selectAll();
         QTest::keyClicks(box, c.text);
         modal.boxes.clear();
@@ -502,7 +511,59 @@ TEST_F(QuoteWindowTest, DateBoxesRefuseADayThatDoesNotExistOrASpanPastTheDayCoun
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
         EXPECT_EQ(w->dayCountText(), c.count);
     }
+
+    // A click on 生成 with a span refused in the start box is told it again
+    // and builds nothing.
+    w->setRange("1", "1141212", "1141212");
+    auto* start = w->findChild<QLineEdit*>("startBox");
+    QTest::mouseClick(start, Qt::LeftButton);
+    start->selectAll();
+    QTest::keyClicks(start, "1140601");
+    modal.boxes.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    ASSERT_FALSE(modal.boxes.empty());
+    for (const QString& text : modal.texts())
+        EXPECT_EQ(text, spanTooLongMessage(span));
+    EXPECT_EQ(start->text(), "1140601");
+    EXPECT_EQ(w->dayCountText(), "1");
     EXPECT_TRUE(QDir(gDownPath).entryList({"*.csv"}).isEmpty()); // no table made
+}
+
+// Without the calendar stock's daily file a date typed is told under the
+// box's own title and stays; the end box the user never typed in is left
+// alone.
+TEST_F(QuoteWindowTest, ADateTypedWithoutTheCalendarFileIsToldAndKept) {
+    QFile::remove(barFilePath("0050", 1));
+    FocusTakingDialogs modal;
+    showAnew({1300, 500});
+    auto* start = w->findChild<QLineEdit*>("startBox");
+    auto* end = w->findChild<QLineEdit*>("endBox");
+    for (int round = 1; round <= 2; ++round) { // the same each time
+        SCOPED_TRACE(round);
+        modal.boxes.clear();
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(start->hasFocus());
+        start->selectAll();
+        QTest::keyClicks(start, "1151211");
+        QTest::keyClick(start, Qt::Key_Tab);
+        ASSERT_EQ(modal.boxes.size(), 1u) << modal.texts().join("|").toStdString();
+        EXPECT_EQ(modal.last().text, QString::fromUtf8(kNoCalendarMessage));
+        EXPECT_EQ(modal.last().title, "Error");
+        EXPECT_EQ(modal.last().icon(), rt::vbExclamation);
+        EXPECT_EQ(start->text(), "1151211");
+        ASSERT_TRUE(end->hasFocus());
+        QTest::keyClick(end, Qt::Key_Tab); // passing through the end box
+        EXPECT_EQ(modal.boxes.size(), 1u) << modal.texts().join("|").toStdString();
+        EXPECT_EQ(end->text(), "");
+        EXPECT_EQ(start->text(), "1151211");
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "scopeOption0");
+    }
+    // 生成 tells the same and makes nothing.
+    modal.boxes.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("generateButton"), Qt::LeftButton);
+    EXPECT_EQ(modal.texts(), QStringList{QString::fromUtf8(kNoCalendarMessage)});
+    EXPECT_EQ(start->text(), "1151211");
+    EXPECT_TRUE(QDir(gDownPath).entryList({"*.csv"}).isEmpty());
 }
 
 TEST_F(QuoteWindowTest, ASortAfterAFindShowsTheTopOfTheSortedTable) {

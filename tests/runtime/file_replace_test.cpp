@@ -2,8 +2,8 @@
 // runs the replacement under a system-call filter that either fails one call
 // (as a failing disk does) or kills the process at it (as a crash or a power
 // cut does there). Whatever happens, the file holds the old content or the
-// new one, a failure names the file, and a failed replacement leaves no
-// temporary behind.
+// new one, a failure names the file (the folder, where the folder's sync
+// fails), and a failed replacement leaves no temporary behind.
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "support/child_process.h"
@@ -12,10 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -119,7 +122,10 @@ TEST(FileReplace, EveryStepStoppedLeavesTheOldFileOrTheNewOne) {
             }
         } else {
             EXPECT_FALSE(o.killed);
-            EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, path));
+            // The folder's own sync failing names the folder, any other step the file.
+            const bool folderSync = c.stop.calls == std::vector<long>{SYS_fsync};
+            EXPECT_EQ(o.failure,
+                      rt::Failure::describe(rt::ErrPathFileAccess, folderSync ? QFileInfo(path).absolutePath() : path));
             EXPECT_FALSE(QFile::exists(temp));
         }
     }
@@ -152,7 +158,7 @@ TEST(FileReplace, ReplacementWhoseFolderCannotBeSyncedIsTakenBack) {
             f.write(oldData);
         }
         const Outcome o = replaceInChild(path, QByteArray(1000, 'n'), &folderSync, rt::writeAtomicOrRestore);
-        EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, path));
+        EXPECT_EQ(o.failure, rt::Failure::describe(rt::ErrPathFileAccess, QFileInfo(path).absolutePath()));
         EXPECT_EQ(contentOf(path), existed ? oldData : QByteArray("(absent)"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), existed ? QStringList{QStringLiteral("info.orv")} : QStringList());
     }
@@ -225,4 +231,73 @@ TEST(FileReplace, FilesNotCommittedStayAsTheyWere) {
     EXPECT_EQ(contentOf(a), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a")});
+}
+
+// A folder that cannot be synced (a full disk) is named by the failure,
+// whichever of its files was renamed or written: never a file that is not
+// what failed. Where the file replaced all or nothing cannot be put back
+// either, the failure also says which file's new content stands.
+TEST(FileReplace, AFolderThatCannotBeSyncedIsNamed) {
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath() + QStringLiteral("/kw");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/0000.KW");
+    rt::writeAtomic(path, "old");
+    const QString full = rt::Failure::describe(rt::ErrDiskFull, folder);
+
+    static int renames = 0;
+    const rt::FileCalls system = rt::setFileCalls({});
+    const auto restore = qScopeGuard([system] { rt::setFileCalls(system); });
+    rt::FileCalls calls = system;
+    calls.fsync = [](int) {
+        errno = ENOSPC;
+        return -1;
+    };
+    rt::setFileCalls(calls);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString want;
+    } cases[] = {
+        {"folder sync", [&] { rt::syncFolderOf(path); }, full},
+        {"replacement", [&] { rt::writeAtomic(path, "new"); }, full},
+        {"files replaced together",
+         [&] {
+             rt::ReplaceBatch batch;
+             batch.add(path, "new");
+             batch.add(folder + QStringLiteral("/1101.KW"), "new");
+             batch.commit();
+         },
+         full},
+        {"replacement put back", [&] { rt::writeAtomicOrRestore(path, "new"); }, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.act();
+            ADD_FAILURE() << "no failure";
+        } catch (const rt::Failure& e) {
+            EXPECT_EQ(e.number(), rt::ErrDiskFull);
+            EXPECT_EQ(e.description(), c.want);
+        }
+    }
+
+    // Only the first rename goes: the old content cannot be put back.
+    rt::setFileCalls(system);
+    rt::writeAtomic(path, "old");
+    calls.rename = [](const char* from, const char* to) {
+        if (renames++ == 0)
+            return ::rename(from, to);
+        errno = ENOSPC;
+        return -1;
+    };
+    rt::setFileCalls(calls);
+    try {
+        rt::writeAtomicOrRestore(path, "new");
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), full + QStringLiteral("（") + path +
+                                       QStringLiteral("：新內容已寫入，但尚未確定存到磁碟，斷電時可能遺失）"));
+    }
+    EXPECT_EQ(contentOf(path), QByteArray("new"));
 }
