@@ -5,6 +5,7 @@
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
+#include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 
@@ -278,6 +279,13 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
             // (no day is converted after one that is), and one that cannot be
             // a trading day is never converted.
             if (s.key < newest || !refusedDayReason(day, dailyToday()).isEmpty())
+                return false;
+            // A Saturday is converted only from a day file the exchanges
+            // served for it (a make-up trading day, which they seldom hold):
+            // under way without that file in Down, it would have the user
+            // fetch at every opening a file no server serves.
+            if (rt::weekday(QDate(day.year + 1911, day.month, day.day)) == 7 &&
+                !rt::fileExists(downFile(QString::number(s.key) + QStringLiteral(".txt"))))
                 return false;
             break;
         case StepUnderWay::Chip:
