@@ -376,6 +376,17 @@ std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::
     return keys;
 }
 
+std::vector<int> chipStepsEndedBy(const std::vector<int>& unservable, const std::vector<int>& finished) {
+    std::vector<int> ended;
+    if (finished.empty())
+        return ended;
+    const int latest = *std::max_element(finished.begin(), finished.end());
+    for (const int key : unservable)
+        if (key < latest)
+            ended.push_back(key);
+    return ended;
+}
+
 void enterStep(const StepUnderWay& step) {
     OnDisk onDisk{};
     std::vector<StepUnderWay> steps = stepsOnRecord(onDisk);

@@ -68,6 +68,12 @@ std::vector<StepUnderWay> keepStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);
 
+// The chip dates under way whose reports the exchanges no longer serve
+// (unservable) that the finished step of a later date ends: their bars can
+// be merged no further, and that date's capital update stands in place of
+// theirs. Kept, they would be proposed as cut short at every opening.
+std::vector<int> chipStepsEndedBy(const std::vector<int>& unservable, const std::vector<int>& finished);
+
 // Writes the record with the step in (a step already there stays once), or
 // without every step of its kind and key; on disk when they return.
 void enterStep(const StepUnderWay& step);
