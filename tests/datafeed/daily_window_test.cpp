@@ -421,6 +421,8 @@ TEST_F(DailyWindow, AtTheOpeningTheRecordOfStepsUnderWayStaysOnlyIfTheProgramWou
         {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1031126, true}}), false,
          askedAndDone, weeksBuilt},
         {"a Sunday", stepsText({{S::Day, 1031207}}), false, askedAndDone, weeksBuilt},
+        {"a Saturday no day file in Down was served for", stepsText({{S::Day, 1031206}}), false, askedAndDone,
+         weeksBuilt},
         {"a day to come", stepsText({{S::Day, 1031210}}), false, askedAndDone, weeksBuilt},
         {"a wrong check line", wrongCheck, false, askedAndDone, weeksBuilt},
         {"the newest day converted again, its file gone from Down", stepsText({{S::Day, 1031205}}), true,
