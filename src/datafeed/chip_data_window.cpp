@@ -358,17 +358,29 @@ void ChipDataWindow::DownBS() {
         rt::MsgBox(QStringLiteral("下列網站未能提供報表，相關日期下載失敗：") + u'\n' + u'\n' +
                        r.unreachable.join(u'\n') + u'\n' + u'\n' + QStringLiteral("請稍後再下載。   "),
                    rt::vbExclamation, QStringLiteral("資券法人"));
+    // A date cut short whose reports the sites all answer without can never
+    // be finished: said plainly, and the next date merged ends it.
+    QStringList lost;
+    const std::vector<int> cut = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
+    for (const QString& d : r.notServed)
+        if (std::count(cut.begin(), cut.end(), d.toInt()) > 0)
+            lost << d;
+    if (!lost.isEmpty())
+        rt::MsgBox(QStringLiteral("下列日期的資券法人轉檔未完成，各網站皆查無該日報表，已無法取得：") + u'\n' + u'\n' +
+                       lost.join(QStringLiteral("、")) + u'\n' + u'\n' +
+                       QStringLiteral("該日已寫入的資料無法補齊；其後的日期轉檔完畢時，即結束該日的轉檔。   "),
+                   rt::vbExclamation, QStringLiteral("資券法人"));
     if (!r.failed.isEmpty())
         logLine(QStringLiteral("下載不完整，不轉檔：") + r.failed.join(QStringLiteral("、")));
     if (r.failed.isEmpty()) {
         statusLabel->setText(QStringLiteral("下載完畢！"));
         convertButton->setFocus();
-        merge();
+        merge(lost);
     } else {
         // The complete dates are merged all the same; the others wait for
         // a download that brings all their reports.
         if (!r.complete.isEmpty())
-            merge();
+            merge(lost);
         // A report of a form this program does not read fails again on
         // every try: the status says so, the log below says why.
         statusLabel->setText(r.refused.isEmpty() ? QStringLiteral("資料尚未完全下載！ 請稍後再試！")
@@ -385,7 +397,7 @@ void ChipDataWindow::Tran() {
     merge();
 }
 
-void ChipDataWindow::merge() {
+void ChipDataWindow::merge(const QStringList& unservable) {
     rt::StoreWriteGuard guard(QStringLiteral("資券法人轉檔"));
     if (!guard.owns()) {
         rt::MsgBox(rt::StoreWriteGuard::holder() + QStringLiteral(" 執行中，請待其完成後再轉檔！   "), rt::vbExclamation,
@@ -481,6 +493,34 @@ void ChipDataWindow::merge() {
     };
     const ChipStepRun run = runChipSteps(dates, hooks);
     reach(pendingList->count() - 1);
+    // The dates whose step finished (merged into the bars of their date,
+    // the capitals updated) end the cut dates before them that can no
+    // longer be had.
+    std::vector<int> finished, lostKeys;
+    if (run.capitalUpdated && run.capitalFailure.isEmpty())
+        for (size_t i = 0; i < run.merges.size(); ++i)
+            if (run.merges[i].outcome == ChipMergeResult::Merged && run.merges[i].noDailyBar.isEmpty())
+                finished.push_back(rt::rocKey(dates[i].date));
+    for (const QString& d : unservable)
+        lostKeys.push_back(d.toInt());
+    QStringList ended;
+    if (const std::vector<int> keys = chipStepsEndedBy(lostKeys, finished); !keys.empty()) {
+        try {
+            leaveSteps(StepUnderWay::Chip, keys);
+            for (const int key : keys)
+                ended << QString::number(key);
+        } catch (const rt::Failure& e) {
+            rt::MsgBox(e.description(), rt::vbExclamation, QStringLiteral("資券法人"));
+        }
+    }
+    for (int i = 0; i < pendingList->count(); ++i) {
+        QListWidgetItem* it = pendingList->item(i);
+        const QString d = it->text().left(7).trimmed();
+        if (ended.contains(d)) {
+            it->setText(itemHead(it) + kThreeBlanks + QStringLiteral("無法取得"));
+            skipped.removeAll(d);
+        }
+    }
     const QString& stoppedBy = run.stoppedBy;
     if (run.capitalUpdated) {
         capitalList->addItems(run.capitalChanges);
@@ -501,6 +541,8 @@ void ChipDataWindow::merge() {
         lines << QStringLiteral("未轉檔：") + unwritten.join(QStringLiteral("、"));
     if (!skipped.isEmpty())
         lines << QStringLiteral("下載不完整，未轉檔：") + skipped.join(QStringLiteral("、"));
+    if (!ended.isEmpty())
+        lines << QStringLiteral("報表已無法取得，結束其未完成的轉檔：") + ended.join(QStringLiteral("、"));
     if (!noData.isEmpty())
         lines << QStringLiteral("無資料：") + noData.join(QStringLiteral("、"));
     lines << noDailyBars;

@@ -47,7 +47,10 @@ private:
     void addPending(const QString& date);
     void askDate(const QString& prompt, const QString& title, const QString& deflt, int floor);
     void removeItem(QListWidgetItem* item);
-    void merge();
+    // Merges the pending dates; unservable: the dates cut short whose
+    // reports this download found no site serving, which a later date's
+    // finished step ends.
+    void merge(const QStringList& unservable = {});
     void waitForPage();
     void setBusy(bool on);
     void logLine(const QString& line);

@@ -203,6 +203,10 @@ public:
             call(hooks_.log, QStringLiteral("　") + why);
         }
         call(hooks_.yield);
+        if (ok)
+            served_ = true;
+        else if (!refusal.isEmpty() || !unreachable.isEmpty() || address.isEmpty())
+            otherFailure_ = true;
         if (!ok) {
             success_ = false;
             if (firstFailedPage_.isEmpty())
@@ -217,6 +221,7 @@ public:
 
     void run() {
         success_ = true;
+        served_ = otherFailure_ = false;
         if (opt_.browseFirst) {
             for (const BrowsePage& p : browsePages(date_)) {
                 call(hooks_.openPage, p.url);
@@ -248,6 +253,9 @@ public:
     }
 
     bool success() const { return success_; }
+    // Every report tried was answered short of a report: nothing refused,
+    // no site unreachable, no step failed on this side.
+    bool noneServed() const { return !success_ && !served_ && !otherFailure_; }
     const QString& firstFailedPage() const { return firstFailedPage_; }
 
 private:
@@ -258,6 +266,7 @@ private:
             step();
         } catch (const rt::Failure& e) {
             success_ = false;
+            otherFailure_ = true;
             if (hooks_.trapped)
                 hooks_.trapped(e.description());
         }
@@ -274,6 +283,8 @@ private:
     const ChipDownloadHooks& hooks_;
     ChipDownloadResult& res_;
     bool success_ = true;
+    bool served_ = false;       // a report came
+    bool otherFailure_ = false; // a report failed otherwise than by coming short
     QString firstFailedPage_;
 };
 
@@ -297,6 +308,8 @@ ChipDownloadResult downloadChipData(const QStringList& dates, const ChipDownload
                 hooks.itemText(i, d->text + kFourBlanks + QStringLiteral("下載完成"));
         } else {
             res.failed << d->text;
+            if (dl.noneServed())
+                res.notServed << d->text;
             if (failedPage.isEmpty())
                 failedPage = dl.firstFailedPage();
             if (hooks.itemText)

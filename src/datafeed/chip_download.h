@@ -74,6 +74,9 @@ struct ChipDownloadResult {
     // The sites that gave no report: "host：reason", each once.
     QStringList unreachable;
     QStringList leftOut; // rows left out of the reports used, each named
+    // Failed dates whose every report the sites answered, and none with a
+    // report: the exchanges have none of that date to serve.
+    QStringList notServed;
 };
 
 // Downloads every date of the list (date texts, oldest first). A report

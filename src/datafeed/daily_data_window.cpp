@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QScopeGuard>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -280,6 +281,13 @@ QString rebuiltHistoryText(int barPeriod) {
              week ? QStringLiteral("週") : QStringLiteral("個月"));
 }
 
+// The calendar stock's daily file gone: it is named with what to do, since
+// neither downloading nor other dates can give back the trading calendar.
+QString calendarGoneText(const QString& calendar) {
+    return rt::Failure::describe(rt::ErrFileNotFound, calendar) + kLf + kLf +
+           QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。");
+}
+
 // A damaged file of the calendar stock stops every day alike (its daily
 // bars are the trading calendar, its week and month files decide the
 // builds): the failure that names it says what to do with it, and what
@@ -324,7 +332,8 @@ void DailyDataWindow::Form_Load() {
             checkCalendarFiles();
         } else {
             rt::MsgBox(QStringLiteral("線圖檔尚未安裝！請下載最新線圖檔，否則無歷史線圖資料！ ") + kLf + kLf +
-                           QStringLiteral("可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓縮。"),
+                           QStringLiteral("可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓縮。") + kLf +
+                           kLf + calendarGoneText(calendar),
                        rt::vbCritical, QStringLiteral("無線圖檔"));
             const QString page = chartPackagePageUrl();
             if (!page.isEmpty())
@@ -768,6 +777,7 @@ void DailyDataWindow::cmdTranGo_Click() {
     // failure or a crash included, the next opening shows it and offers its
     // days again.
     unwritable_.clear();
+    calendarMade_.clear();
     try {
         // A damaged file of the calendar stock is named with what to do
         // before anything is written; once mended, the days the opening
@@ -789,29 +799,35 @@ void DailyDataWindow::cmdTranGo_Click() {
         // and so does every later day: its file in Down (gone or not whole),
         // to be downloaded again, or the calendar stock's daily file, without
         // which the opening queued nothing. The box that stops the run names
-        // it. A whole day file the date boxes left out is none of these.
+        // it; that file gone stops the run with no day under way too, since
+        // no download and no date typed can stand in for it. A whole day file
+        // the date boxes left out is none of these.
         const std::vector<int> begun = stepKeys(recorded, StepUnderWay::Day);
         QString dayToFetch;
-        if (n < 1 && !begun.empty()) {
-            const QString name = QString::number(begun.front()) + QStringLiteral(".txt");
-            const QString path = downFile(name);
+        if (n < 1) {
             const QString calendar = barFilePath(QString::fromLatin1(kCalendarStock), 1);
             const bool calendarGone = !rt::fileExists(calendar);
-            if (!rt::fileExists(path))
-                dayToFetch = name + QStringLiteral("：") + kDayFileGone + QStringLiteral("。");
-            else if (!checkDailyQuoteFilePath(path).ok)
-                dayToFetch = name + QStringLiteral("：") + kDayFileNotWhole + QStringLiteral("。");
-            else if (calendarGone)
-                dayToFetch = name + QStringLiteral("：轉檔未完成，Down 中此日資料檔完整，但缺少交易日曆檔，無法轉檔。");
+            if (!begun.empty()) {
+                const QString name = QString::number(begun.front()) + QStringLiteral(".txt");
+                const QString path = downFile(name);
+                if (!rt::fileExists(path))
+                    dayToFetch = name + QStringLiteral("：") + kDayFileGone + QStringLiteral("。");
+                else if (!checkDailyQuoteFilePath(path).ok)
+                    dayToFetch = name + QStringLiteral("：") + kDayFileNotWhole + QStringLiteral("。");
+                else if (calendarGone)
+                    dayToFetch = name + QStringLiteral("：轉檔未完成，Down 中此日資料檔完整，但缺少交易日曆檔，無法轉檔。");
+                if (calendarGone)
+                    dayToFetch += kLf + kLf;
+            }
             if (calendarGone)
-                dayToFetch += kLf + kLf + rt::Failure::describe(rt::ErrFileNotFound, calendar) + kLf + kLf +
-                              QStringLiteral("此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。");
+                dayToFetch += calendarGoneText(calendar);
             if (!dayToFetch.isEmpty())
                 dayToFetch += QStringLiteral("   ");
         }
         // A chip date cut short is merged again first: the Friday's question
         // below reads what it writes, and the week after it sums it.
-        const bool chipsRedone = n < 1 && !owed ? false : redoChipDates();
+        const ChipRedo chips = n < 1 && !owed ? ChipRedo::None : redoChipDates();
+        const bool chipsRedone = chips != ChipRedo::None;
         if (chipsRedone)
             calendarNewest = ::calendarNewest(1);
         if (n < 1 && !owed) {
@@ -884,6 +900,7 @@ void DailyDataWindow::cmdTranGo_Click() {
                 if (!lastQueued.isEmpty() && lastQueued != declined && !namesTaken_)
                     takeNameChanges(lastQueued);
                 emit appEvents().stockListChanged();
+                tellCalendarMade();
                 // The stocks left out stay listed (and in Down) until their
                 // day is converted again: their days are missing although
                 // the calendar stock moved on.
@@ -893,7 +910,10 @@ void DailyDataWindow::cmdTranGo_Click() {
                                    QString::fromUtf8(kSkippedStocksFile),
                                rt::vbExclamation, QStringLiteral("日線轉換"));
                 if (converted) {
-                    rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
+                    // A chip date left under way has had its own box: the
+                    // run did not finish all it was given.
+                    if (chips != ChipRedo::Unfinished)
+                        rt::MsgBox(QStringLiteral("轉 換 完 畢 ！      "), rt::vbInformation, QStringLiteral("日線轉換"));
                     DownReCheck();
                     reportRejectedFiles();
                 }
@@ -902,6 +922,12 @@ void DailyDataWindow::cmdTranGo_Click() {
         }
     } catch (const rt::Failure& e) {
         rt::MsgBox(withCalendarAdvice(e), rt::vbCritical, QStringLiteral("TransErr"));
+        // A file made before the failure is told all the same.
+        try {
+            tellCalendarMade();
+        } catch (const rt::Failure& f) {
+            rt::MsgBox(withCalendarAdvice(f), rt::vbCritical, QStringLiteral("TransErr"));
+        }
     }
     restore.dismiss();
     restoreAfterConversion();
@@ -1150,7 +1176,7 @@ bool DailyDataWindow::DataTranWeekChk(int beforeKey) {
     return any;
 }
 
-bool DailyDataWindow::redoChipDates() {
+DailyDataWindow::ChipRedo DailyDataWindow::redoChipDates() {
     const std::vector<int> keys = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
     std::vector<ChipDate> dates;
     for (const int key : keys)
@@ -1182,11 +1208,20 @@ bool DailyDataWindow::redoChipDates() {
     }
     if (!run.capitalFailure.isEmpty())
         rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
+    if (keys.empty())
+        return ChipRedo::None;
+    // Every date under way merged and the capitals updated, or some left.
+    const bool allMerged = run.merges.size() == keys.size() &&
+                           std::all_of(run.merges.begin(), run.merges.end(), [](const ChipMergeResult& r) {
+                               return r.outcome == ChipMergeResult::Merged;
+                           });
+    const ChipRedo outcome = allMerged && run.capitalUpdated && run.capitalFailure.isEmpty() ? ChipRedo::Finished
+                                                                                            : ChipRedo::Unfinished;
     // The dates whose step is done (merged, and the capitals updated), told
     // as the chip window tells them: the date merged, the bars written and
     // the capitals changed.
     if (!run.capitalUpdated || !run.capitalFailure.isEmpty())
-        return !keys.empty();
+        return outcome;
     QStringList done;
     int written = 0;
     for (size_t i = 0; i < run.merges.size(); ++i) {
@@ -1201,7 +1236,7 @@ bool DailyDataWindow::redoChipDates() {
                        QStringLiteral("共寫入 %1 筆日線資料。").arg(written) + kLf +
                        capitalsUpdatedText(int(run.capitalChanges.size())) + QStringLiteral("   "),
                    rt::vbInformation, QStringLiteral("資券法人"));
-    return !keys.empty();
+    return outcome;
 }
 
 void DailyDataWindow::BuildPeriodBars(int period) {
@@ -1242,15 +1277,29 @@ void DailyDataWindow::tellRemade(int period, const PeriodBuild& b) {
                    rt::vbExclamation, QStringLiteral("日線轉換"));
     }
     // The calendar stock's file made from the daily bars (deleted as its
-    // damage asked): the box that asked said what comes back, this says
-    // what came. A folder made again this run has said it for every file.
+    // damage asked): told when the run ends, by what it then holds, since a
+    // later day of the same run may add a period to it. A folder made again
+    // this run has said it for every file.
     if (b.calendarMade > 0 &&
-        std::find(remadeFolders_.begin(), remadeFolders_.end(), barPeriod) == remadeFolders_.end())
-        rt::MsgBox(QStringLiteral("%1 的%2檔已由日線重建：共 %3 %4。").arg(QString::fromLatin1(kCalendarStock), word)
-                           .arg(b.calendarMade)
-                           .arg(unit) +
+        std::find(remadeFolders_.begin(), remadeFolders_.end(), barPeriod) == remadeFolders_.end() &&
+        std::find(calendarMade_.begin(), calendarMade_.end(), barPeriod) == calendarMade_.end())
+        calendarMade_.push_back(barPeriod);
+}
+
+void DailyDataWindow::tellCalendarMade() {
+    // The box that asked for the file's deletion said what comes back; this
+    // says what came.
+    const std::vector<int> made = std::exchange(calendarMade_, {});
+    for (const int barPeriod : made) {
+        const bool week = barPeriod == 2;
+        const int periods = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), barPeriod)).header().count;
+        rt::MsgBox(QStringLiteral("%1 的%2檔已由日線重建：共 %3 %4。")
+                           .arg(QString::fromLatin1(kCalendarStock), week ? QStringLiteral("週線") : QStringLiteral("月線"))
+                           .arg(periods)
+                           .arg(week ? QStringLiteral("週") : QStringLiteral("個月")) +
                        kLf + kLf + rebuiltHistoryText(barPeriod),
                    rt::vbExclamation, QStringLiteral("日線轉換"));
+    }
 }
 
 void DailyDataWindow::noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped) {

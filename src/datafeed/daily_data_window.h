@@ -40,13 +40,15 @@ public:
     bool DataTranWeekChk(int beforeKey = std::numeric_limits<int>::max());
     // Makes again the chip steps a run cut short left under way: merges the
     // dates from their texts in Down and updates the capitals, as the chip
-    // window does; whether there were any. A date whose texts are gone stays
-    // under way, and the user is told to fetch it again; the dates finished
-    // are told with the bars written and the capitals changed.
-    bool redoChipDates();
+    // window does; whether there were any, and whether all of them finished.
+    // A date whose texts are gone stays under way, and the user is told to
+    // fetch it again; the dates finished are told with the bars written and
+    // the capitals changed.
+    enum class ChipRedo { None, Finished, Unfinished };
+    ChipRedo redoChipDates();
     void BuildPeriodBars(int period); // ending on periodTarget
-    // Says which files the build found damaged and made whole, and what the
-    // calendar stock's file made from the daily bars holds.
+    // Says which files the build found damaged and made whole; the calendar
+    // stock's file it made from the daily bars is told at the run's end.
     void tellRemade(int period, const PeriodBuild& b);
     void PurgeOldDownloads();
 
@@ -168,6 +170,10 @@ private:
     // The week (2) and month (3) folders this 轉檔 made again: their box has
     // said what the builds bring back.
     std::vector<int> remadeFolders_;
+    // The week (2) and month (3) files of the calendar stock this 轉檔 made
+    // from the daily bars: told with what they hold when the run ends.
+    std::vector<int> calendarMade_;
+    void tellCalendarMade();
     int newestKey_ = 0;          // the date Label2 shows, as a key
     QShortcut* esc_ = nullptr;
     QStringList rejectedFiles_;  // day files not queued for their form

@@ -5,6 +5,7 @@
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
+#include "runtime/dates.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 
@@ -279,6 +280,13 @@ bool stepsTheStoreAllows(const std::vector<StepUnderWay>& steps) {
             // a trading day is never converted.
             if (s.key < newest || !refusedDayReason(day, dailyToday()).isEmpty())
                 return false;
+            // A Saturday is converted only from a day file the exchanges
+            // served for it (a make-up trading day, which they seldom hold):
+            // under way without that file in Down, it would have the user
+            // fetch at every opening a file no server serves.
+            if (rt::weekday(QDate(day.year + 1911, day.month, day.day)) == 7 &&
+                !rt::fileExists(downFile(QString::number(s.key) + QStringLiteral(".txt"))))
+                return false;
             break;
         case StepUnderWay::Chip:
             if (!holds(s.key))
@@ -366,6 +374,17 @@ std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::
         if (s.kind == kind)
             keys.push_back(s.key);
     return keys;
+}
+
+std::vector<int> chipStepsEndedBy(const std::vector<int>& unservable, const std::vector<int>& finished) {
+    std::vector<int> ended;
+    if (finished.empty())
+        return ended;
+    const int latest = *std::max_element(finished.begin(), finished.end());
+    for (const int key : unservable)
+        if (key < latest)
+            ended.push_back(key);
+    return ended;
 }
 
 void enterStep(const StepUnderWay& step) {

@@ -43,11 +43,12 @@ std::vector<StepUnderWay> stepsFromStore();
 // record is missing or damaged. A record is damaged too when it names a step
 // the program never makes with the store as it is (the calendar stock's
 // daily bars, and today): a key that is no date a bar can carry; a day older
-// than the calendar stock's newest (which may be under way again), a Sunday
-// or a day to come; a chip date the calendar stock lacks; a week or month
-// whose T the calendar stock lacks, or after which the next day, held or
-// under way, is none or one of T's own period; a week the user is still to
-// confirm that the daily window, converting that next day, would not ask
+// than the calendar stock's newest (which may be under way again), a Sunday,
+// a Saturday whose day file is not in Down, or a day to come; a chip date the
+// calendar stock lacks; a week or month whose T the calendar stock lacks, or
+// after which the next day, held or under way, is none or one of T's own
+// period; a week the user is still to confirm that the daily window,
+// converting that next day, would not ask
 // (by the calendar stock's week file, as the build leaves it until its last
 // write; taken as it stands while that file cannot be read). Such a record
 // (another machine's, a user's tool) would build a period cut short, refuse
@@ -66,6 +67,12 @@ std::vector<StepUnderWay> readStepsUnderWay();
 std::vector<StepUnderWay> keepStepsUnderWay();
 // The keys of the steps of one kind under way, in date order.
 std::vector<int> stepKeys(const std::vector<StepUnderWay>& steps, StepUnderWay::Kind kind);
+
+// The chip dates under way whose reports the exchanges no longer serve
+// (unservable) that the finished step of a later date ends: their bars can
+// be merged no further, and that date's capital update stands in place of
+// theirs. Kept, they would be proposed as cut short at every opening.
+std::vector<int> chipStepsEndedBy(const std::vector<int>& unservable, const std::vector<int>& finished);
 
 // Writes the record with the step in (a step already there stays once), or
 // without every step of its kind and key; on disk when they return.

@@ -397,6 +397,56 @@ TEST_F(ChipWindow, AStopOverTwoDatesLeavesTheLaterOneAndTheCapitalUpdate) {
     }
 }
 
+// A date cut short whose reports every site now answers without (no data):
+// the window says plainly that they cannot be had, and a later date whose
+// step finishes in the same run ends it, saying so; the next opening
+// proposes it no more. A site that fails otherwise gives no such answer.
+TEST_F(ChipWindow, ACutDateNoSiteServesIsSaidSoAndEndedByTheNextDateMerged) {
+    const QByteArray none = rt::toCp950(QStringLiteral("很抱歉，沒有符合條件的資料!"));
+    const QString cannotBeHad = QStringLiteral("下列日期的資券法人轉檔未完成，各網站皆查無該日報表，已無法取得：\n\n1050428\n\n"
+                                               "該日已寫入的資料無法補齊；其後的日期轉檔完畢時，即結束該日的轉檔。   ");
+    const struct {
+        const char* what;
+        bool laterServed;      // 1050429's reports, whole
+        bool oneUnreachable;   // an address of 1050428 that answers HTTP 404
+        QStringList items;     // after 下載
+        std::vector<int> underWay;
+    } cases[] = {
+        {"no later date merged", false, false, {"1050428    　失敗　", "1050429    　失敗　"}, {1050428}},
+        {"a site failing otherwise", true, true, {"1050428    　失敗　   未轉檔", "1050429    下載完成   已轉檔！"}, {1050428}},
+        {"a later date merged", true, false, {"1050428    　失敗　   無法取得", "1050429    下載完成   已轉檔！"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        barsMissing(1);
+        rt::writeAtomic(stepsUnderWayFile(), stepsText({{StepUnderWay::Chip, 1050428}}));
+        for (const ChipSource& s : kChipSources)
+            if (!(c.oneUnreachable && s.tag == ChipTag::F2))
+                serveReport(root(), s.tag, QStringLiteral("1050428"), none);
+        if (c.laterServed)
+            serveAll(root());
+        ChipDataWindow& w = open();
+        ASSERT_EQ(w.pendingItems(), (QStringList{"1050428   轉檔未完成", "1050429"}));
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>("cmdDownBS"), Qt::LeftButton);
+        EXPECT_EQ(w.pendingItems(), c.items);
+        const bool told = std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(),
+                                      [&](const auto& b) { return b.text == cannotBeHad; });
+        EXPECT_EQ(told, !c.oneUnreachable);
+        const bool ended = c.underWay.empty();
+        if (c.laterServed) {
+            EXPECT_EQ(dialogs.last().text.contains(QStringLiteral("報表已無法取得，結束其未完成的轉檔：1050428")), ended)
+                << dialogs.last().text.toStdString();
+        }
+        EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), c.underWay);
+        delete &w;
+        EXPECT_EQ(open().pendingItems().contains(QStringLiteral("1050428   轉檔未完成")), !ended);
+        delete &chipDataWindow();
+    }
+}
+
 // "下載" with sites that give nothing: one message in the user's language
 // names each site and why, and the date is marked failed.
 TEST_F(ChipWindow, SitesThatGiveNothingAreNamedInOneMessage) {

@@ -10,6 +10,7 @@
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
+#include "runtime/files.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
@@ -132,16 +133,37 @@ TEST_F(DailyWindow, ErrorPageInDownIsNotQueued) {
 }
 
 TEST_F(DailyWindow, MissingOrOldChart) {
-    // An empty calendar file is removed and reported; downloading is off.
+    // An empty calendar file is removed and reported by its path; downloading
+    // is off.
     folder.writeBytes(QStringLiteral("KD/0050.KD"), QByteArray());
     DailyDataWindow& w = opener.openOn(1031208);
     EXPECT_FALSE(folder.exists(QStringLiteral("KD/0050.KD")));
+    const QString named = QStringLiteral("找不到檔案：") + barFilePath(QStringLiteral("0050"), 1) +
+                          QStringLiteral("\n\n此檔為交易日曆，請自最新線圖檔(R7.exe或R7.zip)取出此檔放回後再轉檔。");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("無線圖檔"));
     EXPECT_EQ(dialogs.last().icon(), rt::vbCritical);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("線圖檔尚未安裝！請下載最新線圖檔，否則無歷史線圖資料！ \n\n"
+                                                  "可選自解檔(R7.exe)或zip檔(R7.zip)，存到\\Lunvara資料夾再解壓縮。\n\n") +
+                                       named);
     EXPECT_FALSE(child<QPushButton>(w, "cmdData")->isEnabled());
     EXPECT_EQ(child<QLineEdit>(w, "Text1")->text(), QString());
     EXPECT_EQ(shell.urls(), QStringList{kWeb + QStringLiteral("p_download.htm")});
+    // 轉檔, with dates typed or not, names the file again: no download and
+    // no date can stand in for it.
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        if (typed) {
+            QTest::keyClicks(child<QLineEdit>(w, "Text1"), QStringLiteral("1031208"));
+            QTest::keyClick(child<QLineEdit>(w, "Text1"), Qt::Key_Return);
+            QTest::keyClicks(child<QLineEdit>(w, "Text2"), QStringLiteral("1031208"));
+            QTest::keyClick(child<QLineEdit>(w, "Text2"), Qt::Key_Return);
+        }
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        ASSERT_EQ(titles(), QStringList{QStringLiteral("轉換中止")});
+        EXPECT_EQ(dialogs.last().text, named + QStringLiteral("   "));
+    }
     delete &w;
 
     // Sixteen days behind: advised to take the full package.
@@ -324,9 +346,10 @@ TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
     }
     DailyDataWindow& w = opener.openOn(1031201);
     child<QPushButton>(w, "cmdTranGo")->click();
-    // The calendar stock's month file made from the daily bars says so.
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("日線轉換"), QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換")}));
-    EXPECT_TRUE(dialogs.boxes.front().text.startsWith(QStringLiteral("0050 的月線檔已由日線重建：共 ")));
+    // The calendar stock's month file made from the daily bars says so when
+    // the run ends.
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換"), QStringLiteral("日線轉換")}));
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("0050 的月線檔已由日線重建：共 ")));
     const BarRecord m = newest("1101", 3);
     EXPECT_EQ(m.key(), 1031128);
     // No month file yet: made from all the daily bars, a bar per calendar
@@ -398,6 +421,8 @@ TEST_F(DailyWindow, AtTheOpeningTheRecordOfStepsUnderWayStaysOnlyIfTheProgramWou
         {"a week to confirm inside the week the file holds", stepsText({{S::Week, 1031126, true}}), false,
          askedAndDone, weeksBuilt},
         {"a Sunday", stepsText({{S::Day, 1031207}}), false, askedAndDone, weeksBuilt},
+        {"a Saturday no day file in Down was served for", stepsText({{S::Day, 1031206}}), false, askedAndDone,
+         weeksBuilt},
         {"a day to come", stepsText({{S::Day, 1031210}}), false, askedAndDone, weeksBuilt},
         {"a wrong check line", wrongCheck, false, askedAndDone, weeksBuilt},
         {"the newest day converted again, its file gone from Down", stepsText({{S::Day, 1031205}}), true,
@@ -721,6 +746,77 @@ TEST_F(DailyWindow, TheBuildADamagedCalendarPeriodFileShowedOwedIsMadeOnceTheFil
     }
 }
 
+// The calendar stock's period file deleted as told, the same 轉檔 makes it
+// from the daily bars for the build owed and adds the period the day after
+// it ends: the box counts what the file holds when the run ends.
+TEST_F(DailyWindow, ACalendarPeriodFileMadeAgainIsToldWithThePeriodsItHoldsAtTheRunsEnd) {
+    for (const int barPeriod : {2, 3}) {
+        SCOPED_TRACE(barPeriod);
+        calendarUntil(1031128);
+        QFile::remove(stepsUnderWayFile());
+        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50)});
+        folder.writeBars(QStringLiteral("0050"), 3, {makeBar(1031031, 50)});
+        const QString path = barFilePath(QStringLiteral("0050"), barPeriod);
+        QFile::remove(path);
+        folder.writeBytes(QString(path).remove(folder.path()), QByteArray(1000, 'x'));
+        folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+        DailyDataWindow& w = opener.openOn(1031201);
+        ASSERT_TRUE(QFile::remove(path));
+        dialogs.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+        const std::vector<BarRecord> days = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
+        const size_t held = BarFile(path).readInOrder().size();
+        EXPECT_EQ(held, allPeriodBars(days, 1031128, barPeriod - 1).size());
+        const QString told = barPeriod == 2 ? QStringLiteral("0050 的週線檔已由日線重建：共 %1 週。").arg(held)
+                                            : QStringLiteral("0050 的月線檔已由日線重建：共 %1 個月。").arg(held);
+        EXPECT_EQ(std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(),
+                                [&](const auto& b) { return b.text.startsWith(QStringLiteral("0050 的")); }),
+                  1);
+        EXPECT_TRUE(std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(),
+                                [&](const auto& b) { return b.text.startsWith(told); }))
+            << told.toStdString();
+        delete &w;
+    }
+}
+
+// A record rebuilt from the store owes the week before a holiday Monday as
+// a week to confirm, as the window would have asked converting the Tuesday:
+// 轉檔 asks it, and declined, the week is not built and leaves the record.
+TEST_F(DailyWindow, AWeekToConfirmInARecordRebuiltFromTheStoreIsAsked) {
+    std::vector<BarRecord> days = makeDailyBars(31, 1031209);
+    days.erase(days.end() - 2); // the Monday 1031208, a holiday
+    for (const char* code : {"0050", "1101"})
+        folder.writeBars(QString::fromLatin1(code), 1, days);
+    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50), makeBar(1031128, 50)});
+    QFile::remove(stepsUnderWayFile());
+    DailyDataWindow& w = opener.openOn(1031209);
+    ASSERT_EQ(readStepsUnderWay(), (std::vector<StepUnderWay>{{StepUnderWay::Week, 1031205, true}}));
+    dialogs.boxes.clear();
+    dialogs.answers = {rt::vbCancel};
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes[0].title, QStringLiteral("週線轉換確認"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請確認：") +
+                                         QLocale::system().toString(QDate(2014, 12, 5), QLocale::ShortFormat) +
+                                         QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"));
+    EXPECT_EQ(newest("0050", 2).key(), 1031128);
+    EXPECT_TRUE(readStepsUnderWay().empty());
+}
+
+// A chip date under way whose texts are gone from Down: 轉檔 says it stays
+// unfinished and what to do, and never that the run is done.
+TEST_F(DailyWindow, AChipDateLeftUnfinishedIsNeverFollowedByDone) {
+    rt::writeAtomic(stepsUnderWayFile(), stepsText({{StepUnderWay::Chip, 1031205}}));
+    DailyDataWindow& w = opener.openOn(1031205);
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("資券法人")});
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("1031205 的資券法人轉檔未完成：\n\nDown 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。"));
+    EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{1031205});
+    EXPECT_TRUE(restored(w));
+}
+
 // A week or month folder that is gone is made again at 轉檔, and the user is
 // told how much of its history the builds give back from the daily bars.
 TEST_F(DailyWindow, ARemadeWeekOrMonthFolderSaysItsOlderHistoryIsNotRebuilt) {
@@ -747,6 +843,21 @@ TEST_F(DailyWindow, ARemadeWeekOrMonthFolderSaysItsOlderHistoryIsNotRebuilt) {
         EXPECT_EQ(BarFile(barFilePath(QStringLiteral("0050"), period + 1)).readInOrder().size(),
                   allPeriodBars(days, 1031128, period).size())
             << period;
+    // The folders' box said it for the calendar stock's files too: neither
+    // this run nor the next one tells them again.
+    const auto toldCalendarFile = [&] {
+        return std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(),
+                           [](const auto& b) { return b.text.startsWith(QStringLiteral("0050 的")); });
+    };
+    EXPECT_FALSE(toldCalendarFile());
+    for (const int key : {1031202, 1031203, 1031204, 1031205, 1031208})
+        folder.writeBytes(QStringLiteral("Down/%1.txt").arg(key), dayOf(62));
+    delete &w;
+    DailyDataWindow& next = opener.openOn(1031208);
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>(next, "cmdTranGo"), Qt::LeftButton);
+    EXPECT_EQ(newest("0050", 2).key(), 1031205); // a week built onto the file made before
+    EXPECT_FALSE(toldCalendarFile());
 }
 
 // A day file cut in its last line, whether or not a line end follows the

@@ -140,6 +140,7 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         {"a day held, older than the newest", {{S::Day, 1041016}}, false},
         {"a day to come", {{S::Day, 1041104}}, false},
         {"a Sunday", {{S::Day, 1041101}}, false},
+        {"a Saturday whose day file is not in Down", {{S::Day, 1041031}}, false},
         {"a chip date of month 13", {{S::Chip, 1051332}}, false},
         {"a chip date in the western year", {{S::Chip, 20160429}}, false},
         {"a chip date the store has no bar of", {{S::Chip, 1041031}}, false},
@@ -162,6 +163,12 @@ TEST(StepsUnderWay, ARecordOfStepsTheProgramNeverMakesIsRebuiltFromTheStore) {
         EXPECT_EQ(keepStepsUnderWay(), c.made ? c.steps : fromStore);
         EXPECT_EQ(folder.readBytes(QStringLiteral("steps.lv")), stepsText(c.made ? c.steps : fromStore));
     }
+    // A Saturday the exchanges served a day file for (a make-up trading day)
+    // is converted, and stays under way as written.
+    folder.writeBytes(QStringLiteral("Down/1041031.txt"), "0050,台灣50,1,1,1,1,9000,5\r\n");
+    const std::vector<S> saturday = {{S::Day, 1041031}};
+    folder.writeBytes(QStringLiteral("steps.lv"), stepsText(saturday));
+    EXPECT_EQ(keepStepsUnderWay(), saturday);
 }
 
 // A week to confirm stands while the week file is as the window saw it when
