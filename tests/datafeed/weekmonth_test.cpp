@@ -14,9 +14,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -270,27 +272,32 @@ TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIs
 // cannot tell apart go and are named, the daily bars give back the periods
 // they reach (from its own bar of their first, partial period on) up to the
 // newest one the file still held, and the same build run again leaves the
-// file as it is, whatever T.
+// file as it is, whatever T. Where the daily bars reach only T's period,
+// the file's own bar of it gives way to theirs up to T, as the build gives.
 TEST(WeekMonthBuildPaths, ADamagedFileMadeWholeForAnEarlierTKeepsItsLaterPeriodsAndStaysSoBuiltAgain) {
     TempProgramFolder folder;
     folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
                            {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1}});
     LoadStockList();
-    // The weekdays of June to 26 December 2014; the daily ring holds them
-    // from Wednesday 17 September on.
-    std::vector<BarRecord> history, days;
+    // The weekdays of June to 26 December 2014.
+    std::vector<BarRecord> history;
     for (QDate d(2014, 6, 2); d <= QDate(2014, 12, 26); d = d.addDays(1))
         if (d.dayOfWeek() <= 5) {
             const float c = 20 + float(d.dayOfYear() % 13);
             history.push_back(makeBar(rt::rocKey(d), c, float(100 + d.day()), c - 0.5f, c + 1, c - 1));
-            if (d >= QDate(2014, 9, 17))
-                days.push_back(history.back());
         }
-    for (const char* code : {"0050", "1102"})
-        folder.writeBars(QString::fromLatin1(code), 1, days);
+    // The first day the daily ring holds, and T.
+    const std::pair<int, int> cases[] = {
+        {1030917, 1030917}, {1030917, 1031015}, {1030917, 1031224}, {1031222, 1031224}};
     for (const int period : {1, 2})
-        for (const int target : {1030917, 1031015, 1031224}) {
-            SCOPED_TRACE((period == 1 ? "week, T " : "month, T ") + std::to_string(target));
+        for (const auto& [from, target] : cases) {
+            SCOPED_TRACE((period == 1 ? "week, days from " : "month, days from ") + std::to_string(from) + ", T " +
+                         std::to_string(target));
+            std::vector<BarRecord> days;
+            std::copy_if(history.begin(), history.end(), std::back_inserter(days),
+                         [from](const BarRecord& b) { return b.key() >= from; });
+            for (const char* code : {"0050", "1102"})
+                folder.writeBars(QString::fromLatin1(code), 1, days);
             const QString name = period == 1 ? QStringLiteral("kw/1102.KW") : QStringLiteral("km/1102.KM");
             QFile::remove(folder.path() + (period == 1 ? QStringLiteral("kw/0050.KW") : QStringLiteral("km/0050.KM")));
             // The file as built up to the newest day, its third bar's date
