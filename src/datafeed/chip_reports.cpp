@@ -11,13 +11,6 @@
 
 namespace {
 
-QString decode(const QByteArray& raw) {
-    QString s = rt::fromCp950(raw);
-    if (s.startsWith(QChar(0xFEFF)))
-        s.remove(0, 1);
-    return s;
-}
-
 // Lines of a text, whatever its line ends; a final line end opens no line.
 QStringList splitLines(const QString& text) {
     static const QRegularExpression ends(QStringLiteral("\r\n|\n|\r"));
@@ -708,7 +701,7 @@ CsvText normaliseCsvText(const QString& text, const QString& fileName, const Row
 } // namespace
 
 CsvText normaliseCsvReport(ChipTag tag, const QByteArray& raw, const QString& fileName) {
-    return normaliseCsvText(decode(raw), fileName, chipForm(tag));
+    return normaliseCsvText(reportText(raw, chipForm(tag), fileName), fileName, chipForm(tag));
 }
 
 namespace {
@@ -782,7 +775,7 @@ std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
 
 // The page's rows (tableRows) read: the stock lines with their total line,
 // and the rows left out.
-ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
+RowForm disclosureForm() {
     RowForm form;
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
     form.stock = [](const QStringList& c) { return c[0]; };
@@ -799,6 +792,11 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
             c[k] = cleanCell(c[k]);
         return figuresReason(c, {2, 4, 6}, false);
     };
+    return form;
+}
+
+ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
+    const RowForm form = disclosureForm();
     const RowsRead read = readReportRows(std::move(rows), form, fileName);
 
     ChipReading out;
@@ -846,7 +844,8 @@ QString withoutComments(const QString& page) {
 
 ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
     int firstRowPos = -1;
-    return readDisclosureRows(tableRows(withoutComments(decode(raw)), &firstRowPos), fileName);
+    return readDisclosureRows(tableRows(withoutComments(reportText(raw, disclosureForm(), fileName)), &firstRowPos),
+                              fileName);
 }
 
 namespace {
@@ -936,7 +935,8 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     QStringList lines;
     std::vector<LeftOutRow> inQuote;
     ChipReading page;
-    const QString text = tag == ChipTag::F2 ? withoutComments(decode(raw)) : decode(raw);
+    const QString read = reportText(raw, tag == ChipTag::F2 ? disclosureForm() : chipForm(tag), fileName);
+    const QString text = tag == ChipTag::F2 ? withoutComments(read) : read;
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
         int firstRowPos = -1;

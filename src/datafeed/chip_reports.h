@@ -12,7 +12,8 @@
 // twice is named and read from its last row, and the rest of the report is
 // used. A report is refused, with a failure naming the file and the line,
 // when it is an error page, of another date, cut short or without a usable
-// row; and as a LayoutRefused when its layout is not one its reader knows:
+// row, and naming what its bytes are when they are no text in cp950 or
+// UTF-8; and as a LayoutRefused when its layout is not one its reader knows:
 // other column titles over the fields the merge reads, another number of
 // columns, or (the two totals reports) a row the market total is made of
 // missing or named otherwise, and (the listed margin report) its market
@@ -38,7 +39,7 @@ QString chipTagName(ChipTag tag);
 // line, fields in their raw order with quotes, `="..."` wrappers and grouping
 // commas removed, and "|" after the last field. A comma inside a cell that is
 // no grouped number becomes a full-width one, so that every field keeps its
-// place. A quoted cell that holds line breaks (a note, a title, a name) is
+// place. The bytes are read in the encoding they came in (reportText). A quoted cell that holds line breaks (a note, a title, a name) is
 // read whole, each break a blank, on the line where it begins; the lines it
 // goes on over stay as empty lines ("|"), so that every later line keeps its
 // number. No such cell takes in a line that is on its own a row of figures
@@ -46,8 +47,8 @@ QString chipTagName(ChipTag tag);
 // would is one left open, and every line it runs over is read on its own
 // instead, the rows its reader uses among them (the one it opens on too,
 // whose cells past it are not known) listed in `inQuote` for the reader to
-// leave out and name. Raises only when a quoted cell is still open at the
-// end of the file.
+// leave out and name. Raises when the bytes are text in no encoding it
+// knows, and when a quoted cell is still open at the end of the file.
 struct CsvText {
     QStringList lines;
     std::vector<LeftOutRow> inQuote; // in order of their lines

@@ -959,3 +959,80 @@ TEST(ChipReports, ANoteLineMayLackItsLineEnd) {
 }
 
 } // namespace
+
+// A report saved in UTF-8 (as the OTC exchange offers its reports, and as a
+// browser may save any) reads as its Big5 form: the same lines, the same
+// rows named, the same net columns, with CR LF and with LF, after a
+// byte-order mark and, where the bytes are no cp950, without one.
+TEST(ChipReports, AReportInUtf8ReadsAsItsBig5Form) {
+    using namespace chipfx;
+    const QDate day2023(2023, 1, 30);
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QByteArray big5;
+        QDate day;
+    } reports[] = {
+        {"C1", ChipTag::C1, bytes(c1()), kDay},
+        {"C1 of 2023-01-30", ChipTag::C1, bytes(c1Of20230130()), day2023},
+        {"C2", ChipTag::C2, bytes(c2()), kDay},
+        {"F1", ChipTag::F1, bytes(f1()), kDay},
+        {"F2", ChipTag::F2, f2Bytes(), kDay},
+        {"T3", ChipTag::T3, bytes(t3()), kDay},
+        {"T3 as served", ChipTag::T3, bytes(t3Real()), kDay},
+        {"T3 of 12 columns", ChipTag::T3, bytes(t3Older(12)), kDay},
+        {"T3 of 16 columns", ChipTag::T3, bytes(t3Older(16)), kDay},
+        {"T31", ChipTag::T31, bytes(t31(), 280), kDay},
+        {"T2", ChipTag::T2, bytes(t2()), kDay},
+        {"T2 of 12 columns", ChipTag::T2, bytes(t2Older(12)), kDay},
+        {"T2 of 16 columns", ChipTag::T2, bytes(t2Older(16)), kDay},
+        {"T21", ChipTag::T21, bytes(t21(), 280), kDay},
+        {"T21 indented", ChipTag::T21, bytes(t21Indented(), 280), day2023},
+    };
+    for (const auto& r : reports) {
+        const ChipReading want = parseChipReport(r.tag, r.big5, r.day, QStringLiteral("r"));
+        ASSERT_FALSE(want.lines.isEmpty()) << r.what;
+        QByteArray lf = r.big5;
+        lf.replace("\r\n", "\n");
+        for (const QByteArray& big5 : {r.big5, lf}) {
+            const QByteArray utf8 = rt::fromCp950(big5).toUtf8();
+            for (const QByteArray& raw : {QByteArray("\xEF\xBB\xBF") + utf8, utf8}) {
+                SCOPED_TRACE(std::string(r.what) + (big5.contains('\r') ? ", CR LF" : ", LF") +
+                             (raw.startsWith('\xEF') ? ", mark" : ", no mark"));
+                ChipReading got;
+                ASSERT_EQ(failureOf([&] { got = parseChipReport(r.tag, raw, r.day, QStringLiteral("r")); }), QString());
+                EXPECT_EQ(got.lines, want.lines);
+                EXPECT_EQ(got.leftOut, want.leftOut);
+                EXPECT_EQ(got.net.foreign, want.net.foreign);
+                EXPECT_EQ(got.net.trust, want.net.trust);
+                EXPECT_EQ(got.net.dealer, want.net.dealer);
+            }
+        }
+    }
+}
+
+// Bytes that are text in neither encoding are refused as such, naming the
+// file and what they are, never a row.
+TEST(ChipReports, AReportInNeitherEncodingIsRefusedByItsEncoding) {
+    using namespace chipfx;
+    const QString text = rt::fromCp950(bytes(c1()));
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    QByteArray damaged = bytes(c1());
+    damaged.insert(damaged.indexOf("1101"), '\x80');
+    const struct {
+        const char* what;
+        QByteArray raw;
+        const char* failure;
+    } cases[] = {
+        {"UTF-16", utf16, "r：是 UTF-16 文字，不是 Big5（cp950）或 UTF-8"},
+        {"a byte of neither", damaged, "r：不是 Big5（cp950）或 UTF-8 文字"},
+        {"Big5 after a UTF-8 mark", QByteArray("\xEF\xBB\xBF") + bytes(c1()),
+         "r：標有 UTF-8 的位元組順序記號，內容卻不是 UTF-8 文字"},
+    };
+    for (const auto& c : cases)
+        for (ChipTag tag : {ChipTag::C1, ChipTag::F2})
+            EXPECT_EQ(failureOf([&] { parseChipReport(tag, c.raw, kDay, QStringLiteral("r")); }).toStdString(), c.failure)
+                << c.what << " " << chipTagName(tag).toStdString();
+}
