@@ -71,8 +71,8 @@ TEST(ChipReports, AQuotedCellMayHoldLineBreaks) {
         // (with its line end or without).
         {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"\r\n", {"1101,x,|", "註：甲|", "|"}, ""},
         {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"", {"1101,x,|", "註：甲|", "|"}, ""},
-        // A name over two lines keeps its row's fields in place; "" is a quote.
-        {"=\"1101\",\"台\r\n泥 \"\"新\"\"\",\"5\",\r\n", {"1101,台 泥 \"新\",5,|", "|"}, ""},
+        // A title over two lines keeps its fields in place; "" is a quote.
+        {"\"項\",\"甲\r\n乙 \"\"丙\"\"\",\"5\",\r\n", {"項,甲 乙 \"丙\",5,|", "|"}, ""},
         {"=\"1101\",\"台泥", {}, "b.csv 第 1 行：引號未結束，資料不完整"},
         {"\"說明\",\r\n\"甲\r\n乙", {}, "b.csv 第 2 行：引號未結束，資料不完整"},
     };
@@ -420,6 +420,16 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
     noShort.removeAt(3);
     noSummary.erase(noSummary.begin() + 1, noSummary.begin() + 5);
     marginShort[2] = withoutCells(served[2], 1);
+    // A stray quote before a figure of the 融券 row splits it into two
+    // cells: read by position, the balance would be the day before's.
+    const QStringList shortSplit = replaced(served, 3, withCell(served[3], 1, QStringLiteral("\"40,000")));
+    // A quote left open on the summary's titles, on its 融資 row (its
+    // balance never closed), and a lone quote above the 融資 row.
+    QString titlesOpen = served[1], marginOpen = served[2];
+    titlesOpen.chop(2);
+    marginOpen.chop(2);
+    QStringList quoteAbove = served;
+    quoteAbove.insert(2, QStringLiteral("\""));
     const struct {
         const char* what;
         QStringList lines;
@@ -435,7 +445,16 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
         {"no summary", noSummary, "r：信用交易統計找不到「融資」列", true},
         {"融資 row below the 融券 row", marginBelow,
          "r 第 4 行：信用交易統計的「融資(交易單位)」列在第 3 行「融券(交易單位)」列之下（應在其上）", true},
-        {"融資 row without its balance", marginShort, "r 第 3 行：「融資(交易單位)」列無法讀取（缺少第 6 欄）", false},
+        {"融資 row without its balance", marginShort,
+         "r 第 3 行：「融資(交易單位)」列無法讀取（有 5 欄，不是已知的格式（應為 6 欄））", false},
+        {"融券 row with a figure split by a stray quote", shortSplit,
+         "r 第 4 行：「融券(交易單位)」列無法讀取（有 7 欄，不是已知的格式（應為 6 欄））", false},
+        {"a quote left open on the titles", replaced(served, 1, titlesOpen),
+         "r 第 2 行：「項目」列無法讀取（引號未結束，併入第 3 行）", false},
+        {"a quote left open on the 融資 row", replaced(served, 2, marginOpen),
+         "r 第 3 行：「融資(交易單位)」列無法讀取（引號未結束，併入第 4 行）", false},
+        {"a lone quote above the 融資 row", quoteAbove,
+         "r 第 4 行：「融資(交易單位)」列無法讀取（被第 3 行未結束的引號併入）", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -840,6 +859,39 @@ TEST(ChipReports, ARowTakenIntoAQuoteLeftOpenIsNamed) {
     }
     EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T31, bytes(strayQuoteAt(t31(), 2), 280), kDay, QStringLiteral("r")); }),
               QStringLiteral("r 第 4 行：「自營商(自行買賣)」列無法讀取（被第 3 行未結束的引號併入）"));
+    EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T21, bytes(strayQuoteAt(t21(), 3), 280), kDay, QStringLiteral("r")); }),
+              QStringLiteral("r 第 5 行：「外資及陸資(不含自營商)」列無法讀取（被第 4 行未結束的引號併入）"));
+}
+
+// A quote left open on a report's last rows runs into the notes below,
+// which close it: the row is named as a quote left open, never by the
+// cells the notes give it (a width, a figure) nor taken with a note folded
+// into its last cell. A totals report, which needs the row, is refused.
+TEST(ChipReports, AQuoteLeftOpenOnTheLastRowIsNamedAsSuch) {
+    using namespace chipfx;
+    auto leftOpen = [](QStringList lines, int i) {
+        lines[i].chop(lines[i].endsWith(u',') ? 2 : 1);
+        return lines;
+    };
+    const struct {
+        ChipTag tag;
+        QStringList lines;
+        const char* named; // the rows named, or the failure
+    } cases[] = {
+        {ChipTag::C1, leftOpen(c1(), 10), "r 第 11 行 9999：引號未結束，併入第 12 行"},
+        {ChipTag::C2, leftOpen(c2(), 4), "r 第 5 行 5483：引號未結束，併入第 6 行"},
+        {ChipTag::F1, leftOpen(f1(), 3), "r 第 4 行 2330：引號未結束，併入第 5 行"},
+        {ChipTag::T3, leftOpen(t3Real(), 3), "r 第 4 行 2317：引號未結束，併入第 5 行"},
+        {ChipTag::T2, leftOpen(t2(), 4), "r 第 5 行 5483：引號未結束，併入第 6 行"},
+        {ChipTag::T31, leftOpen(t31(), 6), "r 第 7 行：「外資自營商」列無法讀取（引號未結束，併入第 8 行）"},
+        {ChipTag::T21, leftOpen(t21(), 10), "r 第 11 行：「三大法人合計*」列無法讀取（引號未結束，併入第 12 行）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        ChipReading r;
+        const QString f = failureOf([&] { r = parseChipReport(c.tag, bytes(c.lines), kDay, QStringLiteral("r")); });
+        EXPECT_EQ((f.isEmpty() ? r.leftOut.join(u'\n') : f).toStdString(), c.named);
+    }
 }
 
 // The listed institutional report as served: rows of 19 cells and rows
