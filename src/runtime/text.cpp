@@ -53,12 +53,12 @@ namespace {
 QString cp950Reading(QByteArrayView bytes, bool userDefined, bool* sound) {
     QStringDecoder dec("Big5", QStringDecoder::Flag::Stateless);
     QString text = dec.decode(bytes);
-    *sound = !dec.hasError();
-    for (qsizetype i = 0; *sound && i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (!userDefined && u >= 0xE000 && u <= 0xF8FF))
-            *sound = false;
-    }
+    // A control character U+0080 to U+009F comes only of a byte 0x80, which
+    // is neither a lead nor a trail byte: looked for in the bytes, a pass
+    // over a whole report much quicker than one over its characters.
+    *sound = !dec.hasError() && !bytes.contains('\x80') && !text.contains(QChar(0xFFFD));
+    for (qsizetype i = 0; *sound && !userDefined && i < text.size(); ++i)
+        *sound = !(text[i].unicode() >= 0xE000 && text[i].unicode() <= 0xF8FF);
     return text;
 }
 
