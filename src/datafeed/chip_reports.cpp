@@ -669,12 +669,17 @@ CsvText normaliseCsvText(const QString& text, const QString& fileName, ChipTag t
     // looked for only once a quote runs over lines: the listed margin
     // report's market summary stands above it.
     int firstRow = -1;
+    auto isDataLine = [&](int k, QStringList* c) {
+        lineAlone(lines[k], c);
+        return form.isDataRow(*c);
+    };
     auto firstRowLine = [&] {
         QStringList c;
-        if (firstRow < 0)
-            for (firstRow = 0; firstRow < lines.size(); ++firstRow)
-                if (lineAlone(lines[firstRow], &c), form.isDataRow(c))
-                    break;
+        if (firstRow < 0) {
+            firstRow = 0;
+            while (firstRow < lines.size() && !isDataLine(firstRow, &c))
+                ++firstRow;
+        }
         return firstRow;
     };
     // Whether line k, with its cells read on its own, is a row the reader
@@ -687,9 +692,11 @@ CsvText normaliseCsvText(const QString& text, const QString& fileName, ChipTag t
     };
     auto overRow = [&](int first, int last) {
         QStringList c;
-        for (int k = first; k <= last; ++k)
-            if (lineAlone(lines[k], &c), readsRow(k, c, false))
+        for (int k = first; k <= last; ++k) {
+            lineAlone(lines[k], &c);
+            if (readsRow(k, c, false))
                 return true;
+        }
         return false;
     };
     CsvText out;
