@@ -11,13 +11,6 @@
 
 namespace {
 
-QString decode(const QByteArray& raw) {
-    QString s = rt::fromCp950(raw);
-    if (s.startsWith(QChar(0xFEFF)))
-        s.remove(0, 1);
-    return s;
-}
-
 // Lines of a text, whatever its line ends; a final line end opens no line.
 QStringList splitLines(const QString& text) {
     static const QRegularExpression ends(QStringLiteral("\r\n|\n|\r"));
@@ -194,6 +187,26 @@ QStringList summaryCells(const QString& line) {
     return c;
 }
 
+// The summary's item and five figures (buying, selling, repaid, the
+// balances of the day before and of today), under its own titles.
+constexpr int kSummaryWidth = 6;
+
+// Why a summary row whose balance the listed index takes cannot be read,
+// empty when it can: a row of another width (a stray quote splits a figure
+// into two cells and moves the balance), or a balance that is no figure.
+QString summaryRowReason(const QStringList& c) {
+    if (const QString why = widthReason(int(c.size()), {kSummaryWidth}); !why.isEmpty())
+        return why;
+    return figureReason(c, kSummaryWidth - 1, false);
+}
+
+// A row of the summary that the merge reads, or the row of its titles
+// ("項目", "融資(交易單位)", "融券(交易單位)"; "融資金額" is not read).
+bool isReadSummaryRow(const QStringList& c) {
+    const QString name = reportRowName(c[0]);
+    return name == u"項目" || name.startsWith(u"融券") || (name.startsWith(u"融資") && !name.startsWith(u"融資金額"));
+}
+
 // The listed index takes both balances of the summary: one without either
 // row, or whose balance cannot be read, is refused, naming what it lacks,
 // never read in part.
@@ -213,7 +226,7 @@ void checkMarketSummary(const QStringList& lines, const QString& fileName) {
         if (n.row < 0)
             refuseLayout(fileName, 0, QStringLiteral("信用交易統計找不到「%1」列").arg(QString::fromUtf8(n.name)));
         const QStringList c = summaryCells(lines[n.row]);
-        if (const QString why = figureReason(c, 5, false); !why.isEmpty())
+        if (const QString why = summaryRowReason(c); !why.isEmpty())
             refuseReport(fileName, n.row + 1, QStringLiteral("「%1」列無法讀取（%2）").arg(reportRowName(c[0]), why));
     }
 }
@@ -649,25 +662,48 @@ QString lineAlone(const QString& line, QStringList* cells) {
     return text;
 }
 
-// Whether a quoted cell over the lines first to last takes in a line that
-// is on its own a row of figures of the report.
-bool takesInRow(const QStringList& lines, int first, int last, const RowForm& form) {
-    QStringList cells;
-    for (int k = first + 1; k <= last; ++k) {
-        lineAlone(lines[k], &cells);
-        if (form.isDataRow(cells))
-            return true;
-    }
-    return false;
-}
-
-CsvText normaliseCsvText(const QString& text, const QString& fileName, const RowForm& form) {
+CsvText normaliseCsvText(const QString& text, const QString& fileName, ChipTag tag) {
+    const RowForm form = chipForm(tag);
     const QStringList lines = splitLines(text);
+    // The index of the first line that is on its own a row of figures,
+    // looked for only once a quote runs over lines: the listed margin
+    // report's market summary stands above it.
+    int firstRow = -1;
+    auto isDataLine = [&](int k, QStringList* c) {
+        lineAlone(lines[k], c);
+        return form.isDataRow(*c);
+    };
+    auto firstRowLine = [&] {
+        QStringList c;
+        if (firstRow < 0) {
+            firstRow = 0;
+            while (firstRow < lines.size() && !isDataLine(firstRow, &c))
+                ++firstRow;
+        }
+        return firstRow;
+    };
+    // Whether line k, with its cells read on its own, is a row the reader
+    // reads: a row of figures (only one it uses when `usedOnly`), or a row
+    // of the market summary whose balance the listed index takes.
+    auto readsRow = [&](int k, const QStringList& c, bool usedOnly) {
+        if (form.isDataRow(c))
+            return !usedOnly || !form.used || form.used(c);
+        return tag == ChipTag::C1 && isReadSummaryRow(c) && k < firstRowLine();
+    };
+    auto overRow = [&](int first, int last) {
+        QStringList c;
+        for (int k = first; k <= last; ++k) {
+            lineAlone(lines[k], &c);
+            if (readsRow(k, c, false))
+                return true;
+        }
+        return false;
+    };
     CsvText out;
     out.lines.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        // A quoted cell may hold line breaks (a note written over lines):
-        // its lines are one row, each break a blank.
+        // A quoted cell may hold line breaks (a note or a title written
+        // over lines): its lines are one row, each break a blank.
         QString row = lines[i];
         int last = i;
         bool inside = endsInsideQuote(row, false);
@@ -678,24 +714,26 @@ CsvText normaliseCsvText(const QString& text, const QString& fileName, const Row
         // A quoted cell still open at the very end: the file was cut inside it.
         if (inside)
             refuseReport(fileName, i + 1, QStringLiteral("引號未結束，資料不完整"));
-        if (last == i || !takesInRow(lines, i, last, form)) {
+        if (last == i || !overRow(i, last)) {
             bool open = false;
             out.lines << normaliseCsvLine(row, &open);
             for (; i < last; ++i)
                 out.lines << QStringLiteral("|");
             continue;
         }
-        // No cell of a report runs over a row of figures: the quote was left
-        // open, and the lines read as one row would lose the row taken in
-        // (its code buried in the cell) or give its cells to the row the
-        // quote opens on. Each line is read on its own, and the rows used
-        // among them are left out, named.
+        // No row that is read runs over lines, nor does a cell run over
+        // one: the quote was left open (on the row, or above it), and the
+        // lines read as one row would lose the row taken in (its code
+        // buried in the cell), give its cells to the row the quote opens
+        // on, or fold the notes below into the row's last cell. Each line
+        // is read on its own, and the rows read among them are left out,
+        // named.
         const QString taken =
             last == i + 1 ? QString::number(last + 1) : QStringLiteral("%1 至 %2").arg(i + 2).arg(last + 1);
         for (int k = i; k <= last; ++k) {
             QStringList c;
             out.lines << lineAlone(lines[k], &c);
-            if (form.isDataRow(c) && (!form.used || form.used(c)))
+            if (readsRow(k, c, true))
                 out.inQuote.push_back({k + 1, c[0],
                                        k == i ? QStringLiteral("引號未結束，併入第 %1 行").arg(taken)
                                               : QStringLiteral("被第 %1 行未結束的引號併入").arg(i + 1)});
@@ -708,7 +746,7 @@ CsvText normaliseCsvText(const QString& text, const QString& fileName, const Row
 } // namespace
 
 CsvText normaliseCsvReport(ChipTag tag, const QByteArray& raw, const QString& fileName) {
-    return normaliseCsvText(decode(raw), fileName, chipForm(tag));
+    return normaliseCsvText(reportText(raw, chipForm(tag), fileName), fileName, tag);
 }
 
 namespace {
@@ -782,7 +820,7 @@ std::vector<ReportRow> tableRows(const QString& page, int* firstRowPos) {
 
 // The page's rows (tableRows) read: the stock lines with their total line,
 // and the rows left out.
-ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
+RowForm disclosureForm() {
     RowForm form;
     form.isDataRow = [](const QStringList& c) { return isStockCodeCell(c[0]); };
     form.stock = [](const QStringList& c) { return c[0]; };
@@ -799,6 +837,11 @@ ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileN
             c[k] = cleanCell(c[k]);
         return figuresReason(c, {2, 4, 6}, false);
     };
+    return form;
+}
+
+ChipReading readDisclosureRows(std::vector<ReportRow> rows, const QString& fileName) {
+    const RowForm form = disclosureForm();
     const RowsRead read = readReportRows(std::move(rows), form, fileName);
 
     ChipReading out;
@@ -846,7 +889,8 @@ QString withoutComments(const QString& page) {
 
 ChipReading normaliseDisclosureTable(const QByteArray& raw, const QString& fileName) {
     int firstRowPos = -1;
-    return readDisclosureRows(tableRows(withoutComments(decode(raw)), &firstRowPos), fileName);
+    return readDisclosureRows(tableRows(withoutComments(reportText(raw, disclosureForm(), fileName)), &firstRowPos),
+                              fileName);
 }
 
 namespace {
@@ -888,6 +932,13 @@ ChipReading readChipText(ChipTag tag, const QStringList& lines, const std::vecto
         // The market summary above the stock rows: its balance column gives
         // the listed index its margin figures. Its own titles, over its
         // first row, tell its layout.
+        // A row of it that a quote left open ran over is not known whole.
+        for (int i = 0; i < headingEnd; ++i) {
+            const ReportRow& r = rows[size_t(i)];
+            if (!r.unreadable.isEmpty() && isReadSummaryRow(r.cells))
+                refuseReport(fileName, r.line,
+                             QStringLiteral("「%1」列無法讀取（%2）").arg(reportRowName(r.cells[0]), r.unreadable));
+        }
         int summaryTitles = -1;
         for (int i = 0; i < headingEnd; ++i) {
             const QString name = reportRowName(rows[size_t(i)].cells[0]);
@@ -896,7 +947,8 @@ ChipReading readChipText(ChipTag tag, const QStringList& lines, const std::vecto
             } else if (name.startsWith(u"融資") || name.startsWith(u"融券")) {
                 if (summaryTitles < 0)
                     refuseLayout(fileName, i + 1, QStringLiteral("信用交易統計之上找不到欄位標題列（應為「項目」）"));
-                const QString why = titlesReason(rows[size_t(summaryTitles)].cells, {titled(5, {"今日餘額"})}, {6});
+                const QString why = titlesReason(rows[size_t(summaryTitles)].cells, {titled(kSummaryWidth - 1, {"今日餘額"})},
+                                              {kSummaryWidth});
                 if (!why.isEmpty())
                     refuseLayout(fileName, summaryTitles + 1, why);
                 break;
@@ -936,7 +988,8 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     QStringList lines;
     std::vector<LeftOutRow> inQuote;
     ChipReading page;
-    const QString text = tag == ChipTag::F2 ? withoutComments(decode(raw)) : decode(raw);
+    const QString read = reportText(raw, tag == ChipTag::F2 ? disclosureForm() : chipForm(tag), fileName);
+    const QString text = tag == ChipTag::F2 ? withoutComments(read) : read;
     if (tag == ChipTag::F2) {
         // The page's heading (above its first stock row) must be of the date.
         int firstRowPos = -1;
@@ -947,7 +1000,7 @@ ChipReading parseChipReport(ChipTag tag, const QByteArray& raw, const QDate& dat
     } else {
         if (looksLikeHtml(text))
             refuseReport(fileName, 1, QStringLiteral("收到的是網頁，不是報表"));
-        CsvText csv = normaliseCsvText(text, fileName, chipForm(tag));
+        CsvText csv = normaliseCsvText(text, fileName, tag);
         lines = std::move(csv.lines);
         inQuote = std::move(csv.inQuote);
         if (!raw.isEmpty() && !raw.endsWith('\n') && !raw.endsWith('\r') && !lines.isEmpty()) {
@@ -972,9 +1025,9 @@ std::optional<MarketMargin> listedMarketMargin(const QStringList& lines) {
     if (at.margin < 0 || at.shortBalance < 0)
         return std::nullopt;
     const QStringList margin = summaryCells(lines[at.margin]), shortBalance = summaryCells(lines[at.shortBalance]);
-    if (!figureReason(margin, 5, false).isEmpty() || !figureReason(shortBalance, 5, false).isEmpty())
+    if (!summaryRowReason(margin).isEmpty() || !summaryRowReason(shortBalance).isEmpty())
         return std::nullopt;
-    return MarketMargin{leadingNumber(margin[5]), leadingNumber(shortBalance[5])};
+    return MarketMargin{leadingNumber(margin[kSummaryWidth - 1]), leadingNumber(shortBalance[kSummaryWidth - 1])};
 }
 
 NetColumns marketTotalColumns(ChipTag tag) { return netLayouts(tag).empty() ? NetColumns{} : netLayouts(tag).front().net; }

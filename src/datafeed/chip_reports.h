@@ -12,12 +12,15 @@
 // twice is named and read from its last row, and the rest of the report is
 // used. A report is refused, with a failure naming the file and the line,
 // when it is an error page, of another date, cut short or without a usable
-// row; and as a LayoutRefused when its layout is not one its reader knows:
+// row, and naming what its bytes are when they are no text in cp950 or
+// UTF-8; and as a LayoutRefused when its layout is not one its reader knows:
 // other column titles over the fields the merge reads, another number of
 // columns, or (the two totals reports) a row the market total is made of
 // missing or named otherwise, and (the listed margin report) its market
 // summary without its "融資" or "融券" row or with its "融資" row below its
-// "融券" row.
+// "融券" row. Those two rows, which the listed index takes, are held to the
+// summary's six columns and refused by their line when a row is not of
+// them, its balance cannot be read or a quote left open runs over it.
 #include "datafeed/report_rows.h"
 
 #include <QByteArray>
@@ -38,16 +41,18 @@ QString chipTagName(ChipTag tag);
 // line, fields in their raw order with quotes, `="..."` wrappers and grouping
 // commas removed, and "|" after the last field. A comma inside a cell that is
 // no grouped number becomes a full-width one, so that every field keeps its
-// place. A quoted cell that holds line breaks (a note, a title, a name) is
-// read whole, each break a blank, on the line where it begins; the lines it
-// goes on over stay as empty lines ("|"), so that every later line keeps its
-// number. No such cell takes in a line that is on its own a row of figures
-// of the report (a stock's, a named row of a totals report): a quote that
-// would is one left open, and every line it runs over is read on its own
-// instead, the rows its reader uses among them (the one it opens on too,
-// whose cells past it are not known) listed in `inQuote` for the reader to
-// leave out and name. Raises only when a quoted cell is still open at the
-// end of the file.
+// place. The bytes are read in the encoding they came in (reportText). A
+// quoted cell that holds line breaks (a note, a title) is read whole, each
+// break a blank, on the line where it begins; the lines it goes on over stay
+// as empty lines ("|"), so that every later line keeps its number. No row
+// that is read runs over lines: a quote that opens on a line that is on its
+// own such a row (a stock's, a named row of a totals report, a row of the
+// listed margin report's market summary or its titles), or takes one in, is
+// one left open, and every line it runs over is read on its own instead,
+// the rows its reader uses among them (the one it opens on too, whose cells
+// past it are not known) listed in `inQuote` for the reader to leave out and
+// name. Raises when the bytes are text in no encoding it knows, and when a
+// quoted cell is still open at the end of the file.
 struct CsvText {
     QStringList lines;
     std::vector<LeftOutRow> inQuote; // in order of their lines

@@ -952,7 +952,7 @@ DailyDataWindow::FileResult DailyDataWindow::ConvertDailyFile(const QString& pat
                    QStringLiteral("轉換中止"));
         return FileResult::Stopped;
     }
-    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const QStringList lines = dayFileLines(data);
     const double step = lines.isEmpty() ? 0 : double(kProgressTrackTwips - 60) / double(lines.size());
     const ItemDate date = itemDate(dateText);
     // A day that cannot be a trading day would put a bar in the wrong place
@@ -1141,8 +1141,11 @@ void DailyDataWindow::markOwedBuilds(const ItemDate& date, bool calendarLine) {
 
 void DailyDataWindow::takeNameChanges(const QString& fileName) {
     const QString path = downFile(fileName);
-    if (rt::fileExists(path) && cutLastLine(rt::readAll(path)).isEmpty())
-        for (const QString& e : applyNameChanges(rt::readTextLines(path)))
+    if (!rt::fileExists(path))
+        return;
+    const QByteArray data = rt::readAll(path);
+    if (cutLastLine(data).isEmpty())
+        for (const QString& e : applyNameChanges(dayFileLines(data)))
             nameChangeList->addItem(e);
 }
 

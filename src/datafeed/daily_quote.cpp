@@ -167,14 +167,21 @@ LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
 
 } // namespace
 
+QStringList dayFileLines(const QByteArray& data, QString* fault) {
+    rt::OutsideText t = rt::readOutsideText(data);
+    if (fault)
+        *fault = t.fault;
+    return rt::splitTextLines(t.text);
+}
+
 QString cutLastLine(const QByteArray& data) {
-    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const QStringList lines = dayFileLines(data);
     const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).cut;
     return i < 0 ? QString() : lines[i];
 }
 
 FileLine lastLineWithoutTrades(const QByteArray& data) {
-    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    const QStringList lines = dayFileLines(data);
     const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).withoutTrades;
     return i < 0 ? FileLine{} : FileLine{int(i + 1), lines[i]};
 }
@@ -184,7 +191,13 @@ QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
     r.size = data.size();
     if (r.size <= kDayFileMinBytes)
         return r;
-    const QStringList lines = rt::splitTextLines(rt::fromCp950(data));
+    QString fault;
+    const QStringList lines = dayFileLines(data, &fault);
+    if (!fault.isEmpty()) {
+        r.fault = LineFault::NotText;
+        r.text = fault;
+        return r;
+    }
     const LastLine last = judgeLastLine(lines, endsInsideLine(data));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LineFault f = i == last.cut ? LineFault::Cut : parseQuoteLine(lines[i]);
@@ -228,11 +241,14 @@ QString lineFaultText(LineFault f) {
     case LineFault::TradedWithoutHighLow: return QStringLiteral("有成交量卻沒有最高價或最低價");
     case LineFault::OutsideHighLow: return QStringLiteral("開盤或收盤價不在最低價與最高價之間");
     case LineFault::Cut: return QStringLiteral("最後一行不完整，檔案被截斷");
+    case LineFault::NotText: return QStringLiteral("不是 Big5（cp950）或 UTF-8 文字");
     }
     return QString();
 }
 
 QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text) {
+    if (f == LineFault::NotText)
+        return fileName + QStringLiteral("：") + (text.isEmpty() ? lineFaultText(f) : text);
     return QStringLiteral("%1 第 %2 行（%3）：%4").arg(fileName).arg(line).arg(lineFaultText(f), text.left(60));
 }
 
@@ -262,10 +278,11 @@ DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issue
 
 DayFileCounts countDayFilePath(const QString& dayPath) {
     const QString issuedPath = dayPath.chopped(4) + QStringLiteral("-F3.txt");
+    const QStringList day = dayFileLines(rt::readAll(dayPath));
     if (!rt::fileExists(issuedPath))
-        return countDayFile(rt::readTextLines(dayPath), nullptr);
+        return countDayFile(day, nullptr);
     const QStringList issued = rt::readTextLines(issuedPath);
-    return countDayFile(rt::readTextLines(dayPath), &issued);
+    return countDayFile(day, &issued);
 }
 
 QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, const QString& beforeName) {
@@ -410,11 +427,6 @@ QString emergingRowFault(const QStringList& c) {
 } // namespace
 
 EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
-    const QStringList lines = rt::splitTextLines(rt::fromCp950(sheet));
-    std::vector<ReportRow> rows;
-    rows.reserve(size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
-        rows.push_back({i + 1, emergingCells(lines[i]), {}});
     RowForm form;
     // The exchange's own column titles of the sheet, over the fields read.
     auto title = [](int column, const char* word) { return TitleAt{column, {QString::fromUtf8(word)}}; };
@@ -424,6 +436,11 @@ EmergingSheet readEmergingSheet(const QByteArray& sheet, const QString& name) {
     form.isDataRow = isEmergingRow;
     form.check = [](QStringList& c) { return emergingRowFault(c); };
     form.stock = [](const QStringList& c) { return rt::trim(c[0]); };
+    const QStringList lines = rt::splitTextLines(reportText(sheet, form, name));
+    std::vector<ReportRow> rows;
+    rows.reserve(size_t(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        rows.push_back({i + 1, emergingCells(lines[i]), {}});
     const RowsRead read = readReportRows(std::move(rows), form, name);
     EmergingSheet out;
     for (const ReportRow& r : read.rows)
@@ -470,10 +487,13 @@ DayJoin joinEmergingSheet(const QByteArray& makerDayFile, const QByteArray& emer
     j.dayFile = makerDayFile;
     if (endsInsideLine(j.dayFile))
         j.dayFile += "\r\n";
+    // The lines added are written in the maker's encoding: a file of two
+    // encodings would be text in neither.
+    const bool utf8 = rt::readOutsideText(makerDayFile).utf8;
     for (const EmergingRow& row : sheet.rows) {
         const QString q = emergingQuoteLine(row);
         if (!q.isEmpty()) {
-            j.dayFile += rt::toCp950(q) + "\r\n";
+            j.dayFile += (utf8 ? q.toUtf8() : rt::toCp950(q)) + "\r\n";
             ++j.quoteLines;
         }
         const QString s = issuedSharesLine(row);

@@ -52,6 +52,8 @@ enum class LineFault {
                      // outside them (or the high below the low)
     Cut,          // the file's last line is not whole: it has no line end, or it
                   // stops short of the fields the lines before it have
+    NotText,      // the file is no text in cp950 or UTF-8 (line 0; the text
+                  // of the check says what it is)
 };
 
 // The largest figure a day-file line may carry, far above any real price,
@@ -103,6 +105,12 @@ struct QuoteFileCheck {
     FileLine withoutTrades;
 };
 
+// The lines of a day file in the encoding it came in (rt::readOutsideText):
+// UTF-8 after its byte-order mark, else cp950 unless the bytes are UTF-8 and
+// no cp950 text. `fault` gets what the bytes are when they are text in
+// neither (their cp950 reading is returned).
+QStringList dayFileLines(const QByteArray& data, QString* fault = nullptr);
+
 // Whether a file's bytes end inside a line (no line end after the last one):
 // a transfer or a copy cut short. A line that reads as a stock may still be
 // the head of a longer one ("...,84137,3" of "...,84137,3715").
@@ -131,7 +139,8 @@ QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
 
 // A short reason for a fault, for messages ("欄位不足", ...).
 QString lineFaultText(LineFault f);
-// "1031201.txt 第 3 行（欄位不足）：<line>" naming the file and the line.
+// "1031201.txt 第 3 行（欄位不足）：<line>" naming the file and the line; for
+// NotText "1031201.txt：<text>", the file and what it is.
 QString describeRejectedLine(const QString& fileName, int line, LineFault f, const QString& text);
 
 // --- A day compared with the day converted before it ---

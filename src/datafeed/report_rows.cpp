@@ -83,6 +83,24 @@ void refuseLayout(const QString& fileName, int line, const QString& why) {
     throw LayoutRefused(rt::ErrDamagedFile, refusalText(fileName, line, why));
 }
 
+QString reportText(QByteArrayView bytes, const RowForm& form, const QString& fileName) {
+    auto holds = [&form](QStringView text) {
+        auto holdsFirst = [text](const RowLayout& l) {
+            if (l.titles.empty())
+                return false;
+            for (const QString& w : l.titles.front().words)
+                if (text.contains(w))
+                    return true;
+            return false;
+        };
+        return holdsFirst(form) || std::any_of(form.older.begin(), form.older.end(), holdsFirst);
+    };
+    rt::OutsideText t = rt::readOutsideText(bytes, holds);
+    if (!t.fault.isEmpty())
+        refuseReport(fileName, 0, t.fault);
+    return std::move(t.text);
+}
+
 int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form) {
     for (size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].cells.isEmpty() && form.isDataRow(rows[i].cells))

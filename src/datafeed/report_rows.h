@@ -14,6 +14,7 @@
 // wrong figures into the bars without a word.
 #include "runtime/error.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -112,6 +113,12 @@ public:
 // and layout nearest to each other, of the form's own when no row carries
 // any of their titles), or the layout has a width the form does not know.
 RowsRead readReportRows(std::vector<ReportRow> rows, const RowForm& form, const QString& fileName);
+
+// A report's bytes as text, in the encoding they came in (rt::readOutsideText):
+// bytes that are UTF-8 and not cp950 are read as the encoding in which they
+// hold the first title of a layout the form knows. Raises, naming the file
+// and what the bytes are, when they are text in neither.
+QString reportText(QByteArrayView bytes, const RowForm& form, const QString& fileName);
 
 // The index of the first row of figures, -1 when there is none.
 int firstDataRow(const std::vector<ReportRow>& rows, const RowForm& form);

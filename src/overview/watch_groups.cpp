@@ -86,11 +86,9 @@ void WatchGroups::clearEntries() {
 }
 
 QString importText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? rt::fromCp950(bytes) : text;
+    // Only the codes are taken, in ASCII whatever the encoding: bytes in
+    // neither give their cp950 reading.
+    return rt::readOutsideText(bytes).text;
 }
 
 bool WatchGroups::import(const QString& path) {

@@ -83,6 +83,7 @@ QStringList typedMatches(const QString& text);
 // nothing is added.
 QString typedEntryToAdd(const QString& text, const QStringList& matches);
 
-// The text of an imported file: UTF-8 (with or without its mark) when it
-// reads as such, else cp950.
+// The text of an imported file in the encoding it came in
+// (rt::readOutsideText: UTF-8 after its mark, else cp950 unless the bytes
+// are UTF-8 and not cp950).
 QString importText(const QByteArray& bytes);

@@ -46,23 +46,88 @@ QByteArray toCp950(QStringView text) {
     return encoder().encode(text);
 }
 
-bool isCp950Text(QByteArrayView bytes, bool userDefined) {
+namespace {
+
+// The cp950 reading of the bytes, and whether they are cp950 text through
+// and through (isCp950Text).
+QString cp950Reading(QByteArrayView bytes, bool userDefined, bool* sound) {
     QStringDecoder dec("Big5", QStringDecoder::Flag::Stateless);
-    const QString text = dec.decode(bytes);
-    if (dec.hasError())
-        return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0xFFFD || (u >= 0x80 && u <= 0x9F) || (!userDefined && u >= 0xE000 && u <= 0xF8FF))
+    QString text = dec.decode(bytes);
+    // A control character U+0080 to U+009F comes only of a byte 0x80, which
+    // is neither a lead nor a trail byte: looked for in the bytes, a pass
+    // over a whole report much quicker than one over its characters.
+    *sound = !dec.hasError() && !bytes.contains('\x80') && !text.contains(QChar(0xFFFD));
+    for (qsizetype i = 0; *sound && !userDefined && i < text.size(); ++i)
+        *sound = !(text[i].unicode() >= 0xE000 && text[i].unicode() <= 0xF8FF);
+    return text;
+}
+
+QString utf8Reading(QByteArrayView bytes, bool* sound) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = dec.decode(bytes);
+    *sound = !dec.hasError();
+    return text;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
             return false;
-    }
     return true;
 }
 
+} // namespace
+
+bool isCp950Text(QByteArrayView bytes, bool userDefined) {
+    bool sound = false;
+    (void)cp950Reading(bytes, userDefined, &sound);
+    return sound;
+}
+
 bool isUtf8Text(QByteArrayView bytes) {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)QString(dec.decode(bytes)); // the decoding runs when its text is taken
-    return !dec.hasError();
+    bool sound = false;
+    (void)utf8Reading(bytes, &sound);
+    return sound;
+}
+
+OutsideText readOutsideText(QByteArrayView bytes, const std::function<bool(QStringView)>& holds) {
+    OutsideText out;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bool sound = false;
+        out.text = utf8Reading(bytes.sliced(3), &sound);
+        out.utf8 = true;
+        if (!sound) {
+            out.text = fromCp950(bytes);
+            out.utf8 = false;
+            out.fault = QStringLiteral("標有 UTF-8 的位元組順序記號，內容卻不是 UTF-8 文字");
+        }
+        return out;
+    }
+    if (isAscii(bytes)) {
+        out.text = QString::fromLatin1(bytes.data(), bytes.size());
+        return out;
+    }
+    // A UTF-16 text always has bytes cp950 has no character of (0xFF, or
+    // a NUL beside a high byte): said as what it is.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        out.text = fromCp950(bytes);
+        out.fault = QStringLiteral("是 UTF-16 文字，不是 Big5（cp950）或 UTF-8");
+        return out;
+    }
+    bool cp950 = false, utf8 = false;
+    out.text = cp950Reading(bytes, true, &cp950);
+    if (cp950)
+        return out;
+    const QString u = utf8Reading(bytes, &utf8);
+    if (!utf8) {
+        out.fault = QStringLiteral("不是 Big5（cp950）或 UTF-8 文字");
+        return out;
+    }
+    if (holds && !holds(u) && holds(out.text))
+        return out;
+    out.text = u;
+    out.utf8 = true;
+    return out;
 }
 
 int cp950Length(QStringView text) { return int(toCp950(text).size()); }

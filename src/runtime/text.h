@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace rt {
 
@@ -18,6 +19,23 @@ bool isCp950Text(QByteArrayView bytes, bool userDefined = false);
 // Whether the bytes are UTF-8 through and through, a sequence cut at the
 // end included.
 bool isUtf8Text(QByteArrayView bytes);
+
+// A text from outside (an exchange's report, a file a user picked) read in
+// the encoding it came in. `fault` is empty when the bytes are text in it;
+// otherwise it says what they are ("UTF-16 文字", ...) and `text` is their
+// cp950 reading, for a reader that takes only ASCII from them.
+struct OutsideText {
+    QString text; // without a byte-order mark
+    bool utf8 = false;
+    QString fault;
+};
+// After a UTF-8 byte-order mark the bytes are UTF-8. Otherwise they are
+// cp950, the exchanges' encoding, when they are cp950 text (user-defined
+// characters included: rare names live there). Bytes that are UTF-8 and
+// not cp950 are read as the one encoding whose text `holds` (what the text
+// must hold, such as its column titles), UTF-8 when both or neither do, or
+// when no `holds` is given. Bytes in neither encoding have a fault.
+OutsideText readOutsideText(QByteArrayView bytes, const std::function<bool(QStringView)>& holds = {});
 
 // Length of the text in cp950 bytes (a Chinese character counts two).
 int cp950Length(QStringView text);

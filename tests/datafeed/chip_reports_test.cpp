@@ -71,8 +71,8 @@ TEST(ChipReports, AQuotedCellMayHoldLineBreaks) {
         // (with its line end or without).
         {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"\r\n", {"1101,x,|", "註：甲|", "|"}, ""},
         {"=\"1101\",\"x\",\r\n\"註：甲\r\n\"", {"1101,x,|", "註：甲|", "|"}, ""},
-        // A name over two lines keeps its row's fields in place; "" is a quote.
-        {"=\"1101\",\"台\r\n泥 \"\"新\"\"\",\"5\",\r\n", {"1101,台 泥 \"新\",5,|", "|"}, ""},
+        // A title over two lines keeps its fields in place; "" is a quote.
+        {"\"項\",\"甲\r\n乙 \"\"丙\"\"\",\"5\",\r\n", {"項,甲 乙 \"丙\",5,|", "|"}, ""},
         {"=\"1101\",\"台泥", {}, "b.csv 第 1 行：引號未結束，資料不完整"},
         {"\"說明\",\r\n\"甲\r\n乙", {}, "b.csv 第 2 行：引號未結束，資料不完整"},
     };
@@ -420,6 +420,16 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
     noShort.removeAt(3);
     noSummary.erase(noSummary.begin() + 1, noSummary.begin() + 5);
     marginShort[2] = withoutCells(served[2], 1);
+    // A stray quote before a figure of the 融券 row splits it into two
+    // cells: read by position, the balance would be the day before's.
+    const QStringList shortSplit = replaced(served, 3, withCell(served[3], 1, QStringLiteral("\"40,000")));
+    // A quote left open on the summary's titles, on its 融資 row (its
+    // balance never closed), and a lone quote above the 融資 row.
+    QString titlesOpen = served[1], marginOpen = served[2];
+    titlesOpen.chop(2);
+    marginOpen.chop(2);
+    QStringList quoteAbove = served;
+    quoteAbove.insert(2, QStringLiteral("\""));
     const struct {
         const char* what;
         QStringList lines;
@@ -435,7 +445,16 @@ TEST(ChipReports, TheListedMarketSummaryIsReadWholeOrRefused) {
         {"no summary", noSummary, "r：信用交易統計找不到「融資」列", true},
         {"融資 row below the 融券 row", marginBelow,
          "r 第 4 行：信用交易統計的「融資(交易單位)」列在第 3 行「融券(交易單位)」列之下（應在其上）", true},
-        {"融資 row without its balance", marginShort, "r 第 3 行：「融資(交易單位)」列無法讀取（缺少第 6 欄）", false},
+        {"融資 row without its balance", marginShort,
+         "r 第 3 行：「融資(交易單位)」列無法讀取（有 5 欄，不是已知的格式（應為 6 欄））", false},
+        {"融券 row with a figure split by a stray quote", shortSplit,
+         "r 第 4 行：「融券(交易單位)」列無法讀取（有 7 欄，不是已知的格式（應為 6 欄））", false},
+        {"a quote left open on the titles", replaced(served, 1, titlesOpen),
+         "r 第 2 行：「項目」列無法讀取（引號未結束，併入第 3 行）", false},
+        {"a quote left open on the 融資 row", replaced(served, 2, marginOpen),
+         "r 第 3 行：「融資(交易單位)」列無法讀取（引號未結束，併入第 4 行）", false},
+        {"a lone quote above the 融資 row", quoteAbove,
+         "r 第 4 行：「融資(交易單位)」列無法讀取（被第 3 行未結束的引號併入）", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -840,6 +859,39 @@ TEST(ChipReports, ARowTakenIntoAQuoteLeftOpenIsNamed) {
     }
     EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T31, bytes(strayQuoteAt(t31(), 2), 280), kDay, QStringLiteral("r")); }),
               QStringLiteral("r 第 4 行：「自營商(自行買賣)」列無法讀取（被第 3 行未結束的引號併入）"));
+    EXPECT_EQ(failureOf([&] { parseChipReport(ChipTag::T21, bytes(strayQuoteAt(t21(), 3), 280), kDay, QStringLiteral("r")); }),
+              QStringLiteral("r 第 5 行：「外資及陸資(不含自營商)」列無法讀取（被第 4 行未結束的引號併入）"));
+}
+
+// A quote left open on a report's last rows runs into the notes below,
+// which close it: the row is named as a quote left open, never by the
+// cells the notes give it (a width, a figure) nor taken with a note folded
+// into its last cell. A totals report, which needs the row, is refused.
+TEST(ChipReports, AQuoteLeftOpenOnTheLastRowIsNamedAsSuch) {
+    using namespace chipfx;
+    auto leftOpen = [](QStringList lines, int i) {
+        lines[i].chop(lines[i].endsWith(u',') ? 2 : 1);
+        return lines;
+    };
+    const struct {
+        ChipTag tag;
+        QStringList lines;
+        const char* named; // the rows named, or the failure
+    } cases[] = {
+        {ChipTag::C1, leftOpen(c1(), 10), "r 第 11 行 9999：引號未結束，併入第 12 行"},
+        {ChipTag::C2, leftOpen(c2(), 4), "r 第 5 行 5483：引號未結束，併入第 6 行"},
+        {ChipTag::F1, leftOpen(f1(), 3), "r 第 4 行 2330：引號未結束，併入第 5 行"},
+        {ChipTag::T3, leftOpen(t3Real(), 3), "r 第 4 行 2317：引號未結束，併入第 5 行"},
+        {ChipTag::T2, leftOpen(t2(), 4), "r 第 5 行 5483：引號未結束，併入第 6 行"},
+        {ChipTag::T31, leftOpen(t31(), 6), "r 第 7 行：「外資自營商」列無法讀取（引號未結束，併入第 8 行）"},
+        {ChipTag::T21, leftOpen(t21(), 10), "r 第 11 行：「三大法人合計*」列無法讀取（引號未結束，併入第 12 行）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(chipTagName(c.tag).toStdString());
+        ChipReading r;
+        const QString f = failureOf([&] { r = parseChipReport(c.tag, bytes(c.lines), kDay, QStringLiteral("r")); });
+        EXPECT_EQ((f.isEmpty() ? r.leftOut.join(u'\n') : f).toStdString(), c.named);
+    }
 }
 
 // The listed institutional report as served: rows of 19 cells and rows
@@ -959,3 +1011,80 @@ TEST(ChipReports, ANoteLineMayLackItsLineEnd) {
 }
 
 } // namespace
+
+// A report saved in UTF-8 (as the OTC exchange offers its reports, and as a
+// browser may save any) reads as its Big5 form: the same lines, the same
+// rows named, the same net columns, with CR LF and with LF, after a
+// byte-order mark and, where the bytes are no cp950, without one.
+TEST(ChipReports, AReportInUtf8ReadsAsItsBig5Form) {
+    using namespace chipfx;
+    const QDate day2023(2023, 1, 30);
+    const struct {
+        const char* what;
+        ChipTag tag;
+        QByteArray big5;
+        QDate day;
+    } reports[] = {
+        {"C1", ChipTag::C1, bytes(c1()), kDay},
+        {"C1 of 2023-01-30", ChipTag::C1, bytes(c1Of20230130()), day2023},
+        {"C2", ChipTag::C2, bytes(c2()), kDay},
+        {"F1", ChipTag::F1, bytes(f1()), kDay},
+        {"F2", ChipTag::F2, f2Bytes(), kDay},
+        {"T3", ChipTag::T3, bytes(t3()), kDay},
+        {"T3 as served", ChipTag::T3, bytes(t3Real()), kDay},
+        {"T3 of 12 columns", ChipTag::T3, bytes(t3Older(12)), kDay},
+        {"T3 of 16 columns", ChipTag::T3, bytes(t3Older(16)), kDay},
+        {"T31", ChipTag::T31, bytes(t31(), 280), kDay},
+        {"T2", ChipTag::T2, bytes(t2()), kDay},
+        {"T2 of 12 columns", ChipTag::T2, bytes(t2Older(12)), kDay},
+        {"T2 of 16 columns", ChipTag::T2, bytes(t2Older(16)), kDay},
+        {"T21", ChipTag::T21, bytes(t21(), 280), kDay},
+        {"T21 indented", ChipTag::T21, bytes(t21Indented(), 280), day2023},
+    };
+    for (const auto& r : reports) {
+        const ChipReading want = parseChipReport(r.tag, r.big5, r.day, QStringLiteral("r"));
+        ASSERT_FALSE(want.lines.isEmpty()) << r.what;
+        QByteArray lf = r.big5;
+        lf.replace("\r\n", "\n");
+        for (const QByteArray& big5 : {r.big5, lf}) {
+            const QByteArray utf8 = rt::fromCp950(big5).toUtf8();
+            for (const QByteArray& raw : {QByteArray("\xEF\xBB\xBF") + utf8, utf8}) {
+                SCOPED_TRACE(std::string(r.what) + (big5.contains('\r') ? ", CR LF" : ", LF") +
+                             (raw.startsWith('\xEF') ? ", mark" : ", no mark"));
+                ChipReading got;
+                ASSERT_EQ(failureOf([&] { got = parseChipReport(r.tag, raw, r.day, QStringLiteral("r")); }), QString());
+                EXPECT_EQ(got.lines, want.lines);
+                EXPECT_EQ(got.leftOut, want.leftOut);
+                EXPECT_EQ(got.net.foreign, want.net.foreign);
+                EXPECT_EQ(got.net.trust, want.net.trust);
+                EXPECT_EQ(got.net.dealer, want.net.dealer);
+            }
+        }
+    }
+}
+
+// Bytes that are text in neither encoding are refused as such, naming the
+// file and what they are, never a row.
+TEST(ChipReports, AReportInNeitherEncodingIsRefusedByItsEncoding) {
+    using namespace chipfx;
+    const QString text = rt::fromCp950(bytes(c1()));
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    QByteArray damaged = bytes(c1());
+    damaged.insert(damaged.indexOf("1101"), '\x80');
+    const struct {
+        const char* what;
+        QByteArray raw;
+        const char* failure;
+    } cases[] = {
+        {"UTF-16", utf16, "r：是 UTF-16 文字，不是 Big5（cp950）或 UTF-8"},
+        {"a byte of neither", damaged, "r：不是 Big5（cp950）或 UTF-8 文字"},
+        {"Big5 after a UTF-8 mark", QByteArray("\xEF\xBB\xBF") + bytes(c1()),
+         "r：標有 UTF-8 的位元組順序記號，內容卻不是 UTF-8 文字"},
+    };
+    for (const auto& c : cases)
+        for (ChipTag tag : {ChipTag::C1, ChipTag::F2})
+            EXPECT_EQ(failureOf([&] { parseChipReport(tag, c.raw, kDay, QStringLiteral("r")); }).toStdString(), c.failure)
+                << c.what << " " << chipTagName(tag).toStdString();
+}

@@ -480,3 +480,66 @@ TEST(DailyEmergingSheet, RowThatWouldSpoilTheDayFileIsLeftOut) {
 }
 
 } // namespace
+
+// The day file and the emerging sheet saved in UTF-8 read as their Big5
+// forms, with CR LF and with LF, after a byte-order mark and without one;
+// bytes that are text in neither encoding are refused as such, by the file.
+TEST(DailyQuoteFile, AFileInUtf8ReadsAsItsBig5Form) {
+    const QStringList lines = {QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                               QStringLiteral("2330,台積電,500,510,495,505,30000,1"),
+                               QStringLiteral("2317,鴻海,-1,100,99,100,5,1"),
+                               QStringLiteral("6488,環球晶,400,410,395,405,20")};
+    const QByteArray big5 = dayFileBytes(lines);
+    const QuoteFileCheck want = checkDailyQuoteFile(big5);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.leftOut.size(), 1u);
+    const DayJoin wantJoin = joinEmergingSheet(big5, emergingSheetBytes());
+    const EmergingSheet wantSheet = readEmergingSheet(emergingSheetBytes(), QStringLiteral("s"));
+    auto asUtf8 = [](QByteArray b, bool lf, bool mark) {
+        if (lf)
+            b.replace("\r\n", "\n");
+        return (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + rt::fromCp950(b).toUtf8();
+    };
+    for (bool lf : {false, true})
+        for (bool mark : {true, false}) {
+            SCOPED_TRACE(std::string(lf ? "LF" : "CR LF") + (mark ? ", mark" : ", no mark"));
+            QByteArray want5 = big5;
+            if (lf)
+                want5.replace("\r\n", "\n");
+            const QByteArray utf8 = asUtf8(big5, lf, mark);
+            EXPECT_EQ(dayFileLines(utf8), dayFileLines(want5));
+            const QuoteFileCheck got = checkDailyQuoteFile(utf8);
+            EXPECT_TRUE(got.ok);
+            ASSERT_EQ(got.leftOut.size(), 1u);
+            EXPECT_EQ(got.leftOut[0].line, want.leftOut[0].line);
+            EXPECT_EQ(got.leftOut[0].text, want.leftOut[0].text);
+            EXPECT_EQ(got.withoutTrades.text, want.withoutTrades.text);
+            EXPECT_EQ(lastLineWithoutTrades(utf8).line, lastLineWithoutTrades(big5).line);
+            // The emerging lines join the maker's file in its encoding.
+            const DayJoin join = joinEmergingSheet(utf8, emergingSheetBytes());
+            EXPECT_EQ(dayFileLines(join.dayFile), dayFileLines(asUtf8(wantJoin.dayFile, lf, false)));
+            EXPECT_TRUE(checkDailyQuoteFile(join.dayFile).ok);
+            // The sheet itself in UTF-8.
+            const EmergingSheet sheet = readEmergingSheet(asUtf8(emergingSheetBytes(), lf, mark), QStringLiteral("s"));
+            ASSERT_EQ(sheet.rows.size(), wantSheet.rows.size());
+            for (size_t i = 0; i < sheet.rows.size(); ++i)
+                EXPECT_EQ(emergingQuoteLine(sheet.rows[i]), emergingQuoteLine(wantSheet.rows[i]));
+            EXPECT_EQ(sheet.leftOut, wantSheet.leftOut);
+        }
+
+    QByteArray neither = big5;
+    neither.insert(neither.indexOf("2330"), '\x80');
+    const QuoteFileCheck refused = checkDailyQuoteFile(neither);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.fault, LineFault::NotText);
+    EXPECT_EQ(describeRejectedLine(QStringLiteral("1031201.txt"), refused.line, refused.fault, refused.text),
+              QStringLiteral("1031201.txt：不是 Big5（cp950）或 UTF-8 文字"));
+    QByteArray sheet = emergingSheetBytes();
+    sheet.insert(sheet.indexOf("\r\n") + 2, '\x80');
+    try {
+        readEmergingSheet(sheet, QStringLiteral("s"));
+        ADD_FAILURE() << "read";
+    } catch (const rt::Failure& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("s：不是 Big5（cp950）或 UTF-8 文字"));
+    }
+}

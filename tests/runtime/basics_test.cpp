@@ -90,6 +90,47 @@ TEST(Cp950, RoundTripAndFixedFields) {
     EXPECT_EQ(rt::trim(QStringLiteral("\ta ")), QStringLiteral("\ta")); // blanks only
 }
 
+// A text from outside read in the encoding it came in: UTF-8 after its
+// mark, cp950 when it is cp950 text, UTF-8 bytes that are no cp950 as what
+// the text must hold says; bytes in neither have a fault naming them.
+TEST(Cp950, OutsideTextIsReadInItsEncoding) {
+    const QString name = QStringLiteral("台積電");
+    const QByteArray big5 = rt::toCp950(name), utf8 = name.toUtf8(), mark("\xEF\xBB\xBF");
+    // cp950 and UTF-8 at once, but the cp950 reading is not sound: ɡ一 in
+    // UTF-8, a character, another and a lone 0x80 in cp950.
+    const QByteArray both("\xC9\xA1\xE4\xB8\x80");
+    const QString bothCp950 = rt::fromCp950(both);
+    const auto holdsCp950 = [&](QStringView t) { return t.startsWith(bothCp950.left(1)); };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::function<bool(QStringView)> holds;
+        QString text;
+        bool utf8;
+        const char* fault;
+    } cases[] = {
+        {"ASCII", "1101,x\r\n", {}, QStringLiteral("1101,x\r\n"), false, ""},
+        {"cp950", big5, {}, name, false, ""},
+        {"a user-defined character", big5 + "\xFA\x40", {}, rt::fromCp950(big5 + "\xFA\x40"), false, ""},
+        {"UTF-8 after its mark", mark + utf8, {}, name, true, ""},
+        {"UTF-8 without a mark", utf8, {}, name, true, ""},
+        {"the text must hold", both, holdsCp950, bothCp950, false, ""},
+        {"the text held by neither", both, [](QStringView) { return false; }, QString::fromUtf8(both), true, ""},
+        {"cp950 after a UTF-8 mark", mark + big5, {}, QString(), false, "標有 UTF-8 的位元組順序記號，內容卻不是 UTF-8 文字"},
+        {"UTF-16", QByteArray("\xFF\xFE\x31\x00", 4), {}, QString(), false, "是 UTF-16 文字，不是 Big5（cp950）或 UTF-8"},
+        {"neither", big5 + "\x80", {}, QString(), false, "不是 Big5（cp950）或 UTF-8 文字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rt::OutsideText t = rt::readOutsideText(c.bytes, c.holds);
+        EXPECT_EQ(t.fault.toStdString(), c.fault);
+        EXPECT_EQ(t.utf8, c.utf8);
+        if (!*c.fault) {
+            EXPECT_EQ(t.text, c.text);
+        }
+    }
+}
+
 TEST(Codes, FileNameSafe) {
     for (const char* ok : {"2330", "00632R", "0000", "00001", "1101B"})
         EXPECT_TRUE(rt::isValidCode(QString::fromLatin1(ok))) << ok;
