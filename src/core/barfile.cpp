@@ -445,6 +445,22 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const {
     return v;
 }
 
+std::vector<BarRecord> BarFile::ringAsStored() const {
+    Image& img = scratchImage();
+    try {
+        const FdCloser file{openForReading(path_)};
+        readImageFrom(file.fd, path_, img, false);
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        return {};
+    }
+    std::vector<BarRecord> v(size_t(img.h.count));
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        v[size_t(i)] = img.rec(r);
+    return v;
+}
+
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole, as an append creates a file.
     rt::writeAtomic(path_, wholeFile(&bar, 1));
