@@ -410,8 +410,9 @@ std::vector<BarRecord> BarFile::readForWriter() const {
     return v;
 }
 
-std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const {
-    (void)rule;
+std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const { return salvage(rule, nullptr); }
+
+std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<PlacedBar>* inDoubt) const {
     Image& img = scratchImage();
     try {
         const FdCloser file{openForReading(path_)};
@@ -421,27 +422,58 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const {
             throw;
         return {}; // no ring to follow
     }
-    std::vector<BarRecord> dated;
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
-        if (img.rec(r).holdsDate())
-            dated.push_back(img.rec(r));
-    // The most bars whose dates rise in ring order: a bar whose date was
-    // damaged into another valid one stands out of order, and only it goes.
-    // tails[k]: the bar ending the best rising run of k + 1 bars so far.
-    std::vector<int> tails, before(dated.size(), -1);
-    for (int i = 0; i < int(dated.size()); ++i) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), dated[size_t(i)].key(),
-                                         [&](int j, int key) { return dated[size_t(j)].key() < key; });
-        if (at != tails.begin())
-            before[size_t(i)] = *(at - 1);
-        if (at == tails.end())
-            tails.push_back(i);
-        else
-            *at = i;
+    // The bars that may stand anywhere: a date of the calendar the file can
+    // hold.
+    std::vector<PlacedBar> dated;
+    std::vector<int> period;
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r)) {
+        const BarRecord& b = img.rec(r);
+        if (b.holdsDate() && (!rule.canHold || rule.canHold(b.key()))) {
+            dated.push_back({r, b});
+            period.push_back(rule.periodOf ? rule.periodOf(b.key()) : b.key());
+        }
     }
-    std::vector<BarRecord> v(tails.size());
-    for (int i = tails.empty() ? -1 : tails.back(), k = int(v.size()) - 1; i >= 0; i = before[size_t(i)], --k)
-        v[size_t(k)] = dated[size_t(i)];
+    // A bar whose date was damaged into another valid one stands out of
+    // order in the longest runs whose periods rise along the ring. Where it
+    // lands between its neighbours' periods, or on one of them, there are
+    // several such runs and the file cannot tell which bar is the damaged
+    // one: only a bar in every longest run is in its place for certain.
+    // ending[i], starting[i]: the longest run ending, or starting, at bar i.
+    const int n = int(dated.size());
+    std::vector<int> ending(dated.size()), starting(dated.size());
+    const auto runs = [n](const std::vector<int>& keys, std::vector<int>& length, bool forward) {
+        std::vector<int> tails; // tails[k]: the least last key of a run of k + 1
+        for (int j = 0; j < n; ++j) {
+            const int i = forward ? j : n - 1 - j;
+            const int key = forward ? keys[size_t(i)] : -keys[size_t(i)];
+            const auto at = std::lower_bound(tails.begin(), tails.end(), key);
+            length[size_t(i)] = int(at - tails.begin()) + 1;
+            if (at == tails.end())
+                tails.push_back(key);
+            else
+                *at = key;
+        }
+    };
+    runs(period, ending, true);
+    runs(period, starting, false);
+    const int longest = n == 0 ? 0 : *std::max_element(ending.begin(), ending.end());
+    // The bars of some longest run, by their place in it: the k-th bar of a
+    // longest run is one whose longest run ending there has k bars.
+    std::vector<int> atPlace(size_t(longest) + 1, 0);
+    const auto inSomeLongest = [&](int i) { return ending[size_t(i)] + starting[size_t(i)] - 1 == longest; };
+    for (int i = 0; i < n; ++i)
+        if (inSomeLongest(i))
+            ++atPlace[size_t(ending[size_t(i)])];
+    std::vector<BarRecord> v;
+    v.reserve(size_t(longest));
+    for (int i = 0; i < n; ++i) {
+        if (!inSomeLongest(i))
+            continue;
+        if (atPlace[size_t(ending[size_t(i)])] == 1)
+            v.push_back(dated[size_t(i)].bar);
+        else if (inDoubt)
+            inDoubt->push_back(dated[size_t(i)]);
+    }
     return v;
 }
 

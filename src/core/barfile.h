@@ -149,11 +149,23 @@ public:
         std::function<bool(int key)> canHold;
     };
     // What can still be taken from a file a writer finds damaged: the bars
-    // of the ring its header names that hold a date, each later than the
-    // one kept before it (a bar of no date, or out of order, left out);
-    // none where no ring can be followed (the length or the header
-    // damaged).
+    // of the ring its header names whose place is certain, oldest first,
+    // their dates and periods strictly rising; none where no ring can be
+    // followed (the length or the header damaged). A bar of no date, or of
+    // one the rule refuses, is left out. Of the others a bar is kept where
+    // it belongs to every longest run whose periods rise along the ring: a
+    // bar out of order in them all is left out, and where a damaged date
+    // lands between its neighbours' periods or on one of them, so that the
+    // file cannot tell which of two bars is the damaged one, both are.
     std::vector<BarRecord> salvage(const SalvageRule& rule = {}) const;
+    // A bar of the ring and its record number (1 .. 480).
+    struct PlacedBar {
+        int record = 0;
+        BarRecord bar;
+    };
+    // The same, and into inDoubt the bars left out for that doubt alone,
+    // in ring order.
+    std::vector<BarRecord> salvage(const SalvageRule& rule, std::vector<PlacedBar>* inDoubt) const;
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
     // The whole file in one read: record 481 into headerRecord (blank for an

@@ -1032,32 +1032,82 @@ TEST_F(BarFileTest, ANewestBarAfterTheBarThatComesIsDamageWhereNoStepGaveIt) {
     EXPECT_EQ(rt::readAll(path), image);
 }
 
-// What a writer can still take of a damaged file: the bars that hold a date
-// and rise along the ring, losing only those out of place; nothing where no
-// ring can be followed.
-TEST_F(BarFileTest, ADamagedFileYieldsItsSoundBarsInOrder) {
+QDate dateOf(int key) { return QDate(key / 10000 + 1911, key / 100 % 100, key % 100); }
+// The week a date (key) falls in: the Julian day of its Monday.
+int weekOf(int key) { return int(dateOf(key).toJulianDay()) - (dateOf(key).dayOfWeek() - 1); }
+
+// What a writer can still take of a damaged file: the bars whose place is
+// certain, their dates strictly rising; a bar of no date, of a date the rule
+// refuses or out of place left out, and both bars where the file cannot tell
+// which of them is damaged (those named in doubt); nothing where no ring can
+// be followed.
+TEST_F(BarFileTest, ADamagedFileYieldsTheBarsWhosePlaceIsCertain) {
+    // Records 1 .. 6 of a week file: the Fridays 0605 .. 0710 of ROC 109.
+    const std::vector<int> fridays{1090605, 1090612, 1090619, 1090626, 1090703, 1090710};
+    const BarFile::SalvageRule days;
+    const BarFile::SalvageRule weeks{weekOf, {}};
+    const BarFile::SalvageRule weekdays{weekOf, [](int key) { return dateOf(key).dayOfWeek() <= 5; }};
     const struct {
         const char* what;
+        bool weekFile; // else 10 days from 1 January 2010 on
+        const BarFile::SalvageRule& rule;
         std::function<void(QByteArray&)> damage;
-        std::vector<int> lost; // the records left out
+        std::vector<int> lost;    // the records left out
+        std::vector<int> doubted; // of them, those in doubt
     } cases[] = {
-        {"newest of no date", [](QByteArray& i) { recordOf(i, 10).Day = 127; }, {10}},
-        {"a bar damaged into a later date", [](QByteArray& i) { recordOf(i, 4).Year = 110; }, {4}},
-        {"a bar damaged into an earlier date", [](QByteArray& i) { recordOf(i, 6).Year = 90; }, {6}},
-        {"the newest dated later", [](QByteArray& i) { recordOf(i, 10).Year = 110; }, {}},
+        {"newest of day 127", false, days, [](QByteArray& i) { recordOf(i, 10).Day = 127; }, {10}, {}},
+        {"day 0", false, days, [](QByteArray& i) { recordOf(i, 3).Day = 0; }, {3}, {}},
+        {"day 255", false, days, [](QByteArray& i) { recordOf(i, 5).Day = 255; }, {5}, {}},
+        {"month 13", false, days, [](QByteArray& i) { recordOf(i, 7).Month = 13; }, {7}, {}},
+        {"30 February", false, days, [](QByteArray& i) { recordOf(i, 2).Month = 2, recordOf(i, 2).Day = 30; }, {2}, {}},
+        {"a bar damaged into a far later date", false, days, [](QByteArray& i) { recordOf(i, 4).Year = 110; }, {4}, {}},
+        {"a bar damaged into a far earlier date", false, days, [](QByteArray& i) { recordOf(i, 6).Year = 90; }, {6}, {}},
+        {"the newest dated later", false, days, [](QByteArray& i) { recordOf(i, 10).Year = 110; }, {}, {}},
+        {"a day lowered onto the day before", false, days, [](QByteArray& i) { recordOf(i, 4).Day = 3; }, {3, 4}, {3, 4}},
+        {"a day raised onto the day after", false, days, [](QByteArray& i) { recordOf(i, 4).Day = 5; }, {4, 5}, {4, 5}},
+        {"a week lowered between its predecessors", true, weeks, [](QByteArray& i) { recordOf(i, 3).Day = 10; },
+         {2, 3}, {2, 3}},
+        {"a week lowered into the week before", true, weeks, [](QByteArray& i) { recordOf(i, 3).Day = 13; }, {2, 3},
+         {2, 3}},
+        {"a week raised onto the next one's date", true, weeks, [](QByteArray& i) { recordOf(i, 2).Day = 19; },
+         {2, 3}, {2, 3}},
+        {"a week raised into the week after", true, weeks, [](QByteArray& i) { recordOf(i, 2).Day = 16; }, {2, 3},
+         {2, 3}},
+        {"a week moved within its own week", true, weeks, [](QByteArray& i) { recordOf(i, 3).Day = 17; }, {}, {}},
+        {"a week raised past the newest", true, weeks, [](QByteArray& i) { recordOf(i, 2).Day = 28, recordOf(i, 2).Month = 7; },
+         {2}, {}},
+        {"two damaged weeks, one out of place", true, weeks,
+         [](QByteArray& i) { recordOf(i, 2).Day = 19, recordOf(i, 5).Month = 5; }, {2, 3, 5}, {2, 3}},
+        {"two damaged weeks, both in doubt", true, weeks,
+         [](QByteArray& i) { recordOf(i, 2).Day = 19, recordOf(i, 6).Day = 2; }, {2, 3, 5, 6}, {2, 3, 5, 6}},
+        {"a week lowered onto a Sunday the rule refuses", true, weekdays,
+         [](QByteArray& i) { recordOf(i, 3).Day = 14; }, {3}, {}},
+        {"a week moved onto a Sunday the rule refuses", true, weekdays, [](QByteArray& i) { recordOf(i, 4).Day = 28; }, {4}, {}},
     };
     for (const auto& c : cases) {
-        QByteArray image = rawImage(10, 1, 10);
+        const int n = c.weekFile ? int(fridays.size()) : 10;
+        QByteArray image = rawImage(n, 1, n);
+        if (c.weekFile)
+            for (int r = 1; r <= n; ++r)
+                recordOf(image, r) = makeBar(fridays[size_t(r - 1)], float(r));
         c.damage(image);
         rt::writeAtomic(path, image);
         std::vector<int> want;
-        for (int r = 1; r <= 10; ++r)
+        for (int r = 1; r <= n; ++r)
             if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
                 want.push_back(r);
-        const std::vector<BarRecord> got = BarFile(path).salvage();
-        ASSERT_EQ(got.size(), want.size()) << c.what;
-        for (size_t i = 0; i < want.size(); ++i)
+        std::vector<BarFile::PlacedBar> inDoubt;
+        const std::vector<BarRecord> got = BarFile(path).salvage(c.rule, &inDoubt);
+        for (size_t i = 1; i < got.size(); ++i)
+            EXPECT_LT(got[i - 1].key(), got[i].key()) << c.what << ", " << i;
+        EXPECT_EQ(got.size(), want.size()) << c.what;
+        for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
             EXPECT_EQ(std::memcmp(&got[i], &recordOf(image, want[i]), sizeof(BarRecord)), 0) << c.what << ", " << i;
+        EXPECT_EQ(inDoubt.size(), c.doubted.size()) << c.what;
+        for (size_t i = 0; i < std::min(inDoubt.size(), c.doubted.size()); ++i) {
+            EXPECT_EQ(inDoubt[i].record, c.doubted[i]) << c.what;
+            EXPECT_EQ(std::memcmp(&inDoubt[i].bar, &recordOf(image, c.doubted[i]), sizeof(BarRecord)), 0) << c.what;
+        }
     }
     rt::writeAtomic(path, rawImage(10, 1, 10).left(100));
     EXPECT_TRUE(BarFile(path).salvage().empty());
