@@ -260,6 +260,31 @@ TEST(DamagedBarWriters, ABarOfNoDateOrOutOfPlaceIsNamedOnceAndNeverCountedWritte
     }
 }
 
+// A file made whole keeps only bars on the calendar stock's trading days:
+// a Friday's bar moved onto the Saturday, its dates still rising, goes with
+// the bar of no date that had the file made whole.
+TEST(DamagedBarWriters, AFileMadeWholeKeepsOnlyTheCalendarStocksTradingDays) {
+    Store store;
+    QByteArray image = store.folder.readBytes(QStringLiteral("KD/2330.KD"));
+    auto* recs = reinterpret_cast<BarRecord*>(image.data());
+    const int newest = int(+recs[gHeaderRec - 1].Close);
+    recs[newest - 1].Day = 127;
+    int friday = newest - 1;
+    while (rt::fromRocKey(recs[friday - 1].key()).dayOfWeek() != 5)
+        --friday;
+    const BarRecord was = recs[friday - 1];
+    recs[friday - 1].Day = int16_t(recs[friday - 1].Day + 1);
+    store.folder.writeBytes(QStringLiteral("KD/2330.KD"), image);
+    const DayConversion c = convertDayLines({dayLine(kStock, 70)}, QStringLiteral("1050503.txt"), ItemDate{105, 5, 3});
+    ASSERT_EQ(c.madeWhole.size(), 1u);
+    ASSERT_EQ(c.madeWhole[0].dropped.size(), 2u);
+    EXPECT_EQ(c.madeWhole[0].dropped[0].bar.key(), was.key() + 1);
+    EXPECT_EQ(c.madeWhole[0].dropped[1].bar.Day, 127);
+    const std::vector<BarRecord> got = BarFile(barFilePath(kStock, 1)).readForWriter();
+    EXPECT_EQ(got.size(), store.days.size() - 1);
+    EXPECT_EQ(got.back().key(), 1050503);
+}
+
 // An older day converted again finds a later day in every file: nothing
 // is written, and no stock counts as written.
 TEST(DamagedBarWriters, AnOlderDayConvertedAgainIsNotCountedWritten) {
