@@ -114,6 +114,9 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
 int latestDayHeld() {
     try {
         int latest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).newest().key();
+        // Without the calendar's bars nothing tells what a file may hold.
+        if (latest == 0)
+            return std::numeric_limits<int>::max();
         for (const int day : stepKeys(readStepsUnderWay(), StepUnderWay::Day))
             latest = std::max(latest, day);
         return latest;

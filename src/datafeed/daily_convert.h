@@ -119,8 +119,8 @@ struct DayConversion {
 // The latest day a stock's daily file may hold: one the calendar stock
 // holds (its bar is written last, so every day converted is its) or one
 // under way (written up to the calendar stock's bar). A file whose newest
-// bar is dated later holds a day no conversion wrote. Unbounded where
-// neither can be read.
+// bar is dated later holds a day no conversion wrote. Unbounded where the
+// calendar stock's daily file holds no bar or cannot be read.
 int latestDayHeld();
 
 // What a day left out, as the list in Down keeps it (skippedEntry): the
