@@ -431,8 +431,8 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<Pla
     Image& img = scratchImage();
     if (!readRingAsStored(path_, img))
         return {};
-    // The bars that may stand anywhere: a date of the calendar the file can
-    // hold.
+    // The bars that can stand in the file at all: a date of the calendar,
+    // and one the rule lets the file hold.
     std::vector<PlacedBar> dated;
     std::vector<int> period;
     for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r)) {

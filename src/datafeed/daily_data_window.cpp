@@ -1248,12 +1248,29 @@ void DailyDataWindow::tellRemade(int period, const PeriodBuild& b) {
     // Files found damaged and made whole: what came back of each.
     if (!b.remade.empty()) {
         QStringList entries;
-        for (const RemadeFile& f : b.remade)
-            entries << f.code + u' ' + rt::rtrim(f.name) + QStringLiteral(": ") + f.why + QStringLiteral("，") +
-                           (f.kept ? QStringLiteral("已保留其完好的%1，其後由日線補齊（共 %2 %3）").arg(word).arg(f.bars).arg(unit)
-                                   : QStringLiteral("已由日線重建（共 %1 %2），更早的%3須重新安裝最新線圖檔(R7.exe或R7.zip)")
-                                         .arg(f.bars)
-                                         .arg(unit, word));
+        for (const RemadeFile& f : b.remade) {
+            QString entry =
+                f.code + u' ' + rt::rtrim(f.name) + QStringLiteral(": ") + f.why + QStringLiteral("，") +
+                (f.kept ? QStringLiteral("已保留其完好的%1，其後由日線補齊（共 %2 %3）").arg(word).arg(f.bars).arg(unit)
+                        : QStringLiteral("已由日線重建（共 %1 %2），更早的%3須重新安裝最新線圖檔(R7.exe或R7.zip)")
+                              .arg(f.bars)
+                              .arg(unit, word));
+            // The bars the file could not tell apart, left out: the user
+            // may know which of them was right.
+            QStringList doubted;
+            for (const BarFile::PlacedBar& d : f.inDoubt)
+                doubted << QStringLiteral("第 %1 筆 %2 開 %3 高 %4 低 %5 收 %6 量 %7")
+                               .arg(d.record)
+                               .arg(d.bar.key())
+                               .arg(d.bar.Open)
+                               .arg(d.bar.High)
+                               .arg(d.bar.Low)
+                               .arg(d.bar.Close)
+                               .arg(d.bar.Volume);
+            if (!doubted.isEmpty())
+                entry += QStringLiteral("；下列%1無法確定其位置，未保留：").arg(word) + doubted.join(QStringLiteral("、"));
+            entries << entry;
+        }
         rt::MsgBox(QStringLiteral("下列股票的%1檔已損毀，已重建：").arg(word) + kLf + kLf + messageList(entries),
                    rt::vbExclamation, QStringLiteral("日線轉換"));
     }

@@ -199,27 +199,46 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
     return brought;
 }
 
-// A period file found damaged, made whole: the bars it still holds soundly
-// (kept) of the periods before those the daily bars reach in full, then the
-// bars the daily bars give. The daily bars' first period is partial (its
-// earlier days fell out of the daily ring): the file's own bar of it is
-// kept where it has one.
-std::vector<BarRecord> madeWhole(const std::vector<BarRecord>& kept, const std::vector<BarRecord>& bars, int period) {
+// A period file found damaged, made whole from the bars it still holds
+// soundly (kept: in their places for certain, none dated after the stock's
+// newest day) and the daily bars up to T: the file's bars of the periods
+// before those the daily bars reach in full, then the bars the daily bars
+// give. The daily bars' first period is partial (its earlier days fell out
+// of the daily ring): the file's own bar of it is kept where it has one and
+// a later period follows it. A file that was built further than T keeps its
+// periods up to the newest one it still holds, built from the daily bars
+// through that period's days, as a build to T leaves such a file alone. The
+// made file is thus one the same build leaves as it is: its newest period
+// either after T's or its bar built up to T. usedKept: whether a bar of the
+// file's own is among them.
+std::vector<BarRecord> madeWhole(const std::vector<BarRecord>& kept, const std::vector<BarRecord>& days, int targetKey,
+                                 int period, bool& usedKept) {
+    int upTo = targetKey;
+    if (!kept.empty() && periodOf(kept.back(), period) > periodOf(datedBar(targetKey), period)) {
+        const qint64 last = periodOf(kept.back(), period);
+        for (const BarRecord& d : days)
+            if (periodOf(d, period) <= last)
+                upTo = std::max(upTo, d.key());
+    }
+    const std::vector<BarRecord> bars = allPeriodBars(days, upTo, period);
     const qint64 first = periodOf(bars.front(), period);
+    const bool firstMayKeep = first < periodOf(bars.back(), period);
     std::vector<BarRecord> out;
     bool firstKept = false;
     for (const BarRecord& b : kept) {
         const qint64 p = periodOf(b, period);
-        if (p <= first) {
+        if (p < first || (p == first && firstMayKeep)) {
             out.push_back(b);
             firstKept = firstKept || p == first;
         }
     }
+    const size_t own = out.size();
     for (const BarRecord& b : bars)
         if (periodOf(b, period) != first || !firstKept)
             out.push_back(b);
-    if (out.size() > size_t(gMaxBars))
-        out.erase(out.begin(), out.end() - gMaxBars);
+    const size_t dropped = out.size() > size_t(gMaxBars) ? out.size() - size_t(gMaxBars) : 0;
+    out.erase(out.begin(), out.begin() + ptrdiff_t(dropped));
+    usedKept = own > dropped;
     return out;
 }
 
@@ -303,10 +322,17 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     // Damaged, or its newest bar dated after the stock's
                     // newest day (a date no build gave it): made whole from
                     // what it holds soundly and the daily bars, and named.
-                    const std::vector<BarRecord> kept = out.salvage();
-                    const std::vector<BarRecord> remade = madeWhole(kept, bars, period);
+                    // A bar of the file is kept only where its period is
+                    // certain and no later than the stock's newest day.
+                    const int newestDay = days.back().key();
+                    const BarFile::SalvageRule rule{[period](int key) { return int(periodOf(datedBar(key), period)); },
+                                                    [newestDay](int key) { return key <= newestDay; }};
+                    RemadeFile made{code, gStockNames[size_t(i)], damaged(), false, 0, {}};
+                    const std::vector<BarRecord> kept = out.salvage(rule, &made.inDoubt);
+                    const std::vector<BarRecord> remade = madeWhole(kept, days, target.key(), period, made.kept);
                     out.createFrom(remade, whole);
-                    r.remade.push_back({code, gStockNames[size_t(i)], damaged(), !kept.empty(), int(remade.size())});
+                    made.bars = int(remade.size());
+                    r.remade.push_back(std::move(made));
                 } else {
                     ++r.noBar;
                     if (rt::fileLength(out.path()) == 0)

@@ -2,6 +2,7 @@
 // Week and month bars, built from the daily bars when the calendar stock
 // ("0050") shows that a week or a month has ended; and the purge of old
 // downloads that follows a month.
+#include "core/barfile.h"
 #include "core/records.h"
 
 #include <QDateTime>
@@ -72,11 +73,15 @@ void raiseIfFolderUnwritable(const QString& dir);
 
 // A period file the build found damaged (why) and made whole: from the
 // bars it still held soundly (kept: the periods before those the daily bars
-// reach) and the daily bars, `bars` in all.
+// reach) and the daily bars, `bars` in all. inDoubt: its bars left out
+// because the file cannot tell which of them stands out of place (two
+// claiming one period, or one between its neighbours'), with their record
+// numbers, in ring order.
 struct RemadeFile {
     QString code, name, why;
     bool kept = false;
     int bars = 0;
+    std::vector<BarFile::PlacedBar> inDoubt;
 };
 
 struct PeriodBuild {

@@ -465,6 +465,77 @@ TEST(PowerLoss, DailyFilesMadeWholeByADayCostTheSameFewSyncs) {
     }
 }
 
+// Files the build finds damaged are made whole beside their places and put
+// there at the same few syncs whatever their number, alone or with other
+// files' newest weeks rebuilt in place in the same round: no file synced
+// on its own, a file made whole seen only as it was or whole as built and
+// only once the bars rebuilt in place are on disk, and every file on disk
+// when the build returns.
+TEST(PowerLoss, DamagedFilesAreMadeWholeAtTheSameFewSyncsAloneOrBesideBarsRebuiltInPlace) {
+    using Event = lvtest::DiskRecorder::Event;
+    for (const bool beside : {false, true})
+        for (const int stocks : {4, 40}) {
+            SCOPED_TRACE(std::string(beside ? "beside bars rebuilt, " : "alone, ") + std::to_string(stocks) + " stocks");
+            TempProgramFolder folder;
+            prepareRemadeFolder(folder, stocks);
+            buildPeriodBars(1, makeBar(1031205, 0));
+            const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+            const auto weekFile = [&](int i) { return root + QStringLiteral("kw/") + codeOf(i) + QStringLiteral(".KW"); };
+            // Every stock's file damaged (a bar of no date); or the odd ones,
+            // beside the even ones whose newest week's days changed since it
+            // was built.
+            std::set<QString> damaged, rebuilt;
+            for (int i = 1; i <= stocks; ++i) {
+                if (!beside || i % 2 == 1) {
+                    QByteArray image = rt::readAll(weekFile(i));
+                    reinterpret_cast<BarRecord*>(image.data())[1].Day = 0;
+                    rt::writeAtomic(weekFile(i), image);
+                    damaged.insert(weekFile(i));
+                } else if (beside) {
+                    std::vector<BarRecord> days = BarFile(barFilePath(codeOf(i), 1)).readInOrder();
+                    days[days.size() - 2].ForeignNet = 99;
+                    folder.writeBars(codeOf(i), 1, days);
+                    rebuilt.insert(weekFile(i));
+                }
+            }
+            std::map<QString, QByteArray> before;
+            for (int i = 1; i <= stocks; ++i)
+                before[weekFile(i)] = rt::readAll(weekFile(i));
+            lvtest::DiskRecorder recorder(root);
+            const PeriodBuild b = buildPeriodBars(1, makeBar(1031205, 0));
+            recorder.stop();
+            ASSERT_EQ(b.remade.size(), damaged.size());
+
+            // The files made whole: a sync of the store and one of the
+            // folder; the calendar stock's file, level already, one of its
+            // own.
+            EXPECT_EQ(recorder.count(Event::SyncAll), 1);
+            EXPECT_EQ(recorder.count(Event::SyncFolder), 1);
+            EXPECT_EQ(recorder.count(Event::SyncFile), 1);
+            for (const Event& e : recorder.events())
+                EXPECT_TRUE(e.kind != Event::SyncFile || e.path == root + QStringLiteral("kw/0050.KW")) << e.path.toStdString();
+            for (const int unit : {512, 4096}) {
+                lvtest::DiskReplay replay(recorder, unit);
+                do {
+                    bool rebuiltOnDisk = true, wholeSeen = false;
+                    for (const QString& path : rebuilt)
+                        rebuiltOnDisk = rebuiltOnDisk && replay.statesOf(path).size() == 1 &&
+                                        replay.statesOf(path)[0] == rt::readAll(path);
+                    for (const QString& path : damaged)
+                        for (const std::optional<QByteArray>& state : replay.statesOf(path)) {
+                            EXPECT_TRUE(state == before[path] || state == rt::readAll(path))
+                                << path.toStdString() << " at moment " << replay.moment();
+                            wholeSeen = wholeSeen || state == rt::readAll(path);
+                        }
+                    EXPECT_TRUE(!wholeSeen || rebuiltOnDisk) << "a file made whole before the bars rebuilt, moment "
+                                                             << replay.moment();
+                } while (replay.next());
+                for (int i = 1; i <= stocks; ++i)
+                    EXPECT_TRUE(replay.settled(weekFile(i))) << codeOf(i).toStdString();
+            }
+        }
+}
+
 // A build that only rebuilds each file's newest period, with nothing to
 // append, is on disk when it returns all the same.
 TEST(PowerLoss, ABuildWithNothingToAppendStillSyncsTheStore) {

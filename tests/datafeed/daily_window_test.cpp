@@ -797,6 +797,43 @@ TEST_F(DailyWindow, ARemadeWeekOrMonthFolderSaysItsOlderHistoryIsNotRebuilt) {
             << period;
 }
 
+// A week file damaged so that it cannot tell two of its bars apart (one's
+// date moved into the other's week): 轉檔 makes it whole, and the box names
+// the file, what came back, and those two bars with their place and figures.
+TEST_F(DailyWindow, AWeekFileMadeWholeNamesTheBarsItCouldNotPlace) {
+    calendarUntil(1031128);
+    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
+    // Four weeks before the daily bars, then the weeks they give.
+    std::vector<BarRecord> weeks{makeBar(1030905, 10, 100, 9.5f, 10.5f, 9), makeBar(1030912, 29.25f, 300, 28, 30, 27.5f),
+                                 makeBar(1030919, 20, 200, 19, 21.5f, 18.75f), makeBar(1030926, 12)};
+    for (const BarRecord& b : allPeriodBars(BarFile(barFilePath(QStringLiteral("1101"), 1)).readInOrder(), 1031128, 1))
+        weeks.push_back(b);
+    folder.writeBars(QStringLiteral("1101"), 2, weeks);
+    QByteArray image = folder.readBytes(QStringLiteral("kw/1101.KW"));
+    reinterpret_cast<BarRecord*>(image.data())[2].Day = 10; // 0919 read as 0910
+    folder.writeBytes(QStringLiteral("kw/1101.KW"), image);
+
+    DailyDataWindow& w = opener.openOn(1031201);
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    QStringList remade;
+    for (const auto& b : dialogs.boxes)
+        if (b.text.startsWith(QStringLiteral("下列股票的週線檔")))
+            remade << b.text;
+    ASSERT_EQ(remade.size(), 1) << titles().join(u',').toStdString();
+    EXPECT_EQ(remade[0], QStringLiteral("下列股票的週線檔已損毀，已重建：\n\n1101 台泥: 檔案損毀：") +
+                             barFilePath(QStringLiteral("1101"), 2) +
+                             QStringLiteral("，已保留其完好的週線，其後由日線補齊（共 %1 週）；下列週線無法確定其位置，未保留："
+                                            "第 2 筆 1030912 開 28 高 30 低 27.5 收 29.25 量 300、"
+                                            "第 3 筆 1030910 開 19 高 21.5 低 18.75 收 20 量 200")
+                                 .arg(weeks.size() - 2));
+    const std::vector<BarRecord> kept = BarFile(barFilePath(QStringLiteral("1101"), 2)).readInOrder();
+    ASSERT_EQ(kept.size(), weeks.size() - 2);
+    EXPECT_EQ(kept[0].key(), 1030905);
+    EXPECT_EQ(kept[1].key(), 1030926);
+    delete &w;
+}
+
 // A day file cut in its last line, whether or not a line end follows the
 // cut, is kept out of the queue and named; cut after it was queued, it is
 // refused at the conversion.

@@ -6,6 +6,7 @@
 #include "core/stocklist.h"
 #include "datafeed/weekmonth.h"
 #include "daily_test_support.h"
+#include "runtime/dates.h"
 #include "runtime/error.h"
 #include "support/other_user.h"
 #include "support/store.h"
@@ -13,8 +14,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -261,6 +265,80 @@ TEST_F(WeekMonthBuild, AStockWithoutAPeriodFileGetsAllItsPeriodsAndADamagedOneIs
     const std::vector<BarRecord> months = BarFile(barFilePath(QStringLiteral("1103"), 3)).readInOrder();
     ASSERT_EQ(months.size(), 1u);
     EXPECT_EQ(months[0].key(), 1031128);
+}
+
+// A damaged period file built further than T before, made whole by a
+// build to T: the bars it holds for certain stay, the two whose places it
+// cannot tell apart go and are named, the daily bars give back the periods
+// they reach (from its own bar of their first, partial period on) up to the
+// newest one the file still held, and the same build run again leaves the
+// file as it is, whatever T. Where the daily bars reach only T's period,
+// the file's own bar of it gives way to theirs up to T, as the build gives.
+TEST(WeekMonthBuildPaths, ADamagedFileMadeWholeForAnEarlierTKeepsItsLaterPeriodsAndStaysSoBuiltAgain) {
+    TempProgramFolder folder;
+    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1}});
+    LoadStockList();
+    // The weekdays of June to 26 December 2014.
+    std::vector<BarRecord> history;
+    for (QDate d(2014, 6, 2); d <= QDate(2014, 12, 26); d = d.addDays(1))
+        if (d.dayOfWeek() <= 5) {
+            const float c = 20 + float(d.dayOfYear() % 13);
+            history.push_back(makeBar(rt::rocKey(d), c, float(100 + d.day()), c - 0.5f, c + 1, c - 1));
+        }
+    // The first day the daily ring holds, and T.
+    const std::pair<int, int> cases[] = {
+        {1030917, 1030917}, {1030917, 1031015}, {1030917, 1031224}, {1031222, 1031224}};
+    for (const int period : {1, 2})
+        for (const auto& [from, target] : cases) {
+            SCOPED_TRACE((period == 1 ? "week, days from " : "month, days from ") + std::to_string(from) + ", T " +
+                         std::to_string(target));
+            std::vector<BarRecord> days;
+            std::copy_if(history.begin(), history.end(), std::back_inserter(days),
+                         [from](const BarRecord& b) { return b.key() >= from; });
+            for (const char* code : {"0050", "1102"})
+                folder.writeBars(QString::fromLatin1(code), 1, days);
+            const QString name = period == 1 ? QStringLiteral("kw/1102.KW") : QStringLiteral("km/1102.KM");
+            QFile::remove(folder.path() + (period == 1 ? QStringLiteral("kw/0050.KW") : QStringLiteral("km/0050.KM")));
+            // The file as built up to the newest day, its third bar's date
+            // damaged into the second one's.
+            const std::vector<BarRecord> built = allPeriodBars(history, 1031226, period);
+            std::vector<BarRecord> damaged = built;
+            damaged[2].Month = damaged[1].Month;
+            damaged[2].Day = damaged[1].Day;
+            folder.writeBars(QStringLiteral("1102"), period + 1, built);
+            QByteArray image = folder.readBytes(name);
+            image.replace(2 * sizeof(BarRecord), sizeof(BarRecord),
+                          QByteArray(reinterpret_cast<const char*>(&damaged[2]), sizeof(BarRecord)));
+            folder.writeBytes(name, image);
+
+            const PeriodBuild r = buildPeriodBars(period, makeBar(target, 0));
+            ASSERT_EQ(r.remade.size(), 1u);
+            EXPECT_TRUE(r.remade[0].kept);
+            ASSERT_EQ(r.remade[0].inDoubt.size(), 2u);
+            EXPECT_EQ(r.remade[0].inDoubt[0].record, 2);
+            EXPECT_EQ(std::memcmp(&r.remade[0].inDoubt[0].bar, &built[1], sizeof(BarRecord)), 0);
+            EXPECT_EQ(r.remade[0].inDoubt[1].record, 3);
+            EXPECT_EQ(std::memcmp(&r.remade[0].inDoubt[1].bar, &damaged[2], sizeof(BarRecord)), 0);
+            // All but those two; built up to T where the file's newest
+            // period is T's.
+            std::vector<BarRecord> want;
+            for (size_t i = 0; i < built.size(); ++i)
+                if (i != 1 && i != 2)
+                    want.push_back(built[i]);
+            if (periodOf(want.back(), period) == periodOf(makeBar(target, 0), period))
+                want.back() = allPeriodBars(days, target, period).back();
+            const std::vector<BarRecord> got = BarFile(barFilePath(QStringLiteral("1102"), period + 1)).readInOrder();
+            EXPECT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+                EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(BarRecord)), 0) << "bar " << i << ", " << got[i].key();
+            EXPECT_EQ(r.remade[0].bars, int(want.size()));
+
+            const QByteArray once = folder.readBytes(name);
+            const PeriodBuild again = buildPeriodBars(period, makeBar(target, 0));
+            EXPECT_TRUE(again.remade.empty());
+            EXPECT_EQ(folder.readBytes(name), once);
+        }
 }
 
 // Four months of weekdays for stocks that trade in different ways, fed one
