@@ -273,14 +273,12 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
 // given its figures there, and said in madeWhole: not counted written.
 // An OTC stock counts towards the OTC index's totals only once its bar is
 // written: the index holds the sum of what the stocks' bars hold.
-bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals, DailyFilesMadeWhole& whole,
-                  bool& madeWhole) {
+bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals, DailyFilesMadeWhole& whole) {
     const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
     OtcTotals counted;
     const QString path = barFilePath(s.code, 1);
     BarFile file(path, BarFile::Overwrite::RedoneAfterCut);
-    bool wrote = false;
-    madeWhole = false;
+    bool wrote = false, madeWhole = false;
     try {
         wrote = file.rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
             return applyUpdates(s, b, h.count - after, totals, counted);
@@ -427,8 +425,7 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     const auto writeAll = [&](const std::vector<const StockPlan*>& stocks, DailyFilesMadeWhole& whole) {
         for (const StockPlan* s : stocks) {
             try {
-                bool madeWhole = false;
-                if (applyToStock(*s, date, totals, whole, madeWhole))
+                if (applyToStock(*s, date, totals, whole))
                     ++res.barsWritten;
             } catch (const rt::Failure& e) {
                 if (e.number() == rt::ErrDiskFull) {
