@@ -285,6 +285,22 @@ TEST(DamagedBarWriters, AFileMadeWholeKeepsOnlyTheCalendarStocksTradingDays) {
     EXPECT_EQ(got.back().key(), 1050503);
 }
 
+// A stock on two lines of the day whose file is made whole: named once, and
+// its last line's bar stands, as in a sound file.
+TEST(DamagedBarWriters, AStockOnTwoLinesOfADayIsMadeWholeOnceWithItsLastLine) {
+    Store store;
+    store.folder.writeBytes(QStringLiteral("KD/2330.KD"),
+                            withDamage(store.folder.readBytes(QStringLiteral("KD/2330.KD")), kDamages[0]));
+    const DayConversion c = convertDayLines({dayLine(kStock, 70), dayLine(kStock, 71)}, QStringLiteral("1050503.txt"),
+                                            ItemDate{105, 5, 3});
+    EXPECT_EQ(c.madeWhole.size(), 1u);
+    EXPECT_EQ(c.written, 0);
+    const std::vector<BarRecord> got = BarFile(barFilePath(kStock, 1)).readForWriter();
+    ASSERT_EQ(got.size(), store.days.size());
+    EXPECT_EQ(got.back().key(), 1050503);
+    EXPECT_FLOAT_EQ(+got.back().Close, 71);
+}
+
 // An older day converted again finds a later day in every file: nothing
 // is written, and no stock counts as written.
 TEST(DamagedBarWriters, AnOlderDayConvertedAgainIsNotCountedWritten) {
