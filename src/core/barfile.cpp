@@ -163,6 +163,21 @@ void requireDates(const Image& img, const QString& path) {
             raiseDamagedBarFile(path);
 }
 
+// The file read whole with its ring as it stands, whatever its bars' dates
+// (what a damaged file still holds); false where no ring can be followed
+// (the length or the header damaged).
+bool readRingAsStored(const QString& path, Image& img) {
+    try {
+        const FdCloser file{openForReading(path)};
+        readImageFrom(file.fd, path, img, false);
+        return true;
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile)
+            throw;
+        return false;
+    }
+}
+
 // A file read whole and checked as a writer reads it.
 void readImageToWrite(const QString& path, Image& img) {
     readImage(path, img);
@@ -432,14 +447,8 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const { return 
 
 std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<PlacedBar>* inDoubt) const {
     Image& img = scratchImage();
-    try {
-        const FdCloser file{openForReading(path_)};
-        readImageFrom(file.fd, path_, img, false);
-    } catch (const rt::Failure& e) {
-        if (e.number() != rt::ErrDamagedFile)
-            throw;
-        return {}; // no ring to follow
-    }
+    if (!readRingAsStored(path_, img))
+        return {};
     // The bars that can stand in the file at all: a date of the calendar,
     // and one the rule lets the file hold.
     std::vector<PlacedBar> dated;
@@ -492,6 +501,16 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<Pla
         else if (inDoubt)
             inDoubt->push_back(dated[size_t(i)]);
     }
+    return v;
+}
+
+std::vector<BarRecord> BarFile::ringAsStored() const {
+    Image& img = scratchImage();
+    if (!readRingAsStored(path_, img))
+        return {};
+    std::vector<BarRecord> v(size_t(img.h.count));
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        v[size_t(i)] = img.rec(r);
     return v;
 }
 

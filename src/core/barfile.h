@@ -225,6 +225,13 @@ public:
     // Shortens the ring by its n newest bars (n below the count).
     void dropNewest(int n);
 
+    // The bars of the ring the header names, oldest first, as they stand
+    // (of no date or out of order included): what salvage() chooses from,
+    // so that a writer making the file whole can say which of them went.
+    // None where no ring can be followed (the length or the header
+    // damaged).
+    std::vector<BarRecord> ringAsStored() const;
+
 private:
     QString path_;
     Overwrite overwrite_;

@@ -418,6 +418,7 @@ void ChipDataWindow::merge(const QStringList& unservable) {
     }
     int written = 0;
     QStringList skipped, noData, refused, damaged, unwritten, noDailyBars;
+    std::vector<WholeDailyFile> madeWhole; // found holding bars of no date, made whole
     // Goes over the items up to a row not gone over yet, as the run reaches
     // them: those not tried read "未轉檔", skipped, or after a stop not
     // written.
@@ -485,6 +486,7 @@ void ChipDataWindow::merge(const QStringList& unservable) {
         for (const QString& e : r.damaged)
             if (!damaged.contains(e))
                 damaged << e;
+        madeWhole.insert(madeWhole.end(), r.madeWhole.begin(), r.madeWhole.end());
         rt::DoEvents();
     };
     hooks.capitalUpdate = [&] {
@@ -550,11 +552,14 @@ void ChipDataWindow::merge(const QStringList& unservable) {
         lines << QStringLiteral("資料有誤，未轉檔：") + refused.join(QStringLiteral("、"));
     if (!damaged.isEmpty())
         lines << QStringLiteral("下列線圖檔無法寫入，未轉入：") << damaged;
+    if (!madeWhole.empty())
+        lines << wholeDailyFilesText(madeWhole);
     statusLabel->setText(!stoppedBy.isEmpty() ? QStringLiteral("轉檔中止！")
                          : written > 0        ? QStringLiteral("轉檔完畢！")
                                               : QStringLiteral("無資料可轉檔！"));
     rt::MsgBox(lines.join(u'\n') + QStringLiteral("   "),
-               written > 0 && damaged.isEmpty() && stoppedBy.isEmpty() ? rt::vbInformation : rt::vbExclamation,
+               written > 0 && damaged.isEmpty() && madeWhole.empty() && stoppedBy.isEmpty() ? rt::vbInformation
+                                                                                             : rt::vbExclamation,
                QStringLiteral("資券法人"));
 }
 

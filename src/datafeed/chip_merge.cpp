@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/stocklist.h"
 #include "datafeed/chip_reports.h"
+#include "datafeed/daily_convert.h"
 #include "datafeed/steps_under_way.h"
 #include "datafeed/weekmonth.h"
 #include "runtime/dates.h"
@@ -268,21 +269,39 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
 // date anywhere in the ring: "檔案損毀"), so that no file the chart would
 // refuse is written into, nor a bar found by a date that is none. Only the chip fields of that one bar are rewritten in place,
 // unsynced: a merge cut short is redone, and the store is synced once.
+// A file holding bars of no date is made whole (whole), the date's bar
+// given its figures there, and said in madeWhole: not counted written.
 // An OTC stock counts towards the OTC index's totals only once its bar is
 // written: the index holds the sum of what the stocks' bars hold.
-bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals) {
+bool applyToStock(const StockPlan& s, const ChipDate& date, OtcTotals& totals, DailyFilesMadeWhole& whole) {
     const int key = date.year() * 10000 + date.date.month() * 100 + date.date.day();
     OtcTotals counted;
-    BarFile file(barFilePath(s.code, 1), BarFile::Overwrite::RedoneAfterCut);
-    const bool wrote = file.rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
-        return applyUpdates(s, b, h.count - after, totals, counted);
-    });
+    const QString path = barFilePath(s.code, 1);
+    BarFile file(path, BarFile::Overwrite::RedoneAfterCut);
+    bool wrote = false, madeWhole = false;
+    try {
+        wrote = file.rewriteBarOfDate(key, [&](BarRecord& b, const BarFileHeader& h, int after) {
+            return applyUpdates(s, b, h.count - after, totals, counted);
+        });
+    } catch (const rt::Failure& e) {
+        if (e.number() != rt::ErrDamagedFile || e.description() != rt::Failure::describe(rt::ErrDamagedFile, path))
+            throw;
+        const int16_t idx = FindCodeIndex(s.code);
+        std::vector<BarRecord>* bars =
+            whole.makeWhole(s.code, idx > 0 ? gStockNames[size_t(idx)] : QString(), path, latestDayHeld());
+        if (!bars)
+            throw;
+        const auto at = std::find_if(bars->begin(), bars->end(), [&](const BarRecord& b) { return b.key() == key; });
+        wrote = at != bars->end() && applyUpdates(s, *at, int(at - bars->begin()) + 1, totals, counted);
+        whole.stage(s.code);
+        madeWhole = true;
+    }
     if (wrote) {
         totals.margin += counted.margin;
         totals.shortBal += counted.shortBal;
         totals.stocks += counted.stocks;
     }
-    return wrote;
+    return wrote && !madeWhole;
 }
 
 // The folder of a stock's daily bar file, as a failure of the whole folder
@@ -400,11 +419,13 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
     int sinceYield = 0;
     QStringList denied; // bar files this user may not write
     QString deniedFolder;
-    // Writes the bars of the stocks; false when the disk took no more.
-    const auto writeAll = [&](const std::vector<const StockPlan*>& stocks) {
+    // Writes the bars of the stocks; false when the disk took no more. The
+    // files made whole are staged in whole, put in place by the sync after
+    // them.
+    const auto writeAll = [&](const std::vector<const StockPlan*>& stocks, DailyFilesMadeWhole& whole) {
         for (const StockPlan* s : stocks) {
             try {
-                if (applyToStock(*s, date, totals))
+                if (applyToStock(*s, date, totals, whole))
                     ++res.barsWritten;
             } catch (const rt::Failure& e) {
                 if (e.number() == rt::ErrDiskFull) {
@@ -430,10 +451,14 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
         return true;
     };
     // Makes the bars written survive a power loss by one sync of the file
-    // system; false when the disk would not (the date is not done).
-    const auto syncWritten = [&] {
+    // system, which puts the files made whole on disk before they take
+    // their places; false when the disk would not (the date is not done).
+    const auto syncWritten = [&](DailyFilesMadeWhole& whole) {
         try {
-            if (res.barsWritten > 0)
+            res.madeWhole.insert(res.madeWhole.end(), whole.files().begin(), whole.files().end());
+            if (!whole.empty())
+                whole.commit();
+            else if (res.barsWritten > 0)
                 syncBarFiles(1);
             return true;
         } catch (const rt::Failure& e) {
@@ -457,8 +482,10 @@ ChipMergeResult mergeChipDate(const ChipDate& date, const ChipMergeProgress& pro
             return false;
         }
     };
-    if (underWay([&] { enterStep({StepUnderWay::Chip, key}); }) && writeAll(first) && syncWritten() && writeAll(last) &&
-        res.outcome == ChipMergeResult::Merged)
+    DailyFilesMadeWhole wholeFirst, wholeLast;
+    if (underWay([&] { enterStep({StepUnderWay::Chip, key}); }) && writeAll(first, wholeFirst) &&
+        syncWritten(wholeFirst) && writeAll(last, wholeLast) && res.outcome == ChipMergeResult::Merged &&
+        (wholeLast.empty() || syncWritten(wholeLast)))
         underWay([&] {
             for (const StockPlan* s : last)
                 if (const BarFile f(barFilePath(s->code, 1)); f.exists())

@@ -3,6 +3,7 @@
 // stock and of the two market indexes, and bringing capital, margin ceiling
 // and market of the stock list up to date from the issued-share counts.
 #include "datafeed/chip_dates.h"
+#include "datafeed/daily_convert.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ struct ChipMergeResult {
     QString failure;
     QString failureTitle;
     QStringList damaged; // bar files that could not be read or written (skipped), each named
+    // Daily files found holding bars of no date and made whole, the date's
+    // figures written into them: not counted in barsWritten.
+    std::vector<WholeDailyFile> madeWhole;
     QStringList leftOut; // rows of the texts that could not be read, each named (skipped)
     // Merged with no bar written because the store holds no daily bar of
     // the date: why, naming the date ("日線檔沒有 1031128 的資料（…）");

@@ -6,6 +6,7 @@
 #include "datafeed/steps_under_way.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -26,63 +28,95 @@ QString stockName(const QString& code, const QString& lineName) {
 }
 
 // Writes a line's bar into its daily file. False when the stock is left out
-// (its file damaged or locked: listed in r.skipped); a failure that would
-// fail every stock alike (a full disk, a folder that takes no file) stops
-// the file (r.failed). folderChecked: whether a folder that takes no file
-// has been ruled out.
+// (its file locked or not to be followed: listed in r.skipped); a failure
+// that would fail every stock alike (a full disk, a folder that takes no
+// file) stops the file (r.failed). A file holding bars of no date is made
+// whole with the bar (whole; none for the calendar stock's bar, whose file
+// is the calendar itself). folderChecked: whether a folder that takes no
+// file has been ruled out.
 // laterHeldUpTo: the latest day a file may hold after the day converted
 // (latestDayHeld).
-bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked, int laterHeldUpTo) {
+bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked, int laterHeldUpTo,
+                  DailyFilesMadeWhole* whole) {
     const auto stop = [&r](const QString& code, const QString& text) {
         r.failed = true;
         r.failureTitle = QStringLiteral("DataTranGo:") + code;
         r.failureText = text;
         return false;
     };
+    // This stock keeps no bar for the day; the others go on. Listed once
+    // however many lines it has.
+    const auto skip = [&](const QString& why) {
+        if (std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
+            r.skipped.push_back({q.code, stockName(q.code, q.name), why});
+        return false;
+    };
+    const QString path = barFilePath(q.code, 1);
+    const BarRecord bar = quoteBar(q, date.year, date.month, date.day);
+    // Made whole earlier in this step (a stock on two lines): the bar goes
+    // into what is staged.
+    std::vector<BarRecord>* staged = whole ? whole->bars(q.code) : nullptr;
+    bool damaged = false;
     try {
-        const QString path = barFilePath(q.code, 1);
+        if (staged) {
+            placeDayBar(*staged, bar);
+            whole->stage(q.code);
+            return true;
+        }
         bool lost = false;
         // A day converted again writes its bars over in place: the day is
         // redone after a cut.
-        const BarFile::AppendResult result = BarFile(path, BarFile::Overwrite::RedoneAfterCut)
-            .append(quoteBar(q, date.year, date.month, date.day), true, &lost, laterHeldUpTo);
+        const BarFile::AppendResult result =
+            BarFile(path, BarFile::Overwrite::RedoneAfterCut).append(bar, true, &lost, laterHeldUpTo);
         if (lost)
             r.lostNewest.push_back({q.code, stockName(q.code, q.name), path});
         // A file that holds a later day the store holds (an older day
         // converted again) keeps it: nothing was written.
         if (result == BarFile::Older)
             return true;
+        ++r.written;
+        return true;
     } catch (const rt::Failure& e) {
-        if (!skipsOneStock(e.number()))
+        damaged = whole && e.number() == rt::ErrDamagedFile &&
+                  e.description() == rt::Failure::describe(rt::ErrDamagedFile, path);
+        if (!damaged && !skipsOneStock(e.number()))
             return stop(q.code, e.description());
-        if (!folderChecked) {
-            // A folder that takes no file fails every stock alike: the
-            // file stops once, naming the folder.
-            folderChecked = true;
-            try {
-                raiseIfFolderUnwritable(QFileInfo(barFilePath(q.code, 1)).path());
-            } catch (const rt::Failure& folder) {
-                return stop(q.code, folder.description());
+        if (!damaged) {
+            if (!folderChecked) {
+                // A folder that takes no file fails every stock alike: the
+                // file stops once, naming the folder.
+                folderChecked = true;
+                try {
+                    raiseIfFolderUnwritable(QFileInfo(path).path());
+                } catch (const rt::Failure& folder) {
+                    return stop(q.code, folder.description());
+                }
             }
+            return skip(e.description());
         }
-        // This stock keeps no bar for the day; the others go on.
-        // Listed once however many lines it has.
-        if (std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
-            r.skipped.push_back({q.code, stockName(q.code, q.name), e.description()});
-        return false;
     }
-    ++r.written;
+    // The file holds bars of no date, or of one no step gave it: made whole
+    // with the day's bar, so that it costs the stock only those bars.
+    try {
+        std::vector<BarRecord>* bars = whole->makeWhole(q.code, stockName(q.code, q.name), path, laterHeldUpTo);
+        if (!bars)
+            return skip(rt::Failure::describe(rt::ErrDamagedFile, path));
+        placeDayBar(*bars, bar);
+        whole->stage(q.code);
+    } catch (const rt::Failure& e) {
+        return stop(q.code, e.description());
+    }
     return true;
 }
 
-// The latest day a stock's daily file may hold after a day being converted:
-// one the calendar stock holds (its bar is written last, so every day
-// converted is its) or one under way (written up to the calendar stock's
-// bar). A file whose newest bar is dated later holds a day no conversion
-// wrote. Nothing is judged where neither can be read.
+} // namespace
+
 int latestDayHeld() {
     try {
         int latest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).newest().key();
+        // Without the calendar's bars nothing tells what a file may hold.
+        if (latest == 0)
+            return std::numeric_limits<int>::max();
         for (const int day : stepKeys(readStepsUnderWay(), StepUnderWay::Day))
             latest = std::max(latest, day);
         return latest;
@@ -90,8 +124,6 @@ int latestDayHeld() {
         return std::numeric_limits<int>::max(); // the daily window names the calendar file
     }
 }
-
-} // namespace
 
 void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
                          const std::function<void(int, int)>& onLine) {
@@ -109,6 +141,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
     };
     QHash<QString, Met> met;
     bool folderChecked = false;
+    DailyFilesMadeWhole whole;
     r.latestDayHeld = latestDayHeld();
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
@@ -145,10 +178,10 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
         } else {
             // The stock's file changed once already: that change is made
             // durable before the next one.
-            if (again && std::none_of(r.skipped.begin(), r.skipped.end(),
-                                      [&](const SkippedStock& s) { return s.code == q.code; }))
+            if (again && !whole.bars(q.code) &&
+                std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
                 BarFile(barFilePath(q.code, 1)).sync();
-            const bool written = writeLineBar(r, q, date, folderChecked, r.latestDayHeld);
+            const bool written = writeLineBar(r, q, date, folderChecked, r.latestDayHeld, &whole);
             if (r.failed)
                 break;
             if (!written) {
@@ -170,7 +203,12 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
     }
     // On disk before the calendar stock's bar, and before anything changes
     // these files again (the next day, or a chip merge after a day stopped).
-    if (r.written > 0)
+    // The sync that puts the files made whole on disk before they take their
+    // places puts the bars appended in place there too.
+    r.madeWhole = whole.files();
+    if (!whole.empty())
+        whole.commit();
+    else if (r.written > 0)
         syncBarFiles(1);
 }
 
@@ -185,7 +223,103 @@ void completeDay(DayConversion& c, const ItemDate& date) {
     if (c.failed || !c.calendarLine)
         return;
     bool folderChecked = false;
-    writeLineBar(c, *c.calendarLine, date, folderChecked, c.latestDayHeld);
+    writeLineBar(c, *c.calendarLine, date, folderChecked, c.latestDayHeld, nullptr);
+}
+
+std::vector<BarRecord>* DailyFilesMadeWhole::bars(const QString& code) {
+    const auto it = bars_.find(code);
+    return it == bars_.end() ? nullptr : &it->second;
+}
+
+std::vector<BarRecord>* DailyFilesMadeWhole::makeWhole(const QString& code, const QString& name, const QString& path,
+                                                       int latestDay) {
+    const BarFile file(path);
+    const std::vector<BarRecord> ring = file.ringAsStored();
+    if (ring.empty() || code == QLatin1String(kCalendarStock))
+        return nullptr;
+    if (!rule_) {
+        // The calendar stock's trading days, read once a step. Where its
+        // file cannot be read any date will do: the window names that file.
+        rule_.emplace();
+        try {
+            const std::vector<BarRecord> days = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder();
+            if (!days.empty()) {
+                QSet<int> held;
+                for (const BarRecord& b : days)
+                    held.insert(b.key());
+                const int first = days.front().key(), last = days.back().key();
+                rule_->canHold = [held, first, last](int key) { return key < first || key > last || held.contains(key); };
+            }
+        } catch (const rt::Failure&) {
+        }
+    }
+    std::vector<BarRecord> kept = file.salvage(*rule_);
+    std::erase_if(kept, [&](const BarRecord& b) { return b.key() > latestDay; });
+    // Which bars of the ring went: those the kept ones, a part of the ring
+    // in its order, do not match.
+    WholeDailyFile f{code, name, rt::Failure::describe(rt::ErrDamagedFile, path), int(ring.size()), {}};
+    size_t k = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (k < kept.size() && std::memcmp(&ring[i], &kept[k], sizeof(BarRecord)) == 0)
+            ++k;
+        else
+            f.dropped.push_back({int(i) + 1, ring[i]});
+    }
+    files_.push_back(std::move(f));
+    auto& entry = bars_[code];
+    entry.first = path;
+    entry.second = std::move(kept);
+    return &entry.second;
+}
+
+void DailyFilesMadeWhole::stage(const QString& code) {
+    const auto& [path, bars] = bars_[code];
+    if (bars.empty())
+        batch_.add(path, QByteArray());
+    else
+        BarFile(path).createFrom(bars, batch_);
+}
+
+void placeDayBar(std::vector<BarRecord>& bars, const BarRecord& bar) {
+    const auto at = std::lower_bound(bars.begin(), bars.end(), bar.key(),
+                                     [](const BarRecord& b, int key) { return b.key() < key; });
+    if (at != bars.end() && at->key() == bar.key()) {
+        const BarRecord was = *at;
+        *at = bar;
+        at->copyChipFrom(was);
+    } else {
+        bars.insert(at, bar);
+    }
+    if (bars.size() > size_t(gMaxBars))
+        bars.erase(bars.begin(), bars.end() - gMaxBars);
+}
+
+QStringList wholeDailyFileEntries(const std::vector<WholeDailyFile>& files) {
+    QStringList out;
+    for (const WholeDailyFile& f : files) {
+        out << skippedEntry({f.code, f.name, f.why}) +
+                   QStringLiteral("，已刪除下列 %1 筆無法確定日期的 K 線，其餘 %2 筆保留：")
+                       .arg(f.dropped.size())
+                       .arg(f.held - int(f.dropped.size()));
+        for (const DroppedBar& d : f.dropped) {
+            const BarRecord& b = d.bar;
+            out << QStringLiteral("　第 %1 筆（共 %2 筆）：%3/%4/%5 開 %6 高 %7 低 %8 收 %9 量 %10")
+                       .arg(d.place)
+                       .arg(f.held)
+                       .arg(int(b.Year))
+                       .arg(int(b.Month))
+                       .arg(int(b.Day))
+                       .arg(rt::SingleText(b.Open), rt::SingleText(b.High), rt::SingleText(b.Low),
+                            rt::SingleText(b.Close), rt::SingleText(b.Volume));
+        }
+    }
+    return out;
+}
+
+QString wholeDailyFilesText(const std::vector<WholeDailyFile>& files) {
+    const QString lf = QStringLiteral("\n");
+    return QStringLiteral("下列股票的日線檔已損毀，已修復並轉入：") + lf + lf + messageList(wholeDailyFileEntries(files), 40) +
+           lf + lf + QStringLiteral("如需補回這些日期的 K 線，請自最新線圖檔(R7.exe或R7.zip)取出該股日線檔覆蓋後再轉檔。");
 }
 
 QStringList dayLeftOut(const DayConversion& c) {

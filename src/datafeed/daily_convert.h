@@ -2,10 +2,13 @@
 // Converting one day file into the daily bar files, and what follows a
 // conversion: new codes into the stock list and the new-listings group,
 // changed names into the stock list.
+#include "core/barfile.h"
 #include "datafeed/daily_quote.h"
 #include "datafeed/daily_range.h"
 #include "datafeed/weekmonth.h"
+#include "runtime/files.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +22,68 @@ struct NewCode {
     QString code, name, closeText, volumeText;
 };
 
+// A bar a stock's damaged daily file lost as it was made whole: where it
+// stood in the ring (1 the oldest) and what it held.
+struct DroppedBar {
+    int place = 0;
+    BarRecord bar;
+};
+
+// A stock's daily file a writer found damaged (bars of no date, a date out
+// of order or after any a step gave) and made whole: every bar whose place
+// is certain kept, the rest dropped, and the writer's bar written into it
+// all the same.
+struct WholeDailyFile {
+    QString code, name, why; // why: "檔案損毀：<path>"
+    int held = 0;            // the bars its ring held
+    std::vector<DroppedBar> dropped;
+};
+
+// The damaged daily files one step of a writer makes whole. A bar is kept
+// where its date is one the file can hold (a trading day by the calendar
+// stock's daily bars, within the span they reach) and its place is certain
+// (BarFile::salvage); a bar dated after the latest day a file may hold is a
+// date no step gave, and goes too. The files are staged beside their places
+// and put there together by commit(): the store synced, the renames, the
+// folder synced, however many they are; none stands in its place before its
+// bars are on disk. The calendar stock's own file is never made whole here:
+// its bars are the calendar the others are judged by.
+class DailyFilesMadeWhole {
+public:
+    // The bars of a stock's file made whole in this step, as the step left
+    // them; null when it has not been.
+    std::vector<BarRecord>* bars(const QString& code);
+    // Makes the stock's damaged file at path whole: its bars that can be
+    // placed, to which the writer adds its own before staging them. Null
+    // where the file has no ring to follow (its length or header damaged):
+    // nothing of it can be placed, and it is left as it is.
+    std::vector<BarRecord>* makeWhole(const QString& code, const QString& name, const QString& path, int latestDay);
+    // Stages the stock's bars as its whole file (none: an empty file).
+    void stage(const QString& code);
+    bool empty() const { return batch_.empty(); }
+    void commit() { batch_.commit(); }
+    const std::vector<WholeDailyFile>& files() const { return files_; }
+
+private:
+    rt::ReplaceBatch batch_;
+    std::optional<BarFile::SalvageRule> rule_;
+    QHash<QString, std::pair<QString, std::vector<BarRecord>>> bars_; // path, bars
+    std::vector<WholeDailyFile> files_;
+};
+
+// The day's bar put among a file's bars (oldest first) as an append puts
+// it: after them, over the bar of its date keeping that bar's chip fields,
+// or, older than the newest, in its place where the file lacks it; at most
+// 480 bars, the oldest going first.
+void placeDayBar(std::vector<BarRecord>& bars, const BarRecord& bar);
+
+// What a box says of daily files made whole: for each, the stock and file,
+// then every bar dropped with its place and figures.
+QStringList wholeDailyFileEntries(const std::vector<WholeDailyFile>& files);
+// The box's text: those entries under a heading, then how such bars come
+// back (the stock's file from the latest chart package).
+QString wholeDailyFilesText(const std::vector<WholeDailyFile>& files);
+
 struct DayConversion {
     int written = 0;                  // stock lines whose bar went to its file
     std::vector<NewCode> newCodes;    // each code once, in the order of its last line
@@ -31,6 +96,9 @@ struct DayConversion {
     // Stocks whose file is damaged or locked: no bar for the day, the rest
     // of the file converted all the same.
     std::vector<SkippedStock> skipped;
+    // Stocks whose file was found damaged and made whole: the day's bar
+    // went in all the same, and they are not counted written.
+    std::vector<WholeDailyFile> madeWhole;
     // Stocks whose file had lost its newest bar to an earlier append cut
     // short (a power loss): the day's bar went after the bar before it.
     // why names the file.
@@ -48,13 +116,22 @@ struct DayConversion {
     int latestDayHeld = std::numeric_limits<int>::max();
 };
 
+// The latest day a stock's daily file may hold: one the calendar stock
+// holds (its bar is written last, so every day converted is its) or one
+// under way (written up to the calendar stock's bar). A file whose newest
+// bar is dated later holds a day no conversion wrote. Unbounded where the
+// calendar stock's daily file holds no bar or cannot be read.
+int latestDayHeld();
+
 // What a day left out, as the list in Down keeps it (skippedEntry): the
 // stocks whose file could not take it, then those whose lines were refused
 // for their figures, each with its line and why.
 QStringList dayLeftOut(const DayConversion& c);
 
-// Writes one bar per stock line into its daily file by the append rule (a
-// stock whose file is damaged or locked is skipped and listed); a
+// Writes one bar per stock line into its daily file by the append rule; a
+// stock whose file holds bars of no date (or of a date it cannot hold) has
+// it made whole with the day's bar (madeWhole, DailyFilesMadeWhole), one
+// whose file cannot be followed or is locked is skipped and listed; a
 // replaced bar of the same date keeps its chip fields (the day file has
 // none). Lines that are not stocks are left out and listed. onLine runs after
 // every line (line number, line count): the caller's progress and yield,

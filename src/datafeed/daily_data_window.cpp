@@ -1058,8 +1058,17 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
                        kLf + kLf + messageList(skippedEntries(c.lostNewest)),
                    rt::vbExclamation, QStringLiteral("DataTranGo:"));
     };
+    // Files found holding bars of no date, made whole with the day's bar:
+    // which bars went, and where they can be had again. Named here once:
+    // the day is not offered again for them.
+    const auto tellMadeWhole = [&c] {
+        if (c.madeWhole.empty())
+            return;
+        rt::MsgBox(wholeDailyFilesText(c.madeWhole), rt::vbExclamation, QStringLiteral("DataTranGo:"));
+    };
     if (c.failed) {
         tellLost();
+        tellMadeWhole();
         noteUnwritable(fileName, c.skipped);
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
         setStepLeftOut(fileName, dayLeftOut(c) + inProgress);
@@ -1105,6 +1114,7 @@ DailyDataWindow::FileResult DailyDataWindow::convertDay(DayConversion& c, bool& 
     }
     done = !c.failed;
     tellLost();
+    tellMadeWhole();
     noteUnwritable(fileName, c.skipped);
     if (c.failed)
         rt::MsgBox(c.failureText, rt::vbCritical, c.failureTitle);
@@ -1211,6 +1221,12 @@ DailyDataWindow::ChipRedo DailyDataWindow::redoChipDates() {
     }
     if (!run.capitalFailure.isEmpty())
         rt::MsgBox(run.capitalFailure, rt::vbExclamation, QStringLiteral("股本更新"));
+    // Daily files the merges found holding bars of no date, made whole.
+    std::vector<WholeDailyFile> madeWhole;
+    for (const ChipMergeResult& r : run.merges)
+        madeWhole.insert(madeWhole.end(), r.madeWhole.begin(), r.madeWhole.end());
+    if (!madeWhole.empty())
+        rt::MsgBox(wholeDailyFilesText(madeWhole), rt::vbExclamation, QStringLiteral("資券法人"));
     if (keys.empty())
         return ChipRedo::None;
     // Every date under way merged and the capitals updated, or some left.

@@ -343,13 +343,16 @@ TEST_F(ChipMerge, ListedNetBuyingFromRowsOfEitherWidth) {
     }
 }
 
-TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
-    // Each damage every other writer refuses; the merge refuses it too.
+TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndNeverCountedWritten) {
+    // Each damage every other writer refuses; the merge refuses it too. A
+    // file without a ring to follow is left as it is; a ring out of order
+    // is made whole without the bars it cannot place.
     const QString path = barFilePath(QStringLiteral("6488"), 1);
     const QByteArray sound = folder.readBytes(QStringLiteral("KD/6488.KD"));
     const struct {
         const char* what;
         std::function<QByteArray()> damage;
+        int dropped = 0; // made whole without so many bars
     } cases[] = {
         {"newest record beyond the ring",
          [&] {
@@ -370,7 +373,8 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
              b.replace(10 * kBarRecordSize, kBarRecordSize, b.mid(11 * kBarRecordSize, kBarRecordSize));
              b.replace(11 * kBarRecordSize, kBarRecordSize, r11);
              return b;
-         }},
+         },
+         2},
         {"ring out of order deep in its history",
          [&] {
              // The two oldest bars swapped, far from the date.
@@ -379,7 +383,8 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
              b.replace(0, kBarRecordSize, b.mid(kBarRecordSize, kBarRecordSize));
              b.replace(kBarRecordSize, kBarRecordSize, r1);
              return b;
-         }},
+         },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,10 +394,20 @@ TEST_F(ChipMerge, ADamagedBarFileIsReportedOnceAndLeftAsItIs) {
         EXPECT_THROW(BarFile(path).readInOrder(), rt::Failure); // what every other reader says
         const ChipMergeResult r = merge();
         EXPECT_EQ(r.outcome, ChipMergeResult::Merged);
+        EXPECT_EQ(r.barsWritten, 6);
+        if (c.dropped > 0) {
+            // Both bars of the pair swapped are in doubt: both go.
+            EXPECT_TRUE(r.damaged.isEmpty());
+            ASSERT_EQ(r.madeWhole.size(), 1u);
+            EXPECT_EQ(r.madeWhole[0].why, QStringLiteral("檔案損毀：") + path);
+            EXPECT_EQ(int(r.madeWhole[0].dropped.size()), c.dropped);
+            EXPECT_EQ(BarFile(path).readForWriter().size(), size_t(r.madeWhole[0].held - c.dropped));
+            continue;
+        }
         ASSERT_EQ(r.damaged.size(), 1);
         EXPECT_EQ(r.damaged[0], QStringLiteral("檔案損毀：") + path);
+        EXPECT_TRUE(r.madeWhole.empty());
         EXPECT_EQ(folder.readBytes(QStringLiteral("KD/6488.KD")), damaged);
-        EXPECT_EQ(r.barsWritten, 6);
     }
 }
 

@@ -292,6 +292,34 @@ TEST_F(ChipWindow, ADamagedBarFileIsNamedOnceForAllDates) {
     EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
 }
 
+// A daily file whose oldest bar holds no date (its day 127) is made whole
+// by the first date merged, which names it once with the bar that went and
+// how to get it back; every date is merged into it.
+TEST_F(ChipWindow, ADailyFileWithABarOfNoDateIsMadeWholeAndNamedOnce) {
+    barsMissing(2);
+    serveAll(root(), QStringLiteral("1050428"));
+    serveAll(root());
+    const QString path = barFilePath(QStringLiteral("6488"), 1);
+    BarRecord oldest = BarFile(path).record(1);
+    oldest.Day = 127;
+    rt::RecordFile(path, kBarRecordSize, rt::RecordFile::ReadWrite).write(1, &oldest);
+    ChipDataWindow& w = open();
+    child<QPushButton>("cmdDownBS")->click();
+    EXPECT_EQ(w.pendingItems(), (QStringList{"1050428    下載完成   已轉檔！", "1050429    下載完成   已轉檔！"}));
+    const QString named = QStringLiteral("6488 環球晶: 檔案損毀：") + path;
+    int mentions = 0;
+    for (const auto& b : dialogs.boxes)
+        mentions += int(b.text.count(named));
+    EXPECT_EQ(mentions, 1);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("下列股票的日線檔已損毀，已修復並轉入：\n\n") + named))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("取出該股日線檔覆蓋後再轉檔")));
+    EXPECT_EQ(dialogs.last().icon(), rt::vbExclamation);
+    const std::vector<BarRecord> bars = BarFile(path).readForWriter();
+    ASSERT_FALSE(bars.empty());
+    EXPECT_NE(+bars.back().ForeignNet, 0.f);
+}
+
 // "轉檔" on a bar folder that takes no writes: the date is not marked done,
 // one box says what stopped it and names the folder, and nothing else is
 // written (the capital update waits for a run that completes). Opened

@@ -86,8 +86,10 @@ void convert(int today, int picked = 0) {
 }
 
 // What a run converts: two new days, or the newest day once more (a second
-// download of it, with other figures), which the calendar stock already has.
-enum class Scenario { TwoNewDays, NewestAgain };
+// download of it, with other figures), which the calendar stock already has;
+// or two new days over 1102's daily file whose newest bar holds no date,
+// which the first day makes whole.
+enum class Scenario { TwoNewDays, NewestAgain, OverABarOfNoDate };
 
 // The program folder before the run: bars up to Monday 1031208, the week
 // up to the Friday before; for two new days their files in Down, for the
@@ -108,7 +110,13 @@ void makeStore(TempProgramFolder& folder, Scenario run) {
         folder.writeBars(QString::fromLatin1(code), 1, bars);
     folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50), makeBar(1031205, 50)});
     folder.writeBytes(QStringLiteral("KD/2330.KD"), folder.readBytes(QStringLiteral("KD/2330.KD")).left(1000));
-    if (run == Scenario::TwoNewDays) {
+    if (run == Scenario::OverABarOfNoDate) {
+        QByteArray image = folder.readBytes(QStringLiteral("KD/1102.KD"));
+        auto* recs = reinterpret_cast<BarRecord*>(image.data());
+        recs[int(+recs[gHeaderRec - 1].Close) - 1].Day = 127;
+        folder.writeBytes(QStringLiteral("KD/1102.KD"), image);
+    }
+    if (run != Scenario::NewestAgain) {
         for (const int day : {kDay1, kDay2})
             folder.writeBytes(QStringLiteral("Down/") + dayName(day), dayFile(day));
         return;
@@ -199,6 +207,7 @@ TEST(CutShort, AConversionStoppedAtAnyWriteIsCompletedByTheNext) {
     } runs[] = {
         {"two new days", Scenario::TwoNewDays, kDay2, 0, {kDay1, kDay2}},
         {"the newest day again", Scenario::NewestAgain, kDay1, kDay1, {kDay1}},
+        {"two new days over a bar of no date", Scenario::OverABarOfNoDate, kDay2, 0, {kDay1, kDay2}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.what);

@@ -406,6 +406,65 @@ TEST(PowerLoss, AFolderMadeAgainIsBuiltAtTheSameFewSyncsAndNoFileIsSeenBeforeIts
     }
 }
 
+// Daily files found holding a bar of no date are made whole by the day
+// that meets them at the same few syncs however many they are, none synced
+// or replaced on its own; a power loss at any moment finds each as it was
+// or whole with the day, and the calendar stock's bar of the day on disk
+// only after every one of them is whole.
+TEST(PowerLoss, DailyFilesMadeWholeByADayCostTheSameFewSyncs) {
+    using Event = lvtest::DiskRecorder::Event;
+    for (const int stocks : {3, 40}) {
+        SCOPED_TRACE(std::to_string(stocks) + " stocks");
+        TempProgramFolder folder;
+        prepareRemadeFolder(folder, stocks);
+        const QString root = QFileInfo(folder.path()).canonicalFilePath() + u'/';
+        std::map<QString, QByteArray> damaged;
+        for (int i = 1; i <= stocks; ++i) {
+            const QString path = root + QStringLiteral("KD/") + codeOf(i) + QStringLiteral(".KD");
+            QByteArray image = rt::readAll(path);
+            auto* recs = reinterpret_cast<BarRecord*>(image.data());
+            recs[int(+recs[gHeaderRec - 1].Close) - 1].Day = 127;
+            lvtest::writeState(path, image);
+            damaged[path] = image;
+        }
+        lvtest::DiskRecorder recorder(root);
+        QStringList lines{QStringLiteral("0050,台灣50,60,62,59,61,9000,5")};
+        for (int i = 1; i <= stocks; ++i)
+            lines << lineOf(i, 1031209);
+        const ItemDate date = itemDate(QStringLiteral("1031209"));
+        DayConversion c = convertDayLines(lines, QStringLiteral("1031209.txt"), date);
+        completeDay(c, date);
+        recorder.stop();
+        ASSERT_FALSE(c.failed) << c.failureText.toStdString();
+        ASSERT_EQ(c.madeWhole.size(), size_t(stocks));
+        EXPECT_EQ(c.written, 1); // the calendar stock's bar alone
+
+        // The files made whole: one sync of the store and one of the folder.
+        EXPECT_EQ(recorder.count(Event::SyncAll), 1);
+        EXPECT_EQ(recorder.count(Event::SyncFolder), 1);
+        EXPECT_EQ(recorder.count(Event::SyncFile), 0);
+        const QString calendar = root + QStringLiteral("KD/0050.KD");
+        lvtest::DiskReplay replay(recorder, 512);
+        const QString scratch = folder.path() + QStringLiteral("scratch.KD");
+        do {
+            bool allWhole = true;
+            for (const auto& [path, before] : damaged) {
+                const QByteArray whole = rt::readAll(path);
+                for (const std::optional<QByteArray>& state : replay.statesOf(path)) {
+                    EXPECT_TRUE(state && (*state == before || *state == whole))
+                        << path.toStdString() << " at moment " << replay.moment() << ": neither as it was nor whole";
+                    allWhole = allWhole && state && *state == whole;
+                }
+            }
+            for (const std::optional<QByteArray>& state : replay.statesOf(calendar)) {
+                lvtest::writeState(scratch, state.value_or(QByteArray()));
+                EXPECT_TRUE(allWhole || BarFile(scratch).newest().key() < 1031209)
+                    << "the calendar stock's day before the files made whole, moment " << replay.moment();
+            }
+        } while (replay.next());
+    }
+}
+
 // Files the build finds damaged are made whole beside their places and put
 // there at the same few syncs whatever their number, alone or with other
 // files' newest weeks rebuilt in place in the same round: no file synced

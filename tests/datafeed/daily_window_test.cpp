@@ -11,6 +11,7 @@
 #include "daily_test_support.h"
 #include "runtime/dialogs.h"
 #include "runtime/files.h"
+#include "runtime/format.h"
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
@@ -528,6 +529,53 @@ TEST_F(DailyWindow, ADamagedStockIsLeftOutListedAndKeptUntilTheNextConversion) {
     child<QPushButton>(again, "cmdTranGo")->click();
     EXPECT_EQ(leftOut(again), QStringList());
     EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+}
+
+// 1101's daily file whose newest bar holds no date (its day 127): the
+// Monday makes it whole, keeping its 29 other bars, and both days go into
+// it; one box names the bar that went and where to get it back, nothing is
+// left out, and the next opening proposes no day for it.
+TEST_F(DailyWindow, AStockFileWithABarOfNoDateIsMadeWholeByTheDayAndNotProposedAgain) {
+    QByteArray image = folder.readBytes(QStringLiteral("KD/1101.KD"));
+    auto* recs = reinterpret_cast<BarRecord*>(image.data());
+    BarRecord& bad = recs[int(+recs[gHeaderRec - 1].Close) - 1];
+    bad.Day = 127;
+    const BarRecord dropped = bad;
+    folder.writeBytes(QStringLiteral("KD/1101.KD"), image);
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    DailyDataWindow& w = opener.openOn(1031209);
+    ASSERT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
+
+    dialogs.boxes.clear();
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    const std::vector<BarRecord> bars = BarFile(barFilePath(QStringLiteral("1101"), 1)).readForWriter();
+    ASSERT_EQ(bars.size(), 31u);
+    EXPECT_EQ(bars[28].key(), 1031204);
+    EXPECT_EQ(bars[29].key(), 1031208);
+    EXPECT_FLOAT_EQ(+bars[29].Close, 61);
+    EXPECT_EQ(bars[30].key(), 1031209);
+    const QString named = QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1);
+    QStringList boxes;
+    for (const auto& b : dialogs.boxes)
+        if (b.text.contains(named))
+            boxes << b.text;
+    ASSERT_EQ(boxes.size(), 1) << titles().join(u' ').toStdString();
+    EXPECT_EQ(boxes[0], QStringLiteral("下列股票的日線檔已損毀，已修復並轉入：\n\n") + named +
+                            QStringLiteral("，已刪除下列 1 筆無法確定日期的 K 線，其餘 29 筆保留：\n"
+                                           "　第 30 筆（共 30 筆）：103/12/127 開 %1 高 %2 低 %3 收 %4 量 %5\n\n"
+                                           "如需補回這些日期的 K 線，請自最新線圖檔(R7.exe或R7.zip)取出該股日線檔覆蓋後再轉檔。")
+                                .arg(rt::SingleText(dropped.Open), rt::SingleText(dropped.High),
+                                     rt::SingleText(dropped.Low), rt::SingleText(dropped.Close),
+                                     rt::SingleText(dropped.Volume)));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("轉 換 完 畢 ！      "));
+    EXPECT_EQ(leftOut(w), QStringList());
+    EXPECT_FALSE(folder.exists(QStringLiteral("Down/未轉入股票.txt")));
+
+    delete &w;
+    DailyDataWindow& again = opener.openOn(1031209);
+    EXPECT_EQ(queueItems(again), QStringList());
+    EXPECT_EQ(leftOut(again), QStringList());
 }
 
 // Several stocks left out of one day and of the week it builds, each for
