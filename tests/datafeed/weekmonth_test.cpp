@@ -290,7 +290,8 @@ TEST(WeekMonthBuildPaths, ADamagedFileMadeWholeForAnEarlierTKeepsItsLaterPeriods
     const std::pair<int, int> cases[] = {
         {1030917, 1030917}, {1030917, 1031015}, {1030917, 1031224}, {1031222, 1031224}};
     for (const int period : {1, 2})
-        for (const auto& [from, target] : cases) {
+        for (const auto& [firstDay, target] : cases) {
+            const int from = firstDay; // a lambda cannot capture a structured binding under clang 14
             SCOPED_TRACE((period == 1 ? "week, days from " : "month, days from ") + std::to_string(from) + ", T " +
                          std::to_string(target));
             std::vector<BarRecord> days;
