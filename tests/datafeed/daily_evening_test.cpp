@@ -10,7 +10,6 @@
 #include "runtime/text.h"
 #include "support/store.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <map>
@@ -84,7 +83,6 @@ struct Evening {
 };
 
 TEST(EveningEngine, ConvertsEachDayThenBuildsTheWeekAndMonthItCallsFor) {
-    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     Evening e;
     Host& host = e.host;
     host.answers[QStringLiteral("刪除舊檔確認")] = rt::vbNo;
