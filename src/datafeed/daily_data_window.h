@@ -1,7 +1,9 @@
 #pragma once
 // The daily-data window "日資料轉檔": proposes the days still missing from
 // the calendar stock's daily bars, downloads them ("下載") and converts the
-// queued day files into the daily, weekly and monthly bars ("轉檔").
+// queued day files into the daily, weekly and monthly bars ("轉檔"), a run
+// the engine makes (runEvening) while the window answers its questions and
+// shows its progress.
 #include "core/records.h"
 #include "datafeed/daily_convert.h"
 #include "datafeed/daily_evening.h"
