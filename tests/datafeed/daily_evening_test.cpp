@@ -152,8 +152,9 @@ TEST(EveningEngine, StopsWhereAQuestionOrADayUnderWayStopsIt) {
         // Nothing written: the calendar stock is where it was.
         EXPECT_EQ(Evening::newest("0050").key(), c.calendarTo);
         EXPECT_EQ(Evening::newest("1101").key(), c.calendarTo);
-        if (c.stop == EveningRun::Stop::Waiting)
+        if (c.stop == EveningRun::Stop::Waiting) {
             EXPECT_EQ(r.cause.left(12), QStringLiteral("1031128.txt "));
+        }
     }
 }
 
