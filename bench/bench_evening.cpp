@@ -1,0 +1,275 @@
+// The evening's update as a user meets it, on a full synthetic store (about
+// 2,000 stocks, full rings, ending on Thursday 115-01-29): Friday's and
+// Monday's day files converted in one run, with the week and the month
+// that ended on Friday built after Monday, then Monday's chip date merged
+// and the capitals updated.
+//   "engine": the run made by the engine the daily window calls
+//   (runEvening, then runChipSteps), beside its floor measured in the same
+//   iteration: for each of the five steps, every stock's file opened, what
+//   the step needs read (a day: the header and the newest bar; a build: the
+//   daily bars of a month and the period file's newest bar), one bar
+//   written, and one sync of the store a step.
+//   "window": the same evening through the daily window, shown offscreen and
+//   driven by its "轉檔" button, so that what the window adds is seen.
+// Each iteration starts from the same store (copied back untimed). The
+// counters "store_syncs" and "file_syncs" count the syncs of the whole file
+// system and those of single files the evening made.
+#include "core/barfile.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/stocklist.h"
+#include "datafeed/chip_merge.h"
+#include "datafeed/daily_data_window.h"
+#include "datafeed/daily_evening.h"
+#include "datafeed/daily_test_support.h"
+#include "runtime/dialogs.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
+#include "support/chip_texts.h"
+#include "support/smoke.h"
+#include "support/store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kThursday = 1150129, kFriday = 1150130, kMonday = 1150202;
+
+std::atomic<int> gStoreSyncs{0}, gFileSyncs{0};
+rt::FileCalls gCalls{};
+
+// The file calls of the program, the syncs counted.
+void countSyncs() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    rt::FileCalls c = rt::setFileCalls({});
+    gCalls = c;
+    c.syncfs = [](int fd) {
+        ++gStoreSyncs;
+        return gCalls.syncfs(fd);
+    };
+    c.fdatasync = [](int fd) {
+        ++gFileSyncs;
+        return gCalls.fdatasync(fd);
+    };
+    c.fsync = [](int fd) {
+        ++gFileSyncs;
+        return gCalls.fsync(fd);
+    };
+    rt::setFileCalls(c);
+}
+
+// The store the evening starts from, kept aside, and the program folder the
+// evening runs in.
+struct EveningStore {
+    QTemporaryDir work, kept;
+    QStringList dayLines;
+    EveningStore() {
+        generateStore(work.path(), lvbench::sized(2000, 60), 480, kThursday);
+        LoadStockList();
+        for (int i = 1; i <= gStockCount; ++i)
+            dayLines << rt::rtrim(gStockCodes[size_t(i)]) + u',' + rt::rtrim(gStockNames[size_t(i)]) +
+                            QStringLiteral(",100.5,102,99.5,101,12345.678,4321");
+        fs::copy(work.path().toStdString(), kept.path().toStdString(), fs::copy_options::recursive);
+    }
+    // The store as it was before any evening, with the two day files and
+    // Monday's chip texts in Down, on disk.
+    void restore() {
+        for (const auto& e : fs::directory_iterator(work.path().toStdString()))
+            fs::remove_all(e.path());
+        fs::copy(kept.path().toStdString(), work.path().toStdString(), fs::copy_options::recursive);
+        LoadStockList();
+        for (const int day : {kFriday, kMonday}) {
+            QFile f(downFile(QString::number(day) + QStringLiteral(".txt")));
+            if (!f.open(QIODevice::WriteOnly) || f.write(dayFileBytes(dayLines)) < 0)
+                qFatal("cannot write a day file");
+        }
+        writeTexts(QString::number(kMonday));
+        ::sync();
+    }
+    // Every stock's file of a period.
+    std::vector<QString> paths(int period) const {
+        std::vector<QString> out;
+        for (int i = 1; i <= gStockCount; ++i)
+            out.push_back(barFilePath(gStockCodes[size_t(i)], period));
+        return out;
+    }
+};
+
+EveningStore& store() {
+    static EveningStore s;
+    return s;
+}
+
+// One sync of the file system the store lies on.
+void syncStore() {
+    const int fd = ::open(QFile::encodeName(downFile(QString::number(kMonday) + QStringLiteral(".txt"))).constData(),
+                          O_RDONLY);
+    benchmark::DoNotOptimize(::syncfs(fd));
+    ::close(fd);
+}
+
+// The floor of one step: per stock, what the step reads (`records` bars from
+// the end of `from`, and the newest bar of `to`), one bar written to `to`;
+// then one sync of the store.
+void floorStep(const std::vector<QString>& from, const std::vector<QString>& to, int records) {
+    std::vector<BarRecord> bars(static_cast<size_t>(records));
+    for (size_t i = 0; i < to.size(); ++i) {
+        BarRecord h, b;
+        if (from[i] != to[i]) {
+            const int in = ::open(QFile::encodeName(from[i]).constData(), O_RDONLY);
+            benchmark::DoNotOptimize(::pread(in, &h, sizeof h, qint64(gHeaderRec - 1) * kBarRecordSize));
+            const qint64 newest = qint64(int(h.Close)) * kBarRecordSize;
+            benchmark::DoNotOptimize(::pread(in, bars.data(), bars.size() * sizeof(BarRecord),
+                                             std::max<qint64>(0, newest - qint64(records) * kBarRecordSize)));
+            ::close(in);
+        }
+        const int fd = ::open(QFile::encodeName(to[i]).constData(), O_RDWR);
+        if (fd < 0)
+            continue;
+        benchmark::DoNotOptimize(::pread(fd, &h, sizeof h, qint64(gHeaderRec - 1) * kBarRecordSize));
+        const qint64 at = qint64(std::max(1, int(h.Close)) - 1) * kBarRecordSize;
+        benchmark::DoNotOptimize(::pread(fd, &b, sizeof b, at));
+        benchmark::DoNotOptimize(::pwrite(fd, &b, sizeof b, at));
+        ::close(fd);
+    }
+    syncStore();
+}
+
+// The evening's floor: two days, the week and month builds, the chip date.
+double floorSeconds() {
+    const std::vector<QString> daily = store().paths(1), weekly = store().paths(2), monthly = store().paths(3);
+    QElapsedTimer t;
+    t.start();
+    floorStep(daily, daily, 1);
+    floorStep(daily, daily, 1);
+    floorStep(daily, weekly, 5);
+    floorStep(daily, monthly, 23);
+    floorStep(daily, daily, 1);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The answers a user gives on such an evening: yes to converting before
+// Friday's chip data, no to deleting old downloads.
+int answer(const QString& title) { return title == QStringLiteral("刪除舊檔確認") ? rt::vbNo : rt::vbYes; }
+
+class Answers : public EveningHost {
+public:
+    QStringList titles;
+    int ask(const rt::Notice& box) override {
+        titles << box.title;
+        return answer(box.title);
+    }
+};
+
+class WindowAnswers : public rt::ScriptedDialogs {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override {
+        ScriptedDialogs::msgBox(text, style, title);
+        return answer(title);
+    }
+};
+
+// Monday's chip date merged and the capitals updated; empty when it was.
+QString chipStep() {
+    const ChipStepRun run = runChipSteps({*chipDate(QString::number(kMonday))});
+    const ChipMergeResult& r = run.merges.front();
+    if (r.outcome != ChipMergeResult::Merged || !run.capitalFailure.isEmpty())
+        return QStringLiteral("the chip step did not merge: ") + r.failure + run.capitalFailure;
+    return QString();
+}
+
+// Whether the evening left the store as it should: Monday converted, the
+// week and month that ended on Friday built.
+QString checked() {
+    const QString calendar = QString::fromLatin1(kCalendarStock);
+    for (const auto& [period, key] : {std::pair{1, kMonday}, std::pair{2, kFriday}, std::pair{3, kFriday}})
+        if (BarFile(barFilePath(calendar, period)).readInOrder().back().key() != key)
+            return QStringLiteral("the calendar stock's file %1 does not end on %2").arg(period).arg(key);
+    return QString();
+}
+
+template <class Evening> void timeEvening(benchmark::State& st, Evening&& evening) {
+    countSyncs();
+    store();
+    double floorSec = 0, workSec = 0;
+    int storeSyncs = 0, fileSyncs = 0;
+    for (auto _ : st) {
+        store().restore();
+        floorSec += floorSeconds();
+        store().restore();
+        gStoreSyncs = 0;
+        gFileSyncs = 0;
+        QElapsedTimer t;
+        t.start();
+        QString failure = evening();
+        if (failure.isEmpty())
+            failure = chipStep();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        storeSyncs = gStoreSyncs;
+        fileSyncs = gFileSyncs;
+        if (failure.isEmpty())
+            failure = checked();
+        if (!failure.isEmpty()) {
+            st.SkipWithError(qPrintable(failure));
+            break;
+        }
+        st.SetIterationTime(s);
+        workSec += s;
+    }
+    st.counters["stocks"] = gStockCount;
+    st.counters["store_syncs"] = storeSyncs;
+    st.counters["file_syncs"] = fileSyncs;
+    st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
+    st.counters["ratio"] = workSec / floorSec;
+}
+
+void BM_EveningEngine(benchmark::State& st) {
+    timeEvening(st, [] {
+        EveningInput in;
+        in.queue = {QStringLiteral("1150130.txt"), QStringLiteral("1150202.txt")};
+        in.count = 2;
+        in.calendarNewest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder().back();
+        in.newestKey = kThursday;
+        Answers host;
+        const EveningRun run = runEvening(in, host);
+        if (run.stop != EveningRun::Stop::None || run.daysConverted.size() != 2 || run.builds.size() != 2)
+            return QStringLiteral("the evening stopped: ") + run.cause + host.titles.join(u',');
+        return QString();
+    });
+}
+BENCHMARK(BM_EveningEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(3));
+
+void BM_EveningWindow(benchmark::State& st) {
+    timeEvening(st, [] {
+        WindowAnswers dialogs;
+        FixedToday today(rocDate(kMonday));
+        DailyDataWindow& w = dailyDataWindow();
+        w.show();
+        QCoreApplication::processEvents(); // the opening steps follow the show
+        w.findChild<QPushButton*>(QStringLiteral("cmdTranGo"))->click();
+        QStringList titles;
+        for (const auto& b : dialogs.boxes)
+            titles << b.title;
+        delete &w;
+        if (titles.isEmpty() || dialogs.boxes.back().text != QStringLiteral("轉 換 完 畢 ！      "))
+            return QStringLiteral("the window's run did not finish: ") + titles.join(u',');
+        return QString();
+    });
+}
+BENCHMARK(BM_EveningWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(3));
+
+} // namespace
