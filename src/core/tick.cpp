@@ -10,16 +10,19 @@
 
 namespace {
 
-constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-                               10000000000};
+// Every figure below is under 10^7 (seven digits): 32-bit arithmetic, whose
+// divisions cost a fraction of 64-bit ones, holds them exactly.
+constexpr uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// The same powers as doubles (exact), up to the ten decimals a price has.
+constexpr double kPow10d[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 
 // The price's decimal text as the program writes a single (at most seven
 // significant digits), as whole numbers: its integer part and its decimals,
 // `places` of them (trailing zeros kept, which changes no value read back).
 // Plain arithmetic: the bar loader snaps a price for every bar it loads.
 struct PriceText {
-    uint64_t ip = 0;
-    uint64_t frac = 0;
+    uint32_t ip = 0;
+    uint32_t frac = 0;
     int places = 0;
 };
 
@@ -36,7 +39,7 @@ bool priceText(float price, PriceText& t) {
     int e = -5;
     while (e < 6 && x >= pow10[e + 5])
         ++e;
-    uint64_t n = uint64_t(x * pow10[10 - e] + 0.5); // 10^(6 - e)
+    uint32_t n = uint32_t(x * pow10[10 - e] + 0.5); // 10^(6 - e), at most 10^7
     if (n >= 10000000) {
         n /= 10; // rounding reached the next power of ten
         ++e;
@@ -46,13 +49,14 @@ bool priceText(float price, PriceText& t) {
     if (e < -4 || e >= 6)
         return false;
     t.places = 6 - e;
-    t.ip = n / kPow10[t.places];
-    t.frac = n % kPow10[t.places];
+    // Ten places (a price below 0.001) leave no integer part.
+    t.ip = t.places < 10 ? n / kPow10[t.places] : 0;
+    t.frac = t.places < 10 ? n % kPow10[t.places] : n;
     return t.frac != 0;
 }
 
 // value / 10^places in single precision, as reading its decimal text gives.
-float decimal(uint64_t value, int places) { return float(double(value) / double(kPow10[places])); }
+float decimal(uint32_t value, int places) { return float(double(value) / kPow10d[places]); }
 
 } // namespace
 
@@ -95,14 +99,14 @@ float RoundToTick(float price) {
     // A price below 100 has at least five decimal places here.
     if (band == 0) {
         // Cut after the second decimal; the rest placed after "0.00".
-        const uint64_t rest = kPow10[n - 2];
+        const uint32_t rest = kPow10[n - 2];
         const float cut = decimal(t.ip * 100 + t.frac / rest, 2);
         const float rem = decimal(t.frac % rest, n);
         return rem > 0.004f ? cut + 0.01f : cut;
     }
     if (band <= 2) {
         // Cut after the first decimal; the rest placed after "0.0".
-        const uint64_t rest = kPow10[n - 1];
+        const uint32_t rest = kPow10[n - 1];
         const float cut = decimal(t.ip * 10 + t.frac / rest, 1);
         const float rem = decimal(t.frac % rest, n);
         const bool fives = band == 1;
