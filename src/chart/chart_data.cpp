@@ -50,23 +50,27 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
     d.turnoverBase = d.info.Capital * 100;
     const QString code = d.code();
 
-    static thread_local BarRing ring;
+    // The bars are read straight into the table the chart keeps.
     const QString path = barFilePath(code, d.period);
+    BarRecord header;
+    int count = 0;
+    d.bars.resize(size_t(gMaxBars) + 1);
     try {
-        readBarRing(path, ring);
+        int undated = 0;
+        count = readBarTable(path, header, d.bars.data(), undated);
         // Its sound bars are drawn; the file is named all the same.
-        if (ring.undated > 0)
+        if (undated > 0)
             d.damagedFile = rt::Failure::describe(rt::ErrDamagedFile, path);
     } catch (const rt::Failure& e) {
         if (e.number() != rt::ErrDamagedFile)
             throw;
         // A damaged header is never followed into the ring.
         d.damagedFile = e.description();
-        ring.count = 0;
+        header = BarRecord{};
+        count = 0;
     }
-    const int count = std::max(ring.count, 0);
-    d.bars.assign(ring.bars.begin(), ring.bars.begin() + count + 1);
-    d.bars[0] = rangeRecord(ring.header, d.bars.data() + 1, count);
+    d.bars.resize(size_t(count) + 1);
+    d.bars[0] = rangeRecord(header, d.bars.data() + 1, count);
     if (count < 1)
         return d;
     d.barCount = int16_t(count);

@@ -86,6 +86,30 @@ int openForReading(const QString& path) {
     rt::raiseFor(e == EACCES || e == EPERM ? rt::ErrPermissionDenied : rt::ErrPathFileAccess, path);
 }
 
+// Whether the keys of the ring h names rise strictly from its oldest bar:
+// walked as the one or two runs of records it lies in, each key made once.
+bool keysRise(const Image& img, const BarFileHeader& h) {
+    if (h.count < 2)
+        return true;
+    const int firstRun = std::min(h.count, gMaxBars - h.oldest + 1);
+    const BarRecord* run = &img.rec(h.oldest);
+    int last = run[0].key();
+    for (int i = 1; i < firstRun; ++i) {
+        const int k = run[i].key();
+        if (k <= last)
+            return false;
+        last = k;
+    }
+    run = &img.rec(1);
+    for (int i = 0; i < h.count - firstRun; ++i) {
+        const int k = run[i].key();
+        if (k <= last)
+            return false;
+        last = k;
+    }
+    return true;
+}
+
 // Reads and checks the file open at fd (-1: missing), which stays open.
 // inOrder: the ring's dates must rise (every reader's check); without it a
 // ring out of order is read all the same. undated: how that check takes a
@@ -128,7 +152,11 @@ void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
     // reader that passes over bars of no date asks it of the dated bars
     // alone: only the bars of no date are passed over, never a dated bar
     // out of place.
-    if (inOrder && undated == BarFile::UndatedBars::PassedOver) {
+    // Where every key rises, the dated bars' keys rise too: the bars of no
+    // date need looking at only in a ring that is out of order as it stands.
+    if (inOrder && !keysRise(img, h)) {
+        if (undated == BarFile::UndatedBars::OutOfOrder)
+            raiseDamagedBarFile(path);
         int last = INT_MIN;
         for (int i = 0, r = h.oldest; i < h.count; ++i, r = nextRec(r)) {
             const BarRecord& b = img.rec(r);
@@ -138,10 +166,6 @@ void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
                 raiseDamagedBarFile(path);
             last = b.key();
         }
-    } else {
-        for (int i = 1, r = nextRec(h.oldest); inOrder && i < h.count; ++i, r = nextRec(r))
-            if (img.rec(r).key() <= img.rec(prevRec(r)).key())
-                raiseDamagedBarFile(path);
     }
     img.h = h;
 }

@@ -7,21 +7,35 @@
 #include <algorithm>
 #include <limits>
 
-void readBarRing(const QString& path, BarRing& ring) {
-    ring.header = BarRecord{};
-    ring.count = 0;
-    ring.undated = 0;
+namespace {
+
+// BarRecord::holdsDate with its common case decided here: a day up to the
+// 28th of a month is a date of every year. Every bar of a load is asked.
+inline bool holdsDateQuick(const BarRecord& b) {
+    return (b.Year >= 1 && unsigned(b.Month - 1) < 12u && unsigned(b.Day - 1) < 28u) || b.holdsDate();
+}
+
+} // namespace
+
+int readBarTable(const QString& path, BarRecord& header, BarRecord* table, int& undated) {
+    header = BarRecord{};
+    undated = 0;
     const std::optional<BarFileHeader> h =
-        BarFile(path).readWhole(ring.header, &ring.bars[1], gMaxBars, BarFile::UndatedBars::PassedOver);
+        BarFile(path).readWhole(header, table + 1, gMaxBars, BarFile::UndatedBars::PassedOver);
     // A missing file holds no bars; looking at it never creates it.
-    if (h)
-        ring.count = h->count;
-    std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
-    for (int i = 1; i <= ring.count; ++i)
-        if (!ring.bars[size_t(i)].holdsDate()) {
-            makeMissingBar(ring.bars[size_t(i)]);
-            ++ring.undated;
+    const int count = h ? h->count : 0;
+    for (int i = 1; i <= count; ++i)
+        if (!holdsDateQuick(table[i])) {
+            makeMissingBar(table[i]);
+            ++undated;
         }
+    return count;
+}
+
+void readBarRing(const QString& path, BarRing& ring) {
+    ring.count = 0;
+    ring.count = readBarTable(path, ring.header, ring.bars.data(), ring.undated);
+    std::fill(ring.bars.begin() + ring.count + 1, ring.bars.end(), BarRecord{});
 }
 
 void makeMissingBar(BarRecord& bar) {
@@ -58,26 +72,31 @@ bool buildLiveBar(const BarRing& daily, const BarRecord& last, BarRecord& live) 
 }
 
 BarRecord rangeRecord(const BarRecord& header, const BarRecord* bars, int count) {
-    BarRecord range = header;
-    range.High = 0;
-    range.Low = 30000;
-    range.Volume = 0;
     // The first bar with sound figures sets the start; a damaged one has no
-    // place in the range.
-    bool prices = false, volume = false;
+    // place in the range. Kept in locals: the record is packed.
+    float high = 0, low = 30000, volume = 0;
+    bool prices = false, volumes = false;
     for (int i = 0; i < count; ++i) {
         const BarRecord& b = bars[i];
-        if (!prices && soundPrices(b)) {
-            range.High = b.High;
-            range.Low = b.Low;
+        const float h = b.High, l = b.Low, v = b.Volume;
+        const bool sound = soundPrices(b);
+        if (sound) {
+            if (!prices || h > high)
+                high = h;
+            if (!prices || l < low)
+                low = l;
             prices = true;
         }
-        if (!volume && soundFigure(b.Volume)) {
-            range.Volume = b.Volume;
-            volume = true;
+        if (soundFigure(v)) {
+            if (!volumes || v > volume)
+                volume = v;
+            volumes = true;
         }
-        takeIntoRange(range, b);
     }
+    BarRecord range = header;
+    range.High = high;
+    range.Low = low;
+    range.Volume = volume;
     return range;
 }
 

@@ -27,6 +27,12 @@ struct BarRing {
 // bar (missingBar), so that it costs only itself.
 void readBarRing(const QString& path, BarRing& ring);
 
+// The same read into table[1 .. count] of a table of gMaxBars + 1 records,
+// for a caller that keeps the bars there: the records after the count are
+// left as they were. Fills header and undated as readBarRing does and
+// returns the count.
+int readBarTable(const QString& path, BarRecord& header, BarRecord* table, int& undated);
+
 // A bar of no date as the chart takes it: its stored date kept, every
 // figure no number (not sound: core/sound_figures.h), so that it is left
 // out of every scale and series and drawn as missing.

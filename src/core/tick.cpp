@@ -10,16 +10,57 @@
 
 namespace {
 
-constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-                               10000000000};
+// Every figure below is under 10^7 (seven digits): 32-bit arithmetic, whose
+// divisions cost a fraction of 64-bit ones, holds them exactly.
+constexpr uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// The same powers as doubles (exact), up to the ten decimals a price has.
+constexpr double kPow10d[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+
+// n / 10^p and n % 10^p (p 0 .. 10), each power a constant of its own case,
+// which the compiler turns into a multiplication: a price's rounding takes
+// two of them, and the chart's load rounds a price for every bar.
+struct Split {
+    uint32_t quot, rem;
+};
+template <uint32_t D>
+constexpr Split splitBy(uint32_t n) {
+    return {n / D, n % D};
+}
+inline Split splitAt(uint32_t n, int p) {
+    switch (p) {
+    case 0: return {n, 0};
+    case 1: return splitBy<10u>(n);
+    case 2: return splitBy<100u>(n);
+    case 3: return splitBy<1000u>(n);
+    case 4: return splitBy<10000u>(n);
+    case 5: return splitBy<100000u>(n);
+    case 6: return splitBy<1000000u>(n);
+    case 7: return splitBy<10000000u>(n);
+    case 8: return splitBy<100000000u>(n);
+    case 9: return splitBy<1000000000u>(n);
+    default: return {0, n}; // ten places: every figure here is below 10^10
+    }
+}
+
+// The band tops in dollars, as tickBandOf compares them.
+constexpr float kBandTops[5] = {float(kTickBands[0].top) / 100.0f, float(kTickBands[1].top) / 100.0f,
+                                float(kTickBands[2].top) / 100.0f, float(kTickBands[3].top) / 100.0f,
+                                float(kTickBands[4].top) / 100.0f};
+
+inline int bandOf(float price) {
+    for (int i = 0; i < 5; ++i)
+        if (price <= kBandTops[i])
+            return i;
+    return 5;
+}
 
 // The price's decimal text as the program writes a single (at most seven
 // significant digits), as whole numbers: its integer part and its decimals,
 // `places` of them (trailing zeros kept, which changes no value read back).
 // Plain arithmetic: the bar loader snaps a price for every bar it loads.
 struct PriceText {
-    uint64_t ip = 0;
-    uint64_t frac = 0;
+    uint32_t ip = 0;
+    uint32_t frac = 0;
     int places = 0;
 };
 
@@ -36,7 +77,7 @@ bool priceText(float price, PriceText& t) {
     int e = -5;
     while (e < 6 && x >= pow10[e + 5])
         ++e;
-    uint64_t n = uint64_t(x * pow10[10 - e] + 0.5); // 10^(6 - e)
+    uint32_t n = uint32_t(x * pow10[10 - e] + 0.5); // 10^(6 - e), at most 10^7
     if (n >= 10000000) {
         n /= 10; // rounding reached the next power of ten
         ++e;
@@ -46,22 +87,18 @@ bool priceText(float price, PriceText& t) {
     if (e < -4 || e >= 6)
         return false;
     t.places = 6 - e;
-    t.ip = n / kPow10[t.places];
-    t.frac = n % kPow10[t.places];
+    const Split parts = splitAt(n, t.places);
+    t.ip = parts.quot;
+    t.frac = parts.rem;
     return t.frac != 0;
 }
 
 // value / 10^places in single precision, as reading its decimal text gives.
-float decimal(uint64_t value, int places) { return float(double(value) / double(kPow10[places])); }
+float decimal(uint32_t value, int places) { return float(double(value) / kPow10d[places]); }
 
 } // namespace
 
-int tickBandOf(float price) {
-    for (int i = 0; i < 5; ++i)
-        if (price <= float(kTickBands[i].top) / 100.0f)
-            return i;
-    return 5;
-}
+int tickBandOf(float price) { return bandOf(price); }
 
 int32_t tickOf(int64_t hundredths) {
     for (const TickBand& b : kTickBands)
@@ -91,20 +128,20 @@ float RoundToTick(float price) {
     if (price < 0)
         return 0;
     const int n = t.places;
-    const int band = tickBandOf(price);
+    const int band = bandOf(price);
     // A price below 100 has at least five decimal places here.
     if (band == 0) {
         // Cut after the second decimal; the rest placed after "0.00".
-        const uint64_t rest = kPow10[n - 2];
-        const float cut = decimal(t.ip * 100 + t.frac / rest, 2);
-        const float rem = decimal(t.frac % rest, n);
+        const Split f = splitAt(t.frac, n - 2);
+        const float cut = decimal(t.ip * 100 + f.quot, 2);
+        const float rem = decimal(f.rem, n);
         return rem > 0.004f ? cut + 0.01f : cut;
     }
     if (band <= 2) {
         // Cut after the first decimal; the rest placed after "0.0".
-        const uint64_t rest = kPow10[n - 1];
-        const float cut = decimal(t.ip * 10 + t.frac / rest, 1);
-        const float rem = decimal(t.frac % rest, n);
+        const Split f = splitAt(t.frac, n - 1);
+        const float cut = decimal(t.ip * 10 + f.quot, 1);
+        const float rem = decimal(f.rem, n);
         const bool fives = band == 1;
         return rem > (fives ? 0.02f : 0.04f) ? cut + (fives ? 0.05f : 0.1f) : cut;
     }

@@ -110,7 +110,15 @@ DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, i
     for (int i = count - 1; i >= 0; i -= step) {
         const BarRecord& b = bars[i];
         ++r.n;
-        r.shares = float(double(r.shares) + rt::fdiv(p.amount, b.Close));
+        // rt::fdiv's checks written out: the division overlaps the previous
+        // bar's sum rather than waiting on a call.
+        const float close = b.Close;
+        if (close == 0)
+            rt::raise(rt::ErrDivByZero);
+        const double bought = double(p.amount) / double(close);
+        if (!std::isfinite(bought))
+            rt::raise(rt::ErrOverflow);
+        r.shares = float(double(r.shares) + bought);
         r.feeTotal = checkedSum({r.feeTotal, fee});
         // The first buy sets both bounds: no price is too high to be the lowest.
         if (r.n == 1 || b.Close > r.high)

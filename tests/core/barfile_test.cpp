@@ -171,10 +171,17 @@ TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
     struct Case {
         const char* what;
         QByteArray image;
+        bool ringOrderOnly = false; // the header and the newest bars sound
     };
     const QByteArray full = rawImage(10, 1, 10);
     QByteArray outOfOrder = rawImage(100, 101, 480);
     recordOf(outOfOrder, 300).Year = 90; // an old bar in the middle of the ring
+    // The ring runs from record 101 to 480 and on from record 1: out of
+    // order in that second run, and where the two meet.
+    QByteArray outOfOrderPastEnd = rawImage(100, 101, 480);
+    recordOf(outOfOrderPastEnd, 50).Year = 90;
+    QByteArray sameDateWhereRunsMeet = rawImage(100, 101, 480);
+    recordOf(sameDateWhereRunsMeet, 1) = recordOf(sameDateWhereRunsMeet, gMaxBars);
     QByteArray minusCount = rawImage(10, 1, 10);
     recordOf(minusCount, gHeaderRec).Volume = -1;
     QByteArray infiniteSlot = rawImage(10, 1, 10);
@@ -192,7 +199,9 @@ TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
         {"header record cut", full.left(full.size() - 10)},
         {"a few records", full.left(3 * kBarRecordSize)},
         {"longer than a bar file", full + QByteArray(kBarRecordSize, '\0')},
-        {"ring out of order", outOfOrder},
+        {"ring out of order", outOfOrder, true},
+        {"ring out of order past record 480", outOfOrderPastEnd, true},
+        {"record 1 of the date of record 480", sameDateWhereRunsMeet, true},
     };
     for (const Case& c : cases) {
         rt::writeAtomic(path, c.image);
@@ -206,7 +215,7 @@ TEST_F(BarFileTest, DamagedFilesAreRefusedAndNeverWritten) {
         }
         // The newest bar is read without the ring, so only the ring's order
         // goes unnoticed there.
-        if (c.image != outOfOrder) {
+        if (!c.ringOrderOnly) {
             EXPECT_THROW(f.newest(), rt::Failure) << c.what;
         }
         EXPECT_THROW(f.append(makeBar(1151231, 1)), rt::Failure) << c.what;
