@@ -473,14 +473,27 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<Pla
     Image& img = scratchImage();
     if (!readRingAsStored(path_, img))
         return {};
+    std::vector<BarRecord> ring(size_t(img.h.count));
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        ring[size_t(i)] = img.rec(r);
+    std::vector<int> doubtedAt;
+    std::vector<BarRecord> kept = salvageRing(ring, rule, inDoubt ? &doubtedAt : nullptr);
+    if (inDoubt)
+        for (const int at : doubtedAt)
+            inDoubt->push_back({(img.h.oldest - 1 + at) % gMaxBars + 1, ring[size_t(at)]});
+    return kept;
+}
+
+std::vector<BarRecord> BarFile::salvageRing(const std::vector<BarRecord>& ring, const SalvageRule& rule,
+                                            std::vector<int>* inDoubtAt) {
     // The bars that can stand in the file at all: a date of the calendar,
     // and one the rule lets the file hold.
-    std::vector<PlacedBar> dated;
+    std::vector<int> dated; // places in the ring
     std::vector<int> period;
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r)) {
-        const BarRecord& b = img.rec(r);
+    for (int i = 0; i < int(ring.size()); ++i) {
+        const BarRecord& b = ring[size_t(i)];
         if (b.holdsDate() && (!rule.canHold || rule.canHold(b.key()))) {
-            dated.push_back({r, b});
+            dated.push_back(i);
             period.push_back(rule.periodOf ? rule.periodOf(b.key()) : b.key());
         }
     }
@@ -521,9 +534,9 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<Pla
         if (!inSomeLongest(i))
             continue;
         if (atPlace[size_t(ending[size_t(i)])] == 1)
-            v.push_back(dated[size_t(i)].bar);
-        else if (inDoubt)
-            inDoubt->push_back(dated[size_t(i)]);
+            v.push_back(ring[size_t(dated[size_t(i)])]);
+        else if (inDoubtAt)
+            inDoubtAt->push_back(dated[size_t(i)]);
     }
     return v;
 }

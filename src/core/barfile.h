@@ -167,6 +167,11 @@ public:
     // The same, and into inDoubt the bars left out for that doubt alone,
     // in ring order.
     std::vector<BarRecord> salvage(const SalvageRule& rule, std::vector<PlacedBar>* inDoubt) const;
+    // The same choice over a ring already read (ringAsStored), for a writer
+    // that also says which bars went: inDoubtAt takes the places in the
+    // ring (0 the oldest) of the bars left out for that doubt alone.
+    static std::vector<BarRecord> salvageRing(const std::vector<BarRecord>& ring, const SalvageRule& rule,
+                                              std::vector<int>* inDoubtAt = nullptr);
     // The same into out[0 .. n - 1]; returns n (at most capacity).
     int readInOrder(BarRecord* out, int capacity) const;
     // How the order check of a read takes a bar of no date (a damaged day
@@ -226,8 +231,9 @@ public:
     void dropNewest(int n);
 
     // The bars of the ring the header names, oldest first, as they stand
-    // (of no date or out of order included): what salvage() chooses from,
-    // so that a writer making the file whole can say which of them went.
+    // (of no date or out of order included): what salvageRing() chooses
+    // from, so that a writer making the file whole can say which of them
+    // went.
     // None where no ring can be followed (the length or the header
     // damaged).
     std::vector<BarRecord> ringAsStored() const;

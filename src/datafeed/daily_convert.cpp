@@ -253,7 +253,7 @@ std::vector<BarRecord>* DailyFilesMadeWhole::makeWhole(const QString& code, cons
         } catch (const rt::Failure&) {
         }
     }
-    std::vector<BarRecord> kept = file.salvage(*rule_);
+    std::vector<BarRecord> kept = BarFile::salvageRing(ring, *rule_);
     std::erase_if(kept, [&](const BarRecord& b) { return b.key() > latestDay; });
     // Which bars of the ring went: those the kept ones, a part of the ring
     // in its order, do not match.
@@ -294,6 +294,12 @@ void placeDayBar(std::vector<BarRecord>& bars, const BarRecord& bar) {
         bars.erase(bars.begin(), bars.end() - gMaxBars);
 }
 
+QString barFiguresText(const BarRecord& b) {
+    return QStringLiteral("開 %1 高 %2 低 %3 收 %4 量 %5")
+        .arg(rt::SingleText(b.Open), rt::SingleText(b.High), rt::SingleText(b.Low), rt::SingleText(b.Close),
+             rt::SingleText(b.Volume));
+}
+
 QStringList wholeDailyFileEntries(const std::vector<WholeDailyFile>& files) {
     QStringList out;
     for (const WholeDailyFile& f : files) {
@@ -303,14 +309,13 @@ QStringList wholeDailyFileEntries(const std::vector<WholeDailyFile>& files) {
                        .arg(f.held - int(f.dropped.size()));
         for (const DroppedBar& d : f.dropped) {
             const BarRecord& b = d.bar;
-            out << QStringLiteral("　第 %1 筆（共 %2 筆）：%3/%4/%5 開 %6 高 %7 低 %8 收 %9 量 %10")
-                       .arg(d.place)
-                       .arg(f.held)
-                       .arg(int(b.Year))
-                       .arg(int(b.Month))
-                       .arg(int(b.Day))
-                       .arg(rt::SingleText(b.Open), rt::SingleText(b.High), rt::SingleText(b.Low),
-                            rt::SingleText(b.Close), rt::SingleText(b.Volume));
+            out << QStringLiteral("　第 %1 筆（共 %2 筆）：%3/%4/%5 ")
+                           .arg(d.place)
+                           .arg(f.held)
+                           .arg(int(b.Year))
+                           .arg(int(b.Month))
+                           .arg(int(b.Day)) +
+                       barFiguresText(b);
         }
     }
     return out;

@@ -77,6 +77,11 @@ private:
 // 480 bars, the oldest going first.
 void placeDayBar(std::vector<BarRecord>& bars, const BarRecord& bar);
 
+// A bar's figures as a box names a bar a file made whole left out:
+// "開 <open> 高 <high> 低 <low> 收 <close> 量 <volume>", each as the program
+// writes a single.
+QString barFiguresText(const BarRecord& b);
+
 // What a box says of daily files made whole: for each, the stock and file,
 // then every bar dropped with its place and figures.
 QStringList wholeDailyFileEntries(const std::vector<WholeDailyFile>& files);

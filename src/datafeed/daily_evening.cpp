@@ -470,14 +470,7 @@ void Evening::tellRemade(int period, const PeriodBuild& b) {
             // may know which of them was right.
             QStringList doubted;
             for (const BarFile::PlacedBar& d : f.inDoubt)
-                doubted << QStringLiteral("第 %1 筆 %2 開 %3 高 %4 低 %5 收 %6 量 %7")
-                               .arg(d.record)
-                               .arg(d.bar.key())
-                               .arg(d.bar.Open)
-                               .arg(d.bar.High)
-                               .arg(d.bar.Low)
-                               .arg(d.bar.Close)
-                               .arg(d.bar.Volume);
+                doubted << QStringLiteral("第 %1 筆 %2 ").arg(d.record).arg(d.bar.key()) + barFiguresText(d.bar);
             if (!doubted.isEmpty())
                 entry += QStringLiteral("；下列%1無法確定其位置，未保留：").arg(word) + doubted.join(QStringLiteral("、"));
             entries << entry;
