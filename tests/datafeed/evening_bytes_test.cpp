@@ -41,13 +41,17 @@ const QString kBehind = QStringLiteral("5347");     // week file 3 weeks, month 
 const QString kNoFiles = QStringLiteral("1103");    // in the table, no bar file yet
 const QString kNotListed = QStringLiteral("1107");  // in the day files only
 const QString kFridayOnly = QStringLiteral("6488"); // not traded on Monday
+const QString kFullPeriods = QStringLiteral("2330"); // 480 weeks wrapped at record 200, 480 months at 31
+const QString kFullBehind = QStringLiteral("1101");  // 480 weeks 2 weeks behind, its oldest at record 480
+const QString kDailyOnly = QStringLiteral("3008");   // no week or month file
 
 // Listed (1) and OTC (2) stocks beside the indexes and the calendar stock
 // the generator adds.
 const std::vector<StockSpec> kStocks = {
     {QStringLiteral("1101"), QStringLiteral("台泥"), 770.f, 1}, {QStringLiteral("1105"), QStringLiteral("東泥"), 31.5f, 1},
     {QStringLiteral("1109"), QStringLiteral("信大"), 42.f, 1},  {QStringLiteral("1113"), QStringLiteral("南港"), 18.f, 1},
-    {QStringLiteral("2330"), QStringLiteral("台積電"), 2593.f, 1}, {QStringLiteral("5347"), QStringLiteral("世界"), 168.f, 2},
+    {QStringLiteral("2330"), QStringLiteral("台積電"), 2593.f, 1}, {QStringLiteral("3008"), QStringLiteral("大立光"), 13.4f, 1},
+    {QStringLiteral("5347"), QStringLiteral("世界"), 168.f, 2},
     {QStringLiteral("6488"), QStringLiteral("環球晶"), 47.f, 2}, {QStringLiteral("8069"), QStringLiteral("元太"), 114.f, 2},
 };
 
@@ -74,6 +78,28 @@ void writeRing(const QString& path, const std::vector<BarRecord>& bars, int olde
     h.Volume = float(n);
     recs[gHeaderRec - 1] = h;
     rt::writeAtomic(path, data);
+}
+
+// The period bars before `bars` (a week's or a month's bar dated on its last
+// weekday) that make them a full ring, copies of the oldest one.
+std::vector<BarRecord> fullRing(std::vector<BarRecord> bars, bool monthly) {
+    const auto periodOf = [monthly](const QDate& d) {
+        return monthly ? d.year() * 100 + d.month() : d.addDays(1 - d.dayOfWeek()).toJulianDay();
+    };
+    std::vector<BarRecord> older;
+    QDate d = rt::fromRocKey(bars.front().key());
+    const int first = periodOf(d);
+    for (int last = first; int(older.size() + bars.size()) < gMaxBars; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5 && periodOf(d) != last) {
+            last = periodOf(d);
+            BarRecord b = bars.front();
+            b.Year = int16_t(d.year() - 1911);
+            b.Month = int16_t(d.month());
+            b.Day = int16_t(d.day());
+            older.insert(older.begin(), b);
+        }
+    bars.insert(bars.begin(), older.begin(), older.end());
+    return bars;
 }
 
 // The store the evening starts from, with Friday's and Monday's day files
@@ -126,6 +152,14 @@ void makeStore(const QString& folder) {
         const std::vector<BarRecord> bars = generatedBars(barFilePath(kBehind, period));
         writeRing(barFilePath(kBehind, period), {bars.begin(), bars.end() - drop}, 1);
     }
+
+    for (const auto& [period, oldestAt] : {std::pair{2, 200}, std::pair{3, 31}})
+        writeRing(barFilePath(kFullPeriods, period), fullRing(generatedBars(barFilePath(kFullPeriods, period)), period == 3),
+                  oldestAt);
+    const std::vector<BarRecord> weeks = generatedBars(barFilePath(kFullBehind, 2));
+    writeRing(barFilePath(kFullBehind, 2), fullRing({weeks.begin(), weeks.end() - 2}, false), 480);
+    for (const int period : {2, 3})
+        QFile::remove(barFilePath(kDailyOnly, period));
 
     // The day files: figures that differ by stock and day.
     for (const int day : {kFriday, kMonday}) {
