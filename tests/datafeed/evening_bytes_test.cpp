@@ -27,13 +27,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <tuple>
 
 namespace {
 
 using namespace lvevening;
 
 // Stocks of the store that stand for what a faster writer could get wrong.
-const QString kWrapped = QStringLiteral("1105");    // full ring, its oldest bar at record 137
+const QString kWrapped = QStringLiteral("1105");    // full ring, its oldest bar at record 137; week
+                                                    // and month files a bar behind
 const QString kWrappedAtEnd = QStringLiteral("8069"); // full ring, its oldest bar at record 480
 const QString kAppended = QStringLiteral("1109");   // full ring wrapped by the program's appends
 const QString kShort = QStringLiteral("1113");      // 30 daily bars
@@ -44,6 +46,7 @@ const QString kFridayOnly = QStringLiteral("6488"); // not traded on Monday
 const QString kFullPeriods = QStringLiteral("2330"); // 480 weeks wrapped at record 200, 480 months at 31
 const QString kFullBehind = QStringLiteral("1101");  // 480 weeks 2 weeks behind, its oldest at record 480
 const QString kDailyOnly = QStringLiteral("3008");   // no week or month file
+// The calendar stock's daily ring is full, its oldest bar at record 2.
 
 // Listed (1) and OTC (2) stocks beside the indexes and the calendar stock
 // the generator adds.
@@ -116,7 +119,9 @@ void makeStore(const QString& folder) {
     writeStockRecords(gInfoFile, recs);
     LoadStockList();
 
-    for (const auto& [code, oldestAt] : {std::pair{kWrapped, 137}, std::pair{kWrappedAtEnd, 480}})
+    const QString calendarStock = QString::fromLatin1(kCalendarStock);
+    for (const auto& [code, oldestAt] :
+         {std::pair{kWrapped, 137}, std::pair{kWrappedAtEnd, 480}, std::pair{calendarStock, 2}})
         writeRing(barFilePath(code, 1), generatedBars(barFilePath(code, 1)), oldestAt);
 
     // The appended ring: 57 bars older than the generated ones made the file,
@@ -148,9 +153,12 @@ void makeStore(const QString& folder) {
         writeRing(barFilePath(kShort, period), kept, 1);
     }
 
-    for (const auto& [period, drop] : {std::pair{2, 3}, std::pair{3, 2}}) {
-        const std::vector<BarRecord> bars = generatedBars(barFilePath(kBehind, period));
-        writeRing(barFilePath(kBehind, period), {bars.begin(), bars.end() - drop}, 1);
+    // Period files whose newest bars (the last one the unfinished period of
+    // Thursday) are not there.
+    for (const auto& [code, period, drop] : {std::tuple{kBehind, 2, 3}, std::tuple{kBehind, 3, 2},
+                                            std::tuple{kWrapped, 2, 1}, std::tuple{kWrapped, 3, 1}}) {
+        const std::vector<BarRecord> bars = generatedBars(barFilePath(code, period));
+        writeRing(barFilePath(code, period), {bars.begin(), bars.end() - drop}, 1);
     }
 
     for (const auto& [period, oldestAt] : {std::pair{2, 200}, std::pair{3, 31}})
