@@ -30,6 +30,7 @@
 #include "support/store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -39,6 +40,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,13 +80,29 @@ void countSyncs() {
 struct EveningStore {
     QTemporaryDir work, kept;
     QStringList dayLines;
+    // Monday's chip texts as the download leaves them, made once: making
+    // them reads every report back, which would cost more than the evening.
+    std::vector<std::pair<QString, QByteArray>> chipTexts;
     EveningStore() {
         generateStore(work.path(), lvbench::sized(2000, 60), 480, kThursday);
         LoadStockList();
         for (int i = 1; i <= gStockCount; ++i)
             dayLines << rt::rtrim(gStockCodes[size_t(i)]) + u',' + rt::rtrim(gStockNames[size_t(i)]) +
                             QStringLiteral(",100.5,102,99.5,101,12345.678,4321");
+        const QDir down(gDownPath);
+        const QStringList before = down.entryList(QDir::Files);
+        writeTexts(QString::number(kMonday));
+        for (const QString& name : down.entryList(QDir::Files))
+            if (!before.contains(name)) {
+                chipTexts.emplace_back(name, rt::readAll(down.filePath(name)));
+                QFile::remove(down.filePath(name));
+            }
         fs::copy(work.path().toStdString(), kept.path().toStdString(), fs::copy_options::recursive);
+    }
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
     }
     // The store as it was before any evening, with the two day files and
     // Monday's chip texts in Down, on disk.
@@ -92,12 +111,11 @@ struct EveningStore {
             fs::remove_all(e.path());
         fs::copy(kept.path().toStdString(), work.path().toStdString(), fs::copy_options::recursive);
         LoadStockList();
-        for (const int day : {kFriday, kMonday}) {
-            QFile f(downFile(QString::number(day) + QStringLiteral(".txt")));
-            if (!f.open(QIODevice::WriteOnly) || f.write(dayFileBytes(dayLines)) < 0)
-                qFatal("cannot write a day file");
-        }
-        writeTexts(QString::number(kMonday));
+        const QByteArray day = dayFileBytes(dayLines);
+        for (const int key : {kFriday, kMonday})
+            put(downFile(QString::number(key) + QStringLiteral(".txt")), day);
+        for (const auto& [name, bytes] : chipTexts)
+            put(downFile(name), bytes);
         ::sync();
     }
     // Every stock's file of a period.
