@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -138,9 +139,9 @@ struct EveningStore {
             qFatal("cannot read %s", path.c_str());
         qsizetype first = 0, last = bytes.size();
         if (now.size() == bytes.size()) {
-            while (first < last && now[first] == bytes[first])
-                ++first;
-            while (last > first && now[last - 1] == bytes[last - 1])
+            const char *was = now.constData(), *want = bytes.constData();
+            first = std::mismatch(want, want + last, was).first - want;
+            while (last > first && was[last - 1] == want[last - 1])
                 --last;
         }
         if (first < last &&
