@@ -15,7 +15,6 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
-#include "support/bar_match.h"
 #include "support/store.h"
 #include "support/application.h"
 
@@ -26,7 +25,6 @@
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 #include <memory>
