@@ -11,7 +11,7 @@
 //   written, and one sync of the store a step.
 //   "window": the same evening through the daily window, shown offscreen and
 //   driven by its "轉檔" button, so that what the window adds is seen.
-// Each iteration starts from the same store (copied back untimed). The
+// Each iteration starts from the same store (written back untimed). The
 // counters "store_syncs" and "file_syncs" count the syncs of the whole file
 // system and those of single files the evening made.
 #include "core/barfile.h"
@@ -35,11 +35,15 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,33 +76,80 @@ void countSyncs() {
     rt::setFileCalls(c);
 }
 
-// The store the evening starts from, kept aside, and the program folder the
-// evening runs in.
+// The program folder the evening runs in, and what it holds before any
+// evening, kept in memory.
 struct EveningStore {
-    QTemporaryDir work, kept;
-    QStringList dayLines;
+    QTemporaryDir work;
+    // The program folder before any evening, with the two day files and
+    // Monday's chip texts in Down: its folders, and each file's bytes.
+    std::vector<fs::path> folders;
+    std::vector<std::pair<fs::path, QByteArray>> files;
+    std::set<fs::path> kept;
     EveningStore() {
         generateStore(work.path(), lvbench::sized(2000, 60), 480, kThursday);
         LoadStockList();
+        QStringList dayLines;
         for (int i = 1; i <= gStockCount; ++i)
             dayLines << rt::rtrim(gStockCodes[size_t(i)]) + u',' + rt::rtrim(gStockNames[size_t(i)]) +
                             QStringLiteral(",100.5,102,99.5,101,12345.678,4321");
-        fs::copy(work.path().toStdString(), kept.path().toStdString(), fs::copy_options::recursive);
-    }
-    // The store as it was before any evening, with the two day files and
-    // Monday's chip texts in Down, on disk.
-    void restore() {
-        for (const auto& e : fs::directory_iterator(work.path().toStdString()))
-            fs::remove_all(e.path());
-        fs::copy(kept.path().toStdString(), work.path().toStdString(), fs::copy_options::recursive);
-        LoadStockList();
         for (const int day : {kFriday, kMonday}) {
             QFile f(downFile(QString::number(day) + QStringLiteral(".txt")));
             if (!f.open(QIODevice::WriteOnly) || f.write(dayFileBytes(dayLines)) < 0)
                 qFatal("cannot write a day file");
         }
+        // Made once: making them reads every report back, which costs more
+        // than the evening.
         writeTexts(QString::number(kMonday));
+        const fs::path root = work.path().toStdString();
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const fs::path rel = e.path().lexically_relative(root);
+            kept.insert(rel);
+            if (e.is_directory())
+                folders.push_back(rel);
+            else
+                files.emplace_back(rel, rt::readAll(QString::fromStdString(e.path().string())));
+        }
+    }
+    // The store as it was before any evening, on disk. Only the bytes that
+    // differ are written back and only what the evening added is removed:
+    // removing and copying some 6,000 files anew would take longer than the
+    // evening, for the same bytes.
+    void restore() {
+        const fs::path root = work.path().toStdString();
+        for (const fs::path& rel : folders)
+            fs::create_directories(root / rel);
+        for (const auto& [rel, bytes] : files)
+            writeBack(root / rel, bytes);
+        std::vector<fs::path> added;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (!kept.count(e.path().lexically_relative(root)))
+                added.push_back(e.path());
+        for (const fs::path& p : added)
+            fs::remove_all(p);
+        LoadStockList();
         ::sync();
+    }
+    // The file at path made to hold bytes, writing only the span that differs.
+    static void writeBack(const fs::path& path, const QByteArray& bytes) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            qFatal("cannot open %s", path.c_str());
+        QByteArray now(qsizetype(::lseek(fd, 0, SEEK_END)), Qt::Uninitialized);
+        if (::pread(fd, now.data(), size_t(now.size()), 0) != now.size())
+            qFatal("cannot read %s", path.c_str());
+        qsizetype first = 0, last = bytes.size();
+        if (now.size() == bytes.size()) {
+            const char *was = now.constData(), *want = bytes.constData();
+            first = std::mismatch(want, want + last, was).first - want;
+            while (last > first && was[last - 1] == want[last - 1])
+                --last;
+        }
+        if (first < last &&
+            ::pwrite(fd, bytes.constData() + first, size_t(last - first), first) != last - first)
+            qFatal("cannot write %s", path.c_str());
+        if (now.size() != bytes.size() && ::ftruncate(fd, bytes.size()) != 0)
+            qFatal("cannot cut %s", path.c_str());
+        ::close(fd);
     }
     // Every stock's file of a period.
     std::vector<QString> paths(int period) const {

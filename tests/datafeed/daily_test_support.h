@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include "runtime/files.h"
 #include "runtime/text.h"
+#include "support/store.h"
 #include "support/widgets.h"
 
 #include <QByteArray>
@@ -26,6 +27,15 @@ inline QByteArray dayFileBytes(const QStringList& lines, qint64 minBytes = 50000
         body += rt::toCp950(l) + "\r\n";
     const qint64 pad = std::max<qint64>(minBytes + 1 - body.size() - 2, 0);
     return QByteArray(pad, ' ') + "\r\n" + body;
+}
+
+// Daily bars of 0050 and 1101 up to a day, with chip data merged.
+inline void writeCalendarUntil(TempProgramFolder& folder, int key) {
+    std::vector<BarRecord> bars = makeDailyBars(30, key);
+    for (BarRecord& b : bars)
+        b.MarginBal = 100;
+    folder.writeBars(QStringLiteral("0050"), 1, bars);
+    folder.writeBars(QStringLiteral("1101"), 1, bars);
 }
 
 // The emerging-sheet fixture, padded with note lines past the 10000 bytes

@@ -15,7 +15,6 @@
 #include "runtime/server_settings.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
-#include "support/bar_match.h"
 #include "support/store.h"
 #include "support/application.h"
 
@@ -26,7 +25,6 @@
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 #include <memory>
@@ -63,14 +61,7 @@ protected:
         rt::setServerSetting(QStringLiteral("WEBHOST"), QString());
         gWarn = 0;
     }
-    // Daily bars of 0050 and 1101 up to a day, with chip data merged.
-    void calendarUntil(int key) {
-        std::vector<BarRecord> bars = makeDailyBars(30, key);
-        for (BarRecord& b : bars)
-            b.MarginBal = 100;
-        folder.writeBars(QStringLiteral("0050"), 1, bars);
-        folder.writeBars(QStringLiteral("1101"), 1, bars);
-    }
+    void calendarUntil(int key) { writeCalendarUntil(folder, key); }
     BarRecord newest(const char* code, int period = 1) {
         return BarFile(barFilePath(QString::fromLatin1(code), period)).newest();
     }
@@ -319,80 +310,6 @@ TEST_F(DailyWindow, FridayWithoutChipDataAsksFirst) {
     EXPECT_TRUE(restored(w));
 }
 
-TEST_F(DailyWindow, DaysThatCannotBeTradingDaysAreRefused) {
-    folder.writeBytes(QStringLiteral("Down/1031207.txt"), dayOf(1)); // Sunday
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62)); // after today
-    DailyDataWindow& w = opener.openOn(1031208);
-    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031207"));
-    child<QLineEdit>(w, "Text2")->setText(QStringLiteral("1031209"));
-    w.cmdOK_Click();
-    ASSERT_EQ(child<QListWidget>(w, "List1")->count(), 3);
-    child<QPushButton>(w, "cmdTranGo")->click();
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("轉換中止"), QStringLiteral("轉換中止"), QStringLiteral("日線轉換")}));
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("1031207.txt：該日為星期日")));
-    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("1031209.txt：該日尚未到來")));
-    EXPECT_EQ(newest("0050").key(), 1031208);
-}
-
-TEST_F(DailyWindow, MonthEndBuildsMonthsAndPurgesOnlyDownloads) {
-    calendarUntil(1031128);
-    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
-    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
-    for (const char* name : {"1031001.txt", "1031001~1030901_20.csv"}) {
-        folder.writeBytes(QStringLiteral("Down/") + QString::fromLatin1(name), "x");
-        QFile f(gDownPath + QString::fromLatin1(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
-    }
-    DailyDataWindow& w = opener.openOn(1031201);
-    child<QPushButton>(w, "cmdTranGo")->click();
-    // The calendar stock's month file made from the daily bars says so when
-    // the run ends.
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("刪除舊檔確認"), QStringLiteral("日線轉換"), QStringLiteral("日線轉換")}));
-    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("0050 的月線檔已由日線重建：共 ")));
-    const BarRecord m = newest("1101", 3);
-    EXPECT_EQ(m.key(), 1031128);
-    // No month file yet: made from all the daily bars, a bar per calendar
-    // month, November's of its 20 trading days.
-    EXPECT_FLOAT_EQ(m.Volume, 2000);
-    EXPECT_GT(BarFile(barFilePath(QStringLiteral("1101"), 3)).header().count, 1);
-    EXPECT_FALSE(folder.exists(QStringLiteral("Down/1031001.txt")));
-    EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031001~1030901_20.csv")));
-    EXPECT_TRUE(folder.exists(QStringLiteral("Down/1031201.txt")));
-}
-
-TEST_F(DailyWindow, WeekAfterAHolidayIsConfirmed) {
-    // The Monday after the last week bar's week was a holiday.
-    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50)});
-    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
-    calendarUntil(1031205);
-    DailyDataWindow& w = opener.openOn(1031209);
-    dialogs.answers = {rt::vbCancel};
-    child<QLineEdit>(w, "Text1")->setText(QStringLiteral("1031209"));
-    w.cmdOK_Click();
-    child<QPushButton>(w, "cmdTranGo")->click();
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("週線轉換確認"), QStringLiteral("日線轉換")}));
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("請確認：")));
-    EXPECT_EQ(dialogs.boxes[0].buttons(), rt::vbOKCancel);
-    EXPECT_EQ(newest("0050", 2).key(), 1031128);
-
-    // Declined, that week is not asked again: the next day converted asks
-    // whether the day before it (T) ended the week.
-    delete &w;
-    folder.writeBytes(QStringLiteral("Down/1031210.txt"), dayOf(63));
-    DailyDataWindow& next = opener.openOn(1031210);
-    ASSERT_EQ(queueItems(next), QStringList{QStringLiteral("1031210.txt")});
-    dialogs.boxes.clear();
-    dialogs.answers = {rt::vbCancel};
-    QTest::mouseClick(child<QPushButton>(next, "cmdTranGo"), Qt::LeftButton);
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("週線轉換確認"), QStringLiteral("日線轉換")}));
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("請確認：") +
-                                         QLocale::system().toString(QDate(2014, 12, 9), QLocale::ShortFormat) +
-                                         QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"));
-    EXPECT_EQ(newest("0050", 2).key(), 1031128);
-}
-
 // The Tuesday after a holiday Monday in Down, the week file up to the week
 // before: a record of the steps under way as the opening finds it. One the
 // program would have written stays as written and 轉檔 does what it says;
@@ -578,39 +495,6 @@ TEST_F(DailyWindow, AStockFileWithABarOfNoDateIsMadeWholeByTheDayAndNotProposedA
     EXPECT_EQ(leftOut(again), QStringList());
 }
 
-// Several stocks left out of one day and of the week it builds, each for
-// a reason of its own: every one is listed under its step with why, in the
-// window and in Down.
-TEST_F(DailyWindow, EveryStockLeftOutOfAStepIsListedWithWhy) {
-    folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
-                           {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1},
-                           {QStringLiteral("1102"), QStringLiteral("亞泥"), 300, 1},
-                           {QStringLiteral("2330"), QStringLiteral("台積電"), 2593, 1}});
-    LoadStockList();
-    folder.writeBars(QStringLiteral("2330"), 1, makeDailyBars(30, 1031205));
-    // 1101's bar file is cut short, 1102's cannot be read (a folder stands
-    // in its place), 2317's line has a price below 0.
-    folder.writeBytes(QStringLiteral("KD/1101.KD"), folder.readBytes(QStringLiteral("KD/1101.KD")).left(1000));
-    QDir(folder.path()).mkpath(QStringLiteral("KD/1102.KD"));
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
-                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
-                                    QStringLiteral("1102,亞泥,40,41,39,40.5,1000,10"), QStringLiteral("2317,鴻海,-100,101,99,100,5000,1"),
-                                    QStringLiteral("2330,台積電,500,510,495,505,30000,1")}));
-    DailyDataWindow& w = opener.openOn(1031208);
-    const int shownBefore = int(leftOut(w).size()); // the refused line, named as the file is queued
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    EXPECT_EQ(newest("2330").key(), 1031208);
-    const QStringList stocks = {QStringLiteral("1101 台泥: 檔案損毀：") + barFilePath(QStringLiteral("1101"), 1),
-                                QStringLiteral("1102 亞泥: 路徑/檔案存取錯誤：") + barFilePath(QStringLiteral("1102"), 1)};
-    // Line 1 is the blank padding of the fixture.
-    const QStringList listed = QStringList{QStringLiteral("1031208.txt 未轉入：")} + stocks +
-                               QStringList{QStringLiteral("2317 鴻海: 第 5 行價格為負數"), QStringLiteral("[週線] 未轉入：")} +
-                               stocks;
-    const std::string want = listed.join(u'\n').toStdString();
-    EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")).join(u'\n').toStdString(), want);
-    EXPECT_EQ(leftOut(w).mid(shownBefore).join(u'\n').toStdString(), want);
-}
-
 // However a run ends, a failure included, Down keeps what the window lists
 // as left out: what every day left out, until that day is converted again,
 // and a day begun and not done as such, so that it is offered again.
@@ -794,39 +678,6 @@ TEST_F(DailyWindow, TheBuildADamagedCalendarPeriodFileShowedOwedIsMadeOnceTheFil
     }
 }
 
-// The calendar stock's period file deleted as told, the same 轉檔 makes it
-// from the daily bars for the build owed and adds the period the day after
-// it ends: the box counts what the file holds when the run ends.
-TEST_F(DailyWindow, ACalendarPeriodFileMadeAgainIsToldWithThePeriodsItHoldsAtTheRunsEnd) {
-    for (const int barPeriod : {2, 3}) {
-        SCOPED_TRACE(barPeriod);
-        calendarUntil(1031128);
-        QFile::remove(stepsUnderWayFile());
-        folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031121, 50)});
-        folder.writeBars(QStringLiteral("0050"), 3, {makeBar(1031031, 50)});
-        const QString path = barFilePath(QStringLiteral("0050"), barPeriod);
-        QFile::remove(path);
-        folder.writeBytes(QString(path).remove(folder.path()), QByteArray(1000, 'x'));
-        folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
-        DailyDataWindow& w = opener.openOn(1031201);
-        ASSERT_TRUE(QFile::remove(path));
-        dialogs.boxes.clear();
-        QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-        const std::vector<BarRecord> days = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
-        const size_t held = BarFile(path).readInOrder().size();
-        EXPECT_EQ(held, allPeriodBars(days, 1031128, barPeriod - 1).size());
-        const QString told = barPeriod == 2 ? QStringLiteral("0050 的週線檔已由日線重建：共 %1 週。").arg(held)
-                                            : QStringLiteral("0050 的月線檔已由日線重建：共 %1 個月。").arg(held);
-        EXPECT_EQ(std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(),
-                                [&](const auto& b) { return b.text.startsWith(QStringLiteral("0050 的")); }),
-                  1);
-        EXPECT_TRUE(std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(),
-                                [&](const auto& b) { return b.text.startsWith(told); }))
-            << told.toStdString();
-        delete &w;
-    }
-}
-
 // A record rebuilt from the store owes the week before a holiday Monday as
 // a week to confirm, as the window would have asked converting the Tuesday:
 // 轉檔 asks it, and declined, the week is not built and leaves the record.
@@ -849,100 +700,6 @@ TEST_F(DailyWindow, AWeekToConfirmInARecordRebuiltFromTheStoreIsAsked) {
                                          QStringLiteral(" 是否為該週最後一個交易日？ (長假後可能誤判，請按[取消] 即可)"));
     EXPECT_EQ(newest("0050", 2).key(), 1031128);
     EXPECT_TRUE(readStepsUnderWay().empty());
-}
-
-// A chip date under way whose texts are gone from Down: 轉檔 says it stays
-// unfinished and what to do, and never that the run is done.
-TEST_F(DailyWindow, AChipDateLeftUnfinishedIsNeverFollowedByDone) {
-    rt::writeAtomic(stepsUnderWayFile(), stepsText({{StepUnderWay::Chip, 1031205}}));
-    DailyDataWindow& w = opener.openOn(1031205);
-    dialogs.boxes.clear();
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("資券法人")});
-    EXPECT_EQ(dialogs.last().text,
-              QStringLiteral("1031205 的資券法人轉檔未完成：\n\nDown 中已無該日的資券法人資料，請在 [資券法人] 重新下載並轉檔。"));
-    EXPECT_EQ(stepKeys(readStepsUnderWay(), StepUnderWay::Chip), std::vector<int>{1031205});
-    EXPECT_TRUE(restored(w));
-}
-
-// A week or month folder that is gone is made again at 轉檔, and the user is
-// told how much of its history the builds give back from the daily bars.
-TEST_F(DailyWindow, ARemadeWeekOrMonthFolderSaysItsOlderHistoryIsNotRebuilt) {
-    calendarUntil(1031128);
-    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
-    for (const char* dir : {"kw", "km"})
-        QDir(folder.path() + QString::fromLatin1(dir)).removeRecursively();
-    DailyDataWindow& w = opener.openOn(1031201);
-    dialogs.boxes.clear();
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    ASSERT_FALSE(dialogs.boxes.empty());
-    EXPECT_EQ(dialogs.boxes.front().title, QStringLiteral("日線轉換"));
-    EXPECT_EQ(dialogs.boxes.front().text,
-              QStringLiteral("週線資料夾已不存在，已重新建立：") + barFolder(2) +
-                  QStringLiteral("\n\n轉檔產生週線時，各股週線由日線重建；日線只保留最近 480 個交易日，故只能重建約 96 週"
-                                 "（原週線最多保留 480 週），更早的週線不會重建。如需更早的週線，請重新安裝最新線圖檔(R7.exe或R7.zip)。"
-                                 "\n\n月線資料夾已不存在，已重新建立：") +
-                  barFolder(3) +
-                  QStringLiteral("\n\n轉檔產生月線時，各股月線由日線重建；日線只保留最近 480 個交易日，故只能重建約 22 個月"
-                                 "（原月線最多保留 480 個月），更早的月線不會重建。如需更早的月線，請重新安裝最新線圖檔(R7.exe或R7.zip)。"));
-    // The Monday's builds made every file from the daily bars.
-    const std::vector<BarRecord> days = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
-    for (const int period : {1, 2})
-        EXPECT_EQ(BarFile(barFilePath(QStringLiteral("0050"), period + 1)).readInOrder().size(),
-                  allPeriodBars(days, 1031128, period).size())
-            << period;
-    // The folders' box said it for the calendar stock's files too: neither
-    // this run nor the next one tells them again.
-    const auto toldCalendarFile = [&] {
-        return std::any_of(dialogs.boxes.begin(), dialogs.boxes.end(),
-                           [](const auto& b) { return b.text.startsWith(QStringLiteral("0050 的")); });
-    };
-    EXPECT_FALSE(toldCalendarFile());
-    for (const int key : {1031202, 1031203, 1031204, 1031205, 1031208})
-        folder.writeBytes(QStringLiteral("Down/%1.txt").arg(key), dayOf(62));
-    delete &w;
-    DailyDataWindow& next = opener.openOn(1031208);
-    dialogs.boxes.clear();
-    QTest::mouseClick(child<QPushButton>(next, "cmdTranGo"), Qt::LeftButton);
-    EXPECT_EQ(newest("0050", 2).key(), 1031205); // a week built onto the file made before
-    EXPECT_FALSE(toldCalendarFile());
-}
-
-// A week file damaged so that it cannot tell two of its bars apart (one's
-// date moved into the other's week): 轉檔 makes it whole, and the box names
-// the file, what came back, and those two bars with their place and figures.
-TEST_F(DailyWindow, AWeekFileMadeWholeNamesTheBarsItCouldNotPlace) {
-    calendarUntil(1031128);
-    folder.writeBytes(QStringLiteral("Down/1031201.txt"), dayOf(61));
-    // Four weeks before the daily bars, then the weeks they give.
-    std::vector<BarRecord> weeks{makeBar(1030905, 10, 100, 9.5f, 10.5f, 9), makeBar(1030912, 29.25f, 300, 28, 30, 27.5f),
-                                 makeBar(1030919, 20, 200, 19, 21.5f, 18.75f), makeBar(1030926, 12)};
-    for (const BarRecord& b : allPeriodBars(BarFile(barFilePath(QStringLiteral("1101"), 1)).readInOrder(), 1031128, 1))
-        weeks.push_back(b);
-    folder.writeBars(QStringLiteral("1101"), 2, weeks);
-    QByteArray image = folder.readBytes(QStringLiteral("kw/1101.KW"));
-    reinterpret_cast<BarRecord*>(image.data())[2].Day = 10; // 0919 read as 0910
-    folder.writeBytes(QStringLiteral("kw/1101.KW"), image);
-
-    DailyDataWindow& w = opener.openOn(1031201);
-    dialogs.boxes.clear();
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    QStringList remade;
-    for (const auto& b : dialogs.boxes)
-        if (b.text.startsWith(QStringLiteral("下列股票的週線檔")))
-            remade << b.text;
-    ASSERT_EQ(remade.size(), 1) << titles().join(u',').toStdString();
-    EXPECT_EQ(remade[0], QStringLiteral("下列股票的週線檔已損毀，已重建：\n\n1101 台泥: 檔案損毀：") +
-                             barFilePath(QStringLiteral("1101"), 2) +
-                             QStringLiteral("，已保留其完好的週線，其後由日線補齊（共 %1 週）；下列週線無法確定其位置，未保留："
-                                            "第 2 筆 1030912 開 28 高 30 低 27.5 收 29.25 量 300、"
-                                            "第 3 筆 1030910 開 19 高 21.5 低 18.75 收 20 量 200")
-                                 .arg(weeks.size() - 2));
-    const std::vector<BarRecord> kept = BarFile(barFilePath(QStringLiteral("1101"), 2)).readInOrder();
-    ASSERT_EQ(kept.size(), weeks.size() - 2);
-    EXPECT_EQ(kept[0].key(), 1030905);
-    EXPECT_EQ(kept[1].key(), 1030926);
-    delete &w;
 }
 
 // A day file cut in its last line, whether or not a line end follows the
@@ -1126,72 +883,6 @@ TEST_F(DailyWindow, LinesThatCannotBeADaysTradingAreNamedAndTheRestConverted) {
     EXPECT_EQ(folder.readText(QStringLiteral("Down/未轉入股票.txt")), listed);
     EXPECT_EQ(leftOut(w).mid(leftOut(w).size() - listed.size()), listed);
     EXPECT_EQ(queueItems(w), QStringList{QStringLiteral("1031208.txt")});
-}
-
-// A stock listed twice in one day file is named with its lines; the later
-// line is the bar that stays, as each line's bar replaces the one before.
-TEST_F(DailyWindow, AStockListedTwiceIsNamed) {
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
-                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
-                                    QStringLiteral("6666,新秀,10,11,9,10,100,1"), QStringLiteral("1101,台泥,30,32,29,31.5,1200,12")}));
-    DailyDataWindow& w = opener.openOn(1031208);
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
-    // Line 1 is the blank padding of the fixture.
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("下列股票在日資料檔中出現多次，以最後一行為準：\n\n1031208.txt 第 3、5 行：1101 台泥"));
-    EXPECT_FLOAT_EQ(newest("1101").Close, 31.5f);
-    EXPECT_EQ(BarFile(barFilePath(QStringLiteral("1101"), 1)).header().count, 31);
-}
-
-// A power loss in the last conversion left 1101's header on disk without
-// its bar: the file reads as before, the day goes after its newest bar, and
-// the stock is named with its file, which lost that bar.
-TEST_F(DailyWindow, AFileThatLostItsNewestBarIsNamed) {
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"),
-                      dayFileBytes({QStringLiteral("0050,台灣50,60,61,59,61,9000,5"), QStringLiteral("1101,台泥,30,31,29,30.5,1000,10")}));
-    const QString path = barFilePath(QStringLiteral("1101"), 1);
-    const BarFile file(path);
-    const BarFileHeader h = file.header();
-    const int before = file.newest().key();
-    QByteArray cut = folder.readBytes(QStringLiteral("KD/1101.KD"));
-    BarRecord header;
-    std::memcpy(&header, cut.constData() + (gHeaderRec - 1) * kBarRecordSize, sizeof header);
-    header.Close = float(h.newest + 1); // the header of an append whose bar never came
-    header.Volume = float(h.count + 1);
-    std::memcpy(cut.data() + (gHeaderRec - 1) * kBarRecordSize, &header, sizeof header);
-    folder.writeBytes(QStringLiteral("KD/1101.KD"), cut);
-
-    DailyDataWindow& w = opener.openOn(1031208);
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("DataTranGo:"), QStringLiteral("日線轉換")}));
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("最新的一筆 K 線未寫入而遺失")));
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("1101 台泥: ") + path)) << dialogs.boxes[0].text.toStdString();
-    const std::vector<BarRecord> bars = file.readInOrder();
-    ASSERT_EQ(int(bars.size()), h.count + 1);
-    EXPECT_EQ(bars[bars.size() - 2].key(), before);
-    EXPECT_EQ(bars.back().key(), 1031208);
-}
-
-TEST_F(DailyWindow, DecliningToReconvertAReQueuedDaySkipsOnlyThatDay) {
-    // The last run left 1101 out of 1031208, which is also the newest day
-    // converted; 1031209 waits behind it.
-    calendarUntil(1031208);
-    folder.writeBars(QStringLiteral("0050"), 2, {makeBar(1031128, 50), makeBar(1031205, 50)});
-    folder.writeText(QStringLiteral("Down/未轉入股票.txt"),
-                     {QStringLiteral("1031208.txt 未轉入："), QStringLiteral("1101 台泥: 檔案損毀")});
-    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
-    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
-    DailyDataWindow& w = opener.openOn(1031209);
-    ASSERT_EQ(queueItems(w), (QStringList{QStringLiteral("1031208.txt"), QStringLiteral("1031209.txt")}));
-    const BarRecord before = newest("0050");
-    dialogs.answers = {rt::vbNo};
-    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("重覆轉檔"), QStringLiteral("日線轉換")}));
-    EXPECT_EQ(newest("0050").key(), 1031209);
-    EXPECT_FLOAT_EQ(newest("1101").Close, 62);
-    const std::vector<BarRecord> bars = BarFile(barFilePath(QStringLiteral("0050"), 1)).readInOrder();
-    EXPECT_THAT(bars[bars.size() - 2], BarIs(before)); // the declined day as it was
-    EXPECT_TRUE(restored(w));
 }
 
 TEST_F(DailyWindow, ItsOpeningBoxComesOnceTheWindowIsShown) {
