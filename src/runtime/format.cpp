@@ -1,8 +1,11 @@
 #include "runtime/format.h"
 
+#include "runtime/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -404,6 +407,113 @@ QString Format(double value, QStringView pattern) {
     Decimal d = toDecimal(value);
     d.negative = false;
     return formatNumber(std::move(d), showMinus, tokens);
+}
+
+PatternWriter::PatternWriter(QStringView pattern) : pattern_(pattern.toString()) {
+    // Digit places, then at most one point and places after it, then at most
+    // one per cent sign; anything else (groups, literals, sections) is
+    // Format's alone.
+    qsizetype i = 0;
+    int firstZero = -1;
+    for (; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
+        if (pattern[i] == u'0' && firstZero < 0)
+            firstZero = intPlaces_;
+        ++intPlaces_;
+    }
+    if (i < pattern.size() && pattern[i] == u'.') {
+        point_ = true;
+        for (++i; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
+            if (fracPlaces_ == 64)
+                return;
+            if (pattern[i] == u'0')
+                fracZeros_ |= uint64_t(1) << fracPlaces_;
+            ++fracPlaces_;
+        }
+    }
+    if (i < pattern.size() && pattern[i] == u'%') {
+        percent_ = true;
+        ++i;
+    }
+    forced_ = firstZero < 0 ? 0 : intPlaces_ - firstZero;
+    direct_ = i == pattern.size() && intPlaces_ + fracPlaces_ > 0;
+}
+
+void PatternWriter::append(QByteArray& out, double value) const {
+    if (!direct_ || !std::isfinite(value)) {
+        out += toCp950(Format(value, pattern_));
+        return;
+    }
+    // The shortest decimal form, as Format reads the number: digits
+    // d[0..n) with the point after `point` of them.
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci + (sci[0] == '-');
+    char digits[24];
+    int n = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    int point = exponent + 1;
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    if (percent_ && n > 0)
+        point += 2;
+    // Halves away from zero, on the decimal digits.
+    const int keep = point + fracPlaces_;
+    if (keep < n) {
+        if (keep < 0) {
+            n = 0;
+        } else {
+            const bool up = digits[keep] >= '5';
+            n = keep;
+            if (up) {
+                int k = keep - 1;
+                while (k >= 0 && digits[k] == '9')
+                    digits[k--] = '0';
+                if (k >= 0) {
+                    ++digits[k];
+                } else {
+                    std::memmove(digits + 1, digits, std::size_t(n));
+                    digits[0] = '1';
+                    ++n;
+                    ++point;
+                }
+            }
+            while (n > 0 && digits[n - 1] == '0')
+                --n;
+        }
+    }
+    if (n == 0)
+        point = 0;
+    // Zero shows no sign (nor does -0).
+    const bool minus = sci[0] == '-' && n > 0;
+    const auto digitAt = [&](int index) { return index >= 0 && index < n ? digits[index] : '0'; };
+
+    // Places without a digit to show ("#") are left off at the fraction's end.
+    int fracShown = fracPlaces_;
+    while (fracShown > 0 && !(fracZeros_ >> (fracShown - 1) & 1) && digitAt(point + fracShown - 1) == '0')
+        --fracShown;
+    const int whole = point > 0 ? point : 0;
+    const int wholeShown = intPlaces_ == 0 ? 0 : std::max(whole, forced_);
+
+    const qsizetype at = out.size();
+    out.resize(at + minus + wholeShown + point_ + fracShown + percent_);
+    char* w = out.data() + at;
+    if (minus)
+        *w++ = '-';
+    for (int k = whole; k < wholeShown; ++k)
+        *w++ = '0';
+    if (wholeShown > 0)
+        for (int k = 0; k < whole; ++k)
+            *w++ = digitAt(k);
+    if (point_)
+        *w++ = '.';
+    for (int k = 0; k < fracShown; ++k)
+        *w++ = digitAt(point + k);
+    if (percent_)
+        *w++ = '%';
 }
 
 QString Str(double value) { return printForm(value, 15); }

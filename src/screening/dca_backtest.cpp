@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -226,69 +227,70 @@ QString timeCsvHeader() {
 namespace {
 
 // What Format gives a whole number under "#" or "###": its digits, nothing
-// for 0. Written directly, as the file has a row per stock.
-void appendWhole(QString& line, int64_t v) {
-    if (v != 0)
-        line += QString::number(v);
+// for 0.
+void appendWhole(QByteArray& out, int64_t v) {
+    if (v == 0)
+        return;
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
-void appendTwoDigits(QString& line, int v) {
-    line += QChar(u'0' + v / 10 % 10);
-    line += QChar(u'0' + v % 10);
+// A line's figures, everything after its code and name: plain ASCII, written
+// straight into the file's bytes, as the file has a line per stock.
+void appendTimeCsvFigures(QByteArray& out, const DcaRow& r) {
+    static const rt::PatternWriter twoDigits(u"00"), price(u"###0.#0"), ratio(u"0.00"), shares(u"#.0"),
+        whole(u"###"), pct(u"###0.0%");
+    const auto field = [&out](const rt::PatternWriter& w, double v) {
+        w.append(out, v);
+        out += ',';
+    };
+    const auto integer = [&out](int64_t v) {
+        appendWhole(out, v);
+        out += ',';
+    };
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, r.startYear).ptr - buf);
+    twoDigits.append(out, r.startMonth);
+    field(twoDigits, r.startDay);
+    field(price, r.high);
+    field(price, r.low);
+    field(ratio, r.highLowRatio);
+    integer(r.n);
+    integer(r.invested);
+    integer(r.feeTotal);
+    integer(r.cost());
+    field(shares, r.shares);
+    field(price, r.costPrice);
+    field(price, r.current);
+    integer(r.value);
+    integer(r.sellFee);
+    integer(r.tax);
+    field(whole, r.net);
+    field(pct, r.returnRate);
+    field(pct, r.fromHigh);
+    pct.append(out, r.fromLow);
 }
+
+QString codeAndName(const DcaRow& r) { return r.code + u',' + r.name + u','; }
 
 } // namespace
 
 QString timeCsvLine(const DcaRow& r) {
-    const QStringView price = u"###0.#0";
-    const QStringView pct = u"###0.0%";
-    QString line;
-    line.reserve(160);
-    auto field = [&line](const QString& text) {
-        line += text;
-        line += u',';
-    };
-    auto whole = [&line](int64_t v) {
-        appendWhole(line, v);
-        line += u',';
-    };
-    field(r.code);
-    field(r.name);
-    line += QString::number(r.startYear);
-    if (r.startMonth >= 0 && r.startMonth < 100 && r.startDay >= 0 && r.startDay < 100) {
-        appendTwoDigits(line, r.startMonth);
-        appendTwoDigits(line, r.startDay);
-    } else {
-        line += rt::Format(r.startMonth, u"00") + rt::Format(r.startDay, u"00");
-    }
-    line += u',';
-    field(rt::Format(r.high, price));
-    field(rt::Format(r.low, price));
-    field(rt::Format(r.highLowRatio, u"0.00"));
-    whole(r.n);
-    whole(r.invested);
-    whole(r.feeTotal);
-    whole(r.cost());
-    field(rt::Format(r.shares, u"#.0"));
-    field(rt::Format(r.costPrice, price));
-    field(rt::Format(r.current, price));
-    whole(r.value);
-    whole(r.sellFee);
-    whole(r.tax);
-    field(rt::Format(r.net, u"###"));
-    field(rt::Format(r.returnRate, pct));
-    field(rt::Format(r.fromHigh, pct));
-    line += rt::Format(r.fromLow, pct);
-    return line;
+    QByteArray figures;
+    appendTimeCsvFigures(figures, r);
+    return codeAndName(r) + QString::fromLatin1(figures);
 }
 
 void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
-    QStringList lines;
-    lines.reserve(qsizetype(rows.size()) + 1);
-    lines << timeCsvHeader();
-    for (const DcaRow& r : rows)
-        lines << timeCsvLine(r);
-    rt::writeTextLines(path, lines);
+    // The whole file in one buffer, as writeTextLines would write its lines.
+    QByteArray data = rt::toCp950(timeCsvHeader()) + "\r\n";
+    data.reserve(data.size() + qsizetype(rows.size()) * 160);
+    for (const DcaRow& r : rows) {
+        data += rt::toCp950(codeAndName(r));
+        appendTimeCsvFigures(data, r);
+        data += "\r\n";
+    }
+    rt::writeAtomic(path, data);
 }
 
 QString timeCsvPath() { return rt::resolvePath(gAppPath, QStringLiteral("Time.csv")); }
