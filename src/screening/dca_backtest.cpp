@@ -107,29 +107,40 @@ DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, i
     const int step = dcaStep(p.period);
     const int limit = p.buyLimit == 0 ? gMaxBars : p.buyLimit;
     const int32_t fee = dcaFee(p.amount);
+    // The running figures are kept apart from the row, in registers: the sum
+    // of shares, rounded to a single at each buy, is the one chain from bar
+    // to bar, and the division of the next bar overlaps it.
+    const double amount = p.amount;
+    int n = 0;
+    float shares = 0, high = 0, low = 0;
     const BarRecord* oldest = nullptr;
     for (int i = count - 1; i >= 0; i -= step) {
         const BarRecord& b = bars[i];
-        ++r.n;
-        // rt::fdiv's checks written out: the division overlaps the previous
-        // bar's sum rather than waiting on a call.
+        ++n;
+        // rt::fdiv's checks written out.
         const float close = b.Close;
         if (close == 0)
             rt::raise(rt::ErrDivByZero);
-        const double bought = double(p.amount) / double(close);
+        const double bought = amount / double(close);
         if (!std::isfinite(bought))
             rt::raise(rt::ErrOverflow);
-        r.shares = float(double(r.shares) + bought);
-        r.feeTotal = checkedSum({r.feeTotal, fee});
+        shares = float(double(shares) + bought);
         // The first buy sets both bounds: no price is too high to be the lowest.
-        if (r.n == 1 || b.Close > r.high)
-            r.high = b.Close;
-        if (r.n == 1 || b.Close < r.low)
-            r.low = b.Close;
+        if (n == 1 || close > high)
+            high = close;
+        if (n == 1 || close < low)
+            low = close;
         oldest = &b;
-        if (r.n == limit)
+        if (n == limit)
             break;
     }
+    r.n = n;
+    r.shares = shares;
+    r.high = high;
+    r.low = low;
+    // A fee a buy: at most 480 buys of at most 3,060,164 (the rate of the
+    // largest amount), within 32 bits, so no sum on the way could overflow.
+    r.feeTotal = checkedSum({int64_t(n) * fee});
     r.startYear = oldest->Year;
     r.startMonth = oldest->Month;
     r.startDay = oldest->Day;
