@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -26,23 +25,21 @@ const QString kCalendarCode = QStringLiteral("0050");
 
 bool checkBars(const std::optional<BarFileHeader>& h, const QString& path, int& count);
 
-// A whole bar file, oldest bar first. False when the file is missing or holds
+// A whole bar file, oldest bar first, where it was read: the bars are passed
+// over once, before the next read. False when the file is missing or holds
 // no bars. A header whose newest record does not follow from its oldest
 // record and count is damaged.
-bool readBars(const QString& path, std::array<BarRecord, gMaxBars>& bars, int& count) {
-    BarRecord headerRecord;
-    const std::optional<BarFileHeader> h = BarFile(path).readWhole(headerRecord, bars.data(), gMaxBars);
-    return checkBars(h, path, count);
+bool readBars(const QString& path, BarFile::Runs& bars, int& count) {
+    return checkBars(BarFile(path).readRuns(bars), path, count);
 }
 
 // The same for a stock's file of a period: the file is opened under its
 // usual spelling first, and looked for without regard to case only when
 // that is not there.
-bool readStockBars(const QString& code, int period, std::array<BarRecord, gMaxBars>& bars, int& count) {
+bool readStockBars(const QString& code, int period, BarFile::Runs& bars, int& count) {
     checkCode(code);
     const QString direct = barFolder(period) + code + gPeriodExt[period];
-    BarRecord headerRecord;
-    std::optional<BarFileHeader> h = BarFile(direct).readWhole(headerRecord, bars.data(), gMaxBars);
+    const std::optional<BarFileHeader> h = BarFile(direct).readRuns(bars);
     if (h)
         return checkBars(h, direct, count);
     return readBars(barFilePath(code, period), bars, count);
@@ -78,8 +75,7 @@ QString skipReason(const rt::Failure& f) {
 }
 
 // One stock's buys and results. Raises on faulty data.
-DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, int>& stockIndex,
-                 std::array<BarRecord, gMaxBars>& day, std::array<BarRecord, gMaxBars>& period, bool& hasRow) {
+DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, int>& stockIndex, bool& hasRow) {
     hasRow = false;
     DcaRow r;
     r.code = code;
@@ -89,19 +85,17 @@ DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, i
         rt::raise(rt::ErrSubscript);
     r.name = rt::rtrim(gStockNames[size_t(index)]);
 
+    BarFile::Runs bars;
     int dayCount = 0, count = 0;
-    if (!readStockBars(code, 1, day, dayCount))
+    if (!readStockBars(code, 1, bars, dayCount))
         return r;
-    r.current = day[size_t(dayCount - 1)].Close;
+    r.current = bars[dayCount - 1].Close;
     // For daily buys the daily file is the period file: read once.
     const int barPeriod = dcaBarPeriod(p.period);
-    const BarRecord* bars = day.data();
     if (barPeriod == 1) {
         count = dayCount;
-    } else {
-        if (!readStockBars(code, barPeriod, period, count))
-            return r;
-        bars = period.data();
+    } else if (!readStockBars(code, barPeriod, bars, count)) {
+        return r;
     }
 
     const int step = dcaStep(p.period);
@@ -187,12 +181,12 @@ int32_t dcaFee(double amount) { return std::max(kDcaMinFee, rt::toInt32(double(k
 DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params, const DcaProgress& progress) {
     DcaResult res;
     {
-        std::array<BarRecord, gMaxBars> cal;
+        BarFile::Runs cal;
         int n = 0;
         const QString path = barFilePath(kCalendarCode, dcaBarPeriod(params.period));
         if (!readBars(path, cal, n))
             rt::raiseFor(rt::ErrFileNotFound, path);
-        res.summary.newestDate = plainDate(cal[size_t(n - 1)]);
+        res.summary.newestDate = plainDate(cal[n - 1]);
     }
 
     // The stock table by code, built once for the run: the first entry of a
@@ -202,14 +196,13 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
     for (int i = gStockCount; i >= 1; --i)
         stockIndex.insert(gStockCodes[size_t(i)], i);
 
-    std::array<BarRecord, gMaxBars> day, period;
     DcaSummary& s = res.summary;
     const int total = int(candidates.size());
     for (int c = 0; c < total; ++c) {
         const QString& code = candidates[c];
         try {
             bool hasRow = false;
-            DcaRow row = testStock(code, params, stockIndex, day, period, hasRow);
+            DcaRow row = testStock(code, params, stockIndex, hasRow);
             if (hasRow) {
                 s.netTotal = int64_t(rt::roundHalfEven(double(s.netTotal) + row.net));
                 s.costTotal += row.cost();
