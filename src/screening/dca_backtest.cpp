@@ -196,6 +196,7 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
     for (int i = gStockCount; i >= 1; --i)
         stockIndex.insert(gStockCodes[size_t(i)], i);
 
+    res.rows.reserve(std::size_t(candidates.size()));
     DcaSummary& s = res.summary;
     const int total = int(candidates.size());
     for (int c = 0; c < total; ++c) {
@@ -275,14 +276,12 @@ void appendTimeCsvFigures(QByteArray& out, const DcaRow& r) {
     pct.append(out, r.fromLow);
 }
 
-QString codeAndName(const DcaRow& r) { return r.code + u',' + r.name + u','; }
-
 } // namespace
 
 QString timeCsvLine(const DcaRow& r) {
     QByteArray figures;
     appendTimeCsvFigures(figures, r);
-    return codeAndName(r) + QString::fromLatin1(figures);
+    return r.code + u',' + r.name + u',' + QString::fromLatin1(figures);
 }
 
 void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
@@ -290,7 +289,12 @@ void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
     QByteArray data = rt::toCp950(timeCsvHeader()) + "\r\n";
     data.reserve(data.size() + qsizetype(rows.size()) * 160);
     for (const DcaRow& r : rows) {
-        data += rt::toCp950(codeAndName(r));
+        // cp950 codes each character on its own: the fields' bytes are the
+        // line's.
+        data += rt::toCp950(r.code);
+        data += ',';
+        data += rt::toCp950(r.name);
+        data += ',';
         appendTimeCsvFigures(data, r);
         data += "\r\n";
     }
