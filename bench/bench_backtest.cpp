@@ -1,7 +1,7 @@
 // The dollar-cost-averaging back-test on the full synthetic store:
 //   "全部股票", "每日", 0 buys (480 each), "Time.csv" written
 //       vs  one raw read() of each tested stock's whole daily file
-//   Goal: within 2x the floor ("ratio") and under 100 ms warm.
+//   Goal: within 1.8x the floor ("ratio") and under 100 ms warm.
 //   Loading a 2,000-row "Time.csv" into the window's grid. Goal: under 0.3 s.
 #include "core/globals.h"
 #include "runtime/ui/yield.h"

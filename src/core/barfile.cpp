@@ -592,22 +592,36 @@ void BarFile::sync() const {
     f.sync();
 }
 
-std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity,
-                                                UndatedBars undated) const {
+std::optional<BarFileHeader> BarFile::readRuns(Runs& runs, UndatedBars undated) const {
     Image& img = scratchImage();
     readImage(path_, img, undated);
     if (!img.present)
         return std::nullopt;
-    headerRecord = img.length > 0 ? img.rec(gHeaderRec) : BarRecord{};
     const BarFileHeader h = img.h;
-    // Records oldest .. 480, then 1 .. as the count says.
-    const int n = std::min(h.count, capacity);
-    if (n > 0) {
-        const int tail = std::min(n, gMaxBars - h.oldest + 1);
-        std::memcpy(static_cast<void*>(out), &img.rec(h.oldest), size_t(tail) * sizeof(BarRecord));
-        if (n > tail)
-            std::memcpy(static_cast<void*>(out + tail), &img.rec(1), size_t(n - tail) * sizeof(BarRecord));
+    runs = {};
+    if (h.count > 0) {
+        // Records oldest .. 480, then 1 .. as the count says.
+        runs.first = &img.rec(h.oldest);
+        runs.firstCount = std::min(h.count, gMaxBars - h.oldest + 1);
+        runs.second = &img.rec(1);
     }
+    return h;
+}
+
+std::optional<BarFileHeader> BarFile::readWhole(BarRecord& headerRecord, BarRecord* out, int capacity,
+                                                UndatedBars undated) const {
+    Runs runs;
+    const std::optional<BarFileHeader> h = readRuns(runs, undated);
+    if (!h)
+        return h;
+    const Image& img = scratchImage();
+    headerRecord = img.length > 0 ? img.rec(gHeaderRec) : BarRecord{};
+    const int n = std::min(h->count, capacity);
+    const int tail = std::min(n, runs.firstCount);
+    if (tail > 0)
+        std::memcpy(static_cast<void*>(out), runs.first, size_t(tail) * sizeof(BarRecord));
+    if (n > tail)
+        std::memcpy(static_cast<void*>(out + tail), runs.second, size_t(n - tail) * sizeof(BarRecord));
     return h;
 }
 

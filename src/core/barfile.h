@@ -191,6 +191,17 @@ public:
     // capacity). The decoded header, or nothing when the file is absent.
     std::optional<BarFileHeader> readWhole(BarRecord& headerRecord, BarRecord* out, int capacity,
                                            UndatedBars undated = UndatedBars::OutOfOrder) const;
+    // The same read without the copy, for a reader that passes over the bars
+    // once: the bars oldest first as the one or two runs of records they lie
+    // in (from the oldest record on, then from record 1). The runs point into
+    // this thread's image of the file, good until its next bar file read.
+    struct Runs {
+        const BarRecord* first = nullptr;
+        int firstCount = 0;
+        const BarRecord* second = nullptr;
+        const BarRecord& operator[](int i) const { return i < firstCount ? first[i] : second[i - firstCount]; }
+    };
+    std::optional<BarFileHeader> readRuns(Runs& runs, UndatedBars undated = UndatedBars::OutOfOrder) const;
 
     // The n newest bars, newest first, into out[0 .. min(n, count) - 1]. Reads
     // only the header and the records asked for (and, on a full ring, the

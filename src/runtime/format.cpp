@@ -1,8 +1,12 @@
 #include "runtime/format.h"
 
+#include "runtime/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,166 @@ QString Format(double value, QStringView pattern) {
     Decimal d = toDecimal(value);
     d.negative = false;
     return formatNumber(std::move(d), showMinus, tokens);
+}
+
+PatternWriter::PatternWriter(QStringView pattern) : pattern_(pattern.toString()) {
+    // Digit places, then at most one point and places after it, then at most
+    // one per cent sign; anything else (groups, literals, sections) is
+    // Format's alone.
+    qsizetype i = 0;
+    int firstZero = -1;
+    for (; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
+        if (pattern[i] == u'0' && firstZero < 0)
+            firstZero = intPlaces_;
+        ++intPlaces_;
+    }
+    if (i < pattern.size() && pattern[i] == u'.') {
+        point_ = true;
+        for (++i; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
+            if (fracPlaces_ == 64)
+                return;
+            if (pattern[i] == u'0')
+                fracZeros_ |= uint64_t(1) << fracPlaces_;
+            ++fracPlaces_;
+        }
+    }
+    if (i < pattern.size() && pattern[i] == u'%') {
+        percent_ = true;
+        ++i;
+    }
+    forced_ = firstZero < 0 ? 0 : intPlaces_ - firstZero;
+    direct_ = i == pattern.size() && intPlaces_ + fracPlaces_ > 0;
+}
+
+namespace {
+
+// A number rounded for a pattern, as it shows (a hundred times the value
+// under a per cent sign): 0.digits x 10^point, the digits without trailing
+// zeros, none for zero.
+struct RoundedDigits {
+    char digits[24];
+    int n = 0, point = 0;
+
+    void dropTrailingZeros() {
+        while (n > 0 && digits[n - 1] == '0')
+            --n;
+        if (n == 0)
+            point = 0;
+    }
+};
+
+// The magnitude times 10^shift rounded to `decimals` decimals as Format
+// rounds it (on its shortest decimal form, halves away from zero), worked
+// out in binary: false where that could differ. The shortest form lies
+// within half a unit in the last place of the value and the product within
+// another, so only a product that close to a half can round either way;
+// those, and products beyond what a double holds whole, are left to the
+// decimal digits.
+bool roundInBinary(double magnitude, int shift, int decimals, RoundedDigits& r) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (shift + decimals >= int(std::size(kPowers)))
+        return false;
+    const double x = magnitude * kPowers[shift + decimals];
+    if (!(x < 0x1p52))
+        return false;
+    const double whole = std::floor(x);
+    const double rest = x - whole;
+    if (std::fabs(rest - 0.5) <= x * 0x1p-50)
+        return false;
+    const uint64_t rounded = uint64_t(whole) + (rest > 0.5);
+    if (rounded == 0) {
+        r.n = r.point = 0;
+        return true;
+    }
+    r.n = int(std::to_chars(r.digits, r.digits + sizeof r.digits, rounded).ptr - r.digits);
+    r.point = r.n - decimals;
+    r.dropTrailingZeros();
+    return true;
+}
+
+// The same from the shortest decimal form's digits, as Format does it.
+void roundShortest(double value, int shift, int decimals, RoundedDigits& r) {
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci + (sci[0] == '-');
+    char* digits = r.digits;
+    int n = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    r.n = n;
+    r.point = exponent + 1;
+    r.dropTrailingZeros();
+    if (r.n > 0)
+        r.point += shift;
+    const int keep = r.point + decimals;
+    if (keep >= r.n)
+        return;
+    if (keep < 0) {
+        r.n = r.point = 0;
+        return;
+    }
+    const bool up = digits[keep] >= '5';
+    r.n = keep;
+    if (up) {
+        int k = keep - 1;
+        while (k >= 0 && digits[k] == '9')
+            digits[k--] = '0';
+        if (k >= 0) {
+            ++digits[k];
+        } else {
+            std::memmove(digits + 1, digits, std::size_t(r.n));
+            digits[0] = '1';
+            ++r.n;
+            ++r.point;
+        }
+    }
+    r.dropTrailingZeros();
+}
+
+} // namespace
+
+void PatternWriter::append(QByteArray& out, double value) const {
+    if (!direct_ || !std::isfinite(value)) {
+        out += toCp950(Format(value, pattern_));
+        return;
+    }
+    const int shift = percent_ ? 2 : 0;
+    RoundedDigits r;
+    if (!roundInBinary(std::fabs(value), shift, fracPlaces_, r))
+        roundShortest(value, shift, fracPlaces_, r);
+    const char* digits = r.digits;
+    const int n = r.n, point = r.point;
+    // Zero shows no sign (nor does -0).
+    const bool minus = value < 0 && n > 0;
+    const auto digitAt = [&](int index) { return index >= 0 && index < n ? digits[index] : '0'; };
+
+    // Places without a digit to show ("#") are left off at the fraction's end.
+    int fracShown = fracPlaces_;
+    while (fracShown > 0 && !(fracZeros_ >> (fracShown - 1) & 1) && digitAt(point + fracShown - 1) == '0')
+        --fracShown;
+    const int whole = point > 0 ? point : 0;
+    const int wholeShown = intPlaces_ == 0 ? 0 : std::max(whole, forced_);
+
+    const qsizetype at = out.size();
+    out.resize(at + minus + wholeShown + point_ + fracShown + percent_);
+    char* w = out.data() + at;
+    if (minus)
+        *w++ = '-';
+    for (int k = whole; k < wholeShown; ++k)
+        *w++ = '0';
+    if (wholeShown > 0)
+        for (int k = 0; k < whole; ++k)
+            *w++ = digitAt(k);
+    if (point_)
+        *w++ = '.';
+    for (int k = 0; k < fracShown; ++k)
+        *w++ = digitAt(point + k);
+    if (percent_)
+        *w++ = '%';
 }
 
 QString Str(double value) { return printForm(value, 15); }

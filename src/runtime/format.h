@@ -1,9 +1,12 @@
 #pragma once
 // Number text: the toolkit's Format patterns, its print form of a number and
 // the single-precision text form.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <cstdint>
 
 namespace rt {
 
@@ -15,6 +18,25 @@ namespace rt {
 // Literal characters of the pattern are kept; a pattern with ";" sections
 // picks the section for positive, negative and zero values.
 QString Format(double value, QStringView pattern);
+
+// One pattern read once, for a file with a figure of it on each of thousands
+// of lines: appends Format(value, pattern) in cp950 bytes. A pattern of digit
+// places with at most one point and a per cent sign at its end ("0.00",
+// "###0.#0", "#.0", "###", "###0.0%") is applied straight from the number's
+// digits, without a text between; any other pattern, and a value that is not
+// finite, go through Format.
+class PatternWriter {
+public:
+    explicit PatternWriter(QStringView pattern);
+    void append(QByteArray& out, double value) const;
+
+private:
+    QString pattern_;
+    bool direct_ = false;
+    int intPlaces_ = 0, forced_ = 0, fracPlaces_ = 0;
+    bool point_ = false, percent_ = false;
+    uint64_t fracZeros_ = 0; // bit k: fraction place k is "0", not "#"
+};
 
 // The toolkit's Str form: a blank in place of the sign of a number that is
 // not negative, no decimal point for a whole number, no zero before the

@@ -14,7 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -25,23 +25,21 @@ const QString kCalendarCode = QStringLiteral("0050");
 
 bool checkBars(const std::optional<BarFileHeader>& h, const QString& path, int& count);
 
-// A whole bar file, oldest bar first. False when the file is missing or holds
+// A whole bar file, oldest bar first, where it was read: the bars are passed
+// over once, before the next read. False when the file is missing or holds
 // no bars. A header whose newest record does not follow from its oldest
 // record and count is damaged.
-bool readBars(const QString& path, std::array<BarRecord, gMaxBars>& bars, int& count) {
-    BarRecord headerRecord;
-    const std::optional<BarFileHeader> h = BarFile(path).readWhole(headerRecord, bars.data(), gMaxBars);
-    return checkBars(h, path, count);
+bool readBars(const QString& path, BarFile::Runs& bars, int& count) {
+    return checkBars(BarFile(path).readRuns(bars), path, count);
 }
 
 // The same for a stock's file of a period: the file is opened under its
 // usual spelling first, and looked for without regard to case only when
 // that is not there.
-bool readStockBars(const QString& code, int period, std::array<BarRecord, gMaxBars>& bars, int& count) {
+bool readStockBars(const QString& code, int period, BarFile::Runs& bars, int& count) {
     checkCode(code);
     const QString direct = barFolder(period) + code + gPeriodExt[period];
-    BarRecord headerRecord;
-    std::optional<BarFileHeader> h = BarFile(direct).readWhole(headerRecord, bars.data(), gMaxBars);
+    const std::optional<BarFileHeader> h = BarFile(direct).readRuns(bars);
     if (h)
         return checkBars(h, direct, count);
     return readBars(barFilePath(code, period), bars, count);
@@ -77,8 +75,7 @@ QString skipReason(const rt::Failure& f) {
 }
 
 // One stock's buys and results. Raises on faulty data.
-DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, int>& stockIndex,
-                 std::array<BarRecord, gMaxBars>& day, std::array<BarRecord, gMaxBars>& period, bool& hasRow) {
+DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, int>& stockIndex, bool& hasRow) {
     hasRow = false;
     DcaRow r;
     r.code = code;
@@ -88,47 +85,56 @@ DcaRow testStock(const QString& code, const DcaParams& p, const QHash<QString, i
         rt::raise(rt::ErrSubscript);
     r.name = rt::rtrim(gStockNames[size_t(index)]);
 
+    BarFile::Runs bars;
     int dayCount = 0, count = 0;
-    if (!readStockBars(code, 1, day, dayCount))
+    if (!readStockBars(code, 1, bars, dayCount))
         return r;
-    r.current = day[size_t(dayCount - 1)].Close;
+    r.current = bars[dayCount - 1].Close;
     // For daily buys the daily file is the period file: read once.
     const int barPeriod = dcaBarPeriod(p.period);
-    const BarRecord* bars = day.data();
     if (barPeriod == 1) {
         count = dayCount;
-    } else {
-        if (!readStockBars(code, barPeriod, period, count))
-            return r;
-        bars = period.data();
+    } else if (!readStockBars(code, barPeriod, bars, count)) {
+        return r;
     }
 
     const int step = dcaStep(p.period);
     const int limit = p.buyLimit == 0 ? gMaxBars : p.buyLimit;
     const int32_t fee = dcaFee(p.amount);
+    // The running figures are kept apart from the row, in registers: the sum
+    // of shares, rounded to a single at each buy, is the one chain from bar
+    // to bar, and the division of the next bar overlaps it.
+    const double amount = p.amount;
+    int n = 0;
+    float shares = 0, high = 0, low = 0;
     const BarRecord* oldest = nullptr;
     for (int i = count - 1; i >= 0; i -= step) {
         const BarRecord& b = bars[i];
-        ++r.n;
-        // rt::fdiv's checks written out: the division overlaps the previous
-        // bar's sum rather than waiting on a call.
+        ++n;
+        // rt::fdiv's checks written out.
         const float close = b.Close;
         if (close == 0)
             rt::raise(rt::ErrDivByZero);
-        const double bought = double(p.amount) / double(close);
+        const double bought = amount / double(close);
         if (!std::isfinite(bought))
             rt::raise(rt::ErrOverflow);
-        r.shares = float(double(r.shares) + bought);
-        r.feeTotal = checkedSum({r.feeTotal, fee});
+        shares = float(double(shares) + bought);
         // The first buy sets both bounds: no price is too high to be the lowest.
-        if (r.n == 1 || b.Close > r.high)
-            r.high = b.Close;
-        if (r.n == 1 || b.Close < r.low)
-            r.low = b.Close;
+        if (n == 1 || close > high)
+            high = close;
+        if (n == 1 || close < low)
+            low = close;
         oldest = &b;
-        if (r.n == limit)
+        if (n == limit)
             break;
     }
+    r.n = n;
+    r.shares = shares;
+    r.high = high;
+    r.low = low;
+    // A fee a buy: at most 480 buys of at most 3,060,164 (the rate of the
+    // largest amount), within 32 bits, so no sum on the way could overflow.
+    r.feeTotal = checkedSum({int64_t(n) * fee});
     r.startYear = oldest->Year;
     r.startMonth = oldest->Month;
     r.startDay = oldest->Day;
@@ -175,12 +181,12 @@ int32_t dcaFee(double amount) { return std::max(kDcaMinFee, rt::toInt32(double(k
 DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params, const DcaProgress& progress) {
     DcaResult res;
     {
-        std::array<BarRecord, gMaxBars> cal;
+        BarFile::Runs cal;
         int n = 0;
         const QString path = barFilePath(kCalendarCode, dcaBarPeriod(params.period));
         if (!readBars(path, cal, n))
             rt::raiseFor(rt::ErrFileNotFound, path);
-        res.summary.newestDate = plainDate(cal[size_t(n - 1)]);
+        res.summary.newestDate = plainDate(cal[n - 1]);
     }
 
     // The stock table by code, built once for the run: the first entry of a
@@ -190,14 +196,14 @@ DcaResult runDcaBacktest(const QStringList& candidates, const DcaParams& params,
     for (int i = gStockCount; i >= 1; --i)
         stockIndex.insert(gStockCodes[size_t(i)], i);
 
-    std::array<BarRecord, gMaxBars> day, period;
+    res.rows.reserve(std::size_t(candidates.size()));
     DcaSummary& s = res.summary;
     const int total = int(candidates.size());
     for (int c = 0; c < total; ++c) {
         const QString& code = candidates[c];
         try {
             bool hasRow = false;
-            DcaRow row = testStock(code, params, stockIndex, day, period, hasRow);
+            DcaRow row = testStock(code, params, stockIndex, hasRow);
             if (hasRow) {
                 s.netTotal = int64_t(rt::roundHalfEven(double(s.netTotal) + row.net));
                 s.costTotal += row.cost();
@@ -226,69 +232,73 @@ QString timeCsvHeader() {
 namespace {
 
 // What Format gives a whole number under "#" or "###": its digits, nothing
-// for 0. Written directly, as the file has a row per stock.
-void appendWhole(QString& line, int64_t v) {
-    if (v != 0)
-        line += QString::number(v);
+// for 0.
+void appendWhole(QByteArray& out, int64_t v) {
+    if (v == 0)
+        return;
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
-void appendTwoDigits(QString& line, int v) {
-    line += QChar(u'0' + v / 10 % 10);
-    line += QChar(u'0' + v % 10);
+// A line's figures, everything after its code and name: plain ASCII, written
+// straight into the file's bytes, as the file has a line per stock.
+void appendTimeCsvFigures(QByteArray& out, const DcaRow& r) {
+    static const rt::PatternWriter twoDigits(u"00"), price(u"###0.#0"), ratio(u"0.00"), shares(u"#.0"),
+        whole(u"###"), pct(u"###0.0%");
+    const auto field = [&out](const rt::PatternWriter& w, double v) {
+        w.append(out, v);
+        out += ',';
+    };
+    const auto integer = [&out](int64_t v) {
+        appendWhole(out, v);
+        out += ',';
+    };
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, r.startYear).ptr - buf);
+    twoDigits.append(out, r.startMonth);
+    field(twoDigits, r.startDay);
+    field(price, r.high);
+    field(price, r.low);
+    field(ratio, r.highLowRatio);
+    integer(r.n);
+    integer(r.invested);
+    integer(r.feeTotal);
+    integer(r.cost());
+    field(shares, r.shares);
+    field(price, r.costPrice);
+    field(price, r.current);
+    integer(r.value);
+    integer(r.sellFee);
+    integer(r.tax);
+    field(whole, r.net);
+    field(pct, r.returnRate);
+    field(pct, r.fromHigh);
+    pct.append(out, r.fromLow);
 }
 
 } // namespace
 
 QString timeCsvLine(const DcaRow& r) {
-    const QStringView price = u"###0.#0";
-    const QStringView pct = u"###0.0%";
-    QString line;
-    line.reserve(160);
-    auto field = [&line](const QString& text) {
-        line += text;
-        line += u',';
-    };
-    auto whole = [&line](int64_t v) {
-        appendWhole(line, v);
-        line += u',';
-    };
-    field(r.code);
-    field(r.name);
-    line += QString::number(r.startYear);
-    if (r.startMonth >= 0 && r.startMonth < 100 && r.startDay >= 0 && r.startDay < 100) {
-        appendTwoDigits(line, r.startMonth);
-        appendTwoDigits(line, r.startDay);
-    } else {
-        line += rt::Format(r.startMonth, u"00") + rt::Format(r.startDay, u"00");
-    }
-    line += u',';
-    field(rt::Format(r.high, price));
-    field(rt::Format(r.low, price));
-    field(rt::Format(r.highLowRatio, u"0.00"));
-    whole(r.n);
-    whole(r.invested);
-    whole(r.feeTotal);
-    whole(r.cost());
-    field(rt::Format(r.shares, u"#.0"));
-    field(rt::Format(r.costPrice, price));
-    field(rt::Format(r.current, price));
-    whole(r.value);
-    whole(r.sellFee);
-    whole(r.tax);
-    field(rt::Format(r.net, u"###"));
-    field(rt::Format(r.returnRate, pct));
-    field(rt::Format(r.fromHigh, pct));
-    line += rt::Format(r.fromLow, pct);
-    return line;
+    QByteArray figures;
+    appendTimeCsvFigures(figures, r);
+    return r.code + u',' + r.name + u',' + QString::fromLatin1(figures);
 }
 
 void writeTimeCsv(const QString& path, const std::vector<DcaRow>& rows) {
-    QStringList lines;
-    lines.reserve(qsizetype(rows.size()) + 1);
-    lines << timeCsvHeader();
-    for (const DcaRow& r : rows)
-        lines << timeCsvLine(r);
-    rt::writeTextLines(path, lines);
+    // The whole file in one buffer, as writeTextLines would write its lines.
+    QByteArray data = rt::toCp950(timeCsvHeader()) + "\r\n";
+    data.reserve(data.size() + qsizetype(rows.size()) * 160);
+    for (const DcaRow& r : rows) {
+        // cp950 codes each character on its own: the fields' bytes are the
+        // line's.
+        data += rt::toCp950(r.code);
+        data += ',';
+        data += rt::toCp950(r.name);
+        data += ',';
+        appendTimeCsvFigures(data, r);
+        data += "\r\n";
+    }
+    rt::writeAtomic(path, data);
 }
 
 QString timeCsvPath() { return rt::resolvePath(gAppPath, QStringLiteral("Time.csv")); }

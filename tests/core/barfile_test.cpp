@@ -131,6 +131,15 @@ TEST_F(BarFileTest, SameDateReplacesOlderIsSkipped) {
 }
 
 TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
+    // The runs the bars lie in give the same bars, in the same order.
+    const auto expectRunsAsInOrder = [&](const std::vector<BarRecord>& bars) {
+        BarFile::Runs runs;
+        const std::optional<BarFileHeader> h = BarFile(path).readRuns(runs);
+        ASSERT_TRUE(h);
+        ASSERT_EQ(size_t(h->count), bars.size());
+        for (int i = 0; i < h->count; ++i)
+            EXPECT_EQ(std::memcmp(&runs[i], &bars[size_t(i)], sizeof(BarRecord)), 0) << i;
+    };
     writeRaw(path, 199, 200, 480);
     std::vector<BarRecord> bars = BarFile(path).readInOrder();
     ASSERT_EQ(bars.size(), 480u);
@@ -138,6 +147,7 @@ TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
     EXPECT_EQ(+bars[280].Close, 480);
     EXPECT_EQ(+bars[281].Close, 1);
     EXPECT_EQ(+bars[479].Close, 199);
+    expectRunsAsInOrder(bars);
 
     // A part of the ring that runs past record 480 to record 1.
     writeRaw(path, 4, 475, 10);
@@ -145,6 +155,14 @@ TEST_F(BarFileTest, ReadInOrderFollowsTheRing) {
     ASSERT_EQ(bars.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(+bars[size_t(i)].Close, i < 6 ? 475 + i : i - 5) << i;
+    expectRunsAsInOrder(bars);
+
+    // One run from record 1.
+    writeRaw(path, 30, 1, 30);
+    bars = BarFile(path).readInOrder();
+    ASSERT_EQ(bars.size(), 30u);
+    EXPECT_EQ(+bars[0].Close, 1);
+    expectRunsAsInOrder(bars);
 }
 
 TEST_F(BarFileTest, FindByDateLooksAtCountRecordsOnly) {

@@ -1,8 +1,12 @@
 #include "runtime/format.h"
+#include "runtime/text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -215,6 +219,85 @@ TEST(Format, AFigureThatCouldNotBeFormedIsShownAsMissing) {
     }
     for (const char16_t* figure : {u"12.50", u"-", u"3E+38", u"-1,234,567.89 張", u"0.00 %", u""})
         EXPECT_FALSE(rt::holdsNoFigure(QStringView(figure))) << QString::fromUtf16(figure).toStdString();
+}
+
+// PatternWriter gives Format's very text, in the bytes of the file it goes
+// to, whatever the value: checked on values at the edges and on many drawn
+// at random, in the patterns it writes straight from the digits and in a
+// few it leaves to Format.
+const char16_t* const kWriterPatterns[] = {
+    u"###0.#0", u"###0.0%", u"0.00", u"#.0", u"###", u"00", u"0", u"#.#0", u"0.##", u".00", u"#0#.0",
+    u"0%", u"##0.00%", u"0.", u"#,###", u"0.0;(0.0);-", u"# 億", u"@@:", u"",
+};
+
+void expectWriterMatchesFormat(double value) {
+    static const std::vector<rt::PatternWriter> writers(std::begin(kWriterPatterns), std::end(kWriterPatterns));
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        QByteArray out("x,");
+        writers[i].append(out, value);
+        ASSERT_EQ(out.toStdString(), ("x," + rt::toCp950(rt::Format(value, kWriterPatterns[i]))).toStdString())
+            << QString::fromUtf16(kWriterPatterns[i]).toStdString() << " of " << std::setprecision(17) << value;
+    }
+}
+
+TEST(PatternWriter, GivesFormatsTextAtTheEdges) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        // zeros and what rounds to zero, of either sign
+        0.0, -0.0, 0.004, -0.004, 0.0049999, -0.00049, 1e-300, -1e-300, 5e-324, -5e-324,
+        // halves, away from zero, on the decimal form; and just below them
+        0.5, -0.5, 1.5, 2.5, -2.5, 0.05, -0.05, 0.25, 0.125, 2.675, 0.005, 0.0005, 0.00045, 0.00055,
+        -0.00055, 0.995, 9.995, -9.995, 99.95, 999.995, 0.9995, 0.44999999999999996, 2.6749999999999998,
+        // carries into a new digit
+        9.5, 99.5, 999.5, 0.95, 9.96, -99.96, 0.99995,
+        // large
+        12345678.9, 1e15, 123456789012345680.0, 1e20, -1e20, 1.7976931348623157e308, -1e300,
+        2147483647.0, -2147483648.0,
+        // what the back-test writes: single prices, shares, ratios and rates
+        double(12.35f), double(0.01f), double(1582.00048828125f), double(1525.0f), double(9.875f),
+        double(1.5625f), double(-0.1234f), double(0.0625f), double(3333.3333f), 0.1133333333333,
+        -0.0125, 1234.0, -56789.0,
+        // no figure
+        inf, -inf, std::nan(""),
+    };
+    for (double v : values) {
+        expectWriterMatchesFormat(v);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(PatternWriter, GivesFormatsTextForValuesDrawnAtRandom) {
+    std::mt19937_64 rng(20261217);
+    std::uniform_int_distribution<int> decimals(0, 6), kind(0, 3);
+    std::uniform_int_distribution<int64_t> whole(-2000000000, 2000000000);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 40000; ++i) {
+        double v = 0;
+        switch (kind(rng)) {
+        case 0: { // a short decimal, often ending on a half
+            v = double(whole(rng)) / std::pow(10.0, decimals(rng) + 2);
+            break;
+        }
+        case 1: { // a single, as prices are
+            float f = 0;
+            const uint32_t bits = uint32_t(rng());
+            std::memcpy(&f, &bits, sizeof f);
+            v = f;
+            break;
+        }
+        case 2: { // any double
+            const uint64_t bits = rng();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        default: // a rate, a share count
+            v = unit(rng) * std::pow(10.0, decimals(rng) - 3);
+        }
+        expectWriterMatchesFormat(v);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace
