@@ -74,22 +74,34 @@ void BM_ReadBarFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBarFile);
 
-// Argument 1: the alternative indicator mode, whose pressure and support
-// lines need no tick rounding (shows what the rounding costs).
+// The load of the stock's chart data beside reading its bar file (counter
+// "ratio"; goal: within 2.5). Argument 1: the alternative indicator mode,
+// whose pressure and support lines need no tick rounding (shows what the
+// rounding costs).
 void BM_LoadStockBars(benchmark::State& state) {
     store();
     gPeriod = 1;
     gAltMode = state.range(0) ? -1 : 0;
+    const QString path = barFilePath(kCode, 1);
     ChartData d;
-    for (auto _ : state) {
-        QString code = kCode;
-        LoadStockBars(code, gPeriod, ChartOptions{false, false, 0, gAltMode != 0}, d);
-        benchmark::DoNotOptimize(d.priceMA[1][d.barCount]);
-    }
+    measured(
+        state,
+        [&] {
+            return secondsOf([&] {
+                QFile f(path);
+                f.open(QIODevice::ReadOnly);
+                benchmark::DoNotOptimize(f.readAll());
+            });
+        },
+        [&] {
+            QString code = kCode;
+            LoadStockBars(code, gPeriod, ChartOptions{false, false, 0, gAltMode != 0}, d);
+            benchmark::DoNotOptimize(d.priceMA[1][d.barCount]);
+        });
     gAltMode = 0;
     requireWholeStock(state, d);
 }
-BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1);
+BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 const QSize kFullHd(1920, 1080), kScreen3840(3840, 2160);
 

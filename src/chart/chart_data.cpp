@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int16_t gCurStock = 0;
 int16_t gChartType = 0;
@@ -109,6 +110,81 @@ ChartData loadChartData(int16_t stock, int16_t period, const ChartOptions& optio
 
 void checkBars(ChartData& d) { d.checked = ind::checkedSpan(d.bars.data(), d.barCount); }
 
+namespace {
+
+// What a derivation reads besides the bars: the period's average periods
+// and band settings and the options that change a series.
+struct DerivationInputs {
+    int16_t period = 0;
+    bool bollinger = false, altMode = false;
+    int16_t averages[10] = {};
+    float band[2] = {};
+    bool operator==(const DerivationInputs& o) const {
+        return period == o.period && bollinger == o.bollinger && altMode == o.altMode &&
+               std::memcmp(averages, o.averages, sizeof averages) == 0 && std::memcmp(band, o.band, sizeof band) == 0;
+    }
+};
+
+// The last derivation: the bars its series read (after the style's rework,
+// byte for byte) and the series. The chart loads the stock on screen again
+// at every repaint of a new background, zoom or picture, and bars that read
+// the same with the same settings give the same series, so they are copied
+// rather than derived again. Nothing needs dropping: a changed bar file or
+// setting no longer matches.
+struct LastDerivation {
+    bool valid = false;
+    DerivationInputs inputs;
+    ChartData derived; // bars 0..count and the series deriveSeries sets
+};
+
+LastDerivation& lastDerivation() {
+    static LastDerivation last;
+    return last;
+}
+
+// The series that deriveSeries sets, from one data into another holding
+// the same bars.
+void copySeries(const ChartData& from, ChartData& to, bool bollinger) {
+    to.checked = from.checked.sameBarsIn(to.bars.data());
+    to.pressure = from.pressure;
+    to.support = from.support;
+    std::copy(std::begin(from.maPeriods), std::end(from.maPeriods), to.maPeriods);
+    if (!bollinger)
+        std::copy(from.priceMA + 1, from.priceMA + 7, to.priceMA + 1);
+    else
+        to.band = from.band;
+    std::copy(from.volumeMA + 1, from.volumeMA + 5, to.volumeMA + 1);
+}
+
+// The series that deriveSeries sets, from the bars checked in d.
+void deriveAfresh(ChartData& d, const DerivationInputs& in) {
+    ind::PressureSupport ps = ind::pressureSupport(d.span(), in.altMode);
+    d.pressure = std::move(ps.pressure);
+    d.support = std::move(ps.support);
+    std::fill(std::begin(d.maPeriods), std::end(d.maPeriods), int16_t(0));
+    const ind::Series closes = ind::closes(d.span());
+    if (!in.bollinger) {
+        int periods[6];
+        for (int k = 1; k <= 6; ++k) {
+            d.maPeriods[k] = in.averages[k - 1];
+            periods[k - 1] = in.averages[k - 1];
+        }
+        ind::movingAverages(closes, periods, 6, d.priceMA + 1);
+    } else {
+        const double days = rt::roundHalfEven(in.band[0]);
+        const int period = std::isfinite(days) && std::fabs(days) < 32768 ? int(days) : 0;
+        d.maPeriods[2] = int16_t(period);
+        d.band = ind::bollingerBand(closes, period, in.band[1]);
+    }
+    const ind::Series volumes = ind::volumes(d.span());
+    int periods[4];
+    for (int k = 1; k <= 4; ++k)
+        periods[k - 1] = in.averages[k + 5];
+    ind::movingAverages(volumes, periods, 4, d.volumeMA + 1);
+}
+
+} // namespace
+
 void deriveSeries(ChartData& d, const ChartOptions& options) {
     const int n = d.barCount;
     if (n < 1) {
@@ -117,29 +193,30 @@ void deriveSeries(ChartData& d, const ChartOptions& options) {
     }
     const int p = d.period;
     ind::rewriteStyleBars(d.bars.data(), n, options.chartType);
-    checkBars(d);
-    ind::PressureSupport ps = ind::pressureSupport(d.span(), options.altMode);
-    d.pressure = std::move(ps.pressure);
-    d.support = std::move(ps.support);
     d.bars[0].Close = d.bars[1].Close;
-
     d.bollinger = options.bollinger;
-    std::fill(std::begin(d.maPeriods), std::end(d.maPeriods), int16_t(0));
-    const ind::Series closes = ind::closes(d.span());
-    if (!options.bollinger) {
-        for (int k = 1; k <= 6; ++k) {
-            d.maPeriods[k] = gMAPeriods[p][k - 1];
-            d.priceMA[k] = ind::movingAverage(closes, gMAPeriods[p][k - 1]);
-        }
-    } else {
-        const double days = rt::roundHalfEven(gBollParams[p][0]);
-        const int period = std::isfinite(days) && std::fabs(days) < 32768 ? int(days) : 0;
-        d.maPeriods[2] = int16_t(period);
-        d.band = ind::bollingerBand(closes, period, gBollParams[p][1]);
+
+    DerivationInputs in;
+    in.period = int16_t(p);
+    in.bollinger = options.bollinger;
+    in.altMode = options.altMode;
+    std::memcpy(in.averages, gMAPeriods[p], sizeof in.averages);
+    std::memcpy(in.band, gBollParams[p], sizeof in.band);
+    LastDerivation& last = lastDerivation();
+    if (last.valid && last.inputs == in && last.derived.bars.size() == size_t(n) + 1 &&
+        std::memcmp(last.derived.bars.data() + 1, d.bars.data() + 1, size_t(n) * sizeof(BarRecord)) == 0) {
+        copySeries(last.derived, d, in.bollinger);
+        return;
     }
-    const ind::Series volumes = ind::volumes(d.span());
-    for (int k = 1; k <= 4; ++k)
-        d.volumeMA[k] = ind::movingAverage(volumes, gMAPeriods[p][k + 5]);
+
+    checkBars(d);
+    deriveAfresh(d, in);
+
+    last.valid = false;
+    last.inputs = in;
+    last.derived.bars.assign(d.bars.begin(), d.bars.begin() + n + 1);
+    copySeries(d, last.derived, in.bollinger);
+    last.valid = true;
 }
 
 void LoadStockBars(QString& code, int16_t period, const ChartOptions& options, ChartData& into) {

@@ -1,4 +1,5 @@
 #include "core/stocklist.h"
+#include "core/events.h"
 #include "core/globals.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -8,6 +9,80 @@
 #include <QFile>
 #include <QHash>
 #include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The records of the stock list file as last read here, with the file's
+// identity then: the chart reads a stock's record at every load, and reading
+// the file each time cost more than the rest of the lookup. The writers of
+// the file here, a reload of the stock table and the notice stockListChanged
+// drop them; a file replaced or rewritten behind the program's back changes
+// its identity (inode, size, times), which each read compares.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool identityOf(const QByteArray& path, FileIdentity& id) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+struct KeptRecords {
+    QString path;
+    QByteArray encodedPath;
+    FileIdentity identity;
+    std::vector<StockInfoRecord> recs;
+    bool valid = false;
+};
+
+KeptRecords& keptRecords() {
+    static KeptRecords kept;
+    return kept;
+}
+
+void dropKeptRecords() { keptRecords().valid = false; }
+
+// The records of gInfoFile, read again only when they may have changed.
+const std::vector<StockInfoRecord>& infoRecords() {
+    KeptRecords& k = keptRecords();
+    if (k.path != gInfoFile) {
+        k.valid = false;
+        k.path = gInfoFile;
+        k.encodedPath = QFile::encodeName(gInfoFile);
+    }
+    FileIdentity now;
+    if (k.valid && identityOf(k.encodedPath, now) && now == k.identity)
+        return k.recs;
+    static const bool watching = [] {
+        QObject::connect(&appEvents(), &AppEvents::stockListChanged, [] { dropKeptRecords(); });
+        return true;
+    }();
+    (void)watching;
+    k.valid = false;
+    rt::RecordFile f(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly);
+    FileIdentity before;
+    const bool known = identityOf(k.encodedPath, before);
+    k.recs.resize(size_t(f.count()));
+    if (!k.recs.empty())
+        f.read(1, k.recs.data(), int(k.recs.size()));
+    // Kept only when the file stood still while it was read.
+    k.valid = known && identityOf(k.encodedPath, k.identity) && k.identity == before;
+    return k.recs;
+}
+
+} // namespace
 
 std::vector<StockInfoRecord> readStockRecords(const QString& path) {
     QFile f(path);
@@ -26,6 +101,7 @@ std::vector<StockInfoRecord> readStockRecords(const QString& path) {
 }
 
 void writeStockRecords(const QString& path, const std::vector<StockInfoRecord>& recs) {
+    dropKeptRecords();
     QByteArray data(qsizetype(recs.size()) * kStockRecordSize, '\0');
     if (!recs.empty())
         std::memcpy(data.data(), recs.data(), data.size());
@@ -38,6 +114,7 @@ void reloadStockTable() {
     if (!rt::fileExists(gInfoFile)) {
         rt::RecordFile create(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWriteCreate);
     }
+    dropKeptRecords();
     const std::vector<StockInfoRecord> recs = readStockRecords(gInfoFile);
     std::vector<QString> codes(recs.size() + 1), names(recs.size() + 1);
     std::vector<uint8_t> markets(recs.size() + 1);
@@ -62,15 +139,14 @@ std::optional<rt::Notice> LoadStockList() {
 }
 
 StockInfoRecord readStockInfo(int n) {
-    rt::RecordFile f(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly);
-    if (n < 1 || n > f.count())
+    const std::vector<StockInfoRecord>& recs = infoRecords();
+    if (n < 1 || size_t(n) > recs.size())
         rt::raise(rt::ErrInputPastEnd);
-    StockInfoRecord r;
-    f.read(n, &r);
-    return r;
+    return recs[size_t(n - 1)];
 }
 
 void writeStockInfo(int n, const StockInfoRecord& rec) {
+    dropKeptRecords();
     rt::RecordFile f(gInfoFile, kStockRecordSize, rt::RecordFile::ReadWrite);
     if (n < 1 || n > f.count())
         rt::raise(rt::ErrInputPastEnd);

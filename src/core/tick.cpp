@@ -5,6 +5,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -96,6 +97,14 @@ bool priceText(float price, PriceText& t) {
 // value / 10^places in single precision, as reading its decimal text gives.
 float decimal(uint32_t value, int places) { return float(double(value) / kPow10d[places]); }
 
+// step when `up`, else 0, chosen without a branch: whether a price rounds up
+// is as good as random from one bar to the next, and a branch on it would
+// be mispredicted for half the bars. Added to a figure of at least +0, the
+// 0 leaves it as it is.
+inline float stepIf(bool up, float step) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(step) & (0u - uint32_t(up)));
+}
+
 } // namespace
 
 int tickBandOf(float price) { return bandOf(price); }
@@ -135,7 +144,7 @@ float RoundToTick(float price) {
         const Split f = splitAt(t.frac, n - 2);
         const float cut = decimal(t.ip * 100 + f.quot, 2);
         const float rem = decimal(f.rem, n);
-        return rem > 0.004f ? cut + 0.01f : cut;
+        return cut + stepIf(rem > 0.004f, 0.01f);
     }
     if (band <= 2) {
         // Cut after the first decimal; the rest placed after "0.0".
@@ -143,26 +152,23 @@ float RoundToTick(float price) {
         const float cut = decimal(t.ip * 10 + f.quot, 1);
         const float rem = decimal(f.rem, n);
         const bool fives = band == 1;
-        return rem > (fives ? 0.02f : 0.04f) ? cut + (fives ? 0.05f : 0.1f) : cut;
+        return cut + stepIf(rem > (fives ? 0.02f : 0.04f), fives ? 0.05f : 0.1f);
     }
     const float ip = decimal(t.ip, 0);
     const float frac = decimal(t.frac, n); // "0." and the decimals
     if (band == 3) {
-        float f = frac;
-        float h = 0;
-        if (f > 0.5f) {
-            f -= 0.5f;
-            h = 0.5f;
-        }
-        return f > 0.2f ? ip + h + 0.5f : ip + h;
+        const bool upperHalf = frac > 0.5f;
+        const float h = stepIf(upperHalf, 0.5f);
+        const float f = frac - h; // less the half when above it
+        return ip + h + stepIf(f > 0.2f, 0.5f);
     }
     if (band == 4)
-        return frac > 0.4f ? ip + 1 : ip;
+        return ip + stepIf(frac > 0.4f, 1);
     // The integer part without its last digit, times 10; the last digit and
     // the decimals are the remainder.
     const float cut = decimal(t.ip / 10, 0) * 10;
     const float rem = decimal((t.ip % 10) * kPow10[n] + t.frac, n);
-    return rem > 2 ? cut + 5 : cut;
+    return cut + stepIf(rem > 2, 5);
 }
 
 NewestBar readNewestDailyBar(const QString& code) {

@@ -1,51 +1,130 @@
 #include "indicators/moving_average.h"
 #include "indicators/sound_bars.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ind {
 
-Series movingAverage(const Series& values, int period) {
-    const int count = values.count();
-    Series out(count);
-    if (period < 1 || period > count)
-        return out;
-    float s = 0;
-    for (int i = 1; i <= period; ++i)
-        s += values[i];
-    out.set(period, s / float(period));
-    // A sum that stopped being a number (a bar past the float range, or
-    // none at all, in its window) would stay so after that bar has left. It
-    // is added up afresh from each window's own values until the windows no
-    // longer hold any bar it was made of, so that the bad bar costs only the
-    // averages whose window holds it.
-    // A huge finite figure does harm of its own: while it is in the window
-    // every addition rounds at its magnitude, and the other bars' share is
-    // lost in that rounding; when it leaves, the sum is left with the
-    // rounding alone. Its up to 2 x period roundings of half a unit in the
-    // last place come to at most period x |leaving| x 2^-23; once that could
-    // be more than 2^-17 of what stays, the window is added up afresh. A
-    // sound close is never 64 times its window's mean, and whole lots add up
-    // exactly either way (below 2^24), so on sound bars the averages are
-    // those of the sliding sum.
-    // (Where 64 / period x |s| overflows, no finite bar is above it.)
-    const float swallowing = 64.0f / float(period);
-    int afreshThrough = 0;
-    for (int i = period + 1; i <= count; ++i) {
-        const float leaving = values[i - period];
-        s = s + values[i] - leaving;
-        if (!std::isfinite(s))
-            afreshThrough = i + period;
-        if (i <= afreshThrough || std::fabs(leaving) > swallowing * std::fabs(s)) {
-            s = 0;
-            for (int k = i - period + 1; k <= i; ++k)
-                s += values[k];
+namespace {
+
+// One average's sliding sum: its period, its sum so far, and the bar up to
+// which its windows are added up afresh.
+struct Lane {
+    int period;
+    float s;
+    float swallowing;
+    int afreshThrough;
+    float* sums; // the sum of each window, at the window's last bar
+};
+
+// Slides N sums over bars from..last together: each in the order of its own
+// bars, their additions side by side in registers.
+template <int N>
+void slide(const float* v, Lane* lanes, int from, int last) {
+    float s[N], swallowing[N];
+    int period[N], afresh[N];
+    float* sums[N];
+    for (int k = 0; k < N; ++k) {
+        s[k] = lanes[k].s;
+        swallowing[k] = lanes[k].swallowing;
+        period[k] = lanes[k].period;
+        afresh[k] = lanes[k].afreshThrough;
+        sums[k] = lanes[k].sums;
+    }
+    for (int i = from; i <= last; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) {
+            const float leaving = v[i - period[k]];
+            float t = s[k] + v[i] - leaving;
+            // A sum that stopped being a number (a bar past the float range,
+            // or none at all, in its window) would stay so after that bar
+            // has left. It is added up afresh from each window's own values
+            // until the windows no longer hold any bar it was made of, so
+            // that the bad bar costs only the averages whose window holds it.
+            // A huge finite figure does harm of its own: while it is in the
+            // window every addition rounds at its magnitude, and the other
+            // bars' share is lost in that rounding; when it leaves, the sum
+            // is left with the rounding alone. Its up to 2 x period roundings
+            // of half a unit in the last place come to at most period x
+            // |leaving| x 2^-23; once that could be more than 2^-17 of what
+            // stays, the window is added up afresh. A sound close is never 64
+            // times its window's mean, and whole lots add up exactly either
+            // way (below 2^24), so on sound bars the averages are those of
+            // the sliding sum. (Where 64 / period x |s| overflows, no finite
+            // bar is above it.)
+            if (!std::isfinite(t))
+                afresh[k] = i + period[k];
+            if (i <= afresh[k] || std::fabs(leaving) > swallowing[k] * std::fabs(t)) {
+                t = 0;
+                for (int j = i - period[k] + 1; j <= i; ++j)
+                    t += v[j];
+            }
+            s[k] = t;
+            sums[k][i] = t;
         }
-        out.set(i, s / float(period));
+    }
+    for (int k = 0; k < N; ++k) {
+        lanes[k].s = s[k];
+        lanes[k].afreshThrough = afresh[k];
+    }
+}
+
+} // namespace
+
+void movingAverages(const Series& values, const int* periods, int n, Series* out) {
+    const int count = values.count();
+    const float* v = values.data();
+    std::vector<Lane> lanes;
+    lanes.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        out[k] = Series(count);
+        const int period = periods[k];
+        if (period < 1 || period > count)
+            continue;
+        float s = 0;
+        for (int i = 1; i <= period; ++i)
+            s += v[i];
+        out[k].set(period, s);
+        lanes.push_back({period, s, 64.0f / float(period), 0, out[k].data()});
+    }
+    // Up to four sums slide together once each has its first window; the
+    // sums are divided by their periods afterwards, all bars in one pass
+    // (the same single-precision division as bar by bar).
+    for (size_t g = 0; g < lanes.size(); g += 4) {
+        const int group = int(std::min<size_t>(4, lanes.size() - g));
+        Lane* l = lanes.data() + g;
+        int longest = 0;
+        for (int k = 0; k < group; ++k)
+            longest = std::max(longest, l[k].period);
+        for (int k = 0; k < group; ++k)
+            slide<1>(v, l + k, l[k].period + 1, longest);
+        switch (group) {
+        case 1: slide<1>(v, l, longest + 1, count); break;
+        case 2: slide<2>(v, l, longest + 1, count); break;
+        case 3: slide<3>(v, l, longest + 1, count); break;
+        default: slide<4>(v, l, longest + 1, count); break;
+        }
+        for (int k = 0; k < group; ++k) {
+            const float d = float(l[k].period);
+            float* o = l[k].sums;
+            for (int i = l[k].period; i <= count; ++i)
+                o[i] = o[i] / d;
+        }
     }
     // A value that is not sound has no part in an average: the windows that
     // hold it have none.
-    UnsoundBars(values).clearReaders(out, -(period - 1), 0);
+    const UnsoundBars unsound(values);
+    if (unsound.any())
+        for (int k = 0; k < n; ++k)
+            if (periods[k] >= 1 && periods[k] <= count)
+                unsound.clearReaders(out[k], -(periods[k] - 1), 0);
+}
+
+Series movingAverage(const Series& values, int period) {
+    Series out;
+    movingAverages(values, &period, 1, &out);
     return out;
 }
 

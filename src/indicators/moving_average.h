@@ -13,6 +13,10 @@ namespace ind {
 // No value anywhere for a period below 1 or above the bar count, and none
 // where the window holds a value that is not sound.
 Series movingAverage(const Series& values, int period);
+// The averages of the same values over periods[0..n-1] at once, into
+// out[0..n-1]: each exactly what movingAverage gives for its period, the
+// sums of different periods run side by side.
+void movingAverages(const Series& values, const int* periods, int n, Series* out);
 
 // Bollinger band over `period` closes with `multiple` population standard
 // deviations, each window worked out on its own in double precision and

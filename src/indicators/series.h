@@ -116,6 +116,18 @@ class Series {
 public:
     Series() = default;
     explicit Series(int count); // no value anywhere
+    // Copied as one block of memory, not value by value.
+    Series(const Series& o) { *this = o; }
+    Series& operator=(const Series& o) {
+        if (this != &o) {
+            v_.resize(o.v_.size());
+            if (!v_.empty())
+                std::memcpy(v_.data(), o.v_.data(), v_.size() * sizeof(float));
+        }
+        return *this;
+    }
+    Series(Series&&) noexcept = default;
+    Series& operator=(Series&&) noexcept = default;
 
     int count() const { return int(v_.size()) - 1; }
     bool has(int i) const { return i >= 1 && i < int(v_.size()) && !std::isnan(v_[size_t(i)]); }

@@ -67,7 +67,9 @@ void writeFully(int fd, const char* data, size_t bytes, off_t offset, const QStr
 }
 
 QString matchEntry(const QString& dir, const QString& name) {
-    if (QFileInfo::exists(dir + name))
+    // Asked of the system straight away: the chart resolves a bar file's
+    // path at every load.
+    if (::access(QFile::encodeName(dir + name).constData(), F_OK) == 0)
         return name;
     QDir d(dir);
     const QStringList entries = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -86,6 +88,8 @@ QString resolvePath(const QString& dir, const QString& name) {
     QString path = dir;
     if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
+    if (!name.isEmpty() && !name.contains(u'/'))
+        return path + matchEntry(path, name);
     const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
     for (int i = 0; i < parts.size(); ++i) {
         path += matchEntry(path, parts[i]);
@@ -138,16 +142,27 @@ qint64 RecordFile::length() const {
 
 int RecordFile::count() const { return int(length() / size_); }
 
-void RecordFile::read(int n, void* buf) const {
+void RecordFile::read(int n, void* buf) const { read(n, buf, 1); }
+
+void RecordFile::read(int n, void* buf, int count) const {
     if (fd_ < 0)
         raise(ErrBadFileName);
-    if (n < 1)
+    if (n < 1 || count < 0)
         raiseFor(ErrBadRecordLength, path_);
-    const ssize_t got = ::pread(fd_, buf, size_t(size_), off_t(n - 1) * size_);
-    if (got < 0)
-        raiseForErrno(errno, path_);
-    if (got < size_) // past the end reads zeros
-        std::memset(static_cast<char*>(buf) + got, 0, size_t(size_ - got));
+    const size_t bytes = size_t(size_) * size_t(count);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd_, static_cast<char*>(buf) + done, bytes - done, off_t(n - 1) * size_ + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            raiseForErrno(errno, path_);
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    if (done < bytes) // past the end reads zeros
+        std::memset(static_cast<char*>(buf) + done, 0, bytes - done);
 }
 
 void RecordFile::write(int n, const void* buf) { write(n, buf, 1); }

@@ -56,6 +56,9 @@ public:
 
     // Reads record n into buf (recordSize bytes); past the end reads zeros.
     void read(int n, void* buf) const;
+    // Reads `count` consecutive records from record n on in one call, the
+    // same way.
+    void read(int n, void* buf, int count) const;
     void write(int n, const void* buf);
     // Writes `count` consecutive records from record n on in one call.
     void write(int n, const void* buf, int count);

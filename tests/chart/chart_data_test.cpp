@@ -7,6 +7,8 @@
 #include "indicators/institutional.h"
 #include "indicators/kd.h"
 #include "indicators/momentum.h"
+#include "indicators/moving_average.h"
+#include "indicators/price_lines.h"
 #include "indicators/rsi.h"
 #include "core/stocklist.h"
 #include "runtime/dialogs.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -422,4 +425,69 @@ TEST_F(BarLoadTest, TheChartsSpansAreCheckedOnce) {
                     std::memcmp(all.data(), allTested.data(), all.size() * sizeof(double)) == 0)
             << what;
     }
+}
+
+// Loading the stock on screen again gives the series its bars and settings
+// give now, whichever of them changed since the last load: each series as
+// derived afresh from the loaded bars.
+TEST_F(BarLoadTest, ALoadAgainDerivesFromTheBarsAndSettingsOfNow) {
+    std::vector<BarRecord> days = makeDailyBars(120, 1131204);
+    for (BarRecord& b : days) { // bars of some range, whose lines differ by mode
+        b.Open = b.Close - 0.35f;
+        b.High = b.Close + 0.8f;
+        b.Low = b.Close - 1.1f;
+    }
+    const auto writeDays = [&](int bar, float BarRecord::*field, float value) {
+        std::vector<BarRecord> changed = days;
+        changed[size_t(bar)].*field = value;
+        store.writeBars("1101", 1, changed);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a close in the bar file", [&] { writeDays(100, &BarRecord::Close, 77.25f); }},
+        {"a volume in the bar file", [&] { writeDays(119, &BarRecord::Volume, 5000); }},
+        {"a damaged close in the bar file", [&] { writeDays(60, &BarRecord::Close, 1e31f); }},
+        {"a price average's period", [&] { gMAPeriods[1][0] = 7; }},
+        {"a volume average's period", [&] { gMAPeriods[1][7] = 3; }},
+        {"the alternative mode", [&] { gAltMode = -1; }},
+        {"the chart style", [&] { gChartType = 4; }},
+        {"the band in place of the averages", [&] { bollinger = true; }},
+        {"the band's width", [&] {
+             bollinger = true;
+             load("1101");
+             gBollParams[1][1] = 3.5f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SetDefaultSettings();
+        gAltMode = 0;
+        gChartType = 0;
+        bollinger = false;
+        store.writeBars("1101", 1, days);
+        load("1101");
+        c.change();
+        load("1101");
+        ASSERT_EQ(d.barCount, 120) << c.what;
+        const ind::BarSpan bars = d.span();
+        EXPECT_EQ(bars.mayBeUnsound(), ind::checkedSpan(d.bars.data(), d.barCount).mayBeUnsound()) << c.what;
+        const ind::PressureSupport ps = ind::pressureSupport(bars, gAltMode != 0);
+        EXPECT_TRUE(sameSeries(d.pressure, ps.pressure)) << c.what;
+        EXPECT_TRUE(sameSeries(d.support, ps.support)) << c.what;
+        const ind::Series closes = ind::closes(bars), volumes = ind::volumes(bars);
+        if (!bollinger) {
+            for (int k = 1; k <= 6; ++k)
+                EXPECT_TRUE(sameSeries(d.priceMA[k], ind::movingAverage(closes, gMAPeriods[1][k - 1])))
+                    << c.what << " " << k;
+        } else {
+            const ind::Bollinger band = ind::bollingerBand(closes, int(gBollParams[1][0]), gBollParams[1][1]);
+            EXPECT_TRUE(sameSeries(d.band.upper, band.upper)) << c.what;
+            EXPECT_TRUE(sameSeries(d.band.lower, band.lower)) << c.what;
+        }
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_TRUE(sameSeries(d.volumeMA[k], ind::movingAverage(volumes, gMAPeriods[1][k + 5])))
+                << c.what << " " << k;
+    }
+    SetDefaultSettings();
 }

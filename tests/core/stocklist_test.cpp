@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -131,6 +132,41 @@ TEST_F(StockListTest, UnreadableListIsReportedUnderItsTitle) {
     // A writer's reload fails like the rest of its change.
     EXPECT_THROW(reloadStockTable(), rt::Failure);
     EXPECT_EQ(gStockCount, 1);
+}
+
+// A stock's record is read as the file holds it now, however the file
+// changed since the record was last read: rewritten in place or whole by the
+// program's writers, or replaced by another program.
+TEST_F(StockListTest, RecordsAreReadAsTheFileHoldsThemNow) {
+    const std::vector<StockSpec> before = {{"1101", "台泥", 10}, {"1102", "亞泥", 20}};
+    const struct {
+        const char* how;
+        std::function<void(StockInfoRecord)> write;
+    } cases[] = {
+        {"in place", [](StockInfoRecord r) { writeStockInfo(2, r); }},
+        {"whole", [](StockInfoRecord r) { writeStockRecords(gInfoFile, {readStockInfo(1), r}); }},
+        {"by another program",
+         [](StockInfoRecord r) {
+             std::vector<StockInfoRecord> recs = {readStockInfo(1), r};
+             rt::writeAtomic(gInfoFile, QByteArray(reinterpret_cast<const char*>(recs.data()),
+                                                   qsizetype(recs.size() * sizeof(StockInfoRecord))));
+         }},
+    };
+    for (const auto& c : cases) {
+        load(before);
+        StockInfoRecord r = readStockInfo(2);
+        ASSERT_FLOAT_EQ(r.Capital, 20) << c.how;
+        r.setCapital(35);
+        r.setName(QStringLiteral("新名"));
+        c.write(r);
+        EXPECT_FLOAT_EQ(readStockInfo(2).Capital, 35) << c.how;
+        EXPECT_EQ(readStockInfo(2).name().trimmed(), QStringLiteral("新名")) << c.how;
+        EXPECT_EQ(readStockInfo(1).code(), QStringLiteral("1101  ")) << c.how;
+        EXPECT_THROW(readStockInfo(3), rt::Failure) << c.how;
+    }
+    // A list gone is told as before, not answered from what was read.
+    QFile::remove(gInfoFile);
+    EXPECT_THROW(readStockInfo(1), rt::Failure);
 }
 
 } // namespace
