@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,8 @@ Store& store() {
 }
 
 const QString kCode = QStringLiteral("1101");
+// A second stock of the store with a whole ring.
+const QString kOtherCode = QStringLiteral("1105");
 
 // The benchmarks measure the bench stock with its whole ring of 480 bars.
 void requireWholeStock(benchmark::State& state, const ChartData& d) {
@@ -74,34 +77,48 @@ void BM_ReadBarFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBarFile);
 
-// The load of the stock's chart data beside reading its bar file (counter
-// "ratio"; goal: within 2.5). Argument 1: the alternative indicator mode,
-// whose pressure and support lines need no tick rounding (shows what the
-// rounding costs).
-void BM_LoadStockBars(benchmark::State& state) {
+// Loads of the stocks' chart data in turn, each beside reading its bar file
+// (counters floor_ms and ratio).
+void timeLoads(benchmark::State& state, const std::vector<QString>& codes, bool altMode) {
     store();
     gPeriod = 1;
-    gAltMode = state.range(0) ? -1 : 0;
-    const QString path = barFilePath(kCode, 1);
+    gAltMode = altMode ? -1 : 0;
+    std::vector<QString> paths;
+    for (const QString& c : codes)
+        paths.push_back(barFilePath(c, 1));
+    size_t next = 0;
     ChartData d;
     measured(
         state,
         [&] {
             return secondsOf([&] {
-                QFile f(path);
+                QFile f(paths[next]);
                 f.open(QIODevice::ReadOnly);
                 benchmark::DoNotOptimize(f.readAll());
             });
         },
         [&] {
-            QString code = kCode;
-            LoadStockBars(code, gPeriod, ChartOptions{false, false, 0, gAltMode != 0}, d);
+            QString code = codes[next];
+            LoadStockBars(code, gPeriod, ChartOptions{false, false, 0, altMode}, d);
             benchmark::DoNotOptimize(d.priceMA[1][d.barCount]);
+            next = (next + 1) % codes.size();
         });
     gAltMode = 0;
     requireWholeStock(state, d);
 }
+
+// The load of a stock's chart data, the costliest a user meets: a stock
+// other than the one loaded before it, as paging through stocks does, so
+// that every series is derived (goal: ratio within 2.5). Argument 1: the
+// alternative indicator mode, whose pressure and support lines need no tick
+// rounding (shows what the rounding costs).
+void BM_LoadStockBars(benchmark::State& state) { timeLoads(state, {kCode, kOtherCode}, state.range(0) != 0); }
 BENCHMARK(BM_LoadStockBars)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The stock on screen loaded again, as each repaint of a new background,
+// zoom or picture loads it.
+void BM_ReloadStockBars(benchmark::State& state) { timeLoads(state, {kCode}, false); }
+BENCHMARK(BM_ReloadStockBars)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 const QSize kFullHd(1920, 1080), kScreen3840(3840, 2160);
 
