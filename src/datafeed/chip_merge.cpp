@@ -576,6 +576,8 @@ QStringList UpdateCap(const QString& dateText) {
 }
 
 ChipStepRun runChipSteps(const std::vector<ChipDate>& dates, const ChipStepHooks& hooks) {
+    // A daily file read whole once for all the dates (BarFileRun).
+    const BarFileRun files;
     ChipStepRun run;
     QString capitalDate;
     std::vector<int> merged; // the dates that leave the record with the capital update
