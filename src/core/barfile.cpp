@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,14 +295,11 @@ void readNewestInto(int fd, qint64 size, const QString& path, Image& img, int n)
 
 // The bar files an engine's run found sound (BarFileRun), by path, with
 // what tells the file the run knows from one put in its place since: its
-// device, inode and change time, taken after each write of the run. A file
-// the run staged in a batch is known by the inode of its temporary alone,
-// which the rename carries into place (and which changes its time).
+// device and inode. A file the run staged in a batch is known by the inode
+// of its temporary, which the rename carries into place.
 struct KnownFile {
     dev_t dev = 0;
     ino_t ino = 0;
-    struct timespec changed = {};
-    bool staged = false;
 };
 
 struct RunFiles {
@@ -318,26 +314,19 @@ RunFiles& runFiles() {
 
 bool inRun() { return runFiles().depth > 0; }
 
-KnownFile knownAs(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_ctim, false};
-}
+KnownFile knownAs(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// Whether the file open as st is one the run found sound and left as it
-// is; a file removed or put in its place by anyone else is forgotten.
+// Whether the file open as st is one the run found sound; a file put in
+// its place by anyone else is forgotten.
 bool knownSound(const QString& path, const struct stat& st) {
     RunFiles& run = runFiles();
     const auto it = run.sound.find(path);
     if (it == run.sound.end())
         return false;
-    KnownFile& k = it.value();
-    const bool same = k.dev == st.st_dev && k.ino == st.st_ino &&
-                      (k.staged || (k.changed.tv_sec == st.st_ctim.tv_sec && k.changed.tv_nsec == st.st_ctim.tv_nsec));
-    if (!same) {
-        run.sound.erase(it);
-        return false;
-    }
-    k = knownAs(st);
-    return true;
+    if (it->dev == st.st_dev && it->ino == st.st_ino)
+        return true;
+    run.sound.erase(it);
+    return false;
 }
 
 void forgetFile(const QString& path) {
@@ -345,37 +334,27 @@ void forgetFile(const QString& path) {
         runFiles().sound.remove(path);
 }
 
-// The file at path, as it now stands, found sound or written by the run.
-// staged: what stands at that path is the temporary a batch puts there.
-void rememberFile(const QString& path, const QString& onDisk, bool staged = false) {
+// The file at path written whole by the run, as it now stands (onDisk: the
+// temporary a batch puts in its place).
+void rememberWritten(const QString& path, const QString& onDisk) {
     if (!inRun())
         return;
     struct stat st;
-    if (::stat(QFile::encodeName(onDisk).constData(), &st) != 0) {
+    if (::stat(QFile::encodeName(onDisk).constData(), &st) == 0)
+        runFiles().sound.insert(path, knownAs(st));
+    else
         runFiles().sound.remove(path);
-        return;
-    }
-    KnownFile k = knownAs(st);
-    k.staged = staged;
-    runFiles().sound.insert(path, k);
 }
-void rememberFile(const QString& path) { rememberFile(path, path); }
+void rememberWritten(const QString& path) { rememberWritten(path, path); }
 
-// Runs a writer's work on the file at path within a run: written, the file
-// is remembered as it now stands; a failure, at whatever point, forgets it.
+// Runs a writer's work on the file at path; within a run a failure, at
+// whatever point, forgets the file.
 template <class Work>
-auto writingIn(const QString& path, Work&& work) {
+auto forgottenOnFailure(const QString& path, Work&& work) {
     if (!inRun())
         return work();
     try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            rememberFile(path);
-        } else {
-            auto result = work();
-            rememberFile(path);
-            return result;
-        }
+        return work();
     } catch (...) {
         forgetFile(path);
         throw;
@@ -552,6 +531,7 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
         img.recs[gHeaderRec - 1] = headerOf(img.h, img.rec(nextRec(img.h.newest)), nullptr);
     img.cut = Cut::None;
     rt::writeAtomic(path, QByteArray(reinterpret_cast<const char*>(img.recs.data()), int(kFullLength)));
+    rememberWritten(path);
 }
 
 // The writes of an append, in order, each a whole record; synced: the file
@@ -661,6 +641,7 @@ bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar,
         // Replaced as a whole: an interrupted creation leaves the file as it
         // was (absent or empty), never a short one.
         rt::writeAtomic(path, wholeFile(&bar, 1));
+        rememberWritten(path);
         return true;
     }
     if (plan.result == BarFile::Replaced) {
@@ -793,13 +774,15 @@ std::vector<BarRecord> BarFile::ringAsStored() const {
 
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole, as an append creates a file.
-    writingIn(path_, [&] { rt::writeAtomic(path_, wholeFile(&bar, 1)); });
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(&bar, 1)); });
+    rememberWritten(path_);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     if (bars.empty() || bars.size() > size_t(gMaxBars))
         rt::raise(rt::ErrSubscript);
-    writingIn(path_, [&] { rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size()))); });
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size()))); });
+    rememberWritten(path_);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& batch) {
@@ -809,12 +792,12 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& b
     // temporary that takes its place, or, never committed, not at all.
     forgetFile(path_);
     batch.add(path_, wholeFile(bars.data(), int(bars.size())));
-    rememberFile(path_, path_ + QLatin1String(rt::kTempSuffix), true);
+    rememberWritten(path_, path_ + QLatin1String(rt::kTempSuffix));
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest, int laterHeldUpTo) {
     AppendPlan plan;
-    writingIn(path_, [&] { return appendTo(path_, overwrite_, bar, keepChip, false, plan); });
+    forgottenOnFailure(path_, [&] { return appendTo(path_, overwrite_, bar, keepChip, false, plan); });
     // Older writes nothing: the file stays as it was.
     if (plan.result == Older && plan.newestKey > laterHeldUpTo) {
         forgetFile(path_);
@@ -827,7 +810,7 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
 
 bool BarFile::appendStep(const BarRecord& bar) {
     AppendPlan plan;
-    const bool made = writingIn(path_, [&] { return appendTo(path_, overwrite_, bar, false, true, plan); });
+    const bool made = forgottenOnFailure(path_, [&] { return appendTo(path_, overwrite_, bar, false, true, plan); });
     if (plan.result == Older) {
         forgetFile(path_);
         raiseDamagedBarFile(path_);
@@ -888,7 +871,7 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
 }
 
 bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {
-    return writingIn(path_, [&] {
+    return forgottenOnFailure(path_, [&] {
         // Opened for writing at once, the common case.
         OpenedToWrite file(path_, Need::Newest);
         Image& img = file.image();
@@ -912,7 +895,7 @@ bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, con
 }
 
 std::optional<BarFileHeader> BarFile::rewriteNewest(const std::function<bool(BarRecord&, const BarFileHeader&)>& edit) {
-    return writingIn(path_, [&]() -> std::optional<BarFileHeader> {
+    return forgottenOnFailure(path_, [&]() -> std::optional<BarFileHeader> {
         const OpenedToWrite file(path_, Need::Newest);
         Image& img = file.image();
         if (!img.present)
@@ -967,6 +950,7 @@ void BarFile::writeRecord(int n, const BarRecord& bar) {
     if (img.h.count < 1 || n < 1 || n > gMaxBars)
         rt::raise(rt::ErrSubscript);
     writeOver(path_, img, n, bar, overwrite_);
+    forgetFile(path_);
 }
 
 void BarFile::dropNewest(int n) {
