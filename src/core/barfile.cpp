@@ -7,6 +7,7 @@
 #include "runtime/number.h"
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -59,6 +60,9 @@ struct Image {
     qint64 length = 0;
     BarFileHeader h;
     Cut cut = Cut::None; // how the header was settled (on disk it is not yet)
+    // Every record read (readImageFrom), or only the header and those a
+    // step needs (readNewestInto): the others hold what an earlier read left.
+    bool whole = false;
 
     const BarRecord& rec(int n) const { return recs[size_t(n - 1)]; }
 };
@@ -117,6 +121,7 @@ bool keysRise(const Image& img, const BarFileHeader& h) {
 void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
                    BarFile::UndatedBars undated = BarFile::UndatedBars::OutOfOrder) {
     img.present = false;
+    img.whole = true;
     img.length = 0;
     img.h = {};
     img.cut = Cut::None;
@@ -214,20 +219,219 @@ Image& scratchImage() {
     return img;
 }
 
-// A file opened to be written and read whole, checked, into the scratch
-// image, in one open. A file that may only be read is still read, and
-// fails only when it is to be written.
+// Records first .. first + count - 1 of the file open at fd into to.
+void readRecords(int fd, const QString& path, int first, int count, BarRecord* to) {
+    const size_t bytes = size_t(count) * sizeof(BarRecord);
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t r =
+            ::pread(fd, reinterpret_cast<char*>(to) + got, bytes - got, off_t(first - 1) * kBarRecordSize + off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            rt::raiseFor(rt::ErrPathFileAccess, path);
+        got += size_t(r);
+    }
+}
+
+// The k records of the ring up to record last into their places in img (two
+// reads when the span wraps past record 480).
+void readSpan(int fd, const QString& path, Image& img, int last, int k) {
+    const int lo = last - k + 1;
+    if (lo >= 1) {
+        readRecords(fd, path, lo, k, &img.recs[size_t(lo - 1)]);
+    } else {
+        readRecords(fd, path, lo + gMaxBars, 1 - lo, &img.recs[size_t(lo + gMaxBars - 1)]);
+        readRecords(fd, path, 1, last, &img.recs[0]);
+    }
+}
+
+// The header and the n newest bars of the file open at fd (size bytes
+// long) into their places in img, and on a full ring the slot after the
+// newest, which tells whether an append was cut short. The length and the
+// header are checked as every read checks them, an append cut short is
+// settled the same way, and the bars read must fall in date order; a ring
+// out of order beyond them is left to the reads that walk it.
+void readNewestInto(int fd, qint64 size, const QString& path, Image& img, int n) {
+    img.present = true;
+    img.whole = false;
+    img.length = size;
+    img.h = {};
+    img.cut = Cut::None;
+    if (size == 0)
+        return;
+    if (size != kFullLength)
+        raiseDamagedBarFile(path);
+    readRecords(fd, path, gHeaderRec, 1, &img.recs[gHeaderRec - 1]);
+    BarFileHeader h = decode(img.rec(gHeaderRec), path);
+    n = std::min(n, h.count);
+    if (n < 1) {
+        img.h = h;
+        return;
+    }
+    readSpan(fd, path, img, h.newest, n);
+    const bool full = h.count == gMaxBars;
+    if (full)
+        readRecords(fd, path, nextRec(h.newest), 1, &img.recs[size_t(nextRec(h.newest) - 1)]);
+    const BarFileHeader stored = h;
+    const auto rec = [&](int r) -> const BarRecord& {
+        const bool held =
+            (stored.newest - r + gMaxBars) % gMaxBars < n || (full && r == nextRec(stored.newest));
+        if (!held)
+            readRecords(fd, path, r, 1, &img.recs[size_t(r - 1)]);
+        return img.rec(r);
+    };
+    img.cut = settleCut(img.rec(gHeaderRec), h, rec);
+    if (img.cut != Cut::None) {
+        // The bars the settled header names (a rare file, read once more).
+        n = std::min(n, h.count);
+        readSpan(fd, path, img, h.newest, n);
+    }
+    for (int i = 1, r = h.newest; i < n; ++i, r = prevRec(r))
+        if (img.rec(prevRec(r)).key() >= img.rec(r).key())
+            raiseDamagedBarFile(path);
+    img.h = h;
+}
+
+// The bar files an engine's run found sound (BarFileRun), by path, with
+// what tells the file the run knows from one put in its place since: its
+// device and inode. A file the run staged in a batch is known by the inode
+// of its temporary, which the rename carries into place.
+struct KnownFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+struct RunFiles {
+    int depth = 0;
+    QHash<QString, KnownFile> sound;
+};
+
+RunFiles& runFiles() {
+    static thread_local RunFiles run;
+    return run;
+}
+
+bool inRun() { return runFiles().depth > 0; }
+
+KnownFile knownAs(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// Whether the file open as st is one the run found sound; a file put in
+// its place by anyone else is forgotten.
+bool knownSound(const QString& path, const struct stat& st) {
+    RunFiles& run = runFiles();
+    const auto it = run.sound.find(path);
+    if (it == run.sound.end())
+        return false;
+    if (it->dev == st.st_dev && it->ino == st.st_ino)
+        return true;
+    run.sound.erase(it);
+    return false;
+}
+
+void forgetFile(const QString& path) {
+    if (inRun())
+        runFiles().sound.remove(path);
+}
+
+// The file at path written whole by the run, as it now stands (onDisk: the
+// temporary a batch puts in its place).
+void rememberWritten(const QString& path, const QString& onDisk) {
+    if (!inRun())
+        return;
+    struct stat st;
+    if (::stat(QFile::encodeName(onDisk).constData(), &st) == 0)
+        runFiles().sound.insert(path, knownAs(st));
+    else
+        runFiles().sound.remove(path);
+}
+void rememberWritten(const QString& path) { rememberWritten(path, path); }
+
+// Runs a writer's work on the file at path; within a run a failure, at
+// whatever point, forgets the file.
+template <class Work>
+auto forgottenOnFailure(const QString& path, Work&& work) {
+    if (!inRun())
+        return work();
+    try {
+        return work();
+    } catch (...) {
+        forgetFile(path);
+        throw;
+    }
+}
+
+// Reads the file open at fd whole into img and checks it as a writer does;
+// within a run it is remembered found sound (st: the file as opened).
+void readWholeToWrite(int fd, const QString& path, Image& img, const struct stat* st) {
+    readImageFrom(fd, path, img);
+    requireDates(img, path);
+    if (st)
+        runFiles().sound.insert(path, knownAs(*st));
+}
+
+// The file at path read whole and checked as a writer reads it. Within a
+// run a file already found sound is not read again when the reader needs
+// no bars of it (onlyCheck).
+void readToWrite(const QString& path, Image& img, bool onlyCheck) {
+    const FdCloser file{openForReading(path)};
+    struct stat st;
+    const bool inThisRun = file.fd >= 0 && inRun() && ::fstat(file.fd, &st) == 0;
+    if (inThisRun && onlyCheck && knownSound(path, st))
+        return;
+    readWholeToWrite(file.fd, path, img, inThisRun ? &st : nullptr);
+}
+
+// What a writer reads of a file its run found sound.
+enum class Need {
+    Whole,
+    Newest,       // the newest bar (and those walked back to: loadBack)
+    AfterNewest,  // also the two slots after it, which an append fills and marks
+};
+
+// A file opened to be written and read, checked, into the scratch image, in
+// one open: whole, or within a run that found it sound only the header and
+// the bars the writer needs (its length, header and an append cut short
+// checked and settled as every read does). A file that may only be read is
+// still read, and fails only when it is to be written.
 class OpenedToWrite {
 public:
-    explicit OpenedToWrite(const QString& path) : path_(path) {
+    explicit OpenedToWrite(const QString& path, Need need = Need::Whole) : path_(path) {
         file_.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         whyNotWritable_ = file_.fd >= 0 ? 0 : errno;
         if (file_.fd < 0)
             file_.fd = openForReading(path);
-        readImageFrom(file_.fd, path, scratchImage());
-        requireDates(scratchImage(), path);
+        Image& img = scratchImage();
+        if (file_.fd < 0 || !inRun()) {
+            readWholeToWrite(file_.fd, path, img, nullptr);
+            return;
+        }
+        struct stat st;
+        if (::fstat(file_.fd, &st) != 0)
+            rt::raiseFor(rt::ErrPathFileAccess, path);
+        if (need != Need::Whole && knownSound(path, st)) {
+            readNewestInto(file_.fd, st.st_size, path, img, 1);
+            // A cut append settled in memory is written back whole: read so.
+            if (img.cut == Cut::None) {
+                loaded_ = 1;
+                if (need == Need::AfterNewest && img.h.count > 0)
+                    readSpan(file_.fd, path, img, nextRec(nextRec(img.h.newest)), 2);
+                return;
+            }
+        }
+        readWholeToWrite(file_.fd, path, img, &st);
     }
     Image& image() const { return scratchImage(); }
+    // Makes the bar `after` places before the newest one read (a file read
+    // in part is read on from the newest end backwards).
+    void loadBack(int after) {
+        Image& img = scratchImage();
+        if (img.whole || after < loaded_)
+            return;
+        const int k = std::min(std::max(after + 1 - loaded_, 16), img.h.count - loaded_);
+        readSpan(file_.fd, path_, img, (img.h.newest - 1 - loaded_ + gMaxBars) % gMaxBars + 1, k);
+        loaded_ += k;
+    }
     // The descriptor to write through; raises why the file cannot be written.
     int fd() const {
         if (whyNotWritable_ != 0)
@@ -239,6 +443,7 @@ private:
     QString path_;
     FdCloser file_{-1};
     int whyNotWritable_ = 0;
+    int loaded_ = 0; // of a file read in part: the newest bars read
 };
 
 // The whole file of the bars (oldest first, 1 to 480): records 1.. in order,
@@ -313,6 +518,12 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
         }
         return;
     }
+    if (!img.whole) {
+        // Read in part: the rest of the file goes into the one replacing it.
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            rt::raiseFor(rt::ErrPathFileAccess, path);
+        readWholeToWrite(fd, path, img, nullptr);
+    }
     img.recs[size_t(r - 1)] = bar;
     if (renewed)
         img.recs[gHeaderRec - 1] = *renewed;
@@ -320,6 +531,7 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
         img.recs[gHeaderRec - 1] = headerOf(img.h, img.rec(nextRec(img.h.newest)), nullptr);
     img.cut = Cut::None;
     rt::writeAtomic(path, QByteArray(reinterpret_cast<const char*>(img.recs.data()), int(kFullLength)));
+    rememberWritten(path);
 }
 
 // The writes of an append, in order, each a whole record; synced: the file
@@ -422,13 +634,14 @@ bool writePlan(const QString& path, int fd, const AppendPlan& plan, bool stepwis
 // write of the plan is made.
 bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar, bool keepChip, bool stepwise,
               AppendPlan& plan) {
-    const OpenedToWrite file(path);
+    const OpenedToWrite file(path, Need::AfterNewest);
     Image& img = file.image();
     plan = planAppend(img, bar, keepChip, stepwise);
     if (plan.result == BarFile::Created) {
         // Replaced as a whole: an interrupted creation leaves the file as it
         // was (absent or empty), never a short one.
         rt::writeAtomic(path, wholeFile(&bar, 1));
+        rememberWritten(path);
         return true;
     }
     if (plan.result == BarFile::Replaced) {
@@ -456,11 +669,19 @@ BarFileHeader BarFile::header() const {
     return img.h;
 }
 
-void BarFile::check() const { readImageToWrite(path_, scratchImage()); }
+BarFileRun::BarFileRun() { ++runFiles().depth; }
+
+BarFileRun::~BarFileRun() {
+    RunFiles& run = runFiles();
+    if (--run.depth == 0)
+        run.sound.clear();
+}
+
+void BarFile::check() const { readToWrite(path_, scratchImage(), true); }
 
 std::vector<BarRecord> BarFile::readForWriter() const {
     Image& img = scratchImage();
-    readImageToWrite(path_, img);
+    readToWrite(path_, img, false);
     std::vector<BarRecord> v(size_t(img.h.count));
     for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
         v[size_t(i)] = img.rec(r);
@@ -553,27 +774,35 @@ std::vector<BarRecord> BarFile::ringAsStored() const {
 
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole, as an append creates a file.
-    rt::writeAtomic(path_, wholeFile(&bar, 1));
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(&bar, 1)); });
+    rememberWritten(path_);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     if (bars.empty() || bars.size() > size_t(gMaxBars))
         rt::raise(rt::ErrSubscript);
-    rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size())));
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size()))); });
+    rememberWritten(path_);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& batch) {
     if (bars.empty() || bars.size() > size_t(gMaxBars))
         rt::raise(rt::ErrSubscript);
+    // Until the batch is committed the file is what it was: known by the
+    // temporary that takes its place, or, never committed, not at all.
+    forgetFile(path_);
     batch.add(path_, wholeFile(bars.data(), int(bars.size())));
+    rememberWritten(path_, path_ + QLatin1String(rt::kTempSuffix));
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest, int laterHeldUpTo) {
     AppendPlan plan;
-    appendTo(path_, overwrite_, bar, keepChip, false, plan);
+    forgottenOnFailure(path_, [&] { return appendTo(path_, overwrite_, bar, keepChip, false, plan); });
     // Older writes nothing: the file stays as it was.
-    if (plan.result == Older && plan.newestKey > laterHeldUpTo)
+    if (plan.result == Older && plan.newestKey > laterHeldUpTo) {
+        forgetFile(path_);
         raiseDamagedBarFile(path_);
+    }
     if (lostNewest)
         *lostNewest = plan.lostNewest;
     return plan.result;
@@ -581,9 +810,11 @@ BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool*
 
 bool BarFile::appendStep(const BarRecord& bar) {
     AppendPlan plan;
-    const bool made = appendTo(path_, overwrite_, bar, false, true, plan);
-    if (plan.result == Older)
+    const bool made = forgottenOnFailure(path_, [&] { return appendTo(path_, overwrite_, bar, false, true, plan); });
+    if (plan.result == Older) {
+        forgetFile(path_);
         raiseDamagedBarFile(path_);
+    }
     return made;
 }
 
@@ -639,107 +870,57 @@ std::vector<BarRecord> BarFile::readInOrder() const {
 
 std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
     const FdCloser file{openForReading(path_)};
-    const int fd = file.fd;
-    if (fd < 0)
+    if (file.fd < 0)
         return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(file.fd, &st) != 0)
         rt::raiseFor(rt::ErrPathFileAccess, path_);
-    if (st.st_size == 0)
-        return BarFileHeader{};
-    if (st.st_size != kFullLength)
-        raiseDamagedBarFile(path_);
-    // Records first .. first + count - 1 into to.
-    auto readRecs = [&](int first, int count, BarRecord* to) {
-        const size_t bytes = size_t(count) * sizeof(BarRecord);
-        size_t got = 0;
-        while (got < bytes) {
-            const ssize_t r = ::pread(fd, reinterpret_cast<char*>(to) + got, bytes - got,
-                                      off_t(first - 1) * kBarRecordSize + off_t(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                rt::raiseFor(rt::ErrPathFileAccess, path_);
-            got += size_t(r);
-        }
-    };
-    BarRecord headerRecord;
-    readRecs(gHeaderRec, 1, &headerRecord);
-    BarFileHeader h = decode(headerRecord, path_);
-    n = std::min(n, h.count);
-    if (n < 1)
-        return h;
-    // The records up to the newest, oldest first (two reads when the span
-    // wraps past record 480).
-    auto readSpan = [&](const BarFileHeader& at, int k, BarRecord* to) {
-        const int lo = at.newest - k + 1;
-        if (lo >= 1) {
-            readRecs(lo, k, to);
-        } else {
-            readRecs(lo + gMaxBars, 1 - lo, to);
-            readRecs(1, at.newest, to + (1 - lo));
-        }
-    };
-    readSpan(h, n, out);
-    // The slot after the newest of a full ring (the oldest) tells whether an
-    // append was cut short.
-    BarRecord after;
-    if (h.count == gMaxBars)
-        readRecs(nextRec(h.newest), 1, &after);
-    const BarFileHeader stored = h;
-    const auto rec = [&](int r) -> BarRecord {
-        if (r == stored.newest)
-            return out[n - 1];
-        if (r == nextRec(stored.newest) && stored.count == gMaxBars)
-            return after;
-        BarRecord b;
-        readRecs(r, 1, &b);
-        return b;
-    };
-    if (settleCut(headerRecord, h, rec) != Cut::None) {
-        // The bars the settled header names (a rare file, read once more).
-        n = std::min(n, h.count);
-        readSpan(h, n, out);
-    }
-    std::reverse(out, out + n);
-    for (int i = 1; i < n; ++i)
-        if (out[i].key() >= out[i - 1].key())
-            raiseDamagedBarFile(path_);
-    return h;
+    // An image of its own: a reader may ask while a writer holds the scratch one.
+    static thread_local Image img;
+    readNewestInto(file.fd, st.st_size, path_, img, n);
+    n = std::min(n, img.h.count);
+    for (int i = 0, r = img.h.newest; i < n; ++i, r = prevRec(r))
+        out[i] = img.rec(r);
+    return img.h;
 }
 
 bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {
-    // Opened for writing at once, the common case.
-    const OpenedToWrite file(path_);
-    Image& img = file.image();
-    // Dates rise along a sound ring: from the newest back, past an older
-    // bar the date is not there.
-    int r = img.h.newest;
-    for (int after = 0; after < img.h.count; ++after, r = prevRec(r)) {
-        BarRecord bar = img.rec(r);
-        if (bar.key() < key)
-            return false;
-        if (bar.key() > key)
-            continue;
-        if (!edit(bar, img.h, after))
-            return false;
-        writeOver(path_, img, r, bar, overwrite_, file.fd());
-        return true;
-    }
-    return false;
+    return forgottenOnFailure(path_, [&] {
+        // Opened for writing at once, the common case.
+        OpenedToWrite file(path_, Need::Newest);
+        Image& img = file.image();
+        // Dates rise along a sound ring: from the newest back, past an older
+        // bar the date is not there.
+        int r = img.h.newest;
+        for (int after = 0; after < img.h.count; ++after, r = prevRec(r)) {
+            file.loadBack(after);
+            BarRecord bar = img.rec(r);
+            if (bar.key() < key)
+                return false;
+            if (bar.key() > key)
+                continue;
+            if (!edit(bar, img.h, after))
+                return false;
+            writeOver(path_, img, r, bar, overwrite_, file.fd());
+            return true;
+        }
+        return false;
+    });
 }
 
 std::optional<BarFileHeader> BarFile::rewriteNewest(const std::function<bool(BarRecord&, const BarFileHeader&)>& edit) {
-    const OpenedToWrite file(path_);
-    Image& img = file.image();
-    if (!img.present)
-        return std::nullopt;
-    if (img.h.count > 0) {
-        BarRecord bar = img.rec(img.h.newest);
-        if (edit(bar, img.h))
-            writeOver(path_, img, img.h.newest, bar, overwrite_, file.fd());
-    }
-    return img.h;
+    return forgottenOnFailure(path_, [&]() -> std::optional<BarFileHeader> {
+        const OpenedToWrite file(path_, Need::Newest);
+        Image& img = file.image();
+        if (!img.present)
+            return std::nullopt;
+        if (img.h.count > 0) {
+            BarRecord bar = img.rec(img.h.newest);
+            if (edit(bar, img.h))
+                writeOver(path_, img, img.h.newest, bar, overwrite_, file.fd());
+        }
+        return img.h;
+    });
 }
 
 BarRecord BarFile::newest(bool* exists) const {
@@ -773,6 +954,8 @@ BarRecord BarFile::record(int n) const {
 }
 
 void BarFile::writeRecord(int n, const BarRecord& bar) {
+    // Any bar may go anywhere: the run reads the file whole again.
+    forgetFile(path_);
     // Only into a sound file: a damaged one is left exactly as it is.
     Image& img = scratchImage();
     readImageToWrite(path_, img);
@@ -781,9 +964,11 @@ void BarFile::writeRecord(int n, const BarRecord& bar) {
     if (img.h.count < 1 || n < 1 || n > gMaxBars)
         rt::raise(rt::ErrSubscript);
     writeOver(path_, img, n, bar, overwrite_);
+    forgetFile(path_);
 }
 
 void BarFile::dropNewest(int n) {
+    forgetFile(path_);
     Image& img = scratchImage();
     readImage(path_, img);
     BarFileHeader h = img.h;

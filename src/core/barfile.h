@@ -4,10 +4,11 @@
 // Volume). Each operation opens the file, does its work and closes it.
 //
 // Every operation but readNewest() and newest() reads the file whole and
-// checks it first. A file is either absent, empty (0 bytes, or a
-// count of 0: no bars, created anew by the next append), or sound: 481
-// records, three header slots that name the same span, dates rising along
-// the ring. Anything else is damaged: the failure "檔案損毀：<path>", and
+// checks it first, except a write within an engine's run to a file the run
+// found sound already (BarFileRun), which reads only what it needs. A file
+// is either absent, empty (0 bytes, or a count of 0: no bars, created anew
+// by the next append), or sound: 481 records, three header slots that name
+// the same span, dates rising along the ring. Anything else is damaged: the failure "檔案損毀：<path>", and
 // nothing is written to the file. A writer (every operation that writes a
 // bar, and check()) asks more: each bar of the ring holds a date
 // (BarRecord::holdsDate), since a bar of no date reads as a key above the
@@ -212,7 +213,8 @@ public:
     // file), or nothing when the file is absent.
     std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
 
-    // Finds the bar of a date (key) in the file read whole and checked, lets
+    // Finds the bar of a date (key) in the file read and checked (whole,
+    // or within a run from the newest end back to it: BarFileRun), lets
     // edit change it (given the header and the number of bars after it) and,
     // when edit says so, writes it back as a bar written over is written
     // (above; unsynced). True when edit said so (a bar that already held it
@@ -220,7 +222,7 @@ public:
     // without that date.
     bool rewriteBarOfDate(int key, const std::function<bool(BarRecord& bar, const BarFileHeader& h, int after)>& edit);
 
-    // The file read whole and checked, as rewriteBarOfDate reads it, and its
+    // The file read and checked, as rewriteBarOfDate reads it, and its
     // newest bar written over as edit changes it (given the header) when
     // edit says so: one read for a writer that decides by the newest bar
     // what it becomes. The header read; nothing for an absent file (edit is
@@ -257,6 +259,27 @@ private:
 // The header slots of a header record read from the file at path, checked as
 // header() checks them (a damaged header raises "檔案損毀：<path>").
 BarFileHeader decodeBarFileHeader(const BarRecord& headerRecord, const QString& path);
+
+// While an engine runs (the evening's update, the chip steps), the bar files
+// its writers found sound: read whole and checked, or written whole (made,
+// or staged in a batch and committed). A later write to such a file in the
+// same run reads only the header and the bars it needs (the newest one, the
+// slots after it an append fills, the bar of a date found from the newest
+// end backwards), checked and settled as readNewest() reads them, and a
+// check() of it reads nothing. A write that fails at any point, or a file
+// removed or put in its place by anyone else, has the run read the file
+// whole again. Thus the first write of a run finds any damage in the ring,
+// and the later ones meet only what the run wrote; damage done to a file in
+// place while a run goes on is found by the next run. One run per thread:
+// a run begun within another one is part of it, and the run ends with the
+// outermost one.
+class BarFileRun {
+public:
+    BarFileRun();
+    ~BarFileRun();
+    BarFileRun(const BarFileRun&) = delete;
+    BarFileRun& operator=(const BarFileRun&) = delete;
+};
 
 // Makes every bar file of the period (1 day, 2 week, 3 month) written so
 // far survive a power loss: one sync of the file system that holds its

@@ -266,8 +266,9 @@ bool applyUpdates(const StockPlan& s, BarRecord& b, int k, const OtcTotals& tota
 // Writes a stock's updates into its bar of the date; true when it wrote.
 // The file is read whole and checked as every writer checks it (the
 // length, a header that names no ring, bars out of date order or of no
-// date anywhere in the ring: "檔案損毀"), so that no file the chart would
-// refuse is written into, nor a bar found by a date that is none. Only the chip fields of that one bar are rewritten in place,
+// date anywhere in the ring: "檔案損毀"), once a run (BarFileRun), so that
+// no file the chart would refuse is written into, nor a bar found by a
+// date that is none. Only the chip fields of that one bar are rewritten in place,
 // unsynced: a merge cut short is redone, and the store is synced once.
 // A file holding bars of no date is made whole (whole), the date's bar
 // given its figures there, and said in madeWhole: not counted written.
@@ -576,6 +577,8 @@ QStringList UpdateCap(const QString& dateText) {
 }
 
 ChipStepRun runChipSteps(const std::vector<ChipDate>& dates, const ChipStepHooks& hooks) {
+    // A daily file read whole once for all the dates (BarFileRun).
+    const BarFileRun files;
     ChipStepRun run;
     QString capitalDate;
     std::vector<int> merged; // the dates that leave the record with the capital update

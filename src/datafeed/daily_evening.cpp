@@ -741,4 +741,9 @@ void Evening::purgeOldDownloads() {
 
 } // namespace
 
-EveningRun runEvening(const EveningInput& in, EveningHost& host) { return Evening(in, host).run(); }
+EveningRun runEvening(const EveningInput& in, EveningHost& host) {
+    // A bar file read whole once in the run: its later writes read the
+    // bars they need.
+    const BarFileRun files;
+    return Evening(in, host).run();
+}

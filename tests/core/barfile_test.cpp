@@ -1140,4 +1140,163 @@ TEST_F(BarFileTest, ADamagedFileYieldsTheBarsWhosePlaceIsCertain) {
     EXPECT_TRUE(BarFile(path).salvage().empty());
 }
 
+
+// The writers a run reads in part, each writing a bar to a file of
+// rawImage(40, 1, 40) (dayKey(1) .. dayKey(40)).
+const std::pair<const char*, std::function<void(BarFile&)>> kRunWriters[] = {
+    {"check", [](BarFile& f) { f.check(); }},
+    {"append", [](BarFile& f) { f.append(makeBar(dayKey(41), 1)); }},
+    {"appendStep", [](BarFile& f) { f.appendStep(makeBar(dayKey(41), 1)); }},
+    {"rewriteBarOfDate", [](BarFile& f) {
+         f.rewriteBarOfDate(dayKey(38), [](BarRecord& b, const BarFileHeader&, int) {
+             b.MarginBal += 1;
+             return true;
+         });
+     }},
+    {"rewriteNewest", [](BarFile& f) {
+         f.rewriteNewest([](BarRecord& b, const BarFileHeader&) {
+             b.MarginBal += 1;
+             return true;
+         });
+     }},
+};
+
+// A bar of no date in the middle of the ring, away from the newest bars a
+// write within a run reads.
+QByteArray withUndatedBar(QByteArray image) {
+    recordOf(image, 20).Day = 127;
+    return image;
+}
+
+// Within a run a file is read whole by its first write, however little of
+// it the writes after read: one damaged before the run, or put in its place
+// by another writer during it, is found by every writer and left as it is.
+TEST_F(BarFileTest, TheFirstWriteOfARunFindsDamageAnywhereInTheRing) {
+    const QString other = barFilePath(QStringLiteral("1101"), 1);
+    const QByteArray damaged = withUndatedBar(rawImage(40, 1, 40));
+    for (const bool replacedInRun : {false, true}) {
+        for (const auto& [writer, write] : kRunWriters) {
+            const QString what = QString::fromLatin1(writer) + (replacedInRun ? QStringLiteral(" (replaced in the run)") : QString());
+            writeRaw(path, 40, 1, 40);
+            writeRaw(other, 40, 1, 40);
+            if (!replacedInRun)
+                rt::writeAtomic(path, damaged);
+            BarFileRun run;
+            BarFile(other).append(makeBar(dayKey(41), 1));
+            BarFile f(path);
+            if (replacedInRun) {
+                f.check();
+                rt::writeAtomic(path, damaged);
+            }
+            try {
+                write(f);
+                ADD_FAILURE() << qPrintable(what) << ": written";
+            } catch (const rt::Failure& e) {
+                EXPECT_EQ(e.description(), QStringLiteral("檔案損毀：") + path) << qPrintable(what);
+            }
+            EXPECT_EQ(rt::readAll(path), damaged) << qPrintable(what);
+        }
+    }
+}
+
+// A run reads a file whole once: a bar damaged in place after that (by no
+// writer of the program) is not looked for by the run's later writes, and
+// the next run's first write finds it.
+TEST_F(BarFileTest, DamageDoneInPlaceDuringARunIsFoundByTheNextRun) {
+    for (const auto& [writer, write] : kRunWriters) {
+        writeRaw(path, 40, 1, 40);
+        BarFile f(path);
+        {
+            BarFileRun run;
+            f.check();
+            rt::RecordFile file(path, kBarRecordSize, rt::RecordFile::ReadWrite);
+            BarRecord bar = f.record(20);
+            bar.Day = 127;
+            file.write(20, &bar);
+            EXPECT_NO_THROW(write(f)) << writer;
+        }
+        const QByteArray image = rt::readAll(path);
+        BarFileRun next;
+        EXPECT_THROW(write(f), rt::Failure) << writer;
+        EXPECT_EQ(rt::readAll(path), image) << writer;
+    }
+}
+
+// A run's writes after its first one, reading only the bars they need,
+// write the bytes the same writes make outside a run: appends into rings
+// of another writer's header and of ours, wrapping and not, into slots
+// within a sector and across one, bars written over in place and files
+// replaced whole, a bar of a date walked back to from the newest end.
+TEST_F(BarFileTest, WritesWithinARunWriteWhatTheyWriteOutsideOne) {
+    const auto edit = [](float by) {
+        return [by](BarRecord& b, const BarFileHeader&, int) {
+            b.Close += by; // both ends of the record: a slot across a sector
+            b.ForeignNet += by; // boundary is replaced whole
+            return true;
+        };
+    };
+    // Another file read whole before each write: a write reading in part
+    // finds in memory no bar of the file but those it read.
+    const QString other = barFilePath(QStringLiteral("1101"), 1);
+    writeRaw(other, 300, 21, 280);
+    const auto otherRead = [&] { BarFile(other).readInOrder(); };
+    // The results and the bytes of the writes, within a run or not.
+    const auto writeAll = [&](const QByteArray& start, BarFile::Overwrite how, bool inRun) {
+        rt::writeAtomic(path, start);
+        std::optional<BarFileRun> run;
+        if (inRun)
+            run.emplace();
+        BarFile f(path, how);
+        const std::vector<BarRecord> bars = f.readInOrder();
+        f.check();
+        QStringList results;
+        const BarRecord next = distinctBar(2000, 7);
+        otherRead();
+        results << QString::number(f.append(next));
+        BarRecord again = next;
+        again.Close += 1;
+        otherRead();
+        results << QString::number(f.append(again, true));
+        for (const int back : {0, 1, 30, 200, 479}) {
+            const int key = back == 0 ? next.key() : bars.rbegin()[std::min(back, int(bars.size())) - 1].key();
+            otherRead();
+            results << QString::number(f.rewriteBarOfDate(key, edit(float(back + 1))));
+        }
+        otherRead();
+        f.rewriteNewest([](BarRecord& b, const BarFileHeader&) {
+            b.High += 2;
+            return true;
+        });
+        for (int i = 1; i <= 3; ++i) {
+            int rounds = 0;
+            otherRead();
+            while (!f.appendStep(distinctBar(2000 + i, 9)) && rounds < 3) {
+                ++rounds;
+                otherRead();
+            }
+            results << QString::number(rounds);
+        }
+        otherRead();
+        results << QString::number(f.append(bars.back()));
+        return std::make_pair(results, rt::readAll(path));
+    };
+    std::vector<std::pair<QString, QByteArray>> starts;
+    for (const int newest : {7, 136, 480})
+        starts.push_back({QStringLiteral("full ring of another writer, newest %1").arg(newest),
+                          ringImage(newest, newest % gMaxBars + 1, gMaxBars)});
+    starts.push_back({QStringLiteral("ring of another writer, 40 bars"), ringImage(40, 1, 40)});
+    std::vector<BarRecord> ours;
+    for (int k = 0; k < 100; ++k)
+        ours.push_back(distinctBar(k));
+    BarFile(path).createFrom(ours);
+    starts.push_back({QStringLiteral("ring of ours, 100 bars"), rt::readAll(path)});
+    for (const auto& [what, start] : starts)
+        for (const auto how : {BarFile::Overwrite::WholeOrNothing, BarFile::Overwrite::RedoneAfterCut}) {
+            const auto outside = writeAll(start, how, false);
+            const auto within = writeAll(start, how, true);
+            EXPECT_EQ(within.first, outside.first) << qPrintable(what);
+            EXPECT_TRUE(within.second == outside.second) << qPrintable(what) << " " << int(how);
+        }
+}
+
 } // namespace
