@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <memory>
+#include <optional>
 
 namespace {
 const QString kFindFolder = QStringLiteral("Find");
@@ -58,7 +60,45 @@ void checkCode(const QString& code) {
         rt::raise(rt::ErrBadCode, rt::Failure::describe(rt::ErrBadCode, QStringLiteral("\"%1\"").arg(code)));
 }
 
+namespace {
+// The listings of the run open, by period; none made yet for a folder the
+// run has not asked about.
+struct RunListings {
+    std::optional<BarFolderListing> folders[4];
+};
+std::unique_ptr<RunListings> gRunListings;
+
+BarFolderListing* runListing(int period) {
+    if (!gRunListings || period < 1 || period > 3)
+        return nullptr;
+    std::optional<BarFolderListing>& l = gRunListings->folders[period];
+    if (!l)
+        l.emplace(period);
+    return &*l;
+}
+} // namespace
+
+BarPathsOfRun::BarPathsOfRun() : outer_(!gRunListings) {
+    if (outer_)
+        gRunListings = std::make_unique<RunListings>();
+}
+
+BarPathsOfRun::~BarPathsOfRun() {
+    if (outer_)
+        gRunListings.reset();
+}
+
+void barFileRemoved(const QString& path) {
+    if (!gRunListings)
+        return;
+    for (std::optional<BarFolderListing>& l : gRunListings->folders)
+        if (l)
+            l->removed(path);
+}
+
 QString barFilePath(const QString& code, int period) {
+    if (BarFolderListing* l = runListing(period))
+        return l->path(code);
     const QString c = rt::rtrim(code);
     checkCode(c);
     const QString dir = barFolder(period);
@@ -68,12 +108,28 @@ QString barFilePath(const QString& code, int period) {
 BarFolderListing::BarFolderListing(int period) : period_(period), dir_(barFolder(period)) {
     // In the order rt::resolvePath meets them, the first of names alike but
     // for case standing for them.
-    const QStringList entries = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& e : entries) {
+    entries_ = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& e : entries_) {
         names_.insert(e);
         if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
             byFolded_.insert(folded, e);
     }
+}
+
+void BarFolderListing::removed(const QString& path) {
+    if (!path.startsWith(dir_))
+        return;
+    const QString name = path.mid(dir_.size());
+    if (!names_.remove(name))
+        return;
+    entries_.removeOne(name);
+    const QString folded = name.toCaseFolded();
+    byFolded_.remove(folded);
+    for (const QString& e : entries_)
+        if (e.toCaseFolded() == folded) {
+            byFolded_.insert(folded, e);
+            break;
+        }
 }
 
 QString BarFolderListing::path(const QString& code) const {

@@ -257,16 +257,16 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     PeriodBuild r;
     const int count = gStockCount;
     bool folderChecked = false;
-    // Every stock's period file looked up in one listing of the folder: in a
-    // folder made again each is missing, and a listing apiece would cost the
-    // square of their number.
-    const BarFolderListing periodFiles(pp.barPeriod);
+    // Every stock's file looked up in one listing of its folder: in a folder
+    // made again each is missing, and a listing apiece would cost the square
+    // of their number.
+    const BarPathsOfRun paths;
     const auto codeOf = [](int i) { return rt::rtrim(gStockCodes[size_t(i)]); };
     // A failure of one stock's file (skipsOneStock) lists the stock, and the
     // others go on.
     const auto skip = [&](int i, const rt::Failure& e) {
         if (!folderChecked) {
-            raiseIfFolderUnwritable(QFileInfo(periodFiles.path(codeOf(i))).path());
+            raiseIfFolderUnwritable(QFileInfo(barFilePath(codeOf(i), pp.barPeriod)).path());
             folderChecked = true;
         }
         r.skipped.push_back({codeOf(i), gStockNames[size_t(i)], e.description()});
@@ -295,7 +295,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
             try {
                 const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readForWriter();
                 const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
-                BarFile out(periodFiles.path(code), BarFile::Overwrite::RedoneAfterCut);
+                BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
                 const auto damaged = [&] { return rt::Failure::describe(rt::ErrDamagedFile, out.path()); };
                 Appending a{i, out.path(), {}, 0};
                 std::optional<Brought> brings;
@@ -335,8 +335,8 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     r.remade.push_back(std::move(made));
                 } else {
                     ++r.noBar;
-                    if (rt::fileLength(out.path()) == 0)
-                        QFile::remove(out.path());
+                    if (rt::fileLength(out.path()) == 0 && QFile::remove(out.path()))
+                        barFileRemoved(out.path());
                 }
             } catch (const rt::Failure& e) {
                 if (!skipsOneStock(e.number()))
@@ -379,7 +379,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     bringUp(others, [&] { syncBarFiles(pp.barPeriod); });
     bringUp(calendar, [&] {
         for (const int i : calendar)
-            if (const QString path = periodFiles.path(codeOf(i)); rt::fileExists(path))
+            if (const QString path = barFilePath(codeOf(i), pp.barPeriod); rt::fileExists(path))
                 BarFile(path).sync();
     });
     return r;
