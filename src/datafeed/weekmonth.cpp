@@ -242,6 +242,38 @@ std::vector<BarRecord> madeWhole(const std::vector<BarRecord>& kept, const std::
     return out;
 }
 
+// The daily bars a build of a period file that holds bars needs, its newest
+// bar dated `newest`: the newest bars back to a day of an earlier period no
+// later than T, so that the file's newest period and every one after it are
+// whole in them, and T's period is the one the whole ring gives; the whole
+// ring where it holds no such day (its first days have left it, or T lies
+// before the file's newest period). Read from the end of the file: the days
+// from the start of that period to T, and further back only where the file
+// is further behind.
+std::vector<BarRecord> daysOfNewestPeriod(const BarFile& daily, const BarRecord& newest, int period, int targetKey) {
+    const qint64 rebuilt = periodOf(newest, period);
+    const QDate from = barDate(newest), to = barDate(datedBar(targetKey));
+    // A day a bar at most from the period's start to T, the day before it
+    // and two after T.
+    int n = gMaxBars;
+    if (from.isValid() && to.isValid()) {
+        const QDate start = period == 1 ? from.addDays(1 - from.dayOfWeek()) : QDate(from.year(), from.month(), 1);
+        n = int(std::clamp<qint64>(start.daysTo(to) + 4, 2, gMaxBars));
+    }
+    std::vector<BarRecord> days;
+    for (;;) {
+        days.resize(size_t(n));
+        const std::optional<BarFileHeader> h = daily.readNewest(days.data(), n);
+        const int got = h ? std::min(n, h->count) : 0;
+        days.resize(size_t(got));
+        if (got == 0 || got == h->count || (periodOf(days.back(), period) < rebuilt && days.back().key() <= targetKey))
+            break;
+        n = std::min(n * 2, int(gMaxBars));
+    }
+    std::reverse(days.begin(), days.end());
+    return days;
+}
+
 // A file brought up, with the bars still to append to it.
 struct Appending {
     int stock = 0; // its index in the stock table
@@ -293,9 +325,28 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         for (const int i : stocks) {
             const QString code = codeOf(i);
             try {
-                const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readForWriter();
-                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
+                const BarFile daily(barFilePath(code, 1));
                 BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
+                // A file that holds bars is rebuilt from its newest period on:
+                // the daily bars of those periods are read, the daily file
+                // checked whole as a writer checks it. Any other file (none,
+                // empty, unreadable: the writer's read below finds why) takes
+                // them all.
+                BarRecord newest;
+                std::optional<BarFileHeader> held;
+                try {
+                    held = out.readNewest(&newest, 1);
+                } catch (const rt::Failure&) {
+                }
+                const bool allDays = !held || held->count < 1;
+                std::vector<BarRecord> days;
+                if (allDays) {
+                    days = daily.readForWriter();
+                } else {
+                    daily.check();
+                    days = daysOfNewestPeriod(daily, newest, period, target.key());
+                }
+                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
                 const auto damaged = [&] { return rt::Failure::describe(rt::ErrDamagedFile, out.path()); };
                 Appending a{i, out.path(), {}, 0};
                 std::optional<Brought> brings;
@@ -309,6 +360,9 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                         brings = Brought::Damaged;
                     }
                 }
+                // Made whole from every daily bar.
+                if (brings == Brought::Damaged && !allDays)
+                    days = daily.readForWriter();
                 if (brings == Brought::Created) {
                     ++r.created;
                     if (code == QLatin1String(kCalendarStock))
