@@ -26,6 +26,7 @@
 #include "runtime/files.h"
 #include "runtime/text.h"
 #include "support/chip_texts.h"
+#include "support/evening.h"
 #include "support/smoke.h"
 #include "support/store.h"
 
@@ -43,8 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kThursday = 1150129, kFriday = 1150130, kMonday = 1150202;
+using namespace lvevening;
 
 std::atomic<int> gStoreSyncs{0}, gFileSyncs{0};
 rt::FileCalls gCalls{};
@@ -162,19 +162,6 @@ double floorSeconds() {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// The answers a user gives on such an evening: yes to converting before
-// Friday's chip data, no to deleting old downloads.
-int answer(const QString& title) { return title == QStringLiteral("刪除舊檔確認") ? rt::vbNo : rt::vbYes; }
-
-class Answers : public EveningHost {
-public:
-    QStringList titles;
-    int ask(const rt::Notice& box) override {
-        titles << box.title;
-        return answer(box.title);
-    }
-};
-
 class WindowAnswers : public rt::ScriptedDialogs {
 public:
     int msgBox(const QString& text, int style, const QString& title) override {
@@ -182,15 +169,6 @@ public:
         return answer(title);
     }
 };
-
-// Monday's chip date merged and the capitals updated; empty when it was.
-QString chipStep() {
-    const ChipStepRun run = runChipSteps({*chipDate(QString::number(kMonday))});
-    const ChipMergeResult& r = run.merges.front();
-    if (r.outcome != ChipMergeResult::Merged || !run.capitalFailure.isEmpty())
-        return QStringLiteral("the chip step did not merge: ") + r.failure + run.capitalFailure;
-    return QString();
-}
 
 // Whether the evening left the store as it should: Monday converted, the
 // week and month that ended on Friday built.
@@ -217,7 +195,7 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
         t.start();
         QString failure = evening();
         if (failure.isEmpty())
-            failure = chipStep();
+            failure = mondaysChipStep();
         const double s = double(t.nsecsElapsed()) / 1e9;
         storeSyncs = gStoreSyncs;
         fileSyncs = gFileSyncs;
@@ -238,18 +216,7 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
 }
 
 void BM_EveningEngine(benchmark::State& st) {
-    timeEvening(st, [] {
-        EveningInput in;
-        in.queue = {QStringLiteral("1150130.txt"), QStringLiteral("1150202.txt")};
-        in.count = 2;
-        in.calendarNewest = BarFile(barFilePath(QString::fromLatin1(kCalendarStock), 1)).readInOrder().back();
-        in.newestKey = kThursday;
-        Answers host;
-        const EveningRun run = runEvening(in, host);
-        if (run.stop != EveningRun::Stop::None || run.daysConverted.size() != 2 || run.builds.size() != 2)
-            return QStringLiteral("the evening stopped: ") + run.cause + host.titles.join(u',');
-        return QString();
-    });
+    timeEvening(st, [] { return runFridayAndMonday(); });
 }
 BENCHMARK(BM_EveningEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(lvbench::iterations(3));
 
