@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <optional>
 
@@ -105,14 +108,42 @@ QString barFilePath(const QString& code, int period) {
     return rt::resolvePath(dir, c + gPeriodExt[period]);
 }
 
+namespace {
+// The names a folder holds, in no order (none for a folder that is not
+// there): what a sorted listing gives, without the file information it
+// gathers to sort them.
+QStringList folderNames(const QString& dir) {
+    QStringList names;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QFile::decodeName(e->d_name);
+    ::closedir(d);
+    return names;
+}
+} // namespace
+
 BarFolderListing::BarFolderListing(int period) : period_(period), dir_(barFolder(period)) {
-    // In the order rt::resolvePath meets them, the first of names alike but
-    // for case standing for them.
-    entries_ = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries_ = folderNames(dir_);
+    bool alike = false;
     for (const QString& e : entries_) {
         names_.insert(e);
         if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
             byFolded_.insert(folded, e);
+        else
+            alike = true;
+    }
+    // Of names alike but for case the first in the order rt::resolvePath
+    // meets them stands for them: that order is asked for only where the
+    // folder holds such names.
+    if (alike) {
+        entries_ = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        byFolded_.clear();
+        for (const QString& e : entries_)
+            if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
+                byFolded_.insert(folded, e);
     }
 }
 

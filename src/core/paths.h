@@ -46,7 +46,7 @@ public:
 private:
     int period_;
     QString dir_;
-    QStringList entries_; // in the order rt::resolvePath meets them
+    QStringList entries_; // sorted as rt::resolvePath meets them where names alike but for case are there
     QSet<QString> names_;
     QHash<QString, QString> byFolded_; // the first name of each case-folded name
 };

@@ -416,8 +416,11 @@ TEST_F(BarFileTest, FoldersMatchWithoutRegardToCase) {
     // in another case, one there as written, one missing.
     folder.writeBytes(QStringLiteral("KW/1101.kw"), QByteArray());
     folder.writeBytes(QStringLiteral("KW/1102.KW"), QByteArray());
+    // Names alike but for case: the one a lookup meets first.
+    for (const char* name : {"1104.kW", "1104.Kw", "1104.kw", "1105.kw", "1105.Kw", "1105.kW"})
+        folder.writeBytes(QStringLiteral("KW/") + QString::fromLatin1(name), QByteArray());
     const BarFolderListing listing(2);
-    for (const char* code : {"1101", "1102", "1103", "2330  "})
+    for (const char* code : {"1101", "1102", "1103", "1104", "1105", "2330  "})
         EXPECT_EQ(listing.path(QString::fromLatin1(code)), barFilePath(QString::fromLatin1(code), 2)) << code;
     EXPECT_THROW(listing.path(QStringLiteral("../x")), rt::Failure);
 }
