@@ -159,19 +159,71 @@ namespace {
 
 enum class Brought { Created, Written, Later, Damaged };
 
-// Starts bringing one period file up to the period bars (not empty): a file
-// without bars is made from all of them (staged in `whole`); otherwise the
-// newest period's bar is rebuilt in place, unsynced (out is opened so: the
-// build is redone after a cut, and a bar torn keeps its period's date),
-// and the bars of the periods after it are left in `appends`, which wait
-// until that bar is on disk. Later: the file already holds a later period
-// than the bars reach (built further before, the build redone for an
-// earlier T), and nothing is written. Damaged: its newest bar is dated
-// after the stock's newest day (newestDay), a date no build gave it, and
-// nothing is written.
-Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, int newestDay,
+// A stock's daily bars as a build reads them: the newest ones, as far back
+// as the build asks, or all of them.
+class StockDays {
+public:
+    StockDays(const QString& path, int period, int targetKey) : file_(path), period_(period), target_(targetKey) {}
+    const BarFile& file() const { return file_; }
+    const std::vector<BarRecord>& days() const { return days_; }
+    // The period bars they give up to T.
+    std::vector<BarRecord> periodBars() const { return allPeriodBars(days_, target_, period_); }
+    // Reads the newest bars back to a day no later than T of a period before
+    // the one that `from` (its first day) opens, so that that period and
+    // every later one are whole in them and the bars up to T end where the
+    // whole ring's do; the whole ring where it holds no such day (its first
+    // days have left it, or T lies before that period). The first read
+    // takes a bar a day from `from` to T, the day before and two after T;
+    // further back only where the file is further behind.
+    void reachBack(const QDate& from) {
+        if (!from.isValid())
+            return readAll();
+        const qint64 before = periodOf(datedBar(rt::rocKey(from)), period_);
+        const QDate to = barDate(datedBar(target_));
+        int n = to.isValid() ? int(std::clamp<qint64>(from.daysTo(to) + 4, 2, gMaxBars)) : int(gMaxBars);
+        while (!whole_ && !(!days_.empty() && periodOf(days_.front(), period_) < before && days_.front().key() <= target_)) {
+            n = std::max(n, std::min(int(days_.size()) * 2, int(gMaxBars)));
+            days_.resize(size_t(n));
+            const std::optional<BarFileHeader> h = file_.readNewest(days_.data(), n);
+            const int got = h ? std::min(n, h->count) : 0;
+            days_.resize(size_t(got));
+            std::reverse(days_.begin(), days_.end());
+            whole_ = got == 0 || got == h->count;
+        }
+    }
+    void readAll() {
+        if (!whole_)
+            days_ = file_.readForWriter();
+        whole_ = true;
+    }
+
+private:
+    BarFile file_;
+    int period_, target_;
+    std::vector<BarRecord> days_;
+    bool whole_ = false;
+};
+
+// The first day of the period a day belongs to.
+QDate periodStart(const QDate& day, int period) {
+    return period == 1 ? day.addDays(1 - day.dayOfWeek()) : QDate(day.year(), day.month(), 1);
+}
+
+// Starts bringing one period file up to the period bars up to T (bars, not
+// empty, from the stock's daily bars as read so far): a file without bars
+// is made from all of them (staged in `whole`); otherwise the newest
+// period's bar is rebuilt in place, unsynced (out is opened so: the build is
+// redone after a cut, and a bar torn keeps its period's date), the daily
+// bars read back to that period first, and the bars of the periods after it
+// are left in `appends`, which wait until that bar is on disk. Later: the
+// file already holds a later period than the bars reach (built further
+// before, the build redone for an earlier T), and nothing is written.
+// Damaged: its newest bar is dated after the stock's newest day, a date no
+// build gave it, and nothing is written.
+Brought startBringing(BarFile& out, StockDays& days, std::vector<BarRecord>& bars, int period,
                       std::vector<BarRecord>& appends, rt::ReplaceBatch& whole) {
     Brought brought = Brought::Written;
+    const int newestDay = days.days().back().key();
     const std::optional<BarFileHeader> h = out.rewriteNewest([&](BarRecord& bar, const BarFileHeader&) {
         const BarRecord newest = bar;
         const qint64 newestPeriod = periodOf(newest, period);
@@ -179,6 +231,10 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
             brought = Brought::Damaged;
             return false;
         }
+        const size_t held = days.days().size();
+        days.reachBack(periodStart(barDate(newest), period));
+        if (days.days().size() != held)
+            bars = days.periodBars();
         if (periodOf(bars.back(), period) < newestPeriod) {
             brought = Brought::Later;
             return false;
@@ -193,6 +249,8 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
         return std::memcmp(&bar, &newest, sizeof bar) != 0;
     });
     if (!h || h->count < 1) {
+        days.readAll();
+        bars = days.periodBars();
         out.createFrom(bars, whole);
         return Brought::Created;
     }
@@ -240,38 +298,6 @@ std::vector<BarRecord> madeWhole(const std::vector<BarRecord>& kept, const std::
     out.erase(out.begin(), out.begin() + ptrdiff_t(dropped));
     usedKept = own > dropped;
     return out;
-}
-
-// The daily bars a build of a period file that holds bars needs, its newest
-// bar dated `newest`: the newest bars back to a day of an earlier period no
-// later than T, so that the file's newest period and every one after it are
-// whole in them, and T's period is the one the whole ring gives; the whole
-// ring where it holds no such day (its first days have left it, or T lies
-// before the file's newest period). Read from the end of the file: the days
-// from the start of that period to T, and further back only where the file
-// is further behind.
-std::vector<BarRecord> daysOfNewestPeriod(const BarFile& daily, const BarRecord& newest, int period, int targetKey) {
-    const qint64 rebuilt = periodOf(newest, period);
-    const QDate from = barDate(newest), to = barDate(datedBar(targetKey));
-    // A day a bar at most from the period's start to T, the day before it
-    // and two after T.
-    int n = gMaxBars;
-    if (from.isValid() && to.isValid()) {
-        const QDate start = period == 1 ? from.addDays(1 - from.dayOfWeek()) : QDate(from.year(), from.month(), 1);
-        n = int(std::clamp<qint64>(start.daysTo(to) + 4, 2, gMaxBars));
-    }
-    std::vector<BarRecord> days;
-    for (;;) {
-        days.resize(size_t(n));
-        const std::optional<BarFileHeader> h = daily.readNewest(days.data(), n);
-        const int got = h ? std::min(n, h->count) : 0;
-        days.resize(size_t(got));
-        if (got == 0 || got == h->count || (periodOf(days.back(), period) < rebuilt && days.back().key() <= targetKey))
-            break;
-        n = std::min(n * 2, int(gMaxBars));
-    }
-    std::reverse(days.begin(), days.end());
-    return days;
 }
 
 // A file brought up, with the bars still to append to it.
@@ -325,34 +351,22 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         for (const int i : stocks) {
             const QString code = codeOf(i);
             try {
-                const BarFile daily(barFilePath(code, 1));
+                // The daily file checked whole as a writer checks it, and its
+                // bars read from the end: those of T's period and the one
+                // before it, further back only where the period file is
+                // further behind. A file made, or made whole, takes them all.
+                StockDays daily(barFilePath(code, 1), period, target.key());
+                daily.file().check();
+                const QDate t = barDate(target);
+                daily.reachBack(t.isValid() ? periodStart(periodStart(t, period).addDays(-1), period) : QDate());
+                std::vector<BarRecord> bars = daily.periodBars();
                 BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
-                // A file that holds bars is rebuilt from its newest period on:
-                // the daily bars of those periods are read, the daily file
-                // checked whole as a writer checks it. Any other file (none,
-                // empty, unreadable: the writer's read below finds why) takes
-                // them all.
-                BarRecord newest;
-                std::optional<BarFileHeader> held;
-                try {
-                    held = out.readNewest(&newest, 1);
-                } catch (const rt::Failure&) {
-                }
-                const bool allDays = !held || held->count < 1;
-                std::vector<BarRecord> days;
-                if (allDays) {
-                    days = daily.readForWriter();
-                } else {
-                    daily.check();
-                    days = daysOfNewestPeriod(daily, newest, period, target.key());
-                }
-                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
                 const auto damaged = [&] { return rt::Failure::describe(rt::ErrDamagedFile, out.path()); };
                 Appending a{i, out.path(), {}, 0};
                 std::optional<Brought> brings;
                 if (!bars.empty()) {
                     try {
-                        brings = startBringing(out, bars, period, days.back().key(), a.bars, whole);
+                        brings = startBringing(out, daily, bars, period, a.bars, whole);
                     } catch (const rt::Failure& e) {
                         // The period file is damaged: it is made whole below.
                         if (e.number() != rt::ErrDamagedFile || e.description() != damaged())
@@ -361,8 +375,9 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     }
                 }
                 // Made whole from every daily bar.
-                if (brings == Brought::Damaged && !allDays)
-                    days = daily.readForWriter();
+                if (brings == Brought::Damaged)
+                    daily.readAll();
+                const std::vector<BarRecord>& days = daily.days();
                 if (brings == Brought::Created) {
                     ++r.created;
                     if (code == QLatin1String(kCalendarStock))
