@@ -174,15 +174,20 @@ public:
     // whole ring's do; the whole ring where it holds no such day (its first
     // days have left it, or T lies before that period). The first read
     // takes a bar a day from `from` to T, the day before and two after T;
-    // further back only where the file is further behind.
+    // the next one, where the file holds more days after T, a bar a day from
+    // `from` to its newest; further back only where the file is further
+    // behind.
     void reachBack(const QDate& from) {
         if (!from.isValid())
             return readAll();
         const qint64 before = periodOf(datedBar(rt::rocKey(from)), period_);
-        const QDate to = barDate(datedBar(target_));
-        int n = to.isValid() ? int(std::clamp<qint64>(from.daysTo(to) + 4, 2, gMaxBars)) : int(gMaxBars);
+        const auto daysTo = [&](const QDate& to) {
+            return to.isValid() ? int(std::clamp<qint64>(from.daysTo(to) + 4, 2, gMaxBars)) : int(gMaxBars);
+        };
+        int n = daysTo(barDate(datedBar(target_)));
         while (!whole_ && !(!days_.empty() && periodOf(days_.front(), period_) < before && days_.front().key() <= target_)) {
-            n = std::max(n, std::min(int(days_.size()) * 2, int(gMaxBars)));
+            if (!days_.empty())
+                n = std::max({n, std::min(int(days_.size()) * 2, int(gMaxBars)), daysTo(barDate(days_.back()))});
             days_.resize(size_t(n));
             const std::optional<BarFileHeader> h = file_.readNewest(days_.data(), n);
             const int got = h ? std::min(n, h->count) : 0;
