@@ -7,6 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <optional>
 
 namespace {
 const QString kFindFolder = QStringLiteral("Find");
@@ -58,22 +63,104 @@ void checkCode(const QString& code) {
         rt::raise(rt::ErrBadCode, rt::Failure::describe(rt::ErrBadCode, QStringLiteral("\"%1\"").arg(code)));
 }
 
+namespace {
+// The listings of the run open, by period; none made yet for a folder the
+// run has not asked about.
+struct RunListings {
+    std::optional<BarFolderListing> folders[4];
+};
+std::unique_ptr<RunListings> gRunListings;
+
+BarFolderListing* runListing(int period) {
+    if (!gRunListings || period < 1 || period > 3)
+        return nullptr;
+    std::optional<BarFolderListing>& l = gRunListings->folders[period];
+    if (!l)
+        l.emplace(period);
+    return &*l;
+}
+} // namespace
+
+BarPathsOfRun::BarPathsOfRun() : outer_(!gRunListings) {
+    if (outer_)
+        gRunListings = std::make_unique<RunListings>();
+}
+
+BarPathsOfRun::~BarPathsOfRun() {
+    if (outer_)
+        gRunListings.reset();
+}
+
+void barFileRemoved(const QString& path) {
+    if (!gRunListings)
+        return;
+    for (std::optional<BarFolderListing>& l : gRunListings->folders)
+        if (l)
+            l->removed(path);
+}
+
 QString barFilePath(const QString& code, int period) {
+    if (BarFolderListing* l = runListing(period))
+        return l->path(code);
     const QString c = rt::rtrim(code);
     checkCode(c);
     const QString dir = barFolder(period);
     return rt::resolvePath(dir, c + gPeriodExt[period]);
 }
 
+namespace {
+// The names a folder holds, in no order (none for a folder that is not
+// there): what a sorted listing gives, without the file information it
+// gathers to sort them.
+QStringList folderNames(const QString& dir) {
+    QStringList names;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QFile::decodeName(e->d_name);
+    ::closedir(d);
+    return names;
+}
+} // namespace
+
 BarFolderListing::BarFolderListing(int period) : period_(period), dir_(barFolder(period)) {
-    // In the order rt::resolvePath meets them, the first of names alike but
-    // for case standing for them.
-    const QStringList entries = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& e : entries) {
+    entries_ = folderNames(dir_);
+    bool alike = false;
+    for (const QString& e : entries_) {
         names_.insert(e);
         if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
             byFolded_.insert(folded, e);
+        else
+            alike = true;
     }
+    // Of names alike but for case the first in the order rt::resolvePath
+    // meets them stands for them: that order is asked for only where the
+    // folder holds such names.
+    if (alike) {
+        entries_ = QDir(dir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        byFolded_.clear();
+        for (const QString& e : entries_)
+            if (const QString folded = e.toCaseFolded(); !byFolded_.contains(folded))
+                byFolded_.insert(folded, e);
+    }
+}
+
+void BarFolderListing::removed(const QString& path) {
+    if (!path.startsWith(dir_))
+        return;
+    const QString name = path.mid(dir_.size());
+    if (!names_.remove(name))
+        return;
+    entries_.removeOne(name);
+    const QString folded = name.toCaseFolded();
+    byFolded_.remove(folded);
+    for (const QString& e : entries_)
+        if (e.toCaseFolded() == folded) {
+            byFolded_.insert(folded, e);
+            break;
+        }
 }
 
 QString BarFolderListing::path(const QString& code) const {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The folder of the executable, or the folder that LUNVARA_HOME names.
 QString programFolder();
@@ -38,13 +39,45 @@ class BarFolderListing {
 public:
     explicit BarFolderListing(int period);
     QString path(const QString& code) const;
+    // A file of the folder removed since the listing (a path it gave): its
+    // name is given no more, and another case of it as the folder now has.
+    void removed(const QString& path);
 
 private:
     int period_;
     QString dir_;
+    QStringList entries_; // sorted as rt::resolvePath meets them where names alike but for case are there
     QSet<QString> names_;
     QHash<QString, QString> byFolded_; // the first name of each case-folded name
 };
+
+// The bar folders of one run of steps that write the store (the evening's
+// update, a chip date's step), each looked up once: while one is open,
+// barFilePath gives every path from a listing of its folder (as
+// BarFolderListing), made when the run first asks for a file there,
+// instead of looking for the file on disk at each call. A file the run
+// creates goes under the name barFilePath gave, which the listing gives
+// again; one it removes is told (barFileRemoved). Opened within another, the
+// outer one's listings stand. For the steps of one thread that write the
+// store, none of whose files another program changes meanwhile (the
+// program folder's lock).
+class BarPathsOfRun {
+public:
+    BarPathsOfRun();
+    ~BarPathsOfRun();
+    BarPathsOfRun(const BarPathsOfRun&) = delete;
+    BarPathsOfRun& operator=(const BarPathsOfRun&) = delete;
+
+private:
+    bool outer_;
+};
+// f() with the bar folders looked up once (BarPathsOfRun).
+template <class F> decltype(auto) withBarPathsOfRun(F&& f) {
+    const BarPathsOfRun run;
+    return f();
+}
+// A bar file (a path barFilePath gave) removed: an open run lists it no more.
+void barFileRemoved(const QString& path);
 
 // The folder of the screening's logs and condition sets ("Find") and the
 // folder of the private notes ("Note"), matched without regard to case, with

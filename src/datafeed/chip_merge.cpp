@@ -587,7 +587,7 @@ ChipStepRun runChipSteps(const std::vector<ChipDate>& dates, const ChipStepHooks
             hooks.begin(int(i));
         ChipMergeResult r;
         try {
-            r = mergeChipDate(dates[i], hooks.progress);
+            r = withBarPathsOfRun([&] { return mergeChipDate(dates[i], hooks.progress); });
         } catch (const rt::Failure& e) {
             r.outcome = ChipMergeResult::Refused;
             r.failure = e.description();

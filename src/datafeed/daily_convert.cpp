@@ -389,14 +389,28 @@ bool nameChanged(const QString& storedName, const QString& lineName) {
 
 QStringList applyNameChanges(const QStringList& lines) {
     QStringList entries;
+    // A day file names every stock: the codes are found in one index and the
+    // stock list opened once, when the first of them is found.
+    const StockCodeIndex index;
+    rt::RecordFile info;
+    int records = 0;
     for (const QString& line : lines) {
         QuoteLine q;
         if (parseQuoteLine(line, &q) != LineFault::None)
             continue;
-        const int16_t idx = FindCodeIndex(q.code);
+        const int16_t idx = index.find(q.code);
         if (idx < 1)
             continue;
-        StockInfoRecord rec = readStockInfo(idx);
+        if (!info.isOpen()) {
+            info.open(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly);
+            records = info.count();
+        }
+        if (idx > records)
+            rt::raise(rt::ErrInputPastEnd);
+        // As written: a name changed on an earlier line of the same code is
+        // read back.
+        StockInfoRecord rec;
+        info.read(idx, &rec);
         if (!nameChanged(rec.name(), q.name))
             continue;
         entries << rec.code() + u' ' + rec.name() + u'\t' + QStringLiteral("→   ") + q.name;

@@ -166,6 +166,8 @@ private:
     // about to be done; whether they were taken.
     QString namesBeforeDone_;
     bool namesTaken_ = false;
+    // Every bar file of the run looked up in one listing of its folder.
+    const BarPathsOfRun barPaths_;
 };
 
 EveningRun Evening::run() {

@@ -159,19 +159,76 @@ namespace {
 
 enum class Brought { Created, Written, Later, Damaged };
 
-// Starts bringing one period file up to the period bars (not empty): a file
-// without bars is made from all of them (staged in `whole`); otherwise the
-// newest period's bar is rebuilt in place, unsynced (out is opened so: the
-// build is redone after a cut, and a bar torn keeps its period's date),
-// and the bars of the periods after it are left in `appends`, which wait
-// until that bar is on disk. Later: the file already holds a later period
-// than the bars reach (built further before, the build redone for an
-// earlier T), and nothing is written. Damaged: its newest bar is dated
-// after the stock's newest day (newestDay), a date no build gave it, and
-// nothing is written.
-Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int period, int newestDay,
+// A stock's daily bars as a build reads them: the newest ones, as far back
+// as the build asks, or all of them.
+class StockDays {
+public:
+    StockDays(const QString& path, int period, int targetKey) : file_(path), period_(period), target_(targetKey) {}
+    const BarFile& file() const { return file_; }
+    const std::vector<BarRecord>& days() const { return days_; }
+    // The period bars they give up to T.
+    std::vector<BarRecord> periodBars() const { return allPeriodBars(days_, target_, period_); }
+    // Reads the newest bars back to a day no later than T of a period before
+    // the one that `from` (its first day) opens, so that that period and
+    // every later one are whole in them and the bars up to T end where the
+    // whole ring's do; the whole ring where it holds no such day (its first
+    // days have left it, or T lies before that period). The first read
+    // takes a bar a day from `from` to T, the day before and two after T;
+    // the next one, where the file holds more days after T, a bar a day from
+    // `from` to its newest; further back only where the file is further
+    // behind.
+    void reachBack(const QDate& from) {
+        if (!from.isValid())
+            return readAll();
+        const qint64 before = periodOf(datedBar(rt::rocKey(from)), period_);
+        const auto daysTo = [&](const QDate& to) {
+            return to.isValid() ? int(std::clamp<qint64>(from.daysTo(to) + 4, 2, gMaxBars)) : int(gMaxBars);
+        };
+        int n = daysTo(barDate(datedBar(target_)));
+        while (!whole_ && !(!days_.empty() && periodOf(days_.front(), period_) < before && days_.front().key() <= target_)) {
+            if (!days_.empty())
+                n = std::max({n, std::min(int(days_.size()) * 2, int(gMaxBars)), daysTo(barDate(days_.back()))});
+            days_.resize(size_t(n));
+            const std::optional<BarFileHeader> h = file_.readNewest(days_.data(), n);
+            const int got = h ? std::min(n, h->count) : 0;
+            days_.resize(size_t(got));
+            std::reverse(days_.begin(), days_.end());
+            whole_ = got == 0 || got == h->count;
+        }
+    }
+    void readAll() {
+        if (!whole_)
+            days_ = file_.readForWriter();
+        whole_ = true;
+    }
+
+private:
+    BarFile file_;
+    int period_, target_;
+    std::vector<BarRecord> days_;
+    bool whole_ = false;
+};
+
+// The first day of the period a day belongs to.
+QDate periodStart(const QDate& day, int period) {
+    return period == 1 ? day.addDays(1 - day.dayOfWeek()) : QDate(day.year(), day.month(), 1);
+}
+
+// Starts bringing one period file up to the period bars up to T (bars, not
+// empty, from the stock's daily bars as read so far): a file without bars
+// is made from all of them (staged in `whole`); otherwise the newest
+// period's bar is rebuilt in place, unsynced (out is opened so: the build is
+// redone after a cut, and a bar torn keeps its period's date), the daily
+// bars read back to that period first, and the bars of the periods after it
+// are left in `appends`, which wait until that bar is on disk. Later: the
+// file already holds a later period than the bars reach (built further
+// before, the build redone for an earlier T), and nothing is written.
+// Damaged: its newest bar is dated after the stock's newest day, a date no
+// build gave it, and nothing is written.
+Brought startBringing(BarFile& out, StockDays& days, std::vector<BarRecord>& bars, int period,
                       std::vector<BarRecord>& appends, rt::ReplaceBatch& whole) {
     Brought brought = Brought::Written;
+    const int newestDay = days.days().back().key();
     const std::optional<BarFileHeader> h = out.rewriteNewest([&](BarRecord& bar, const BarFileHeader&) {
         const BarRecord newest = bar;
         const qint64 newestPeriod = periodOf(newest, period);
@@ -179,6 +236,10 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
             brought = Brought::Damaged;
             return false;
         }
+        const size_t held = days.days().size();
+        days.reachBack(periodStart(barDate(newest), period));
+        if (days.days().size() != held)
+            bars = days.periodBars();
         if (periodOf(bars.back(), period) < newestPeriod) {
             brought = Brought::Later;
             return false;
@@ -193,6 +254,8 @@ Brought startBringing(BarFile& out, const std::vector<BarRecord>& bars, int peri
         return std::memcmp(&bar, &newest, sizeof bar) != 0;
     });
     if (!h || h->count < 1) {
+        days.readAll();
+        bars = days.periodBars();
         out.createFrom(bars, whole);
         return Brought::Created;
     }
@@ -257,16 +320,16 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     PeriodBuild r;
     const int count = gStockCount;
     bool folderChecked = false;
-    // Every stock's period file looked up in one listing of the folder: in a
-    // folder made again each is missing, and a listing apiece would cost the
-    // square of their number.
-    const BarFolderListing periodFiles(pp.barPeriod);
+    // Every stock's file looked up in one listing of its folder: in a folder
+    // made again each is missing, and a listing apiece would cost the square
+    // of their number.
+    const BarPathsOfRun paths;
     const auto codeOf = [](int i) { return rt::rtrim(gStockCodes[size_t(i)]); };
     // A failure of one stock's file (skipsOneStock) lists the stock, and the
     // others go on.
     const auto skip = [&](int i, const rt::Failure& e) {
         if (!folderChecked) {
-            raiseIfFolderUnwritable(QFileInfo(periodFiles.path(codeOf(i))).path());
+            raiseIfFolderUnwritable(QFileInfo(barFilePath(codeOf(i), pp.barPeriod)).path());
             folderChecked = true;
         }
         r.skipped.push_back({codeOf(i), gStockNames[size_t(i)], e.description()});
@@ -293,15 +356,22 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
         for (const int i : stocks) {
             const QString code = codeOf(i);
             try {
-                const std::vector<BarRecord> days = BarFile(barFilePath(code, 1)).readForWriter();
-                const std::vector<BarRecord> bars = allPeriodBars(days, target.key(), period);
-                BarFile out(periodFiles.path(code), BarFile::Overwrite::RedoneAfterCut);
+                // The daily file checked whole as a writer checks it, and its
+                // bars read from the end: those of T's period and the one
+                // before it, further back only where the period file is
+                // further behind. A file made, or made whole, takes them all.
+                StockDays daily(barFilePath(code, 1), period, target.key());
+                daily.file().check();
+                const QDate t = barDate(target);
+                daily.reachBack(t.isValid() ? periodStart(periodStart(t, period).addDays(-1), period) : QDate());
+                std::vector<BarRecord> bars = daily.periodBars();
+                BarFile out(barFilePath(code, pp.barPeriod), BarFile::Overwrite::RedoneAfterCut);
                 const auto damaged = [&] { return rt::Failure::describe(rt::ErrDamagedFile, out.path()); };
                 Appending a{i, out.path(), {}, 0};
                 std::optional<Brought> brings;
                 if (!bars.empty()) {
                     try {
-                        brings = startBringing(out, bars, period, days.back().key(), a.bars, whole);
+                        brings = startBringing(out, daily, bars, period, a.bars, whole);
                     } catch (const rt::Failure& e) {
                         // The period file is damaged: it is made whole below.
                         if (e.number() != rt::ErrDamagedFile || e.description() != damaged())
@@ -309,6 +379,10 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                         brings = Brought::Damaged;
                     }
                 }
+                // Made whole from every daily bar.
+                if (brings == Brought::Damaged)
+                    daily.readAll();
+                const std::vector<BarRecord>& days = daily.days();
                 if (brings == Brought::Created) {
                     ++r.created;
                     if (code == QLatin1String(kCalendarStock))
@@ -335,8 +409,8 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                     r.remade.push_back(std::move(made));
                 } else {
                     ++r.noBar;
-                    if (rt::fileLength(out.path()) == 0)
-                        QFile::remove(out.path());
+                    if (rt::fileLength(out.path()) == 0 && QFile::remove(out.path()))
+                        barFileRemoved(out.path());
                 }
             } catch (const rt::Failure& e) {
                 if (!skipsOneStock(e.number()))
@@ -379,7 +453,7 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
     bringUp(others, [&] { syncBarFiles(pp.barPeriod); });
     bringUp(calendar, [&] {
         for (const int i : calendar)
-            if (const QString path = periodFiles.path(codeOf(i)); rt::fileExists(path))
+            if (const QString path = barFilePath(codeOf(i), pp.barPeriod); rt::fileExists(path))
                 BarFile(path).sync();
     });
     return r;

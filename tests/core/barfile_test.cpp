@@ -434,10 +434,38 @@ TEST_F(BarFileTest, FoldersMatchWithoutRegardToCase) {
     // in another case, one there as written, one missing.
     folder.writeBytes(QStringLiteral("KW/1101.kw"), QByteArray());
     folder.writeBytes(QStringLiteral("KW/1102.KW"), QByteArray());
+    // Names alike but for case: the one a lookup meets first.
+    for (const char* name : {"1104.kW", "1104.Kw", "1104.kw", "1105.kw", "1105.Kw", "1105.kW"})
+        folder.writeBytes(QStringLiteral("KW/") + QString::fromLatin1(name), QByteArray());
     const BarFolderListing listing(2);
-    for (const char* code : {"1101", "1102", "1103", "2330  "})
+    for (const char* code : {"1101", "1102", "1103", "1104", "1105", "2330  "})
         EXPECT_EQ(listing.path(QString::fromLatin1(code)), barFilePath(QString::fromLatin1(code), 2)) << code;
     EXPECT_THROW(listing.path(QStringLiteral("../x")), rt::Failure);
+}
+
+// Within a run every path is the one barFilePath gives outside it, though
+// each folder is listed once: for files there in another case or as
+// written, one the run makes after the listing, and one it removes.
+TEST_F(BarFileTest, ARunLooksEachFolderUpOnce) {
+    folder.writeBytes(QStringLiteral("kw/1101.kw"), QByteArray());
+    folder.writeBytes(QStringLiteral("kw/1102.KW"), QByteArray());
+    const QStringList codes{QStringLiteral("1101"), QStringLiteral("1102"), QStringLiteral("1103")};
+    QStringList outside;
+    for (const QString& code : codes)
+        outside << barFilePath(code, 2);
+    const BarPathsOfRun run;
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(barFilePath(codes[i], 2), outside[i]) << i;
+    folder.writeBytes(QStringLiteral("kw/1103.KW"), QByteArray());
+    EXPECT_EQ(barFilePath(codes[2], 2), outside[2]);
+    {
+        // A step's own run within the evening's keeps its listings.
+        const BarPathsOfRun step;
+        ASSERT_TRUE(QFile::remove(outside[0]));
+        barFileRemoved(outside[0]);
+    }
+    EXPECT_EQ(barFilePath(codes[0], 2), folder.path() + QStringLiteral("kw/1101.KW"));
+    EXPECT_THROW(barFilePath(QStringLiteral("../x"), 2), rt::Failure);
 }
 
 // A bar unlike every other made here in each figure (Spare, always 0,

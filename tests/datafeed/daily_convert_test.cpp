@@ -242,6 +242,12 @@ TEST_F(DailyConvert, NameChanges) {
     EXPECT_EQ(gStockNames[size_t(i)], QStringLiteral("亞泥  "));
     // Taken over once, it is not a change the next time.
     EXPECT_TRUE(applyNameChanges({QStringLiteral("1101,亞泥,30,31,29,30.5,1000,10")}).isEmpty());
+    // A code on two lines: the second is compared with the name the first
+    // one wrote.
+    EXPECT_EQ(applyNameChanges({QStringLiteral("1101,台泥,30,31,29,30.5,1000,10"),
+                                QStringLiteral("1101,亞泥,30,31,29,30.5,1000,10")}),
+              (QStringList{QStringLiteral("1101   亞泥  \t→   台泥"), QStringLiteral("1101   台泥  \t→   亞泥")}));
+    EXPECT_EQ(readStockInfo(i).name(), QStringLiteral("亞泥  "));
 }
 
 } // namespace

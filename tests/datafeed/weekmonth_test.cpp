@@ -434,6 +434,61 @@ TEST(WeekMonthBuildPaths, DayByDayAndAtOnceGiveTheSameFiles) {
     EXPECT_EQ(months.back().key(), 1031031);
 }
 
+// A file brought up from its newest period on holds what the whole daily
+// ring gives from that period: where the ring's first days lie within it (a
+// stock listed since, or a ring whose older days have gone), and where the
+// file is some periods behind with days after T, further back than a
+// period's days.
+TEST(WeekMonthBuildPaths, AFileBroughtUpTakesItsNewestPeriodsFromTheWholeRing) {
+    const struct Case {
+        int period;
+        QDate ringFrom, ringTo, builtTo, target;
+        bool olderBar; // the file holds a period before the ring's first day
+    } cases[] = {
+        {1, {2014, 11, 12}, {2014, 11, 17}, {2014, 11, 13}, {2014, 11, 14}, true},
+        {2, {2014, 11, 12}, {2014, 12, 2}, {2014, 11, 20}, {2014, 11, 28}, true},
+        {1, {2014, 9, 1}, {2014, 12, 31}, {2014, 11, 14}, {2014, 12, 19}, false},
+        {2, {2014, 6, 2}, {2014, 12, 31}, {2014, 9, 30}, {2014, 11, 28}, false},
+        {1, {2014, 9, 1}, {2015, 3, 31}, {2014, 12, 3}, {2014, 12, 12}, false},
+    };
+    const auto keyOf = [](const QDate& d) { return (d.year() - 1911) * 10000 + d.month() * 100 + d.day(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(keyOf(c.ringFrom) * 10 + c.period);
+        TempProgramFolder folder;
+        folder.writeStockList({{QStringLiteral("0050"), QStringLiteral("台灣50"), 500, 1},
+                               {QStringLiteral("1101"), QStringLiteral("台泥"), 300, 1}});
+        LoadStockList();
+        std::vector<BarRecord> days;
+        for (QDate d = c.ringFrom; d <= c.ringTo; d = d.addDays(1))
+            if (d.dayOfWeek() <= 5) {
+                BarRecord b = makeBar(keyOf(d), float(d.dayOfYear() % 13 + 20), float(100 + d.day()), 19, 40, 18);
+                b.MarginBal = float(d.day());
+                days.push_back(b);
+            }
+        std::vector<BarRecord> older;
+        if (c.olderBar)
+            older.push_back(makeBar(keyOf(c.ringFrom.addDays(c.period == 1 ? -7 : -31)), 9, 900, 8, 10, 7));
+        std::vector<BarRecord> built = older;
+        for (const BarRecord& b : allPeriodBars(days, keyOf(c.builtTo), c.period))
+            built.push_back(b);
+        std::vector<BarRecord> expected = older;
+        for (const BarRecord& b : allPeriodBars(days, keyOf(c.target), c.period))
+            expected.push_back(b);
+        for (const QString code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
+            folder.writeBars(code, 1, days);
+            folder.writeBars(code, c.period + 1, built);
+        }
+        const PeriodBuild r = buildPeriodBars(c.period, makeBar(keyOf(c.target), 1));
+        EXPECT_EQ(r.written, 2);
+        for (const QString code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
+            const std::vector<BarRecord> bars = BarFile(barFilePath(code, c.period + 1)).readInOrder();
+            ASSERT_EQ(bars.size(), expected.size());
+            for (size_t i = 0; i < bars.size(); ++i)
+                EXPECT_EQ(std::memcmp(&bars[i], &expected[i], sizeof(BarRecord)), 0) << i << ' ' << bars[i].key();
+        }
+    }
+}
+
 // A program folder the user may read but not write: the build stops at the
 // first stock with the folder as the cause, and no stock is listed.
 TEST(WeekMonthBuildPaths, AReadOnlyFolderStopsTheBuildOnceWithItsCause) {
