@@ -227,9 +227,13 @@ void writeStore(const QString& folder, std::vector<StockSpec> specs, int bars, i
             const float drift = float(rng.generateDouble() - 0.5) * 0.06f;
             const float open = price;
             const float close = std::max(0.5f, std::round(price * (1 + drift) * 100) / 100);
-            BarRecord b = makeBar(c.key(), close, float(rng.bounded(50, 20000)), open,
-                                  std::max(open, close) * (1 + float(rng.generateDouble()) * 0.02f),
-                                  std::min(open, close) * (1 - float(rng.generateDouble()) * 0.02f));
+            // Drawn one by one, in the order the stores were first made in:
+            // drawn in one argument list, each compiler would draw them in
+            // an order of its own and make another store.
+            const float low = std::min(open, close) * (1 - float(rng.generateDouble()) * 0.02f);
+            const float high = std::max(open, close) * (1 + float(rng.generateDouble()) * 0.02f);
+            const float volume = float(rng.bounded(50, 20000));
+            BarRecord b = makeBar(c.key(), close, volume, open, high, low);
             if (tickPrices) {
                 const auto step = [index](float p) { return index ? std::round(p * 100) / 100 : RoundToTick(p); };
                 b.Close = std::max(0.5f, step(b.Close));
