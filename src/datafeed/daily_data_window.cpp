@@ -694,17 +694,23 @@ public:
           newestKey_(newestKey) {
         shown_.start();
     }
-    int ask(const rt::Notice& box) override { return rt::MsgBox(box); }
+    // A box shows the bar where the run stands, not where it stood at the
+    // last repaint.
+    int ask(const rt::Notice& box) override {
+        showProgress();
+        return rt::MsgBox(box);
+    }
     void step(const QString& text) override { c_.stepLabel->setText(text); }
     void progress(double fraction) override {
+        fraction_ = fraction;
         if (fraction == 0) {
-            setProgress_(15);
+            showProgress();
             return;
         }
         if (shown_.elapsed() < kRepaintMs)
             return;
         shown_.restart();
-        setProgress_(fraction * (kProgressTrackTwips - 60));
+        showProgress();
         rt::DoEvents();
     }
     void idle() override {
@@ -743,7 +749,9 @@ public:
     }
 
 private:
+    void showProgress() { setProgress_(fraction_ == 0 ? 15 : fraction_ * (kProgressTrackTwips - 60)); }
     static constexpr qint64 kRepaintMs = 40;
+    double fraction_ = 0;
     Controls c_;
     std::function<void(double)> setProgress_;
     std::function<void(const QStringList&)> leftOut_;

@@ -13,6 +13,7 @@
 #include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/server_settings.h"
+#include "runtime/ui/graphics.h"
 #include "runtime/ui/shell.h"
 #include "runtime/store_guard.h"
 #include "support/store.h"
@@ -211,6 +212,27 @@ TEST_F(DailyWindow, ConvertsTheQueueAndBuildsTheWeek) {
     EXPECT_EQ(child<QListWidget>(w, "List1")->count(), 0);
     EXPECT_TRUE(restored(w));
     EXPECT_EQ(rt::StoreWriteGuard::holder(), QString());
+}
+
+// The bar repaints at most every few tens of milliseconds during a run, yet a
+// box shows it where the run stands: the end box over a full bar.
+TEST_F(DailyWindow, ItsBoxesShowTheBarWhereTheRunStands) {
+    folder.writeBytes(QStringLiteral("Down/1031208.txt"), dayOf(61));
+    folder.writeBytes(QStringLiteral("Down/1031209.txt"), dayOf(62));
+    DailyDataWindow& w = opener.openOn(1031209);
+    struct BarAtEachBox : rt::ScriptedDialogs {
+        QLabel* bar = nullptr;
+        std::vector<int> widths;
+        int msgBox(const QString& text, int style, const QString& title) override {
+            widths.push_back(bar->width());
+            return ScriptedDialogs::msgBox(text, style, title);
+        }
+    } atBox;
+    atBox.bar = child<QLabel>(w, "lblPrg");
+    QTest::mouseClick(child<QPushButton>(w, "cmdTranGo"), Qt::LeftButton);
+    ASSERT_EQ(atBox.boxes.size(), 1u);
+    EXPECT_EQ(atBox.boxes.back().text, QStringLiteral("轉 換 完 畢 ！      "));
+    EXPECT_EQ(atBox.widths.back(), rt::toPixels(kProgressTrackTwips - 60));
 }
 
 TEST_F(DailyWindow, EveryWayOutRestoresTheWindow) {
