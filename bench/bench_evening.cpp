@@ -13,7 +13,9 @@
 //   driven by its "轉檔" button, so that what the window adds is seen.
 // Each iteration starts from the same store (written back untimed). The
 // counters "store_syncs" and "file_syncs" count the syncs of the whole file
-// system and those of single files the evening made.
+// system and those of single files the evening made; "evening_ms" and
+// "chip_ms" split the time between the two days with their builds and the
+// chip step after them.
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -234,7 +236,7 @@ QString checked() {
 template <class Evening> void timeEvening(benchmark::State& st, Evening&& evening) {
     countSyncs();
     store();
-    double floorSec = 0, workSec = 0;
+    double floorSec = 0, workSec = 0, eveningSec = 0;
     int storeSyncs = 0, fileSyncs = 0;
     for (auto _ : st) {
         store().restore();
@@ -245,6 +247,7 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
         QElapsedTimer t;
         t.start();
         QString failure = evening();
+        const double days = double(t.nsecsElapsed()) / 1e9;
         if (failure.isEmpty())
             failure = mondaysChipStep();
         const double s = double(t.nsecsElapsed()) / 1e9;
@@ -258,12 +261,16 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
         }
         st.SetIterationTime(s);
         workSec += s;
+        eveningSec += days;
     }
     st.counters["stocks"] = gStockCount;
     st.counters["store_syncs"] = storeSyncs;
     st.counters["file_syncs"] = fileSyncs;
     st.counters["floor_ms"] = floorSec / double(st.iterations()) * 1000;
     st.counters["ratio"] = workSec / floorSec;
+    // The two days with their builds alone, and the chip step after them.
+    st.counters["evening_ms"] = eveningSec / double(st.iterations()) * 1000;
+    st.counters["chip_ms"] = (workSec - eveningSec) / double(st.iterations()) * 1000;
 }
 
 void BM_EveningEngine(benchmark::State& st) {
