@@ -95,7 +95,30 @@ bool priceText(float price, PriceText& t) {
 }
 
 // value / 10^places in single precision, as reading its decimal text gives.
-float decimal(uint32_t value, int places) { return float(double(value) / kPow10d[places]); }
+constexpr float decimal(uint32_t value, int places) { return float(double(value) / kPow10d[places]); }
+
+// For each number of places, the largest value v whose decimal(v, places)
+// less `less` is at most `limit`: that difference never falls as v grows,
+// so it is above the limit exactly when v is above this value. The rounding
+// compares its remainders so, whole numbers in place of a division.
+struct LastAtMost {
+    uint32_t value[11] = {};
+    constexpr explicit LastAtMost(float limit, float less = 0) {
+        for (int places = 0; places <= 10; ++places) {
+            uint32_t lo = 0, hi = 0xffffffffu;
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2 + 1;
+                if (decimal(mid, places) - less <= limit)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            value[places] = lo;
+        }
+    }
+};
+constexpr LastAtMost kCentRest(0.004f), kFiveCentRest(0.02f), kDimeRest(0.04f), kFiveDollarRest(2);
+constexpr LastAtMost kHalfRest(0.5f), kFifthRest(0.2f), kHalfAndFifthRest(0.2f, 0.5f), kDollarRest(0.4f);
 
 // step when `up`, else 0, chosen without a branch: whether a price rounds up
 // is as good as random from one bar to the next, and a branch on it would
@@ -143,32 +166,30 @@ float RoundToTick(float price) {
         // Cut after the second decimal; the rest placed after "0.00".
         const Split f = splitAt(t.frac, n - 2);
         const float cut = decimal(t.ip * 100 + f.quot, 2);
-        const float rem = decimal(f.rem, n);
-        return cut + stepIf(rem > 0.004f, 0.01f);
+        return cut + stepIf(f.rem > kCentRest.value[n], 0.01f);
     }
     if (band <= 2) {
         // Cut after the first decimal; the rest placed after "0.0".
         const Split f = splitAt(t.frac, n - 1);
         const float cut = decimal(t.ip * 10 + f.quot, 1);
-        const float rem = decimal(f.rem, n);
         const bool fives = band == 1;
-        return cut + stepIf(rem > (fives ? 0.02f : 0.04f), fives ? 0.05f : 0.1f);
+        return cut + stepIf(f.rem > (fives ? kFiveCentRest : kDimeRest).value[n], fives ? 0.05f : 0.1f);
     }
     const float ip = decimal(t.ip, 0);
-    const float frac = decimal(t.frac, n); // "0." and the decimals
+    // The decimals ("0." and them) compared by their whole number.
     if (band == 3) {
-        const bool upperHalf = frac > 0.5f;
+        const bool upperHalf = t.frac > kHalfRest.value[n];
         const float h = stepIf(upperHalf, 0.5f);
-        const float f = frac - h; // less the half when above it
-        return ip + h + stepIf(f > 0.2f, 0.5f);
+        // Above 0.2 once less the half when above it.
+        const bool up = t.frac > (upperHalf ? kHalfAndFifthRest : kFifthRest).value[n];
+        return ip + h + stepIf(up, 0.5f);
     }
     if (band == 4)
-        return ip + stepIf(frac > 0.4f, 1);
+        return ip + stepIf(t.frac > kDollarRest.value[n], 1);
     // The integer part without its last digit, times 10; the last digit and
     // the decimals are the remainder.
     const float cut = decimal(t.ip / 10, 0) * 10;
-    const float rem = decimal((t.ip % 10) * kPow10[n] + t.frac, n);
-    return cut + stepIf(rem > 2, 5);
+    return cut + stepIf((t.ip % 10) * kPow10[n] + t.frac > kFiveDollarRest.value[n], 5);
 }
 
 NewestBar readNewestDailyBar(const QString& code) {
