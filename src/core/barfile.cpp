@@ -677,15 +677,22 @@ BarFileRun::~BarFileRun() {
         run.sound.clear();
 }
 
+namespace {
+// The bars of an image's ring, oldest first, as they stand.
+std::vector<BarRecord> ringOf(const Image& img) {
+    std::vector<BarRecord> v(size_t(img.h.count));
+    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
+        v[size_t(i)] = img.rec(r);
+    return v;
+}
+} // namespace
+
 void BarFile::check() const { readToWrite(path_, scratchImage(), true); }
 
 std::vector<BarRecord> BarFile::readForWriter() const {
     Image& img = scratchImage();
     readToWrite(path_, img, false);
-    std::vector<BarRecord> v(size_t(img.h.count));
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
-        v[size_t(i)] = img.rec(r);
-    return v;
+    return ringOf(img);
 }
 
 std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule) const { return salvage(rule, nullptr); }
@@ -694,9 +701,7 @@ std::vector<BarRecord> BarFile::salvage(const SalvageRule& rule, std::vector<Pla
     Image& img = scratchImage();
     if (!readRingAsStored(path_, img))
         return {};
-    std::vector<BarRecord> ring(size_t(img.h.count));
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
-        ring[size_t(i)] = img.rec(r);
+    const std::vector<BarRecord> ring = ringOf(img);
     std::vector<int> doubtedAt;
     std::vector<BarRecord> kept = salvageRing(ring, rule, inDoubt ? &doubtedAt : nullptr);
     if (inDoubt)
@@ -766,10 +771,7 @@ std::vector<BarRecord> BarFile::ringAsStored() const {
     Image& img = scratchImage();
     if (!readRingAsStored(path_, img))
         return {};
-    std::vector<BarRecord> v(size_t(img.h.count));
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
-        v[size_t(i)] = img.rec(r);
-    return v;
+    return ringOf(img);
 }
 
 void BarFile::create(const BarRecord& bar) {
