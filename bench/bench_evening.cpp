@@ -15,7 +15,8 @@
 // counters "store_syncs" and "file_syncs" count the syncs of the whole file
 // system and those of single files the evening made; "evening_ms" and
 // "chip_ms" split the time between the two days with their builds and the
-// chip step after them.
+// chip step after them; "evening_sync_ms" is the part of the two days spent
+// waiting on the store's syncs.
 #include "core/barfile.h"
 #include "core/globals.h"
 #include "core/paths.h"
@@ -53,6 +54,7 @@ namespace fs = std::filesystem;
 using namespace lvevening;
 
 std::atomic<int> gStoreSyncs{0}, gFileSyncs{0};
+std::atomic<qint64> gStoreSyncNs{0};
 rt::FileCalls gCalls{};
 
 // The file calls of the program, the syncs counted.
@@ -65,7 +67,11 @@ void countSyncs() {
     gCalls = c;
     c.syncfs = [](int fd) {
         ++gStoreSyncs;
-        return gCalls.syncfs(fd);
+        QElapsedTimer t;
+        t.start();
+        const int r = gCalls.syncfs(fd);
+        gStoreSyncNs += t.nsecsElapsed();
+        return r;
     };
     c.fdatasync = [](int fd) {
         ++gFileSyncs;
@@ -236,7 +242,7 @@ QString checked() {
 template <class Evening> void timeEvening(benchmark::State& st, Evening&& evening) {
     countSyncs();
     store();
-    double floorSec = 0, workSec = 0, eveningSec = 0;
+    double floorSec = 0, workSec = 0, eveningSec = 0, eveningSyncSec = 0;
     int storeSyncs = 0, fileSyncs = 0;
     for (auto _ : st) {
         store().restore();
@@ -244,10 +250,12 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
         store().restore();
         gStoreSyncs = 0;
         gFileSyncs = 0;
+        gStoreSyncNs = 0;
         QElapsedTimer t;
         t.start();
         QString failure = evening();
         const double days = double(t.nsecsElapsed()) / 1e9;
+        const double daysSyncing = double(gStoreSyncNs) / 1e9;
         if (failure.isEmpty())
             failure = mondaysChipStep();
         const double s = double(t.nsecsElapsed()) / 1e9;
@@ -262,6 +270,7 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
         st.SetIterationTime(s);
         workSec += s;
         eveningSec += days;
+        eveningSyncSec += daysSyncing;
     }
     st.counters["stocks"] = gStockCount;
     st.counters["store_syncs"] = storeSyncs;
@@ -270,6 +279,7 @@ template <class Evening> void timeEvening(benchmark::State& st, Evening&& evenin
     st.counters["ratio"] = workSec / floorSec;
     // The two days with their builds alone, and the chip step after them.
     st.counters["evening_ms"] = eveningSec / double(st.iterations()) * 1000;
+    st.counters["evening_sync_ms"] = eveningSyncSec / double(st.iterations()) * 1000;
     st.counters["chip_ms"] = (workSec - eveningSec) / double(st.iterations()) * 1000;
 }
 
