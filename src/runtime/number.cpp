@@ -2,6 +2,7 @@
 #include "runtime/error.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -110,11 +111,13 @@ bool startsWithNumber(QStringView text) {
     return scanNumber(text, i, num) > 0;
 }
 
-bool isNumeric(QStringView text) {
+namespace {
+// Whether the whole text (outer blanks allowed) is one number, whose plain
+// ASCII form goes into num.
+bool wholeNumber(QStringView text, std::string& num) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;
-    std::string num;
     qsizetype n = scanNumber(text, i, num);
     if (n == 0)
         return false;
@@ -122,6 +125,29 @@ bool isNumeric(QStringView text) {
     while (i < text.size() && text[i] == u' ')
         ++i;
     return i == text.size();
+}
+} // namespace
+
+bool isNumeric(QStringView text) {
+    std::string num;
+    return wholeNumber(text, num);
+}
+
+bool numericValue(QStringView text, std::optional<double>& value) {
+    // The number starts after the blanks, as finiteVal finds it.
+    std::string num;
+    if (!wholeNumber(text, num))
+        return false;
+    // from_chars gives the double strtod gives (both round correctly to
+    // nearest) at a fraction of its cost; where it declines (a leading plus,
+    // a number past the range) strtod says what the number is.
+    const char* first = num.data() + (num.front() == '+' ? 1 : 0);
+    const char* const last = num.data() + num.size();
+    double v = 0;
+    if (const auto [end, ec] = std::from_chars(first, last, v); ec != std::errc() || end != last)
+        v = std::strtod(num.c_str(), nullptr);
+    value = std::isinf(v) ? std::nullopt : std::optional<double>(v);
+    return true;
 }
 
 double strictNumber(QStringView text) {

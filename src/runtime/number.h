@@ -23,6 +23,11 @@ bool startsWithNumber(QStringView text);
 // True when the whole text (outer blanks allowed) is one number.
 bool isNumeric(QStringView text);
 
+// isNumeric and finiteVal of one text in a single pass, for a reader of
+// many figures: false when the whole text is not one number, else true with
+// the value finiteVal gives (empty past the range of a double).
+bool numericValue(QStringView text, std::optional<double>& value);
+
 // A strict number: the whole text must be a number, else "型態不符合".
 double strictNumber(QStringView text);
 

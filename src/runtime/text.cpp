@@ -164,7 +164,14 @@ QString rtrim(QStringView s) {
     return s.left(n).toString();
 }
 
-QString trim(QStringView s) { return ltrim(rtrim(s)); }
+QString trim(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (e > 0 && s[e - 1] == u' ')
+        --e;
+    while (b < e && s[b] == u' ')
+        ++b;
+    return s.sliced(b, e - b).toString();
+}
 
 QString padRight(QStringView s, int n) {
     QString r = s.left(n).toString();
