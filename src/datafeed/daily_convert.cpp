@@ -127,10 +127,18 @@ int latestDayHeld() {
 
 void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
                          const std::function<void(int, int)>& onLine) {
+    convertDayLinesInto(r, readDayLines(lines), fileName, date, onLine);
+}
+
+void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString& fileName, const ItemDate& date,
+                         const std::function<void(int, int)>& onLine) {
+    const QStringList& lines = day.lines;
+    // The codes of the table as a line's code is read (trimmed): a code of
+    // the table is six characters, blanks after it.
     QSet<QString> known;
     known.reserve(gStockCount);
     for (int i = 1; i <= gStockCount; ++i)
-        known.insert(gStockCodes[size_t(i)]);
+        known.insert(rt::rtrim(gStockCodes[size_t(i)]));
     const QString calendar = QString::fromLatin1(kCalendarStock);
 
     // Where a code was first met: its line, and its entry in r.repeated once
@@ -146,8 +154,8 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
     const int count = int(lines.size());
     for (int n = 1; n <= count; ++n) {
         const QString& line = lines[n - 1];
-        QuoteLine q;
-        const LineFault fault = parseQuoteLine(line, &q);
+        const QuoteLine& q = day.quotes[size_t(n - 1)];
+        const LineFault fault = day.faults[size_t(n - 1)];
         if (fault == LineFault::TooFewFields) {
             r.failed = true;
             r.failureTitle = QStringLiteral("DataTranGo:") + rt::trim(line.section(u',', 0, 0));
@@ -190,8 +198,7 @@ void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QStri
                 continue;
             }
         }
-        const QString key = rt::padRight(q.code, 6);
-        if (!known.contains(key)) {
+        if (!known.contains(q.code)) {
             auto same = std::find_if(r.newCodes.begin(), r.newCodes.end(),
                                      [&](const NewCode& c) { return c.code == q.code; });
             if (same != r.newCodes.end())
@@ -387,30 +394,35 @@ bool nameChanged(const QString& storedName, const QString& lineName) {
     return storedName.left(cut.size()) != cut;
 }
 
-QStringList applyNameChanges(const QStringList& lines) {
+QStringList applyNameChanges(const QStringList& lines) { return applyNameChanges(readDayLines(lines)); }
+
+QStringList applyNameChanges(const DayFileRead& day) {
     QStringList entries;
     // A day file names every stock: the codes are found in one index and the
     // stock list opened once, when the first of them is found.
     const StockCodeIndex index;
+    // The list read whole once, not a record a line: a record changed is
+    // kept as written, so that a later line of the same code reads it back.
     rt::RecordFile info;
     int records = 0;
-    for (const QString& line : lines) {
-        QuoteLine q;
-        if (parseQuoteLine(line, &q) != LineFault::None)
+    std::vector<StockInfoRecord> recs;
+    for (size_t i = 0; i < day.faults.size(); ++i) {
+        if (day.faults[i] != LineFault::None)
             continue;
+        const QuoteLine& q = day.quotes[i];
         const int16_t idx = index.find(q.code);
         if (idx < 1)
             continue;
         if (!info.isOpen()) {
             info.open(gInfoFile, kStockRecordSize, rt::RecordFile::ReadOnly);
             records = info.count();
+            recs.resize(size_t(records));
+            if (records > 0)
+                info.read(1, recs.data(), records);
         }
         if (idx > records)
             rt::raise(rt::ErrInputPastEnd);
-        // As written: a name changed on an earlier line of the same code is
-        // read back.
-        StockInfoRecord rec;
-        info.read(idx, &rec);
+        StockInfoRecord& rec = recs[size_t(idx - 1)];
         if (!nameChanged(rec.name(), q.name))
             continue;
         entries << rec.code() + u' ' + rec.name() + u'\t' + QStringLiteral("→   ") + q.name;

@@ -158,6 +158,9 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
 // failure thrown from within (one that is not the program's own).
 void convertDayLinesInto(DayConversion& r, const QStringList& lines, const QString& fileName, const ItemDate& date,
                          const std::function<void(int line, int count)>& onLine = {});
+// The same for a day file read already (readDayFile).
+void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString& fileName, const ItemDate& date,
+                         const std::function<void(int line, int count)>& onLine = {});
 // Writes the calendar stock's bar of a day converted without failure: the
 // day is then done. A failure to write it stops the day (failed) or, for a
 // damaged or locked file, lists the stock as skipped.
@@ -185,6 +188,7 @@ bool nameChanged(const QString& storedName, const QString& lineName);
 // the stock table; returns the list entries of the changes
 // ("code old<TAB>→   new") once the changed names are on disk.
 QStringList applyNameChanges(const QStringList& lines);
+QStringList applyNameChanges(const DayFileRead& day);
 
 // The stocks left out of the days converted, kept in Down: under a line
 // "<step> 未轉入：" (a day file, "1031201.txt", or a week or month build,

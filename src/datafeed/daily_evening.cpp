@@ -72,14 +72,19 @@ QString incompleteDayFileText(const QString& why, bool downloaded, const QString
            QStringLiteral("），未列入待轉資料") + (line.isEmpty() ? QString() : QStringLiteral("：") + line.left(60));
 }
 
-QStringList dayDoubts(const QString& name, const FileLine& withoutTrades, int newestKey) {
+QStringList dayDoubts(const QString& name, const FileLine& withoutTrades, int newestKey, const DayFileRead* day) {
     QStringList doubts;
-    // Short against the day converted before it, when Down still holds that day.
-    const QString before = lastConvertedDayFile(gDownPath, itemDate(name).key(), newestKey);
-    if (!before.isEmpty())
-        if (const QString why = shortDayReason(countDayFilePath(downFile(name)), countDayFilePath(downFile(before)), before);
+    // Short against the day converted before it, when Down still holds that
+    // day: counted as its check read it.
+    DayFileRead beforeRead;
+    const QString before = lastConvertedDayFile(gDownPath, itemDate(name).key(), newestKey, &beforeRead);
+    if (!before.isEmpty()) {
+        const QString path = downFile(name);
+        if (const QString why = shortDayReason(day ? countDayFileAt(*day, path) : countDayFilePath(path),
+                                               countDayFileAt(beforeRead, downFile(before)), before);
             !why.isEmpty())
             doubts << why;
+    }
     if (withoutTrades.line > 0)
         doubts << QStringLiteral("最後一行只有 7 欄（缺成交筆數）");
     return doubts;
@@ -135,11 +140,13 @@ private:
     void tellRemade(int period, const PeriodBuild& b);
     void tellCalendarMade();
     ChipRedo redoChipDates();
-    FileResult convertFile(const QString& path, const QString& dateText, int row);
-    FileResult convertDay(DayConversion& c, bool& done, const QStringList& lines, const QString& fileName,
+    // open: the days under way as the record stands.
+    FileResult convertFile(const QString& path, const QString& dateText, int row, const std::vector<int>& open);
+    FileResult convertDay(DayConversion& c, bool& done, const DayFileRead& day, const QString& fileName,
                           const ItemDate& date);
     void markOwedBuilds(const ItemDate& date, bool calendarLine);
-    void takeNameChanges(const QString& fileName);
+    // day: the file as read already.
+    void takeNameChanges(const QString& fileName, const DayFileRead* day = nullptr);
     void noteUnwritable(const QString& step, const std::vector<SkippedStock>& skipped);
     void setStepLeftOut(const QString& step, const QStringList& entries) {
         keepLeftOut(withStepLeftOut(run_.leftOut, step, entries));
@@ -275,7 +282,7 @@ void Evening::convert() {
         // cut short after it keeps them.
         if (i == n - 1)
             namesBeforeDone_ = lastQueued;
-        const FileResult r = convertFile(downFile(items[i]), dateText, i);
+        const FileResult r = convertFile(downFile(items[i]), dateText, i, open);
         if (r == FileResult::Stopped || r == FileResult::Declined) {
             if (r == FileResult::Declined) {
                 declined = items[i];
@@ -506,7 +513,8 @@ void Evening::tellCalendarMade() {
     }
 }
 
-Evening::FileResult Evening::convertFile(const QString& path, const QString& dateText, int row) {
+Evening::FileResult Evening::convertFile(const QString& path, const QString& dateText, int row,
+                                         const std::vector<int>& open) {
     host_.dayBegun(dateText, row);
     if (!rt::fileExists(path)) {
         stop(EveningRun::Stop::Failed, QStringLiteral("找不到解壓縮後的資料檔！"), rt::vbExclamation,
@@ -514,16 +522,16 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
         return FileResult::Stopped;
     }
     const QString fileName = path.section(u'/', -1);
-    const QByteArray data = rt::readAll(path);
+    // Decoded and each line read once, for every step below.
+    const DayFileRead day = readDayFile(rt::readAll(path));
     // A file cut in its last line would give that stock a truncated figure:
     // it is not converted and the run stops before the days after it.
-    if (const QString cut = cutLastLine(data); !cut.isEmpty()) {
-        host_.dayFileNoted(fileName, incompleteDayFileText(kCutLine, false, cut));
+    if (day.cut >= 0) {
+        host_.dayFileNoted(fileName, incompleteDayFileText(kCutLine, false, day.lines[day.cut]));
         stop(EveningRun::Stop::Waiting, fileName + QStringLiteral("：最後一行不完整，檔案被截斷，不轉檔。請重新下載。   "),
              rt::vbExclamation, QStringLiteral("轉換中止"));
         return FileResult::Stopped;
     }
-    const QStringList lines = dayFileLines(data);
     const ItemDate date = itemDate(dateText);
     // A day that cannot be a trading day would put a bar in the wrong place
     // of every file (a future date even hides the days before it).
@@ -537,8 +545,9 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
     // cut at a line end, and a last line of seven fields may be a record cut
     // at its last comma: the stocks missing from it would fall a day behind
     // without a word. Declined, the run stops before the days after it.
-    if (const QString doubts =
-            dayDoubts(fileName, lastLineWithoutTrades(data), run_.newestKey).join(QStringLiteral("；"));
+    const FileLine withoutTrades =
+        day.withoutTrades < 0 ? FileLine{} : FileLine{int(day.withoutTrades + 1), day.lines[day.withoutTrades]};
+    if (const QString doubts = dayDoubts(fileName, withoutTrades, run_.newestKey, &day).join(QStringLiteral("；"));
         !doubts.isEmpty()) {
         if (say(fileName + QStringLiteral("：") + doubts + QStringLiteral("，檔案可能不完整。") + kLf + kLf +
                     QStringLiteral("確定要轉檔嗎？"),
@@ -552,7 +561,6 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
     // Declined, that day keeps its bars and the newer days after it in the
     // queue are still converted. A day under way is converted again without
     // a question: its bars are partly written.
-    const std::vector<int> open = stepKeys(readStepsUnderWay(), StepUnderWay::Day);
     if (date.key() == run_.newestKey && std::find(open.begin(), open.end(), date.key()) == open.end() &&
         say(QStringLiteral("目前要轉的資料檔收盤日與線圖檔最後一筆相同，請確認是否要取代？"),
             rt::vbExclamation | rt::vbYesNo, QStringLiteral("重覆轉檔")) == rt::vbNo)
@@ -579,7 +587,7 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
         }
     };
     try {
-        return convertDay(c, done, lines, fileName, date);
+        return convertDay(c, done, day, fileName, date);
     } catch (const rt::Failure& e) {
         keepListed(e.description());
         throw;
@@ -589,11 +597,11 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
     }
 }
 
-Evening::FileResult Evening::convertDay(DayConversion& c, bool& done, const QStringList& lines,
+Evening::FileResult Evening::convertDay(DayConversion& c, bool& done, const DayFileRead& day,
                                         const QString& fileName, const ItemDate& date) {
     const QStringList inProgress{QString::fromUtf8(kDayInProgress)};
     Track track(host_);
-    convertDayLinesInto(c, lines, fileName, date, track);
+    convertDayLinesInto(c, day, fileName, date, track);
     host_.newCodes(c.newCodes);
     if (!c.rejected.empty()) {
         QStringList text;
@@ -660,7 +668,8 @@ Evening::FileResult Evening::convertDay(DayConversion& c, bool& done, const QStr
     // names are taken now.
     markOwedBuilds(date, c.calendarLine.has_value());
     if (!namesBeforeDone_.isEmpty()) {
-        takeNameChanges(namesBeforeDone_);
+        // The file being converted is taken as read for it.
+        takeNameChanges(namesBeforeDone_, namesBeforeDone_ == fileName ? &day : nullptr);
         namesBeforeDone_.clear();
         namesTaken_ = true;
     }
@@ -712,13 +721,16 @@ void Evening::markOwedBuilds(const ItemDate& date, bool calendarLine) {
     keepLeftOut(list);
 }
 
-void Evening::takeNameChanges(const QString& fileName) {
-    const QString path = downFile(fileName);
-    if (!rt::fileExists(path))
-        return;
-    const QByteArray data = rt::readAll(path);
-    if (cutLastLine(data).isEmpty())
-        for (const QString& e : applyNameChanges(dayFileLines(data))) {
+void Evening::takeNameChanges(const QString& fileName, const DayFileRead* day) {
+    std::optional<DayFileRead> read;
+    if (!day) {
+        const QString path = downFile(fileName);
+        if (!rt::fileExists(path))
+            return;
+        day = &read.emplace(readDayFile(rt::readAll(path)));
+    }
+    if (day->cut < 0)
+        for (const QString& e : applyNameChanges(*day)) {
             run_.nameChanges << e;
             host_.nameChanged(e);
         }
@@ -747,5 +759,7 @@ EveningRun runEvening(const EveningInput& in, EveningHost& host) {
     // A bar file read whole once in the run: its later writes read the
     // bars they need.
     const BarFileRun files;
+    // A day file read once in the run: the next day compares with it.
+    const DayFilesOfRun dayFiles;
     return Evening(in, host).run();
 }

@@ -105,5 +105,7 @@ QString rebuiltHistoryText(int barPeriod);
 QString incompleteDayFileText(const QString& why, bool downloaded, const QString& line);
 // Why a day file may be incomplete, for the user to confirm before it is
 // converted: short against the day converted before it (newestKey: the
-// calendar stock's newest day), a last line without trades.
-QStringList dayDoubts(const QString& name, const FileLine& withoutTrades, int newestKey);
+// calendar stock's newest day), a last line without trades. day: the file
+// as read already, else it is read from Down.
+QStringList dayDoubts(const QString& name, const FileLine& withoutTrades, int newestKey,
+                      const DayFileRead* day = nullptr);

@@ -21,9 +21,9 @@ namespace {
 // A price or volume field: a number (NotNumber) that fits a single
 // (OutOfRange).
 LineFault numberField(QStringView s, float* out) {
-    if (!rt::isNumeric(s))
+    std::optional<double> v;
+    if (!rt::numericValue(s, v))
         return LineFault::NotNumber;
-    const std::optional<double> v = rt::finiteVal(s);
     if (!v || !(std::fabs(*v) <= FLT_MAX))
         return LineFault::OutOfRange;
     *out = float(*v);
@@ -42,8 +42,18 @@ bool isBlank(QStringView s) {
 LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     if (isBlank(line))
         return LineFault::Blank;
-    const QStringList f = line.split(u',');
-    if (f.size() < 7)
+    // The fields as a split at every comma gives them: only the first eight
+    // are read.
+    QStringView f[8];
+    int fields = 0;
+    for (qsizetype start = 0; fields < 8;) {
+        const qsizetype comma = line.indexOf(u',', start);
+        f[fields++] = QStringView(line).sliced(start, (comma < 0 ? line.size() : comma) - start);
+        if (comma < 0)
+            break;
+        start = comma + 1;
+    }
+    if (fields < 7)
         return LineFault::TooFewFields;
     QuoteLine q;
     q.code = rt::trim(f[0]);
@@ -53,12 +63,12 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     // A field that is no number makes the line none of a stock; a number
     // too large for the bar only this stock's line unreadable.
     LineFault fault = LineFault::None;
-    float* const fields[] = {&q.open, &q.high, &q.low, &q.close, &q.volume, &q.trades};
-    for (int k = 2; k < std::min<int>(int(f.size()), 8); ++k) {
+    float* const figures[] = {&q.open, &q.high, &q.low, &q.close, &q.volume, &q.trades};
+    for (int k = 2; k < fields; ++k) {
         // The trades field is optional: missing or empty reads 0.
         if (k == 7 && isBlank(f[7]))
             break;
-        const LineFault fk = numberField(f[k], fields[k - 2]);
+        const LineFault fk = numberField(f[k], figures[k - 2]);
         if (fk == LineFault::NotNumber)
             return fk;
         if (fk != LineFault::None)
@@ -72,7 +82,7 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
         return LineFault::NegativePrice;
     if (q.volume < 0 || q.trades < 0)
         return LineFault::NegativeCount;
-    for (const float* v : fields)
+    for (const float* v : figures)
         if (*v > kLargestDayFigure)
             return LineFault::TooLarge;
     // A stock that traded has a high and a low; a line without trades may
@@ -82,8 +92,8 @@ LineFault parseQuoteLine(const QString& line, QuoteLine* out) {
     const auto within = [&q](float price) { return q.low <= price && price <= q.high; };
     if (q.high > 0 && q.low > 0 && !(within(q.open) && within(q.close)))
         return LineFault::OutsideHighLow;
-    q.closeText = f[5];
-    q.volumeText = f[6];
+    q.closeText = f[5].toString();
+    q.volumeText = f[6].toString();
     if (out)
         *out = std::move(q);
     return LineFault::None;
@@ -130,7 +140,8 @@ struct LastLine {
     qsizetype withoutTrades = -1;
 };
 
-LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
+// faultOf(i): what line i reads as (parseQuoteLine).
+template <class FaultOf> LastLine judgeLastLine(const QStringList& lines, bool endsInside, const FaultOf& faultOf) {
     LastLine r;
     if (lines.isEmpty())
         return r;
@@ -148,7 +159,7 @@ LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
     // that line's is not, is the head of a record cut at a line end; one
     // that lacks only the trades may be whole.
     for (qsizetype before = last - 1; before >= 0; --before) {
-        if (!hasStockLineForm(parseQuoteLine(lines[before])))
+        if (!hasStockLineForm(faultOf(before)))
             continue;
         const QStringList a = lines[last].split(u',');
         const QStringList b = lines[before].split(u',');
@@ -156,7 +167,7 @@ LastLine judgeLastLine(const QStringList& lines, bool endsInside) {
         const bool emptied = a.size() == b.size() && isBlank(a.back()) && !isBlank(b.back());
         // Prices that cannot be a day's trading leave out the stock, not
         // the file: whether the line is whole is told by its form alone.
-        if (fewer && a.size() == 7 && b.size() == 8 && hasStockLineForm(parseQuoteLine(lines[last])))
+        if (fewer && a.size() == 7 && b.size() == 8 && hasStockLineForm(faultOf(last)))
             r.withoutTrades = last;
         else if (fewer || emptied)
             r.cut = last;
@@ -174,57 +185,125 @@ QStringList dayFileLines(const QByteArray& data, QString* fault) {
     return rt::splitTextLines(t.text);
 }
 
+namespace {
+// The last line judged by reading only the lines it is judged against.
+LastLine judgeLastLine(const QStringList& lines, const QByteArray& data) {
+    return judgeLastLine(lines, endsInsideLine(data), [&](qsizetype i) { return parseQuoteLine(lines[i]); });
+}
+
+void readLines(DayFileRead& d) {
+    d.faults.resize(size_t(d.lines.size()));
+    d.quotes.resize(size_t(d.lines.size()));
+    for (qsizetype i = 0; i < d.lines.size(); ++i)
+        d.faults[size_t(i)] = parseQuoteLine(d.lines[i], &d.quotes[size_t(i)]);
+}
+
+// The check of a file of `size` bytes read (checkDailyQuoteFile).
+QuoteFileCheck checkRead(const DayFileRead& d, qint64 size) {
+    QuoteFileCheck r;
+    r.size = size;
+    if (r.size <= kDayFileMinBytes)
+        return r;
+    if (!d.fault.isEmpty()) {
+        r.fault = LineFault::NotText;
+        r.text = d.fault;
+        return r;
+    }
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const LineFault f = i == d.cut ? LineFault::Cut : d.faults[size_t(i)];
+        if (leavesOutItsStock(f)) {
+            r.leftOut.push_back({int(i + 1), f, d.lines[i]});
+        } else if (f != LineFault::None && f != LineFault::Blank) {
+            r.line = int(i + 1);
+            r.fault = f;
+            r.text = d.lines[i];
+            r.leftOut.clear();
+            return r;
+        }
+    }
+    if (d.withoutTrades >= 0)
+        r.withoutTrades = {int(d.withoutTrades + 1), d.lines[d.withoutTrades]};
+    r.ok = true;
+    return r;
+}
+} // namespace
+
+namespace {
+// The day files read by the run open on this thread, newest last.
+struct DayFilesRead {
+    std::vector<std::pair<QByteArray, DayFileRead>> files;
+};
+thread_local DayFilesRead* tRun = nullptr;
+constexpr size_t kDayFilesKept = 4;
+} // namespace
+
+DayFilesOfRun::DayFilesOfRun() : outer_(tRun == nullptr) {
+    if (outer_)
+        tRun = new DayFilesRead;
+}
+
+DayFilesOfRun::~DayFilesOfRun() {
+    if (outer_) {
+        delete tRun;
+        tRun = nullptr;
+    }
+}
+
+DayFileRead readDayFile(const QByteArray& data) {
+    if (tRun)
+        for (const auto& [bytes, read] : tRun->files)
+            if (bytes == data)
+                return read;
+    DayFileRead d;
+    d.lines = dayFileLines(data, &d.fault);
+    readLines(d);
+    const LastLine last =
+        judgeLastLine(d.lines, endsInsideLine(data), [&](qsizetype i) { return d.faults[size_t(i)]; });
+    d.cut = last.cut;
+    d.withoutTrades = last.withoutTrades;
+    if (tRun) {
+        if (tRun->files.size() == kDayFilesKept)
+            tRun->files.erase(tRun->files.begin());
+        tRun->files.emplace_back(data, d);
+    }
+    return d;
+}
+
+DayFileRead readDayLines(const QStringList& lines) {
+    DayFileRead d;
+    d.lines = lines;
+    readLines(d);
+    return d;
+}
+
 QString cutLastLine(const QByteArray& data) {
     const QStringList lines = dayFileLines(data);
-    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).cut;
+    const qsizetype i = judgeLastLine(lines, data).cut;
     return i < 0 ? QString() : lines[i];
 }
 
 FileLine lastLineWithoutTrades(const QByteArray& data) {
     const QStringList lines = dayFileLines(data);
-    const qsizetype i = judgeLastLine(lines, endsInsideLine(data)).withoutTrades;
+    const qsizetype i = judgeLastLine(lines, data).withoutTrades;
     return i < 0 ? FileLine{} : FileLine{int(i + 1), lines[i]};
 }
 
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data) {
-    QuoteFileCheck r;
-    r.size = data.size();
-    if (r.size <= kDayFileMinBytes)
-        return r;
-    QString fault;
-    const QStringList lines = dayFileLines(data, &fault);
-    if (!fault.isEmpty()) {
-        r.fault = LineFault::NotText;
-        r.text = fault;
-        return r;
-    }
-    const LastLine last = judgeLastLine(lines, endsInsideLine(data));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LineFault f = i == last.cut ? LineFault::Cut : parseQuoteLine(lines[i]);
-        if (leavesOutItsStock(f)) {
-            r.leftOut.push_back({int(i + 1), f, lines[i]});
-        } else if (f != LineFault::None && f != LineFault::Blank) {
-            r.line = int(i + 1);
-            r.fault = f;
-            r.text = lines[i];
-            r.leftOut.clear();
-            return r;
-        }
-    }
-    if (last.withoutTrades >= 0)
-        r.withoutTrades = {int(last.withoutTrades + 1), lines[last.withoutTrades]};
-    r.ok = true;
-    return r;
+    if (data.size() <= kDayFileMinBytes)
+        return checkRead(DayFileRead{}, data.size());
+    return checkRead(readDayFile(data), data.size());
 }
 
-QuoteFileCheck checkDailyQuoteFilePath(const QString& path) {
+QuoteFileCheck checkDailyQuoteFilePath(const QString& path, DayFileRead* read) {
     const qint64 len = rt::fileLength(path);
-    if (len <= kDayFileMinBytes) {
-        QuoteFileCheck r;
-        r.size = std::max<qint64>(len, 0);
-        return r;
-    }
-    return checkDailyQuoteFile(rt::readAll(path));
+    if (len <= kDayFileMinBytes)
+        return checkRead(DayFileRead{}, std::max<qint64>(len, 0));
+    const QByteArray data = rt::readAll(path);
+    DayFileRead d = readDayFile(data);
+    const QuoteFileCheck r = checkRead(d, data.size());
+    if (read)
+        *read = std::move(d);
+    return r;
 }
 
 QString lineFaultText(LineFault f) {
@@ -254,13 +333,11 @@ QString describeRejectedLine(const QString& fileName, int line, LineFault f, con
 
 // --- A day compared with the day converted before it ---
 
-DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issuedLines) {
+DayFileCounts countDayFile(const DayFileRead& day, const QStringList* issuedLines) {
     QSet<QString> stocks;
-    for (const QString& l : dayLines) {
-        QuoteLine q;
-        if (parseQuoteLine(l, &q) == LineFault::None)
-            stocks.insert(q.code);
-    }
+    for (size_t i = 0; i < day.faults.size(); ++i)
+        if (day.faults[i] == LineFault::None)
+            stocks.insert(day.quotes[i].code);
     DayFileCounts c;
     c.all = int(stocks.size());
     if (issuedLines) {
@@ -276,14 +353,19 @@ DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issue
     return c;
 }
 
-DayFileCounts countDayFilePath(const QString& dayPath) {
+DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issuedLines) {
+    return countDayFile(readDayLines(dayLines), issuedLines);
+}
+
+DayFileCounts countDayFileAt(const DayFileRead& day, const QString& dayPath) {
     const QString issuedPath = dayPath.chopped(4) + QStringLiteral("-F3.txt");
-    const QStringList day = dayFileLines(rt::readAll(dayPath));
     if (!rt::fileExists(issuedPath))
         return countDayFile(day, nullptr);
     const QStringList issued = rt::readTextLines(issuedPath);
     return countDayFile(day, &issued);
 }
+
+DayFileCounts countDayFilePath(const QString& dayPath) { return countDayFileAt(readDayFile(rt::readAll(dayPath)), dayPath); }
 
 QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, const QString& beforeName) {
     // The maker's file and the emerging sheet apart when both days know
@@ -304,7 +386,7 @@ QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, co
     return parts.join(QStringLiteral("；"));
 }
 
-QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey) {
+QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey, DayFileRead* read) {
     static const QRegularExpression dayName(QStringLiteral("^(\\d{6,7})\\.txt$"), QRegularExpression::CaseInsensitiveOption);
     std::vector<std::pair<int, QString>> days;
     for (const QString& name : QDir(downDir).entryList(QDir::Files)) {
@@ -317,7 +399,7 @@ QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey) 
     }
     std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [key, name] : days)
-        if (checkDailyQuoteFilePath(QDir(downDir).filePath(name)).ok)
+        if (checkDailyQuoteFilePath(QDir(downDir).filePath(name), read).ok)
             return name;
     return QString();
 }

@@ -135,7 +135,40 @@ FileLine lastLineWithoutTrades(const QByteArray& data);
 // so are stock lines that are left out (a figure past the number range,
 // prices that cannot be a day's trading), which are named.
 QuoteFileCheck checkDailyQuoteFile(const QByteArray& data);
-QuoteFileCheck checkDailyQuoteFilePath(const QString& path);
+
+// A day file read once for all that looks at it (its check, its stocks
+// counted, its conversion, the names taken over): its lines in the encoding
+// it came in, what each reads as, and its last line judged, as the
+// functions above and below find them.
+struct DayFileRead {
+    QStringList lines;              // dayFileLines
+    QString fault;                  // dayFileLines's fault: the bytes are text in neither encoding
+    std::vector<LineFault> faults;  // each line's, as parseQuoteLine reads it
+    std::vector<QuoteLine> quotes;  // each line's stock, where its fault is None
+    qsizetype cut = -1;             // the line cutLastLine gives, -1 for none
+    qsizetype withoutTrades = -1;   // the line lastLineWithoutTrades gives, -1 for none
+};
+DayFileRead readDayFile(const QByteArray& data);
+// While one is open (one a thread; one opened within another is part of
+// it), readDayFile gives a file whose bytes are those of one it read before
+// as it read it then: a run that converts a day and then compares the next
+// day with it, or takes its names, decodes and reads each file once.
+class DayFilesOfRun {
+public:
+    DayFilesOfRun();
+    ~DayFilesOfRun();
+    DayFilesOfRun(const DayFilesOfRun&) = delete;
+    DayFilesOfRun& operator=(const DayFilesOfRun&) = delete;
+
+private:
+    bool outer_;
+};
+// Lines of a day file already split, each read (no last line judged).
+DayFileRead readDayLines(const QStringList& lines);
+
+// The check of the file at a path; read, when given, gets the file as read
+// for it (nothing when it is too small to be read).
+QuoteFileCheck checkDailyQuoteFilePath(const QString& path, DayFileRead* read = nullptr);
 
 // A short reason for a fault, for messages ("欄位不足", ...).
 QString lineFaultText(LineFault f);
@@ -155,8 +188,11 @@ struct DayFileCounts {
     int emerging = -1;
 };
 DayFileCounts countDayFile(const QStringList& dayLines, const QStringList* issuedLines);
-// The same for the day file at a path and the issued-shares file beside it.
+DayFileCounts countDayFile(const DayFileRead& day, const QStringList* issuedLines);
+// The same for the day file at a path and the issued-shares file beside it,
+// or for that day file as read already.
 DayFileCounts countDayFilePath(const QString& dayPath);
+DayFileCounts countDayFileAt(const DayFileRead& day, const QString& dayPath);
 
 // A day is short when it holds under nine tenths of the stocks of the day
 // converted before it, in the maker's file or in the emerging sheet: the
@@ -166,8 +202,9 @@ QString shortDayReason(const DayFileCounts& day, const DayFileCounts& before, co
 
 // The day file in `downDir` that the comparison takes: the newest whole day
 // file dated before `dayKey` and not after `newestKey` (the newest converted
-// day). "" when there is none.
-QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey);
+// day). "" when there is none. read, when given, gets that file as its
+// check read it.
+QString lastConvertedDayFile(const QString& downDir, int dayKey, int newestKey, DayFileRead* read = nullptr);
 
 // Stocks listed more than once in a day file: the later line is the one
 // that stays (it replaces the bar of the earlier one).
