@@ -135,11 +135,13 @@ private:
     }
     void convert();
     void remakePeriodFolders();
-    bool buildsOwed(int beforeKey = std::numeric_limits<int>::max());
+    // steps: the steps under way, when nothing has been written since they
+    // were read; else they are read.
+    bool buildsOwed(int beforeKey = std::numeric_limits<int>::max(), const std::vector<StepUnderWay>* steps = nullptr);
     void buildPeriod(int period);
     void tellRemade(int period, const PeriodBuild& b);
     void tellCalendarMade();
-    ChipRedo redoChipDates();
+    ChipRedo redoChipDates(const std::vector<StepUnderWay>& steps);
     // open: the days under way as the record stands.
     FileResult convertFile(const QString& path, const QString& dateText, int row, const std::vector<int>& open);
     FileResult convertDay(DayConversion& c, bool& done, const DayFileRead& day, const QString& fileName,
@@ -233,7 +235,7 @@ void Evening::convert() {
     }
     // A chip date cut short is merged again first: the Friday's question
     // below reads what it writes, and the week after it sums it.
-    const ChipRedo chips = n < 1 && !owed ? ChipRedo::None : redoChipDates();
+    const ChipRedo chips = n < 1 && !owed ? ChipRedo::None : redoChipDates(recorded);
     const bool chipsRedone = chips != ChipRedo::None;
     if (chipsRedone)
         calendarNewest_ = ::calendarNewest(1);
@@ -257,8 +259,16 @@ void Evening::convert() {
     bool converted = chipsRedone, convertedAny = chipsRedone;
     // The builds a run cut short left owed come before the days after their
     // periods: their own days are done and queued no more.
-    if (buildsOwed(n >= 1 ? itemDate(items[0]).key() : std::numeric_limits<int>::max()))
+    // The record as read, while nothing has written since: no chip date
+    // redone, no build made.
+    std::optional<std::vector<StepUnderWay>> unwritten;
+    if (!chipsRedone)
+        unwritten = recorded;
+    if (buildsOwed(n >= 1 ? itemDate(items[0]).key() : std::numeric_limits<int>::max(),
+                   unwritten ? &*unwritten : nullptr)) {
         converted = convertedAny = true;
+        unwritten.reset();
+    }
     if (!dayToFetch.isEmpty()) {
         stop(EveningRun::Stop::Waiting, dayToFetch, rt::vbExclamation, QStringLiteral("轉換中止"));
         converted = false;
@@ -269,7 +279,8 @@ void Evening::convert() {
         // No day after a day still under way: converted after it, that day
         // would be older than the calendar stock's newest bar and never
         // reach the store.
-        const std::vector<int> open = stepKeys(readStepsUnderWay(), StepUnderWay::Day);
+        const std::vector<int> open = stepKeys(unwritten ? *unwritten : readStepsUnderWay(), StepUnderWay::Day);
+        unwritten.reset();
         if (!open.empty() && open.front() < itemDate(items[i]).key()) {
             stop(EveningRun::Stop::Waiting,
                  QStringLiteral("%1.txt 轉檔未完成，須先轉入該日，才能轉入其後的日期。請重新下載該日資料後再轉檔。   ")
@@ -345,9 +356,9 @@ void Evening::remakePeriodFolders() {
         say(told.join(kLf + kLf), rt::vbExclamation, QStringLiteral("日線轉換"));
 }
 
-bool Evening::buildsOwed(int beforeKey) {
+bool Evening::buildsOwed(int beforeKey, const std::vector<StepUnderWay>* steps) {
     bool any = false;
-    for (const StepUnderWay& b : readStepsUnderWay()) {
+    for (const StepUnderWay& b : steps ? *steps : readStepsUnderWay()) {
         if ((b.kind != StepUnderWay::Week && b.kind != StepUnderWay::Month) || b.key >= beforeKey)
             continue;
         any = true;
@@ -375,8 +386,8 @@ bool Evening::buildsOwed(int beforeKey) {
     return any;
 }
 
-Evening::ChipRedo Evening::redoChipDates() {
-    const std::vector<int> keys = stepKeys(readStepsUnderWay(), StepUnderWay::Chip);
+Evening::ChipRedo Evening::redoChipDates(const std::vector<StepUnderWay>& steps) {
+    const std::vector<int> keys = stepKeys(steps, StepUnderWay::Chip);
     std::vector<ChipDate> dates;
     for (const int key : keys)
         if (const std::optional<ChipDate> date = chipDate(QString::number(key)))

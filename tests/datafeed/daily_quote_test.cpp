@@ -158,6 +158,10 @@ TEST(DailyQuoteFile, SizeAndFormDecide) {
         EXPECT_EQ(c.ok, !k.cut);
         EXPECT_EQ(c.withoutTrades.line, k.withoutTrades ? lastLine : 0);
         EXPECT_EQ(lastLineWithoutTrades(data).line, k.withoutTrades ? lastLine : 0);
+        // Read once for all, the file says the same.
+        const DayFileRead read = readDayFile(data);
+        EXPECT_EQ(read.cut < 0 ? QString() : read.lines[read.cut], k.cut ? QString::fromUtf8(k.cut) : QString());
+        EXPECT_EQ(read.withoutTrades + 1, k.withoutTrades ? lastLine : 0);
         if (!k.cut)
             continue;
         EXPECT_EQ(c.fault, LineFault::Cut);
@@ -306,6 +310,20 @@ TEST(DailyQuoteFile, TheDayComparedWithIsTheLastConvertedOne) {
     EXPECT_EQ(counts.all, 1);
     EXPECT_EQ(counts.emerging, -1);
     EXPECT_EQ(countDayFilePath(gDownPath + QStringLiteral("1031202.txt")).emerging, 1);
+}
+
+// Within a run a day file read again is given as it was read, and one whose
+// bytes changed is read anew.
+TEST(DailyQuoteFile, ARunReadsADayFileAgainOnlyWhenItsBytesChanged) {
+    const QByteArray day = dayFileBytes({QStringLiteral("1101,台泥,30,31,29,30.5,1000,10")});
+    QByteArray renamed = day;
+    renamed.replace(rt::toCp950(QStringLiteral("台泥")), rt::toCp950(QStringLiteral("亞泥")));
+    const DayFilesOfRun run;
+    for (const auto& [bytes, name] : {std::pair{day, "台泥"}, std::pair{renamed, "亞泥"}, std::pair{day, "台泥"}}) {
+        const DayFileRead read = readDayFile(bytes);
+        ASSERT_EQ(read.faults.back(), LineFault::None);
+        EXPECT_EQ(read.quotes.back().name, QString::fromUtf8(name));
+    }
 }
 
 TEST(DailyQuoteFile, LongListsAreCutInMessages) {

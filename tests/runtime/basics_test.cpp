@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -33,6 +34,19 @@ TEST(Val, LeadingNumber) {
     for (auto [text, want, number] : cases) {
         EXPECT_DOUBLE_EQ(rt::Val(QString::fromUtf8(text)), want) << text;
         EXPECT_EQ(rt::startsWithNumber(QString::fromUtf8(text)), number) << text;
+    }
+    // A figure checked and read in one pass: what isNumeric and finiteVal say.
+    for (const char* text : {" 2.5 ", "+3", "-0", ".5", "5.", "1e3", "1D2", "2.5x", "&H10", "\t5", "- 5", "",
+                             "1e308", "1e309", "-1e400", "1e-400", "0.1", "3.4028235e38", "12345.678"}) {
+        const QString t = QString::fromUtf8(text);
+        std::optional<double> v;
+        ASSERT_EQ(rt::numericValue(t, v), rt::isNumeric(t)) << text;
+        if (rt::isNumeric(t)) {
+            const std::optional<double> want = rt::finiteVal(t);
+            ASSERT_EQ(v.has_value(), want.has_value()) << text;
+            if (want)
+                EXPECT_EQ(std::memcmp(&*v, &*want, sizeof(double)), 0) << text;
+        }
     }
     EXPECT_TRUE(rt::isNumeric(QStringLiteral(" 2.5 ")));
     EXPECT_FALSE(rt::isNumeric(QStringLiteral("2.5x")));
