@@ -21,22 +21,49 @@
 
 namespace {
 
-// The stock's name as the stock table has it, else as its line gives it.
-QString stockName(const QString& code, const QString& lineName) {
-    const int16_t idx = FindCodeIndex(code);
-    return idx > 0 ? gStockNames[size_t(idx)] : lineName;
-}
+// The stock table's names looked up by code: the first few by a scan of the
+// table, the rest through one index of its codes made then, so that a step
+// that names many stocks (every file of a store cut short by a power loss
+// that lost its newest bar, a day file of many refused lines) does not scan
+// the table once a stock. For as long as the table's codes stand.
+class TableNames {
+public:
+    // The stock's name as the stock table has it, else as its line gives it.
+    QString operator()(const QString& code, const QString& lineName) {
+        if (!codes_ && ++scans_ > kScans)
+            codes_.emplace();
+        const int16_t idx = codes_ ? codes_->find(code) : FindCodeIndex(code);
+        return idx > 0 ? gStockNames[size_t(idx)] : lineName;
+    }
+
+private:
+    static constexpr int kScans = 8;
+    int scans_ = 0;
+    std::optional<StockCodeIndex> codes_;
+};
+
+// What the writes of one day's lines share: whether a folder that takes no
+// file has been ruled out, the codes left out so far (r.skipped), and the
+// names of the stocks they name.
+struct LineWrites {
+    explicit LineWrites(const DayConversion& r) {
+        for (const SkippedStock& s : r.skipped)
+            skipped.insert(s.code);
+    }
+    bool folderChecked = false;
+    QSet<QString> skipped;
+    TableNames names;
+};
 
 // Writes a line's bar into its daily file. False when the stock is left out
 // (its file locked or not to be followed: listed in r.skipped); a failure
 // that would fail every stock alike (a full disk, a folder that takes no
 // file) stops the file (r.failed). A file holding bars of no date is made
 // whole with the bar (whole; none for the calendar stock's bar, whose file
-// is the calendar itself). folderChecked: whether a folder that takes no
-// file has been ruled out.
+// is the calendar itself).
 // laterHeldUpTo: the latest day a file may hold after the day converted
 // (latestDayHeld).
-bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bool& folderChecked, int laterHeldUpTo,
+bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, LineWrites& w, int laterHeldUpTo,
                   DailyFilesMadeWhole* whole) {
     const auto stop = [&r](const QString& code, const QString& text) {
         r.failed = true;
@@ -47,8 +74,10 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
     // This stock keeps no bar for the day; the others go on. Listed once
     // however many lines it has.
     const auto skip = [&](const QString& why) {
-        if (std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
-            r.skipped.push_back({q.code, stockName(q.code, q.name), why});
+        if (!w.skipped.contains(q.code)) {
+            w.skipped.insert(q.code);
+            r.skipped.push_back({q.code, w.names(q.code, q.name), why});
+        }
         return false;
     };
     const QString path = barFilePath(q.code, 1);
@@ -69,7 +98,7 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
         const BarFile::AppendResult result =
             BarFile(path, BarFile::Overwrite::RedoneAfterCut).append(bar, true, &lost, laterHeldUpTo);
         if (lost)
-            r.lostNewest.push_back({q.code, stockName(q.code, q.name), path});
+            r.lostNewest.push_back({q.code, w.names(q.code, q.name), path});
         // A file that holds a later day the store holds (an older day
         // converted again) keeps it: nothing was written.
         if (result == BarFile::Older)
@@ -82,10 +111,10 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
         if (!damaged && !skipsOneStock(e.number()))
             return stop(q.code, e.description());
         if (!damaged) {
-            if (!folderChecked) {
+            if (!w.folderChecked) {
                 // A folder that takes no file fails every stock alike: the
                 // file stops once, naming the folder.
-                folderChecked = true;
+                w.folderChecked = true;
                 try {
                     raiseIfFolderUnwritable(QFileInfo(path).path());
                 } catch (const rt::Failure& folder) {
@@ -98,7 +127,7 @@ bool writeLineBar(DayConversion& r, const QuoteLine& q, const ItemDate& date, bo
     // The file holds bars of no date, or of one no step gave it: made whole
     // with the day's bar, so that it costs the stock only those bars.
     try {
-        std::vector<BarRecord>* bars = whole->makeWhole(q.code, stockName(q.code, q.name), path, laterHeldUpTo);
+        std::vector<BarRecord>* bars = whole->makeWhole(q.code, w.names(q.code, q.name), path, laterHeldUpTo);
         if (!bars)
             return skip(rt::Failure::describe(rt::ErrDamagedFile, path));
         placeDayBar(*bars, bar);
@@ -139,6 +168,9 @@ void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString
     known.reserve(gStockCount);
     for (int i = 1; i <= gStockCount; ++i)
         known.insert(rt::rtrim(gStockCodes[size_t(i)]));
+    QSet<QString> newFound; // the codes in r.newCodes
+    for (const NewCode& c : r.newCodes)
+        newFound.insert(c.code);
     const QString calendar = QString::fromLatin1(kCalendarStock);
 
     // Where a code was first met: its line, and its entry in r.repeated once
@@ -148,7 +180,7 @@ void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString
         int repeated = -1;
     };
     QHash<QString, Met> met;
-    bool folderChecked = false;
+    LineWrites writes(r);
     DailyFilesMadeWhole whole;
     r.latestDayHeld = latestDayHeld();
     const int count = int(lines.size());
@@ -186,10 +218,9 @@ void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString
         } else {
             // The stock's file changed once already: that change is made
             // durable before the next one.
-            if (again && !whole.bars(q.code) &&
-                std::none_of(r.skipped.begin(), r.skipped.end(), [&](const SkippedStock& s) { return s.code == q.code; }))
+            if (again && !whole.bars(q.code) && !writes.skipped.contains(q.code))
                 BarFile(barFilePath(q.code, 1)).sync();
-            const bool written = writeLineBar(r, q, date, folderChecked, r.latestDayHeld, &whole);
+            const bool written = writeLineBar(r, q, date, writes, r.latestDayHeld, &whole);
             if (r.failed)
                 break;
             if (!written) {
@@ -199,9 +230,13 @@ void convertDayLinesInto(DayConversion& r, const DayFileRead& day, const QString
             }
         }
         if (!known.contains(q.code)) {
-            auto same = std::find_if(r.newCodes.begin(), r.newCodes.end(),
-                                     [&](const NewCode& c) { return c.code == q.code; });
-            if (same != r.newCodes.end())
+            // Looked for in the list only when it is there: a store given
+            // its first day finds every code new.
+            if (!newFound.contains(q.code))
+                newFound.insert(q.code);
+            else if (auto same = std::find_if(r.newCodes.begin(), r.newCodes.end(),
+                                              [&](const NewCode& c) { return c.code == q.code; });
+                     same != r.newCodes.end())
                 r.newCodes.erase(same);
             r.newCodes.push_back({q.code, q.name, q.closeText, q.volumeText});
         }
@@ -229,8 +264,8 @@ DayConversion convertDayLines(const QStringList& lines, const QString& fileName,
 void completeDay(DayConversion& c, const ItemDate& date) {
     if (c.failed || !c.calendarLine)
         return;
-    bool folderChecked = false;
-    writeLineBar(c, *c.calendarLine, date, folderChecked, c.latestDayHeld, nullptr);
+    LineWrites writes(c);
+    writeLineBar(c, *c.calendarLine, date, writes, c.latestDayHeld, nullptr);
 }
 
 std::vector<BarRecord>* DailyFilesMadeWhole::bars(const QString& code) {
@@ -336,12 +371,13 @@ QString wholeDailyFilesText(const std::vector<WholeDailyFile>& files) {
 
 QStringList dayLeftOut(const DayConversion& c) {
     QStringList out = skippedEntries(c.skipped);
+    TableNames names;
     for (const RejectedLine& l : c.rejected) {
         // A line whose code is no stock's names no stock.
         if (l.fault == LineFault::BadCode)
             continue;
         const QString code = rt::trim(l.text.section(u',', 0, 0));
-        out << skippedEntry({code, stockName(code, rt::trim(l.text.section(u',', 1, 1))),
+        out << skippedEntry({code, names(code, rt::trim(l.text.section(u',', 1, 1))),
                              QStringLiteral("第 %1 行%2").arg(l.line).arg(lineFaultText(l.fault))});
     }
     return out;

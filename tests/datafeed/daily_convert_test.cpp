@@ -216,6 +216,23 @@ TEST_F(DailyConvert, NewListingsAreInTheGroupBeforeTheStockList) {
     EXPECT_GT(FindCodeIndex(QStringLiteral("1234")), 0);
 }
 
+// Every stock a day leaves out is named as the stock table names it,
+// however many there are, and a code the table lacks by its line's name.
+TEST_F(DailyConvert, StocksLeftOutAreNamedByTheTable) {
+    std::vector<StockSpec> stocks;
+    QStringList lines, want;
+    for (int code = 2001; code <= 2020; ++code) {
+        stocks.push_back({QString::number(code), QStringLiteral("表%1").arg(code - 2000), 100, 1});
+        lines << QStringLiteral("%1,行%1,10,11,9,-1,100,1").arg(code);
+        want << QStringLiteral("%1 表%2: 第 %3 行價格為負數").arg(code).arg(code - 2000).arg(code - 2000);
+    }
+    lines << QStringLiteral("9999,無此股,10,11,9,-1,100,1");
+    want << QStringLiteral("9999 無此股: 第 21 行價格為負數");
+    folder.writeStockList(stocks);
+    LoadStockList();
+    EXPECT_EQ(dayLeftOut(convertDayLines(lines, QStringLiteral("1031201.txt"), day)), want);
+}
+
 TEST_F(DailyConvert, NameChanges) {
     const struct {
         const char* stored;
