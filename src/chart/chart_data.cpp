@@ -163,24 +163,26 @@ void deriveAfresh(ChartData& d, const DerivationInputs& in) {
     d.support = std::move(ps.support);
     std::fill(std::begin(d.maPeriods), std::end(d.maPeriods), int16_t(0));
     const ind::Series closes = ind::closes(d.span());
+    const ind::Series volumes = ind::volumes(d.span());
+    int pricePeriods[6], volumePeriods[4];
+    for (int k = 1; k <= 4; ++k)
+        volumePeriods[k - 1] = in.averages[k + 5];
+    const ind::AverageSet volumeAverages{&volumes, volumePeriods, 4, d.volumeMA + 1};
     if (!in.bollinger) {
-        int periods[6];
         for (int k = 1; k <= 6; ++k) {
             d.maPeriods[k] = in.averages[k - 1];
-            periods[k - 1] = in.averages[k - 1];
+            pricePeriods[k - 1] = in.averages[k - 1];
         }
-        ind::movingAverages(closes, periods, 6, d.priceMA + 1);
+        // The price and volume averages slide side by side.
+        const ind::AverageSet both[2] = {{&closes, pricePeriods, 6, d.priceMA + 1}, volumeAverages};
+        ind::movingAverages(both, 2);
     } else {
         const double days = rt::roundHalfEven(in.band[0]);
         const int period = std::isfinite(days) && std::fabs(days) < 32768 ? int(days) : 0;
         d.maPeriods[2] = int16_t(period);
         d.band = ind::bollingerBand(closes, period, in.band[1]);
+        ind::movingAverages(&volumeAverages, 1);
     }
-    const ind::Series volumes = ind::volumes(d.span());
-    int periods[4];
-    for (int k = 1; k <= 4; ++k)
-        periods[k - 1] = in.averages[k + 5];
-    ind::movingAverages(volumes, periods, 4, d.volumeMA + 1);
 }
 
 } // namespace

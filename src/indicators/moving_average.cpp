@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ind {
@@ -12,6 +13,7 @@ namespace {
 // One average's sliding sum: its period, its sum so far, and the bar up to
 // which its windows are added up afresh.
 struct Lane {
+    const float* v; // the values
     int period;
     float s;
     float swallowing;
@@ -19,10 +21,11 @@ struct Lane {
     float* sums; // the sum of each window, at the window's last bar
 };
 
-// Slides N sums over bars from..last together: each in the order of its own
-// bars, their additions side by side in registers.
+// Slides N sums of the same values over bars from..last together, each in
+// the order of its own bars, every step checked as it is taken.
 template <int N>
-void slide(const float* v, Lane* lanes, int from, int last) {
+void slide(Lane* lanes, int from, int last) {
+    const float* v = lanes[0].v;
     float s[N], swallowing[N];
     int period[N], afresh[N];
     float* sums[N];
@@ -71,55 +74,134 @@ void slide(const float* v, Lane* lanes, int from, int last) {
     }
 }
 
+// The plain sliding step, (s + v[i]) - v[i - period], of N sums at once
+// (of the closes or the volumes alike), nothing checked: the chains of
+// additions overlap, and a step costs a load, two additions and a store.
+template <int N>
+void slidePlain(Lane* lanes, int from, int last) {
+    float s[N];
+    const float* in[N];
+    int period[N];
+    float* sums[N];
+    for (int k = 0; k < N; ++k) {
+        s[k] = lanes[k].s;
+        in[k] = lanes[k].v;
+        period[k] = lanes[k].period;
+        sums[k] = lanes[k].sums;
+    }
+    for (int i = from; i <= last; ++i) {
+#pragma GCC unroll 10
+        for (int k = 0; k < N; ++k) {
+            s[k] = s[k] + in[k][i] - in[k][i - period[k]];
+            sums[k][i] = s[k];
+        }
+    }
+    for (int k = 0; k < N; ++k)
+        lanes[k].s = s[k];
+}
+
+void slidePlain(Lane* lanes, int n, int from, int last) {
+    switch (n) {
+    case 1: slidePlain<1>(lanes, from, last); break;
+    case 2: slidePlain<2>(lanes, from, last); break;
+    case 3: slidePlain<3>(lanes, from, last); break;
+    case 4: slidePlain<4>(lanes, from, last); break;
+    case 5: slidePlain<5>(lanes, from, last); break;
+    case 6: slidePlain<6>(lanes, from, last); break;
+    case 7: slidePlain<7>(lanes, from, last); break;
+    case 8: slidePlain<8>(lanes, from, last); break;
+    case 9: slidePlain<9>(lanes, from, last); break;
+    default: slidePlain<10>(lanes, from, last); break;
+    }
+}
+
+// The first bar after the lane's first window whose plain step the checked
+// step would not take as it is (its sum not finite, or its leaving bar
+// swallowing: see slide); count + 1 when none. Up to that bar both steps
+// are the same. Tested for all bars at once, without a branch a bar.
+int firstCheckedBar(const Lane& l, int count) {
+    // Bar i's leaving bar is bar i - period.
+    const float* sums = l.sums + l.period;
+    const float* leaving = l.v;
+    const float largest = std::numeric_limits<float>::max();
+    const float swallowing = l.swallowing;
+    const int n = count - l.period;
+    int any = 0;
+    for (int j = 1; j <= n; ++j) {
+        const float t = std::fabs(sums[j]);
+        any |= int(!(t <= largest)) | int(std::fabs(leaving[j]) > swallowing * t);
+    }
+    if (!any)
+        return count + 1;
+    for (int j = 1; j <= n; ++j) {
+        const float t = std::fabs(sums[j]);
+        if (!(t <= largest) || std::fabs(leaving[j]) > l.swallowing * t)
+            return l.period + j;
+    }
+    return count + 1;
+}
+
 } // namespace
 
-void movingAverages(const Series& values, const int* periods, int n, Series* out) {
-    const int count = values.count();
-    const float* v = values.data();
+void movingAverages(const AverageSet* sets, int setCount) {
+    const int count = setCount > 0 ? sets[0].values->count() : 0;
     std::vector<Lane> lanes;
-    lanes.reserve(size_t(n));
-    for (int k = 0; k < n; ++k) {
-        out[k] = Series(count);
-        const int period = periods[k];
-        if (period < 1 || period > count)
-            continue;
-        float s = 0;
-        for (int i = 1; i <= period; ++i)
-            s += v[i];
-        out[k].set(period, s);
-        lanes.push_back({period, s, 64.0f / float(period), 0, out[k].data()});
+    for (int m = 0; m < setCount; ++m) {
+        const AverageSet& set = sets[m];
+        const float* v = set.values->data();
+        for (int k = 0; k < set.n; ++k) {
+            set.out[k] = Series(count);
+            const int period = set.periods[k];
+            if (period < 1 || period > count)
+                continue;
+            float s = 0;
+            for (int i = 1; i <= period; ++i)
+                s += v[i];
+            set.out[k].set(period, s);
+            lanes.push_back({v, period, s, 64.0f / float(period), 0, set.out[k].data()});
+        }
     }
-    // Up to four sums slide together once each has its first window; the
-    // sums are divided by their periods afterwards, all bars in one pass
-    // (the same single-precision division as bar by bar).
-    for (size_t g = 0; g < lanes.size(); g += 4) {
-        const int group = int(std::min<size_t>(4, lanes.size() - g));
-        Lane* l = lanes.data() + g;
-        int longest = 0;
-        for (int k = 0; k < group; ++k)
-            longest = std::max(longest, l[k].period);
-        for (int k = 0; k < group; ++k)
-            slide<1>(v, l + k, l[k].period + 1, longest);
-        switch (group) {
-        case 1: slide<1>(v, l, longest + 1, count); break;
-        case 2: slide<2>(v, l, longest + 1, count); break;
-        case 3: slide<3>(v, l, longest + 1, count); break;
-        default: slide<4>(v, l, longest + 1, count); break;
+    // The sums slide in plain steps, side by side (up to ten at a time),
+    // each lane joining once its first window is added up: from the shortest
+    // period on, the lanes whose windows have begun.
+    std::vector<Lane> plain = lanes;
+    std::stable_sort(plain.begin(), plain.end(), [](const Lane& a, const Lane& b) { return a.period < b.period; });
+    for (size_t g = 0; g < plain.size(); g += 10) {
+        Lane* l = plain.data() + g;
+        const int n = int(std::min<size_t>(10, plain.size() - g));
+        for (int k = 0; k < n; ++k)
+            slidePlain(l, k + 1, l[k].period + 1, k + 1 < n ? l[k + 1].period : count);
+    }
+    // A lane whose plain steps met a sum that is no longer finite or a
+    // swallowing bar takes the checked steps from that bar on; up to it the
+    // two agree. The sums are then divided by their periods, all bars in one
+    // pass (the same single-precision division as bar by bar).
+    for (Lane& l : lanes) {
+        const int odd = firstCheckedBar(l, count);
+        if (odd <= count) {
+            l.s = l.sums[odd - 1];
+            slide<1>(&l, odd, count);
         }
-        for (int k = 0; k < group; ++k) {
-            const float d = float(l[k].period);
-            float* o = l[k].sums;
-            for (int i = l[k].period; i <= count; ++i)
-                o[i] = o[i] / d;
-        }
+        const float d = float(l.period);
+        float* o = l.sums;
+        for (int i = l.period; i <= count; ++i)
+            o[i] = o[i] / d;
     }
     // A value that is not sound has no part in an average: the windows that
     // hold it have none.
-    const UnsoundBars unsound(values);
-    if (unsound.any())
-        for (int k = 0; k < n; ++k)
-            if (periods[k] >= 1 && periods[k] <= count)
-                unsound.clearReaders(out[k], -(periods[k] - 1), 0);
+    for (int m = 0; m < setCount; ++m) {
+        const AverageSet& set = sets[m];
+        const UnsoundBars unsound(*set.values);
+        if (unsound.any())
+            for (int k = 0; k < set.n; ++k)
+                if (set.periods[k] >= 1 && set.periods[k] <= count)
+                    unsound.clearReaders(set.out[k], -(set.periods[k] - 1), 0);
+    }
+}
+
+void movingAverages(const Series& values, const int* periods, int n, Series* out) {
+    const AverageSet set{&values, periods, n, out};
+    movingAverages(&set, 1);
 }
 
 Series movingAverage(const Series& values, int period) {

@@ -17,6 +17,16 @@ Series movingAverage(const Series& values, int period);
 // out[0..n-1]: each exactly what movingAverage gives for its period, the
 // sums of different periods run side by side.
 void movingAverages(const Series& values, const int* periods, int n, Series* out);
+// The averages of several series of the same bars at once (the closes' and
+// the volumes'), each exactly what movingAverage gives for its series and
+// period: out[k] for periods[k], k 0..n-1, of each set.
+struct AverageSet {
+    const Series* values;
+    const int* periods;
+    int n;
+    Series* out;
+};
+void movingAverages(const AverageSet* sets, int setCount);
 
 // Bollinger band over `period` closes with `multiple` population standard
 // deviations, each window worked out on its own in double precision and

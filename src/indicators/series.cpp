@@ -43,21 +43,25 @@ inline uint64_t beyondLargest(uint64_t two) { return (two & kMagnitudes) + kBeyo
 
 BarSpan checkedSpan(const BarRecord* table, int count, unsigned figures) {
     // The figures lie one after another from Close: a pair of them is one
-    // word of every bar.
+    // word of every bar, and the seven words of a bar are tested together
+    // in one pass over the bars (a figure not asked about is tested all the
+    // same and its finding dropped: one pass over the bars costs less than
+    // a pass per pair).
     static_assert(offsetof(BarRecord, ForeignNet) == offsetof(BarRecord, Close) + 4 * (kSpanFigureCount - 1));
+    constexpr int kPairs = kSpanFigureCount / 2;
     const char* first = reinterpret_cast<const char*>(table) + offsetof(BarRecord, Close);
-    unsigned found = 0;
-    for (int pair = 0; pair < kSpanFigureCount / 2; ++pair) {
-        if (!(figures >> 2 * pair & 3u))
-            continue;
-        uint64_t tops = 0;
-        for (int i = 1; i <= count; ++i) {
+    uint64_t tops[kPairs] = {};
+    for (int i = 1; i <= count; ++i) {
+        const char* bar = first + size_t(i) * sizeof(BarRecord);
+        for (int pair = 0; pair < kPairs; ++pair) {
             uint64_t two;
-            std::memcpy(&two, first + size_t(i) * sizeof(BarRecord) + 8 * size_t(pair), sizeof two);
-            tops |= beyondLargest(two);
+            std::memcpy(&two, bar + 8 * size_t(pair), sizeof two);
+            tops[pair] |= beyondLargest(two);
         }
-        found |= unsigned(tops >> 31 & 1) << 2 * pair | unsigned(tops >> 63) << (2 * pair + 1);
     }
+    unsigned found = 0;
+    for (int pair = 0; pair < kPairs; ++pair)
+        found |= unsigned(tops[pair] >> 31 & 1) << 2 * pair | unsigned(tops[pair] >> 63) << (2 * pair + 1);
     return {table, count, (kSpanFigures & ~figures) | (found & figures)};
 }
 

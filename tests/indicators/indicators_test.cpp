@@ -180,6 +180,37 @@ TEST(MovingAverage, AHugeFigureCostsOnlyTheWindowsThatHoldIt) {
     }
 }
 
+// The averages of several series taken together (the chart's closes and
+// volumes) are each series' own, bit for bit, whatever the other series
+// holds: a sum that stops being finite, a swallowing figure or no number in
+// one costs no lane of the other, in any order of periods.
+TEST(MovingAverage, SeriesTakenTogetherAreEachTheirOwn) {
+    constexpr int bars = 300;
+    std::mt19937 random(11);
+    Series closes(bars), volumes(bars);
+    for (int i = 1; i <= bars; ++i) {
+        closes.set(i, 50 + 0.05f * float(random() % 400));
+        volumes.set(i, float(1000 + random() % 80000));
+    }
+    closes.set(40, std::numeric_limits<float>::quiet_NaN());
+    closes.set(200, 1e25f);
+    volumes.set(120, 3e38f);
+    volumes.set(121, 3e38f);
+    volumes.set(250, std::numeric_limits<float>::infinity());
+    const int closePeriods[6] = {65, 5, 300, 0, 5, 1};
+    const int volumePeriods[4] = {20, 301, 2, 10};
+    Series closeOut[6], volumeOut[4];
+    const AverageSet sets[2] = {{&closes, closePeriods, 6, closeOut}, {&volumes, volumePeriods, 4, volumeOut}};
+    movingAverages(sets, 2);
+    for (const AverageSet& set : sets)
+        for (int k = 0; k < set.n; ++k) {
+            const Series alone = movingAverage(*set.values, set.periods[k]);
+            for (int i = 0; i <= bars; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(set.out[k].data()[i]), std::bit_cast<uint32_t>(alone.data()[i]))
+                    << "period " << set.periods[k] << " bar " << i;
+        }
+}
+
 TEST(MovingAverage, BollingerBand) {
     const Series closes = ind::closes(Table::ofCloses({10, 11, 12, 13, 14}).span());
     for (float m : {2.0f, 2.5f}) {
