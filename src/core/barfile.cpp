@@ -387,11 +387,18 @@ const KnownFile* knownAt(const QString& path) {
     return knownSound(path, st);
 }
 
+// The file at path as the run last found it, if it knows it: for a caller
+// that has just found the file so.
+const KnownFile* knownEntry(const QString& path) {
+    const auto it = runFiles().sound.find(path);
+    return it == runFiles().sound.end() ? nullptr : &it->second;
+}
+
 // What the run keeps of a file it knows, as last found; the caller has
 // the file open as the run knows it.
 const KeptRecords* keptOf(const QString& path) {
-    const auto it = runFiles().sound.find(path);
-    return it == runFiles().sound.end() ? nullptr : it->second.kept.get();
+    const KnownFile* known = knownEntry(path);
+    return known ? known->kept.get() : nullptr;
 }
 
 void forgetFile(const QString& path) {
@@ -543,12 +550,14 @@ void readWholeToWrite(int fd, const QString& path, Image& img, const struct stat
 }
 
 // The file at path read whole and checked as a writer reads it; within a
-// run it is remembered found sound.
-void readToWrite(const QString& path, Image& img) {
+// run it is remembered found sound (what the run now knows of it, none
+// where the file is absent or no run is under way).
+const KnownFile* readToWrite(const QString& path, Image& img) {
     const FdCloser file{openForReading(path)};
     struct stat st;
     const bool inThisRun = file.fd >= 0 && inRun() && ::fstat(file.fd, &st) == 0;
     readWholeToWrite(file.fd, path, img, inThisRun ? &st : nullptr);
+    return inThisRun ? knownEntry(path) : nullptr;
 }
 
 // What a writer reads of a file its run found sound.
@@ -1050,7 +1059,11 @@ std::vector<BarRecord> BarFile::readInOrder() const {
     return v;
 }
 
-std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
+namespace {
+// The n newest bars of the file at path, newest first, into out: from what
+// the run keeps of it where known (a file the run knows as it now stands)
+// holds them all, else from the file.
+std::optional<BarFileHeader> readNewestOf(const QString& path, const KnownFile* known, BarRecord* out, int n) {
     // An image of its own: a reader may ask while a writer holds the scratch one.
     static thread_local Image img;
     const auto read = [&](const RecordSource& src, qint64 size) {
@@ -1060,21 +1073,31 @@ std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
             out[i] = img.rec(r);
         return img.h;
     };
-    // Within a run, a file it knows is read from what it keeps of it, where
-    // that holds all the records asked for.
-    if (const KnownFile* known = knownAt(path_); known && known->kept) {
+    if (known && known->kept) {
         try {
-            return read({-1, path_, known->kept.get()}, known->kept->length);
+            return read({-1, path, known->kept.get()}, known->kept->length);
         } catch (const NotKept&) {
         }
     }
-    const FdCloser file{openForReading(path_)};
+    const FdCloser file{openForReading(path)};
     if (file.fd < 0)
         return std::nullopt;
     struct stat st;
     if (::fstat(file.fd, &st) != 0)
-        rt::raiseFor(rt::ErrPathFileAccess, path_);
-    return read({file.fd, path_, nullptr}, st.st_size);
+        rt::raiseFor(rt::ErrPathFileAccess, path);
+    return read({file.fd, path, nullptr}, st.st_size);
+}
+} // namespace
+
+std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
+    return readNewestOf(path_, knownAt(path_), out, n);
+}
+
+std::optional<BarFileHeader> BarFile::checkAndReadNewest(BarRecord* out, int n) const {
+    const KnownFile* known = knownAt(path_);
+    if (!known)
+        known = readToWrite(path_, scratchImage());
+    return readNewestOf(path_, known, out, n);
 }
 
 bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {
