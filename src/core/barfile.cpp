@@ -201,10 +201,14 @@ void requireDatesRising(const Image& img, const QString& path) {
         return;
     const int firstRun = std::min(h.count, gMaxBars - h.oldest + 1);
     int last = INT_MIN;
+    // Every month has its first 28 days: only a later day asks the calendar.
+    const auto holdsDate = [](const BarRecord& b) {
+        return (b.Year >= 1 && b.Month >= 1 && b.Month <= 12 && b.Day >= 1 && b.Day <= 28) || b.holdsDate();
+    };
     const auto walk = [&](const BarRecord* run, int n) {
         for (int i = 0; i < n; ++i) {
             const int k = run[i].key();
-            if (k <= last || !run[i].holdsDate())
+            if (k <= last || !holdsDate(run[i]))
                 raiseDamagedBarFile(path);
             last = k;
         }
