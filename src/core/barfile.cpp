@@ -327,9 +327,9 @@ RunFiles& runFiles() {
 // The slots after the newest bar the run keeps: those two appends read.
 constexpr int kKeptAfter = 4;
 // How many of a file's newest bars the run keeps: of a stock's daily file
-// as many as a build's first read of them takes (a month's days and the
-// month's before, and four); of any other file, the newest two, which its
-// own writes read.
+// as many as a month build's first read of them takes (a bar a day of a
+// month and of the month before it, and four); of any other file the
+// newest two, which its own writes read.
 int keptNewest(const QString& path) { return path.endsWith(gPeriodExt[1], Qt::CaseInsensitive) ? 66 : 2; }
 
 bool inRun() { return runFiles().depth > 0; }
