@@ -358,6 +358,7 @@ void remember(const QString& path, const struct stat& st, const BarRecord* recs,
     kept.count = newest + kKeptAfter;
     // Slots first .. 480, then on from slot 1.
     const int tail = std::min(kept.count, gMaxBars - kept.first + 1);
+    kept.ring.reserve(size_t(kept.count));
     kept.ring.assign(recs + kept.first - 1, recs + kept.first - 1 + tail);
     kept.ring.insert(kept.ring.end(), recs, recs + (kept.count - tail));
 }
