@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 using namespace barmarks;
 
@@ -117,9 +119,11 @@ bool keysRise(const Image& img, const BarFileHeader& h) {
 // Reads and checks the file open at fd (-1: missing), which stays open.
 // inOrder: the ring's dates must rise (every reader's check); without it a
 // ring out of order is read all the same. undated: how that check takes a
-// bar of no date.
+// bar of no date. size: the file's length where the caller has it (fstat),
+// else -1; a file known to be of another length than a whole one's is not
+// read.
 void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
-                   BarFile::UndatedBars undated = BarFile::UndatedBars::OutOfOrder) {
+                   BarFile::UndatedBars undated = BarFile::UndatedBars::OutOfOrder, qint64 size = -1) {
     img.present = false;
     img.whole = true;
     img.length = 0;
@@ -129,9 +133,13 @@ void readImageFrom(int fd, const QString& path, Image& img, bool inOrder = true,
         return;
     img.present = true;
     char* buf = reinterpret_cast<char*>(img.recs.data());
-    qint64 got = 0;
+    // A length known and not a whole file's: damaged, or empty, unread.
+    qint64 got = size >= 0 && size != kFullLength ? size : 0;
     for (;;) {
-        // One byte more than a whole file: a longer file is no bar file.
+        // One byte more than a whole file, where the length is not known: a
+        // longer file is no bar file.
+        if (size >= 0 && (size != kFullLength || got >= kFullLength))
+            break;
         char extra;
         const bool past = got >= kFullLength;
         const ssize_t r = ::read(fd, past ? &extra : buf + got, past ? 1 : size_t(kFullLength - got));
@@ -181,15 +189,32 @@ void readImage(const QString& path, Image& img,
     readImageFrom(file.fd, path, img, true, undated);
 }
 
-// What a writer asks of a file besides what every reader does: each bar of
-// the ring holds a date. A bar of no date (a damaged byte: a day 127, a
-// month 13) reads as a key above the days after it, so an append would take
-// them as older and leave them out, and a build would take it for a period
-// of its own.
-void requireDates(const Image& img, const QString& path) {
-    for (int i = 0, r = img.h.oldest; i < img.h.count; ++i, r = nextRec(r))
-        if (!img.rec(r).holdsDate())
-            raiseDamagedBarFile(path);
+// What a writer asks of a file read without the readers' order check: the
+// dates rise along the ring, as every reader asks, and each bar of the ring
+// holds a date. A bar of no date (a damaged byte: a day 127, a month 13)
+// reads as a key above the days after it, so an append would take them as
+// older and leave them out, and a build would take it for a period of its
+// own. One pass over the one or two runs of records the ring lies in.
+void requireDatesRising(const Image& img, const QString& path) {
+    const BarFileHeader& h = img.h;
+    if (h.count < 1)
+        return;
+    const int firstRun = std::min(h.count, gMaxBars - h.oldest + 1);
+    int last = INT_MIN;
+    // Every month has its first 28 days: only a later day asks the calendar.
+    const auto holdsDate = [](const BarRecord& b) {
+        return (b.Year >= 1 && b.Month >= 1 && b.Month <= 12 && b.Day >= 1 && b.Day <= 28) || b.holdsDate();
+    };
+    const auto walk = [&](const BarRecord* run, int n) {
+        for (int i = 0; i < n; ++i) {
+            const int k = run[i].key();
+            if (k <= last || !holdsDate(run[i]))
+                raiseDamagedBarFile(path);
+            last = k;
+        }
+    };
+    walk(&img.rec(h.oldest), firstRun);
+    walk(&img.rec(1), h.count - firstRun);
 }
 
 // The file read whole with its ring as it stands, whatever its bars' dates
@@ -209,8 +234,9 @@ bool readRingAsStored(const QString& path, Image& img) {
 
 // A file read whole and checked as a writer reads it.
 void readImageToWrite(const QString& path, Image& img) {
-    readImage(path, img);
-    requireDates(img, path);
+    const FdCloser file{openForReading(path)};
+    readImageFrom(file.fd, path, img, false);
+    requireDatesRising(img, path);
 }
 
 // One image per thread: a whole file is too large for every caller's stack.
@@ -234,64 +260,45 @@ void readRecords(int fd, const QString& path, int first, int count, BarRecord* t
     }
 }
 
-// The k records of the ring up to record last into their places in img (two
-// reads when the span wraps past record 480).
-void readSpan(int fd, const QString& path, Image& img, int last, int k) {
-    const int lo = last - k + 1;
-    if (lo >= 1) {
-        readRecords(fd, path, lo, k, &img.recs[size_t(lo - 1)]);
-    } else {
-        readRecords(fd, path, lo + gMaxBars, 1 - lo, &img.recs[size_t(lo + gMaxBars - 1)]);
-        readRecords(fd, path, 1, last, &img.recs[0]);
-    }
-}
+// What an engine's run keeps of a file it found sound (BarFileRun): the
+// header and the slots of the ring about the newest bar, byte for byte as
+// they stand on disk, so that its later reads of the newest bars (a build's
+// of a stock's daily bars, an append's of the slots after the newest) need
+// not read the file. Kept from the file read or written whole, and changed
+// by every write of the run to the file in place (noteWritten); a record it
+// does not hold is read from the file.
+struct KeptRecords {
+    qint64 length = 0; // the file's: 0, or a whole file's
+    BarRecord header;
+    int first = 1; // the slot of ring[0]; the others follow it along the ring
+    int count = 0;
+    std::vector<BarRecord> ring;
 
-// The header and the n newest bars of the file open at fd (size bytes
-// long) into their places in img, and on a full ring the slot after the
-// newest, which tells whether an append was cut short. The length and the
-// header are checked as every read checks them, an append cut short is
-// settled the same way, and the bars read must fall in date order; a ring
-// out of order beyond them is left to the reads that walk it.
-void readNewestInto(int fd, qint64 size, const QString& path, Image& img, int n) {
-    img.present = true;
-    img.whole = false;
-    img.length = size;
-    img.h = {};
-    img.cut = Cut::None;
-    if (size == 0)
-        return;
-    if (size != kFullLength)
-        raiseDamagedBarFile(path);
-    readRecords(fd, path, gHeaderRec, 1, &img.recs[gHeaderRec - 1]);
-    BarFileHeader h = decode(img.rec(gHeaderRec), path);
-    n = std::min(n, h.count);
-    if (n < 1) {
-        img.h = h;
-        return;
+    int offsetOf(int r) const { return (r - first + gMaxBars) % gMaxBars; }
+    // Whether it holds records r .. r + n - 1 (the header, or slots that do
+    // not wrap past record 480).
+    bool holds(int r, int n) const {
+        if (length == 0)
+            return false;
+        if (r == gHeaderRec)
+            return n == 1;
+        return offsetOf(r) + n <= count;
     }
-    readSpan(fd, path, img, h.newest, n);
-    const bool full = h.count == gMaxBars;
-    if (full)
-        readRecords(fd, path, nextRec(h.newest), 1, &img.recs[size_t(nextRec(h.newest) - 1)]);
-    const BarFileHeader stored = h;
-    const auto rec = [&](int r) -> const BarRecord& {
-        const bool held =
-            (stored.newest - r + gMaxBars) % gMaxBars < n || (full && r == nextRec(stored.newest));
-        if (!held)
-            readRecords(fd, path, r, 1, &img.recs[size_t(r - 1)]);
-        return img.rec(r);
-    };
-    img.cut = settleCut(img.rec(gHeaderRec), h, rec);
-    if (img.cut != Cut::None) {
-        // The bars the settled header names (a rare file, read once more).
-        n = std::min(n, h.count);
-        readSpan(fd, path, img, h.newest, n);
+    void copy(int r, int n, BarRecord* to) const {
+        if (r == gHeaderRec)
+            *to = header;
+        else
+            std::memcpy(static_cast<void*>(to), ring.data() + offsetOf(r), size_t(n) * sizeof(BarRecord));
     }
-    for (int i = 1, r = h.newest; i < n; ++i, r = prevRec(r))
-        if (img.rec(prevRec(r)).key() >= img.rec(r).key())
-            raiseDamagedBarFile(path);
-    img.h = h;
-}
+    void written(int r, const BarRecord& bar) {
+        if (length == 0)
+            return;
+        if (r == gHeaderRec)
+            header = bar;
+        else if (offsetOf(r) < count)
+            ring[size_t(offsetOf(r))] = bar;
+    }
+};
 
 // The bar files an engine's run found sound (BarFileRun), by path, with
 // what tells the file the run knows from one put in its place since: its
@@ -300,11 +307,16 @@ void readNewestInto(int fd, qint64 size, const QString& path, Image& img, int n)
 struct KnownFile {
     dev_t dev = 0;
     ino_t ino = 0;
+    std::unique_ptr<KeptRecords> kept;
+};
+
+struct PathHash {
+    size_t operator()(const QString& s) const noexcept { return qHash(s); }
 };
 
 struct RunFiles {
     int depth = 0;
-    QHash<QString, KnownFile> sound;
+    std::unordered_map<QString, KnownFile, PathHash> sound;
 };
 
 RunFiles& runFiles() {
@@ -312,40 +324,130 @@ RunFiles& runFiles() {
     return run;
 }
 
+// The slots after the newest bar the run keeps: those two appends read.
+constexpr int kKeptAfter = 4;
+// How many of a file's newest bars the run keeps: of a stock's daily file
+// as many as a month build's first read of them takes (a bar a day of a
+// month and of the month before it, and four); of any other file the
+// newest two, which its own writes read.
+int keptNewest(const QString& path) { return path.endsWith(gPeriodExt[1], Qt::CaseInsensitive) ? 66 : 2; }
+
 bool inRun() { return runFiles().depth > 0; }
 
-KnownFile knownAs(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+// The file at path, as st tells it, known sound from now on: its records
+// (recs, length bytes of them) as they now stand on disk, whose ring h
+// names.
+void remember(const QString& path, const struct stat& st, const BarRecord* recs, qint64 length,
+              const BarFileHeader& h) {
+    KnownFile& k = runFiles().sound[path];
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    if (!k.kept)
+        k.kept = std::make_unique<KeptRecords>();
+    KeptRecords& kept = *k.kept;
+    kept.length = length;
+    kept.count = 0;
+    if (length == 0)
+        return;
+    kept.header = recs[gHeaderRec - 1];
+    kept.ring.clear();
+    if (h.count < 1)
+        return;
+    const int newest = std::min(keptNewest(path), h.count);
+    kept.first = (h.newest - newest + gMaxBars) % gMaxBars + 1;
+    kept.count = newest + kKeptAfter;
+    // Slots first .. 480, then on from slot 1.
+    const int tail = std::min(kept.count, gMaxBars - kept.first + 1);
+    kept.ring.reserve(size_t(kept.count));
+    kept.ring.assign(recs + kept.first - 1, recs + kept.first - 1 + tail);
+    kept.ring.insert(kept.ring.end(), recs, recs + (kept.count - tail));
+}
 
 // Whether the file open as st is one the run found sound; a file put in
-// its place by anyone else is forgotten.
-bool knownSound(const QString& path, const struct stat& st) {
+// its place by anyone else is forgotten, and what the run keeps of one
+// whose length changed is dropped.
+KnownFile* knownSound(const QString& path, const struct stat& st) {
     RunFiles& run = runFiles();
     const auto it = run.sound.find(path);
     if (it == run.sound.end())
-        return false;
-    if (it->dev == st.st_dev && it->ino == st.st_ino)
-        return true;
+        return nullptr;
+    KnownFile& k = it->second;
+    if (k.dev == st.st_dev && k.ino == st.st_ino) {
+        if (k.kept && k.kept->length != st.st_size)
+            k.kept.reset();
+        return &k;
+    }
     run.sound.erase(it);
-    return false;
+    return nullptr;
+}
+
+// The file at path, when the run knows it sound: asked of the file's name
+// alone (one stat), without opening it.
+const KnownFile* knownAt(const QString& path) {
+    if (!inRun())
+        return nullptr;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return knownSound(path, st);
+}
+
+// The file at path as the run last found it, if it knows it: for a caller
+// that has just found the file so.
+const KnownFile* knownEntry(const QString& path) {
+    const auto it = runFiles().sound.find(path);
+    return it == runFiles().sound.end() ? nullptr : &it->second;
+}
+
+// What the run keeps of a file it knows, as last found; the caller has
+// the file open as the run knows it.
+const KeptRecords* keptOf(const QString& path) {
+    const KnownFile* known = knownEntry(path);
+    return known ? known->kept.get() : nullptr;
 }
 
 void forgetFile(const QString& path) {
     if (inRun())
-        runFiles().sound.remove(path);
+        runFiles().sound.erase(path);
 }
 
-// The file at path written whole by the run, as it now stands (onDisk: the
-// temporary a batch puts in its place).
-void rememberWritten(const QString& path, const QString& onDisk) {
+// The file at path written whole by the run, as it now stands (recs: its
+// 481 records; onDisk: the temporary a batch puts in its place).
+void rememberWritten(const QString& path, const QString& onDisk, const BarRecord* recs) {
     if (!inRun())
         return;
     struct stat st;
-    if (::stat(QFile::encodeName(onDisk).constData(), &st) == 0)
-        runFiles().sound.insert(path, knownAs(st));
-    else
-        runFiles().sound.remove(path);
+    if (::stat(QFile::encodeName(onDisk).constData(), &st) != 0) {
+        runFiles().sound.erase(path);
+        return;
+    }
+    BarFileHeader h;
+    try {
+        h = decode(recs[gHeaderRec - 1], path);
+    } catch (const rt::Failure&) {
+        h = {}; // none of its bars kept
+    }
+    remember(path, st, recs, kFullLength, h);
 }
-void rememberWritten(const QString& path) { rememberWritten(path, path); }
+void rememberWritten(const QString& path, const QByteArray& file, const QString& onDisk = {}) {
+    rememberWritten(path, onDisk.isEmpty() ? path : onDisk, reinterpret_cast<const BarRecord*>(file.constData()));
+}
+
+// Record r of the file written in place: within a run what it keeps of the
+// file follows.
+void noteWritten(const QString& path, int r, const BarRecord& bar) {
+    if (!inRun())
+        return;
+    const auto it = runFiles().sound.find(path);
+    if (it != runFiles().sound.end() && it->second.kept)
+        it->second.kept->written(r, bar);
+}
+
+// Writes record r of the file open at fd.
+void writeRecordAt(int fd, const QString& path, int r, const BarRecord& bar) {
+    rt::writeAt(fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path);
+    noteWritten(path, r, bar);
+}
 
 // Runs a writer's work on the file at path; within a run a failure, at
 // whatever point, forgets the file.
@@ -361,25 +463,106 @@ auto forgottenOnFailure(const QString& path, Work&& work) {
     }
 }
 
+// Where a read in part takes its records: from what the run keeps of the
+// file (kept, when given) where it holds them, else from the file open at
+// fd; with no file open, a record not kept throws NotKept.
+struct NotKept {};
+struct RecordSource {
+    int fd = -1;
+    const QString& path;
+    const KeptRecords* kept = nullptr;
+
+    void read(int first, int count, BarRecord* to) const {
+        if (kept && kept->holds(first, count))
+            kept->copy(first, count, to);
+        else if (fd < 0)
+            throw NotKept{};
+        else
+            readRecords(fd, path, first, count, to);
+    }
+};
+
+// The k records of the ring up to record last into their places in img (two
+// reads when the span wraps past record 480).
+void readSpan(const RecordSource& src, Image& img, int last, int k) {
+    const int lo = last - k + 1;
+    if (lo >= 1) {
+        src.read(lo, k, &img.recs[size_t(lo - 1)]);
+    } else {
+        src.read(lo + gMaxBars, 1 - lo, &img.recs[size_t(lo + gMaxBars - 1)]);
+        src.read(1, last, &img.recs[0]);
+    }
+}
+
+// The header and the n newest bars of the file (size bytes long) into their
+// places in img, and on a full ring the slot after the newest, which tells
+// whether an append was cut short. The length and the header are checked
+// as every read checks them, an append cut short is settled the same way,
+// and the bars read must fall in date order; a ring out of order beyond
+// them is left to the reads that walk it.
+void readNewestInto(const RecordSource& src, qint64 size, Image& img, int n) {
+    const QString& path = src.path;
+    img.present = true;
+    img.whole = false;
+    img.length = size;
+    img.h = {};
+    img.cut = Cut::None;
+    if (size == 0)
+        return;
+    if (size != kFullLength)
+        raiseDamagedBarFile(path);
+    src.read(gHeaderRec, 1, &img.recs[gHeaderRec - 1]);
+    BarFileHeader h = decode(img.rec(gHeaderRec), path);
+    n = std::min(n, h.count);
+    if (n < 1) {
+        img.h = h;
+        return;
+    }
+    readSpan(src, img, h.newest, n);
+    const bool full = h.count == gMaxBars;
+    if (full)
+        src.read(nextRec(h.newest), 1, &img.recs[size_t(nextRec(h.newest) - 1)]);
+    const BarFileHeader stored = h;
+    const auto rec = [&](int r) -> const BarRecord& {
+        const bool held =
+            (stored.newest - r + gMaxBars) % gMaxBars < n || (full && r == nextRec(stored.newest));
+        if (!held)
+            src.read(r, 1, &img.recs[size_t(r - 1)]);
+        return img.rec(r);
+    };
+    img.cut = settleCut(img.rec(gHeaderRec), h, rec);
+    if (img.cut != Cut::None) {
+        // The bars the settled header names (a rare file, read once more).
+        n = std::min(n, h.count);
+        readSpan(src, img, h.newest, n);
+    }
+    for (int i = 1, r = h.newest; i < n; ++i, r = prevRec(r))
+        if (img.rec(prevRec(r)).key() >= img.rec(r).key())
+            raiseDamagedBarFile(path);
+    img.h = h;
+}
+
 // Reads the file open at fd whole into img and checks it as a writer does;
 // within a run it is remembered found sound (st: the file as opened).
 void readWholeToWrite(int fd, const QString& path, Image& img, const struct stat* st) {
-    readImageFrom(fd, path, img);
-    requireDates(img, path);
+    // The length of a regular file tells whether to read it; anything else
+    // (a folder in its place) is read, to fail as its reading fails.
+    const qint64 size = st && S_ISREG(st->st_mode) ? qint64(st->st_size) : -1;
+    readImageFrom(fd, path, img, false, BarFile::UndatedBars::OutOfOrder, size);
+    requireDatesRising(img, path);
     if (st)
-        runFiles().sound.insert(path, knownAs(*st));
+        remember(path, *st, img.recs.data(), img.length, img.h);
 }
 
-// The file at path read whole and checked as a writer reads it. Within a
-// run a file already found sound is not read again when the reader needs
-// no bars of it (onlyCheck).
-void readToWrite(const QString& path, Image& img, bool onlyCheck) {
+// The file at path read whole and checked as a writer reads it; within a
+// run it is remembered found sound (what the run now knows of it, none
+// where the file is absent or no run is under way).
+const KnownFile* readToWrite(const QString& path, Image& img) {
     const FdCloser file{openForReading(path)};
     struct stat st;
     const bool inThisRun = file.fd >= 0 && inRun() && ::fstat(file.fd, &st) == 0;
-    if (inThisRun && onlyCheck && knownSound(path, st))
-        return;
     readWholeToWrite(file.fd, path, img, inThisRun ? &st : nullptr);
+    return inThisRun ? knownEntry(path) : nullptr;
 }
 
 // What a writer reads of a file its run found sound.
@@ -392,8 +575,9 @@ enum class Need {
 // A file opened to be written and read, checked, into the scratch image, in
 // one open: whole, or within a run that found it sound only the header and
 // the bars the writer needs (its length, header and an append cut short
-// checked and settled as every read does). A file that may only be read is
-// still read, and fails only when it is to be written.
+// checked and settled as every read does), from what the run keeps of it
+// where it can. A file that may only be read is still read, and fails only
+// when it is to be written.
 class OpenedToWrite {
 public:
     explicit OpenedToWrite(const QString& path, Need need = Need::Whole) : path_(path) {
@@ -409,13 +593,14 @@ public:
         struct stat st;
         if (::fstat(file_.fd, &st) != 0)
             rt::raiseFor(rt::ErrPathFileAccess, path);
-        if (need != Need::Whole && knownSound(path, st)) {
-            readNewestInto(file_.fd, st.st_size, path, img, 1);
+        if (const KnownFile* known = knownSound(path, st); known && need != Need::Whole) {
+            const RecordSource src{file_.fd, path, known->kept.get()};
+            readNewestInto(src, st.st_size, img, 1);
             // A cut append settled in memory is written back whole: read so.
             if (img.cut == Cut::None) {
                 loaded_ = 1;
                 if (need == Need::AfterNewest && img.h.count > 0)
-                    readSpan(file_.fd, path, img, nextRec(nextRec(img.h.newest)), 2);
+                    readSpan(src, img, nextRec(nextRec(img.h.newest)), 2);
                 return;
             }
         }
@@ -429,7 +614,7 @@ public:
         if (img.whole || after < loaded_)
             return;
         const int k = std::min(std::max(after + 1 - loaded_, 16), img.h.count - loaded_);
-        readSpan(file_.fd, path_, img, (img.h.newest - 1 - loaded_ + gMaxBars) % gMaxBars + 1, k);
+        readSpan({file_.fd, path_, keptOf(path_)}, img, (img.h.newest - 1 - loaded_ + gMaxBars) % gMaxBars + 1, k);
         loaded_ += k;
     }
     // The descriptor to write through; raises why the file cannot be written.
@@ -511,10 +696,11 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
                                                                      : changesWithinOneSector(img.rec(r), bar, r);
     if (soundTorn && img.cut == Cut::None && !renewed) {
         if (fd >= 0) {
-            rt::writeAt(fd, &bar, kBarRecordSize, qint64(r - 1) * kBarRecordSize, path);
+            writeRecordAt(fd, path, r, bar);
         } else {
             rt::RecordFile f(path, kBarRecordSize, rt::RecordFile::ReadWrite);
             f.write(r, &bar);
+            noteWritten(path, r, bar);
         }
         return;
     }
@@ -531,7 +717,7 @@ void writeOver(const QString& path, Image& img, int r, const BarRecord& bar, Bar
         img.recs[gHeaderRec - 1] = headerOf(img.h, img.rec(nextRec(img.h.newest)), nullptr);
     img.cut = Cut::None;
     rt::writeAtomic(path, QByteArray(reinterpret_cast<const char*>(img.recs.data()), int(kFullLength)));
-    rememberWritten(path);
+    rememberWritten(path, path, img.recs.data());
 }
 
 // The writes of an append, in order, each a whole record; synced: the file
@@ -619,7 +805,7 @@ AppendPlan planAppend(const Image& img, const BarRecord& bar, bool keepChip, boo
 bool writePlan(const QString& path, int fd, const AppendPlan& plan, bool stepwise) {
     for (int i = 0; i < plan.count; ++i) {
         const AppendPlan::Write& w = plan.writes[size_t(i)];
-        rt::writeAt(fd, &w.bytes, kBarRecordSize, qint64(w.record - 1) * kBarRecordSize, path);
+        writeRecordAt(fd, path, w.record, w.bytes);
         if (w.synced && i + 1 < plan.count) {
             if (stepwise)
                 return false;
@@ -640,8 +826,9 @@ bool appendTo(const QString& path, BarFile::Overwrite how, const BarRecord& bar,
     if (plan.result == BarFile::Created) {
         // Replaced as a whole: an interrupted creation leaves the file as it
         // was (absent or empty), never a short one.
-        rt::writeAtomic(path, wholeFile(&bar, 1));
-        rememberWritten(path);
+        const QByteArray file = wholeFile(&bar, 1);
+        rt::writeAtomic(path, file);
+        rememberWritten(path, file);
         return true;
     }
     if (plan.result == BarFile::Replaced) {
@@ -687,11 +874,15 @@ std::vector<BarRecord> ringOf(const Image& img) {
 }
 } // namespace
 
-void BarFile::check() const { readToWrite(path_, scratchImage(), true); }
+void BarFile::check() const {
+    // Within a run a file it found sound is not read again.
+    if (!knownAt(path_))
+        readToWrite(path_, scratchImage());
+}
 
 std::vector<BarRecord> BarFile::readForWriter() const {
     Image& img = scratchImage();
-    readToWrite(path_, img, false);
+    readToWrite(path_, img);
     return ringOf(img);
 }
 
@@ -776,15 +967,17 @@ std::vector<BarRecord> BarFile::ringAsStored() const {
 
 void BarFile::create(const BarRecord& bar) {
     // Replaced as a whole, as an append creates a file.
-    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(&bar, 1)); });
-    rememberWritten(path_);
+    const QByteArray file = wholeFile(&bar, 1);
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, file); });
+    rememberWritten(path_, file);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars) {
     if (bars.empty() || bars.size() > size_t(gMaxBars))
         rt::raise(rt::ErrSubscript);
-    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, wholeFile(bars.data(), int(bars.size()))); });
-    rememberWritten(path_);
+    const QByteArray file = wholeFile(bars.data(), int(bars.size()));
+    forgottenOnFailure(path_, [&] { rt::writeAtomic(path_, file); });
+    rememberWritten(path_, file);
 }
 
 void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& batch) {
@@ -793,8 +986,9 @@ void BarFile::createFrom(const std::vector<BarRecord>& bars, rt::ReplaceBatch& b
     // Until the batch is committed the file is what it was: known by the
     // temporary that takes its place, or, never committed, not at all.
     forgetFile(path_);
-    batch.add(path_, wholeFile(bars.data(), int(bars.size())));
-    rememberWritten(path_, path_ + QLatin1String(rt::kTempSuffix));
+    const QByteArray file = wholeFile(bars.data(), int(bars.size()));
+    batch.add(path_, file);
+    rememberWritten(path_, file, path_ + QLatin1String(rt::kTempSuffix));
 }
 
 BarFile::AppendResult BarFile::append(const BarRecord& bar, bool keepChip, bool* lostNewest, int laterHeldUpTo) {
@@ -870,20 +1064,45 @@ std::vector<BarRecord> BarFile::readInOrder() const {
     return v;
 }
 
-std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
-    const FdCloser file{openForReading(path_)};
+namespace {
+// The n newest bars of the file at path, newest first, into out: from what
+// the run keeps of it where known (a file the run knows as it now stands)
+// holds them all, else from the file.
+std::optional<BarFileHeader> readNewestOf(const QString& path, const KnownFile* known, BarRecord* out, int n) {
+    // An image of its own: a reader may ask while a writer holds the scratch one.
+    static thread_local Image img;
+    const auto read = [&](const RecordSource& src, qint64 size) {
+        readNewestInto(src, size, img, n);
+        const int got = std::min(n, img.h.count);
+        for (int i = 0, r = img.h.newest; i < got; ++i, r = prevRec(r))
+            out[i] = img.rec(r);
+        return img.h;
+    };
+    if (known && known->kept) {
+        try {
+            return read({-1, path, known->kept.get()}, known->kept->length);
+        } catch (const NotKept&) {
+        }
+    }
+    const FdCloser file{openForReading(path)};
     if (file.fd < 0)
         return std::nullopt;
     struct stat st;
     if (::fstat(file.fd, &st) != 0)
-        rt::raiseFor(rt::ErrPathFileAccess, path_);
-    // An image of its own: a reader may ask while a writer holds the scratch one.
-    static thread_local Image img;
-    readNewestInto(file.fd, st.st_size, path_, img, n);
-    n = std::min(n, img.h.count);
-    for (int i = 0, r = img.h.newest; i < n; ++i, r = prevRec(r))
-        out[i] = img.rec(r);
-    return img.h;
+        rt::raiseFor(rt::ErrPathFileAccess, path);
+    return read({file.fd, path, nullptr}, st.st_size);
+}
+} // namespace
+
+std::optional<BarFileHeader> BarFile::readNewest(BarRecord* out, int n) const {
+    return readNewestOf(path_, knownAt(path_), out, n);
+}
+
+std::optional<BarFileHeader> BarFile::checkAndReadNewest(BarRecord* out, int n) const {
+    const KnownFile* known = knownAt(path_);
+    if (!known)
+        known = readToWrite(path_, scratchImage());
+    return readNewestOf(path_, known, out, n);
 }
 
 bool BarFile::rewriteBarOfDate(int key, const std::function<bool(BarRecord&, const BarFileHeader&, int)>& edit) {

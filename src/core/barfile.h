@@ -212,6 +212,9 @@ public:
     // left to the readers that walk it. The header (count 0 for an empty
     // file), or nothing when the file is absent.
     std::optional<BarFileHeader> readNewest(BarRecord* out, int n) const;
+    // The same, of a file first checked as check() checks it: for a writer
+    // that builds from its newest bars, one look at a file its run knows.
+    std::optional<BarFileHeader> checkAndReadNewest(BarRecord* out, int n) const;
 
     // Finds the bar of a date (key) in the file read and checked (whole,
     // or within a run from the newest end back to it: BarFileRun), lets

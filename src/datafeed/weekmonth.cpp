@@ -160,11 +160,11 @@ namespace {
 enum class Brought { Created, Written, Later, Damaged };
 
 // A stock's daily bars as a build reads them: the newest ones, as far back
-// as the build asks, or all of them.
+// as the build asks, or all of them; the file checked whole as a writer
+// checks it by the first read (BarFile::checkAndReadNewest, or read whole).
 class StockDays {
 public:
     StockDays(const QString& path, int period, int targetKey) : file_(path), period_(period), target_(targetKey) {}
-    const BarFile& file() const { return file_; }
     const std::vector<BarRecord>& days() const { return days_; }
     // The period bars they give up to T.
     std::vector<BarRecord> periodBars() const { return allPeriodBars(days_, target_, period_); }
@@ -189,7 +189,9 @@ public:
             if (!days_.empty())
                 n = std::max({n, std::min(int(days_.size()) * 2, int(gMaxBars)), daysTo(barDate(days_.back()))});
             days_.resize(size_t(n));
-            const std::optional<BarFileHeader> h = file_.readNewest(days_.data(), n);
+            const std::optional<BarFileHeader> h =
+                checked_ ? file_.readNewest(days_.data(), n) : file_.checkAndReadNewest(days_.data(), n);
+            checked_ = true;
             const int got = h ? std::min(n, h->count) : 0;
             days_.resize(size_t(got));
             std::reverse(days_.begin(), days_.end());
@@ -200,6 +202,7 @@ public:
         if (!whole_)
             days_ = file_.readForWriter();
         whole_ = true;
+        checked_ = true;
     }
 
 private:
@@ -207,6 +210,7 @@ private:
     int period_, target_;
     std::vector<BarRecord> days_;
     bool whole_ = false;
+    bool checked_ = false;
 };
 
 // The first day of the period a day belongs to.
@@ -361,7 +365,6 @@ PeriodBuild buildPeriodBars(int period, const BarRecord& target, const std::func
                 // before it, further back only where the period file is
                 // further behind. A file made, or made whole, takes them all.
                 StockDays daily(barFilePath(code, 1), period, target.key());
-                daily.file().check();
                 const QDate t = barDate(target);
                 daily.reachBack(t.isValid() ? periodStart(periodStart(t, period).addDays(-1), period) : QDate());
                 std::vector<BarRecord> bars = daily.periodBars();

@@ -1327,4 +1327,101 @@ TEST_F(BarFileTest, WritesWithinARunWriteWhatTheyWriteOutsideOne) {
         }
 }
 
+// What a run keeps of a file it knows follows every write to the file,
+// in place or whole, and a file put in its place or removed by another
+// writer: the newest bars read within the run (a build's read of a stock's
+// daily bars) and the writers' checks are those on disk at every step.
+TEST_F(BarFileTest, AReadWithinARunFindsTheBarsEveryWriteLeft) {
+    const auto expectAsOnDisk = [&](const QString& what) {
+        const std::vector<BarRecord> disk = BarFile(path).readInOrder(); // read whole: never what a run keeps
+        const std::optional<BarFileHeader> diskHeader =
+            rt::fileExists(path) ? std::optional(BarFile(path).header()) : std::nullopt;
+        for (const int n : {1, 30, 66, 100}) {
+            std::vector<BarRecord> got(static_cast<size_t>(n));
+            const std::optional<BarFileHeader> h = BarFile(path).readNewest(got.data(), n);
+            ASSERT_EQ(h.has_value(), diskHeader.has_value()) << qPrintable(what);
+            if (!h)
+                continue;
+            EXPECT_EQ(std::tie(h->newest, h->oldest, h->count, h->lostNewest),
+                      std::tie(diskHeader->newest, diskHeader->oldest, diskHeader->count, diskHeader->lostNewest))
+                << qPrintable(what) << ", " << n;
+            const size_t k = std::min(size_t(n), disk.size());
+            for (size_t i = 0; i < k; ++i)
+                EXPECT_EQ(std::memcmp(&got[i], &disk[disk.size() - 1 - i], sizeof(BarRecord)), 0)
+                    << qPrintable(what) << ", " << n << ", bar " << i;
+        }
+        EXPECT_NO_THROW(BarFile(path).check()) << qPrintable(what);
+    };
+    const auto edit = [](BarRecord& b, const BarFileHeader&, int) {
+        b.Close += 1; // both ends of the record: across a sector boundary
+        b.ForeignNet += 1; // the file is replaced whole
+        return true;
+    };
+    std::vector<BarRecord> ours;
+    for (int k = 0; k < 120; ++k)
+        ours.push_back(distinctBar(k));
+    const std::pair<QString, QByteArray> starts[] = {
+        {QStringLiteral("ring of another writer, 40 bars"), rawImage(40, 1, 40)},
+        {QStringLiteral("full ring of another writer"), ringImage(136, 137, gMaxBars)},
+    };
+    for (const auto& [start, image] : starts)
+        for (const auto how : {BarFile::Overwrite::WholeOrNothing, BarFile::Overwrite::RedoneAfterCut}) {
+            rt::writeAtomic(path, image);
+            const BarRecord newest = BarFile(path).newest();
+            const auto step = [&](const char* what) { expectAsOnDisk(start + u' ' + QString::number(int(how)) + u' ' + QLatin1String(what)); };
+            BarFileRun run;
+            BarFile f(path, how);
+            f.check();
+            step("checked");
+            BarRecord next = distinctBar(2000, 7);
+            f.append(next);
+            step("appended");
+            next.Close += 1;
+            f.append(next, true);
+            step("the newest bar replaced");
+            for (int i = 1; i <= 3; ++i) {
+                for (int rounds = 0; !f.appendStep(distinctBar(2000 + i, 9)) && rounds < 3; ++rounds)
+                    f.sync();
+                f.sync();
+                step("appended by steps");
+            }
+            const std::vector<BarRecord> bars = f.readInOrder();
+            for (size_t i = 1; i <= 10; ++i) {
+                f.rewriteBarOfDate(bars[bars.size() - i].key(), edit);
+                step("a bar of a date written over");
+            }
+            f.rewriteNewest([](BarRecord& b, const BarFileHeader&) {
+                b.High += 2;
+                return true;
+            });
+            step("the newest bar rewritten");
+            BarRecord bar = f.newest();
+            bar.Low -= 1;
+            f.writeRecord(f.header().newest, bar);
+            step("a record written");
+            f.dropNewest(2);
+            step("the newest bars dropped");
+            f.createFrom(std::vector<BarRecord>(ours.begin(), ours.begin() + 100));
+            step("made whole");
+            f.append(distinctBar(3000));
+            step("appended to a file made whole");
+            {
+                rt::ReplaceBatch batch;
+                f.createFrom(ours, batch);
+                batch.commit();
+            }
+            step("made whole in a batch");
+            f.append(distinctBar(3001));
+            step("appended to a file of a batch");
+            f.create(newest);
+            step("created");
+            rt::writeAtomic(path, image);
+            step("put in its place by another writer");
+            QFile::remove(path);
+            step("removed");
+            f.append(next);
+            step("created by an append");
+        }
+}
+
 } // namespace
