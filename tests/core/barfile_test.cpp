@@ -1368,7 +1368,8 @@ TEST_F(BarFileTest, AReadWithinARunFindsTheBarsEveryWriteLeft) {
         for (const auto how : {BarFile::Overwrite::WholeOrNothing, BarFile::Overwrite::RedoneAfterCut}) {
             rt::writeAtomic(path, image);
             const BarRecord newest = BarFile(path).newest();
-            const auto step = [&](const char* what) { expectAsOnDisk(start + u' ' + QString::number(int(how)) + u' ' + QLatin1String(what)); };
+            const QString which = start + u' ' + QString::number(int(how)) + u' ';
+            const auto step = [&](const char* what) { expectAsOnDisk(which + QLatin1String(what)); };
             BarFileRun run;
             BarFile f(path, how);
             f.check();
