@@ -556,9 +556,7 @@ Evening::FileResult Evening::convertFile(const QString& path, const QString& dat
     // cut at a line end, and a last line of seven fields may be a record cut
     // at its last comma: the stocks missing from it would fall a day behind
     // without a word. Declined, the run stops before the days after it.
-    const FileLine withoutTrades =
-        day.withoutTrades < 0 ? FileLine{} : FileLine{int(day.withoutTrades + 1), day.lines[day.withoutTrades]};
-    if (const QString doubts = dayDoubts(fileName, withoutTrades, run_.newestKey, &day).join(QStringLiteral("；"));
+    if (const QString doubts = dayDoubts(fileName, day.lineWithoutTrades(), run_.newestKey, &day).join(QStringLiteral("；"));
         !doubts.isEmpty()) {
         if (say(fileName + QStringLiteral("：") + doubts + QStringLiteral("，檔案可能不完整。") + kLf + kLf +
                     QStringLiteral("確定要轉檔嗎？"),

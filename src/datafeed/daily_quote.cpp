@@ -221,8 +221,7 @@ QuoteFileCheck checkRead(const DayFileRead& d, qint64 size) {
             return r;
         }
     }
-    if (d.withoutTrades >= 0)
-        r.withoutTrades = {int(d.withoutTrades + 1), d.lines[d.withoutTrades]};
+    r.withoutTrades = d.lineWithoutTrades();
     r.ok = true;
     return r;
 }

@@ -147,6 +147,11 @@ struct DayFileRead {
     std::vector<QuoteLine> quotes;  // each line's stock, where its fault is None
     qsizetype cut = -1;             // the line cutLastLine gives, -1 for none
     qsizetype withoutTrades = -1;   // the line lastLineWithoutTrades gives, -1 for none
+
+    // That line with its number, or none.
+    FileLine lineWithoutTrades() const {
+        return withoutTrades < 0 ? FileLine{} : FileLine{int(withoutTrades + 1), lines[withoutTrades]};
+    }
 };
 DayFileRead readDayFile(const QByteArray& data);
 // While one is open (one a thread; one opened within another is part of

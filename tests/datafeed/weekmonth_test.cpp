@@ -474,13 +474,13 @@ TEST(WeekMonthBuildPaths, AFileBroughtUpTakesItsNewestPeriodsFromTheWholeRing) {
         std::vector<BarRecord> expected = older;
         for (const BarRecord& b : allPeriodBars(days, keyOf(c.target), c.period))
             expected.push_back(b);
-        for (const QString code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
+        for (const QString& code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
             folder.writeBars(code, 1, days);
             folder.writeBars(code, c.period + 1, built);
         }
         const PeriodBuild r = buildPeriodBars(c.period, makeBar(keyOf(c.target), 1));
         EXPECT_EQ(r.written, 2);
-        for (const QString code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
+        for (const QString& code : {QStringLiteral("0050"), QStringLiteral("1101")}) {
             const std::vector<BarRecord> bars = BarFile(barFilePath(code, c.period + 1)).readInOrder();
             ASSERT_EQ(bars.size(), expected.size());
             for (size_t i = 0; i < bars.size(); ++i)
